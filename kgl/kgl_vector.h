@@ -1,0 +1,134 @@
+/*
+ * kgl_vector.h -- vectors of doubles, 32-bit integers and strings with value semantics.
+ * Indices are 0-based and unchecked; callers keep them in range.  An empty vector has
+ * count 0 and no array.  A resize to the count a vector already has changes nothing; a
+ * resize to another count gives new storage filled with zeros (empty strings).
+ * Arithmetic on vectors lives in kgl_operators.h.
+ */
+#ifndef KGL_VECTOR_H
+#define KGL_VECTOR_H
+
+#include <string>
+
+/* Vector of numbers: count elements in one owned array (none when count is 0). */
+template <typename T>
+struct KGL_NumericVector {
+    int count;
+    T *elements;
+
+    KGL_NumericVector();
+    explicit KGL_NumericVector(int n);
+    KGL_NumericVector(const KGL_NumericVector &other);
+    KGL_NumericVector(KGL_NumericVector &&other) noexcept;
+    KGL_NumericVector &operator=(const KGL_NumericVector &other);
+    KGL_NumericVector &operator=(KGL_NumericVector &&other) noexcept;
+    ~KGL_NumericVector();
+
+    T &operator[](int i) { return elements[i]; }
+    const T &operator[](int i) const { return elements[i]; }
+
+    /* Same count: nothing happens.  Otherwise n zero elements (none for n <= 0). */
+    void resize(int n);
+    /* Same count: nothing happens.  Otherwise n elements; the first min(n, count) keep
+     * their values, the others are 0. */
+    void resize_keep(int n);
+    /* Every element becomes 0. */
+    void zero();
+    /* Back to the empty vector; the array is given back. */
+    void clear();
+};
+
+typedef KGL_NumericVector<double> KGL_Vector;
+typedef KGL_NumericVector<int> KGL_IntegerVector;
+
+/* Vector of strings; every resize rebuilds it with empty strings. */
+struct KGL_StringVector {
+    int count;
+    std::string *elements;
+
+    KGL_StringVector();
+    explicit KGL_StringVector(int n);
+    KGL_StringVector(const KGL_StringVector &other);
+    KGL_StringVector(KGL_StringVector &&other) noexcept;
+    KGL_StringVector &operator=(const KGL_StringVector &other);
+    KGL_StringVector &operator=(KGL_StringVector &&other) noexcept;
+    ~KGL_StringVector();
+
+    std::string &operator[](int i) { return elements[i]; }
+    const std::string &operator[](int i) const { return elements[i]; }
+};
+
+/* Reports that memory for n elements of the given size could not be obtained and ends
+ * the program with exit code 1.  Used by every allocation of the numeric library. */
+[[noreturn]] void kgl_out_of_memory(long long n, long long size);
+
+/* Allocates n zeroed elements of size bytes with malloc; n <= 0 gives no array.
+ * Ends the program through kgl_out_of_memory when memory cannot be obtained. */
+void *kgl_calloc(long long n, long long size);
+
+/* ---- KGL_Vector ---------------------------------------------------------------------- */
+
+/* The empty vector. */
+inline KGL_Vector kgl_vector_construct() { return KGL_Vector(); }
+/* A vector of n zero elements; the empty vector for n <= 0. */
+inline KGL_Vector kgl_vector_construct_size(int n) { return KGL_Vector(n); }
+/* A deep copy of other. */
+inline KGL_Vector kgl_vector_copy(const KGL_Vector &other) { return KGL_Vector(other); }
+/* Gives the array back; the vector is empty afterwards. */
+inline void kgl_vector_destroy(KGL_Vector &v) { v.clear(); }
+/* See KGL_NumericVector::resize. */
+inline void kgl_vector_resize(KGL_Vector &v, int n) { v.resize(n); }
+/* See KGL_NumericVector::resize_keep. */
+inline void kgl_vector_resize_keep(KGL_Vector &v, int n) { v.resize_keep(n); }
+/* Every element becomes 0. */
+inline void kgl_vector_zero(KGL_Vector &v) { v.zero(); }
+/* Back to the empty vector. */
+inline void kgl_vector_clear(KGL_Vector &v) { v.clear(); }
+
+/* ---- KGL_IntegerVector --------------------------------------------------------------- */
+
+inline KGL_IntegerVector kgl_integer_vector_construct() { return KGL_IntegerVector(); }
+inline KGL_IntegerVector kgl_integer_vector_construct_size(int n) { return KGL_IntegerVector(n); }
+inline KGL_IntegerVector kgl_integer_vector_copy(const KGL_IntegerVector &other)
+{
+    return KGL_IntegerVector(other);
+}
+inline void kgl_integer_vector_destroy(KGL_IntegerVector &v) { v.clear(); }
+inline void kgl_integer_vector_resize(KGL_IntegerVector &v, int n) { v.resize(n); }
+inline void kgl_integer_vector_resize_keep(KGL_IntegerVector &v, int n) { v.resize_keep(n); }
+inline void kgl_integer_vector_zero(KGL_IntegerVector &v) { v.zero(); }
+inline void kgl_integer_vector_clear(KGL_IntegerVector &v) { v.clear(); }
+
+/* ---- KGL_StringVector ---------------------------------------------------------------- */
+
+/* The empty vector. */
+inline KGL_StringVector kgl_stringvector_construct() { return KGL_StringVector(); }
+/* n empty strings; the empty vector for n <= 0. */
+inline KGL_StringVector kgl_stringvector_construct_size(int n) { return KGL_StringVector(n); }
+/* A deep copy of other. */
+inline KGL_StringVector kgl_stringvector_copy(const KGL_StringVector &other)
+{
+    return KGL_StringVector(other);
+}
+/* Destroys the strings and gives the array back. */
+void kgl_stringvector_destroy(KGL_StringVector &v);
+/* v becomes a copy of other; returns v. */
+KGL_StringVector &kgl_stringvector_assign(KGL_StringVector &v, const KGL_StringVector &other);
+/* Always rebuilds: n empty strings (the empty vector for n <= 0), even when n is the
+ * current count. */
+void kgl_stringvector_resize(KGL_StringVector &v, int n);
+/* Same count: nothing happens.  Otherwise n strings; the first min(n, count) keep their
+ * text, the others are empty. */
+void kgl_stringvector_resize_keep(KGL_StringVector &v, int n);
+/* Back to the empty vector. */
+void kgl_stringvector_clear(KGL_StringVector &v);
+/* Every string becomes empty; the count stays. */
+void kgl_stringvector_set_empty(KGL_StringVector &v);
+/* A reference to string i, for reading and writing. */
+inline std::string &kgl_stringvector_at(KGL_StringVector &v, int i) { return v.elements[i]; }
+/* A copy of string i. */
+inline std::string kgl_stringvector_get(const KGL_StringVector &v, int i) { return v.elements[i]; }
+/* The number of strings. */
+inline int kgl_stringvector_size(const KGL_StringVector &v) { return v.count; }
+
+#endif
