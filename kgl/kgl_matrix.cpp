@@ -159,9 +159,11 @@ void KGL_BasicMatrix<T>::resize(int r, int c)
 template <typename T>
 void KGL_BasicMatrix<T>::set_sparse(int bw)
 {
+    const bool mode_changes = !sparse || bandwidth != bw;
     sparse = true;
     bandwidth = bw;
-    if (rows > 0) {
+    /* A sized matrix must not be sparse without slots that fit its rows. */
+    if (rows > 0 && mode_changes) {
         drop_band();
         rebuild_storage();
     }
@@ -175,6 +177,27 @@ void KGL_BasicMatrix<T>::zero()
         for (int i = 0; i < slot_columns.count; i++)
             slot_columns.elements[i] = -1;
     drop_band();
+}
+
+template <typename T>
+void KGL_BasicMatrix<T>::destroy()
+{
+    band_last.clear();
+    band_first.clear();
+    values.clear();
+    slot_columns.clear();
+    banded = false;
+    rows = cols = 0;
+}
+
+/* All values 0 and every sparse slot free; the band stays. */
+template <typename T>
+void KGL_BasicMatrix<T>::free_slots()
+{
+    values.zero();
+    if (sparse)
+        for (int i = 0; i < slot_columns.count; i++)
+            slot_columns.elements[i] = -1;
 }
 
 template <typename T>
@@ -303,7 +326,7 @@ static void for_each_stored(const KGL_BasicMatrix<T> &src, F f)
 }
 
 /* Writes src (transposed or not), shifted to start at (r0, c0) of src and limited to
- * nrows x ncols target positions, into this matrix, which has just been zeroed.  Dense
+ * nrows x ncols target positions, into this matrix, whose slots are all free.  Dense
  * targets get every position through the element reference; sparse targets get the
  * stored entries only, each in the first free slot of its row. */
 template <typename T>
@@ -334,13 +357,9 @@ void KGL_BasicMatrix<T>::place_stored_entries(const KGL_BasicMatrix &src, bool t
 template <typename T>
 void KGL_BasicMatrix<T>::assign_from(const KGL_BasicMatrix &other)
 {
-    if (sparse || other.sparse) {
-        /* Clear the target first so positions other does not store read 0. */
-        values.zero();
-        if (sparse)
-            for (int i = 0; i < slot_columns.count; i++)
-                slot_columns.elements[i] = -1;
-    }
+    /* Clear the target first so positions other does not store read 0. */
+    if (sparse || other.sparse)
+        free_slots();
     if (!sparse && other.sparse) {
         for_each_stored(other, [&](int i, int j, T v) { (*this)(i, j) = v; });
         return;
@@ -454,7 +473,7 @@ void KGL_BasicMatrix<T>::assign_transpose(const KGL_BasicMatrix &other)
 {
     resize(other.cols, other.rows);
     if (sparse) {
-        zero();
+        free_slots();
         place_stored_entries(other, true, 0, 0, rows, cols);
         return;
     }
@@ -470,7 +489,7 @@ void KGL_BasicMatrix<T>::transpose_self()
     const int old_rows = rows, old_cols = cols;
     resize(old_cols, old_rows);
     if (sparse) {
-        zero();
+        free_slots();
         place_stored_entries(old, true, 0, 0, rows, cols);
         return;
     }
@@ -505,24 +524,35 @@ void KGL_BasicMatrix<T>::set_submatrix(int r0, int r1, int c0, int c1,
 {
     if (r1 < r0 || c1 < c0)
         return;
+    if (!sparse) {
+        for (int i = 0; r0 + i <= r1; i++)
+            for (int k = c0; k <= c1; k++)
+                (*this)(r0 + i, k) = other(i, k - c0);
+        return;
+    }
+    /* Sparse target: the columns it already stores take other's values (0 included);
+     * then other's stored entries that the target lacks take free slots, so zeros of a
+     * dense source never crowd out later columns. */
+    auto outside_band = [&](int i, int k) {
+        return banded && (k < band_first.elements[i] || k > band_last.elements[i]);
+    };
     for (int i = 0; r0 + i <= r1; i++) {
         for (int k = c0; k <= c1; k++) {
-            const T v = other(i, k - c0);
-            if (!sparse) {
-                (*this)(r0 + i, k) = v;
-                continue;
-            }
-            /* Sparse target: overwrite a stored column, take a free slot only for a
-             * value that is not 0, so zeros never crowd out later columns. */
-            if (banded && (k < band_first.elements[r0 + i] || k > band_last.elements[r0 + i]))
+            if (outside_band(r0 + i, k))
                 continue;
             T *slot = find_slot(*this, r0 + i, k);
-            if (!slot && !(v == T(0)))
-                slot = take_free_slot(*this, r0 + i, k);
             if (slot)
-                *slot = v;
+                *slot = other(i, k - c0);
         }
     }
+    for_each_stored(other, [&](int si, int sj, T v) {
+        const int ti = r0 + si, tj = c0 + sj;
+        if (ti > r1 || tj > c1 || outside_band(ti, tj) || find_slot(*this, ti, tj))
+            return;
+        T *slot = take_free_slot(*this, ti, tj);
+        if (slot)
+            *slot = v;
+    });
 }
 
 template struct KGL_BasicMatrix<double>;

@@ -6,7 +6,7 @@
  * of an entry the storage does not hold yields the matrix's scratch element.  The storage
  * mode is chosen on the empty matrix, before the resize that sizes it.
  * The integer operation names are in kgl_integer_matrix.h; products, inverses and solvers
- * live in kgl_operators.h, kgl_inverse.h, kgl_lu.h and kgl_iterative.h.
+ * live in their own modules (kgl_lu.h and its neighbours).
  */
 #ifndef KGL_MATRIX_H
 #define KGL_MATRIX_H
@@ -41,21 +41,25 @@ struct KGL_BasicMatrix {
 
     /* Element reference: every write goes through it.  On a sparse matrix a new column
      * takes the row's first free slot, or relabels the slot before it when that slot
-     * holds 0; a full row yields scratch. */
+     * holds 0.  A position outside a row's band, or a new column of a full sparse row,
+     * yields scratch set to 0: a read gives 0 and a write is lost. */
     inline T &operator()(int row, int col);
     /* Element value: 0 for every position that is not stored; never changes the matrix. */
     inline T operator()(int row, int col) const;
 
     /* New size; values are 0 after a resize that changes the size, kept otherwise. */
     void resize(int rows, int cols);
-    /* Makes the matrix sparse with bandwidth slots per row (rebuilding a sized matrix
-     * with all slots free). */
+    /* Makes the matrix sparse with bandwidth slots per row.  Meant for the empty matrix;
+     * a sized matrix whose mode or bandwidth changes is rebuilt with all slots free. */
     void set_sparse(int bandwidth);
     /* Every stored value 0, every slot free, band dropped. */
     void zero();
     /* Back to the empty dense matrix, storage released; the bandwidth stays. */
     void clear();
-    /* Computes each row's band from the current values and makes the matrix banded. */
+    /* Size 0 x 0, all storage released, not banded; the storage mode stays. */
+    void destroy();
+    /* Computes each row's band from the current values (read by value, so no sparse slot
+     * is taken) and makes the matrix banded; a row of zeros gets the band 0..0. */
     void compute_band();
     /* Ends the banded state. */
     void drop_band();
@@ -85,6 +89,7 @@ struct KGL_BasicMatrix {
 
 private:
     void rebuild_storage();
+    void free_slots();
     void assign_from(const KGL_BasicMatrix &other);
     void place_stored_entries(const KGL_BasicMatrix &src, bool transposed, int r0, int c0,
                               int nrows, int ncols);
@@ -152,18 +157,29 @@ inline KGL_Matrix kgl_matrix_construct_bandwidth(int rows, int cols, int bandwid
 {
     return KGL_Matrix(rows, cols, bandwidth);
 }
-/* A deep copy: other's size, mode, bandwidth and values (band recomputed). */
+/* A deep copy: other's size, mode, bandwidth and values (band recomputed).  A sparse
+ * copy holds the stored entries of each row in their slot order. */
 inline KGL_Matrix kgl_matrix_copy(const KGL_Matrix &other) { return KGL_Matrix(other); }
-/* Releases all storage; the matrix is 0 x 0 afterwards. */
-inline void kgl_matrix_destroy(KGL_Matrix &a) { a.clear(); }
+/* Releases all storage; the matrix is 0 x 0 afterwards and keeps its storage mode. */
+inline void kgl_matrix_destroy(KGL_Matrix &a) { a.destroy(); }
+/* New size; same size: nothing happens.  Otherwise the band is dropped, sparse slots are
+ * all free and the values are 0; a 0 in either count gives the empty matrix. */
 inline void kgl_matrix_resize(KGL_Matrix &a, int rows, int cols) { a.resize(rows, cols); }
+/* Makes a sparse with bandwidth slots per row; called on the empty matrix before the
+ * resize that sizes it. */
 inline void kgl_matrix_set_sparse(KGL_Matrix &a, int bandwidth) { a.set_sparse(bandwidth); }
+/* Every stored value 0, every sparse slot free, band dropped. */
 inline void kgl_matrix_zero(KGL_Matrix &a) { a.zero(); }
+/* Back to the empty dense matrix with all storage released. */
 inline void kgl_matrix_clear(KGL_Matrix &a) { a.clear(); }
+/* Computes every row's band from the current values and makes a banded. */
 inline void kgl_matrix_compute_band(KGL_Matrix &a) { a.compute_band(); }
+/* Ends the banded state. */
 inline void kgl_matrix_drop_band(KGL_Matrix &a) { a.drop_band(); }
+/* The banded flag. */
 inline bool kgl_matrix_is_banded(const KGL_Matrix &a) { return a.banded; }
-/* The banded flag; when set, also the row's first and last band column. */
+/* The banded flag; when set, also the row's first and last band column (otherwise first
+ * and last are left untouched). */
 inline bool kgl_matrix_row_band(const KGL_Matrix &a, int row, int &first, int &last)
 {
     if (a.banded) {
@@ -172,6 +188,8 @@ inline bool kgl_matrix_row_band(const KGL_Matrix &a, int row, int &first, int &l
     }
     return a.banded;
 }
+/* The columns that row stores: for a sparse row its occupied slots in slot order, for a
+ * dense row 0 .. cols-1. */
 inline KGL_IntegerVector kgl_matrix_row_columns(const KGL_Matrix &a, int row)
 {
     return a.row_columns(row);
@@ -180,23 +198,40 @@ inline KGL_IntegerVector kgl_matrix_row_columns(const KGL_Matrix &a, int row)
 inline double &kgl_matrix_ref(KGL_Matrix &a, int row, int col) { return a(row, col); }
 /* Element value (see KGL_BasicMatrix::operator() const). */
 inline double kgl_matrix_value(const KGL_Matrix &a, int row, int col) { return a(row, col); }
+/* 1 on the main diagonal, 0 elsewhere, at the current size. */
 inline void kgl_matrix_identity(KGL_Matrix &a) { a.identity(); }
+/* New size keeping the overlapping top-left block, 0 elsewhere; mode and bandwidth stay,
+ * the band is dropped. */
 inline void kgl_matrix_resize_keep(KGL_Matrix &a, int rows, int cols) { a.resize_keep(rows, cols); }
+/* a becomes equal to other (size, mode, bandwidth, values, band recomputed); returns a. */
 inline KGL_Matrix &kgl_matrix_assign(KGL_Matrix &a, const KGL_Matrix &other) { return a = other; }
+/* a(i, j) += o(i, j) over a's shape, through the element reference; returns a. */
 inline KGL_Matrix &kgl_matrix_add_assign(KGL_Matrix &a, const KGL_Matrix &o) { return a.add_assign(o); }
+/* a(i, j) -= o(i, j) over a's shape, through the element reference; returns a. */
 inline KGL_Matrix &kgl_matrix_sub_assign(KGL_Matrix &a, const KGL_Matrix &o) { return a.sub_assign(o); }
+/* Every element += x; returns a. */
 inline KGL_Matrix &kgl_matrix_add_scalar_assign(KGL_Matrix &a, double x) { return a.add_scalar_assign(x); }
+/* Every element -= x; returns a. */
 inline KGL_Matrix &kgl_matrix_sub_scalar_assign(KGL_Matrix &a, double x) { return a.sub_scalar_assign(x); }
+/* Every element *= x; returns a. */
 inline KGL_Matrix &kgl_matrix_mul_scalar_assign(KGL_Matrix &a, double x) { return a.mul_scalar_assign(x); }
-/* Every element /= x (a true division: 0 gives the IEEE infinities or NaN). */
+/* Every element /= x (a true division: 0 gives the IEEE infinities or NaN); returns a. */
 inline KGL_Matrix &kgl_matrix_div_scalar_assign(KGL_Matrix &a, double x) { return a.div_scalar_assign(x); }
+/* a becomes other's transpose; a keeps its storage mode and bandwidth.  other must not
+ * be a itself (kgl_matrix_transpose_self is for that). */
 inline void kgl_matrix_assign_transpose(KGL_Matrix &a, const KGL_Matrix &other) { a.assign_transpose(other); }
+/* Transposes a in place; a keeps its storage mode. */
 inline void kgl_matrix_transpose_self(KGL_Matrix &a) { a.transpose_self(); }
+/* A new dense matrix holding a's transpose. */
 inline KGL_Matrix kgl_matrix_transpose(const KGL_Matrix &a) { return a.transpose(); }
+/* A new dense matrix of rows r0..r1 and columns c0..c1 of a (bounds included); empty when
+ * either range is empty. */
 inline KGL_Matrix kgl_matrix_submatrix(const KGL_Matrix &a, int r0, int r1, int c0, int c1)
 {
     return a.submatrix(r0, r1, c0, c1);
 }
+/* Writes other(0..r1-r0, 0..c1-c0) into rows r0..r1 and columns c0..c1 of a; nothing
+ * happens when r1 < r0 or c1 < c0. */
 inline void kgl_matrix_set_submatrix(KGL_Matrix &a, int r0, int r1, int c0, int c1,
                                      const KGL_Matrix &other)
 {

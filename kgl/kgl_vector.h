@@ -3,7 +3,7 @@
  * Indices are 0-based and unchecked; callers keep them in range.  An empty vector has
  * count 0 and no array.  A resize to the count a vector already has changes nothing; a
  * resize to another count gives new storage filled with zeros (empty strings).
- * Arithmetic on vectors lives in kgl_operators.h.
+ * Arithmetic on vectors lives with the matrix and vector operators.
  */
 #ifndef KGL_VECTOR_H
 #define KGL_VECTOR_H
@@ -16,14 +16,23 @@ struct KGL_NumericVector {
     int count;
     T *elements;
 
+    /* The empty vector. */
     KGL_NumericVector();
+    /* n zero elements; the empty vector for n <= 0. */
     explicit KGL_NumericVector(int n);
+    /* Deep copy. */
     KGL_NumericVector(const KGL_NumericVector &other);
+    /* Takes other's array; other is left empty. */
     KGL_NumericVector(KGL_NumericVector &&other) noexcept;
+    /* Resize to other's count (reusing the array when the count is the same), then copy
+     * every element; assigning a vector to itself changes nothing. */
     KGL_NumericVector &operator=(const KGL_NumericVector &other);
+    /* Exchanges the arrays of the two vectors. */
     KGL_NumericVector &operator=(KGL_NumericVector &&other) noexcept;
+    /* Gives the array back. */
     ~KGL_NumericVector();
 
+    /* Element i, unchecked. */
     T &operator[](int i) { return elements[i]; }
     const T &operator[](int i) const { return elements[i]; }
 
@@ -87,16 +96,24 @@ inline void kgl_vector_clear(KGL_Vector &v) { v.clear(); }
 
 /* ---- KGL_IntegerVector --------------------------------------------------------------- */
 
+/* The empty vector. */
 inline KGL_IntegerVector kgl_integer_vector_construct() { return KGL_IntegerVector(); }
+/* A vector of n zero elements; the empty vector for n <= 0. */
 inline KGL_IntegerVector kgl_integer_vector_construct_size(int n) { return KGL_IntegerVector(n); }
+/* A deep copy of other. */
 inline KGL_IntegerVector kgl_integer_vector_copy(const KGL_IntegerVector &other)
 {
     return KGL_IntegerVector(other);
 }
+/* Gives the array back; the vector is empty afterwards. */
 inline void kgl_integer_vector_destroy(KGL_IntegerVector &v) { v.clear(); }
+/* See KGL_NumericVector::resize. */
 inline void kgl_integer_vector_resize(KGL_IntegerVector &v, int n) { v.resize(n); }
+/* See KGL_NumericVector::resize_keep. */
 inline void kgl_integer_vector_resize_keep(KGL_IntegerVector &v, int n) { v.resize_keep(n); }
+/* Every element becomes 0. */
 inline void kgl_integer_vector_zero(KGL_IntegerVector &v) { v.zero(); }
+/* Back to the empty vector. */
 inline void kgl_integer_vector_clear(KGL_IntegerVector &v) { v.clear(); }
 
 /* ---- KGL_StringVector ---------------------------------------------------------------- */
