@@ -1,0 +1,123 @@
+/*
+ * bench_iterative.cpp -- speed of the iterative solvers on sparse Laplacians of 10^4 to
+ * 10^6 unknowns: point-Jacobi conjugate gradient for a fixed number of iterations and
+ * restarted GMRES for a fixed number of cycles (tolerance 0, silent callback), so the
+ * time measures the cost per sweep rather than a convergence rate.  Run by hand.
+ */
+#include <benchmark/benchmark.h>
+
+#include "kgl_iterative.h"
+#include "kgl_preconditioner.h"
+
+namespace {
+
+const int CG_ITERATIONS = 100;
+const int GMRES_CYCLES = 5;
+const int GMRES_RESTART = 20;
+
+int silent(KGL_SolverProgress *)
+{
+    return 0;
+}
+
+/* Zeroed sparse n x n matrix with the given slots per row. */
+KGL_Matrix sparse_matrix(int n, int slots)
+{
+    KGL_Matrix a;
+    kgl_matrix_set_sparse(a, slots);
+    kgl_matrix_resize(a, n, n);
+    kgl_matrix_zero(a);
+    return a;
+}
+
+/* tridiag(-1, 2, -1) of n unknowns. */
+KGL_Matrix laplacian_1d(int n)
+{
+    KGL_Matrix a = sparse_matrix(n, 3);
+    for (int i = 0; i < n; i++) {
+        a(i, i) += 2.0;
+        if (i > 0)
+            a(i, i - 1) += -1.0;
+        if (i + 1 < n)
+            a(i, i + 1) += -1.0;
+    }
+    return a;
+}
+
+/* Five-point stencil on a side x side grid of unknowns. */
+KGL_Matrix laplacian_2d(int side)
+{
+    const int n = side * side;
+    KGL_Matrix a = sparse_matrix(n, 5);
+    for (int r = 0; r < side; r++)
+        for (int c = 0; c < side; c++) {
+            const int i = r * side + c;
+            a(i, i) += 4.0;
+            if (c > 0)
+                a(i, i - 1) += -1.0;
+            if (c + 1 < side)
+                a(i, i + 1) += -1.0;
+            if (r > 0)
+                a(i, i - side) += -1.0;
+            if (r + 1 < side)
+                a(i, i + side) += -1.0;
+        }
+    return a;
+}
+
+void run(benchmark::State &state, const KGL_Matrix &a, int method, int outer, int inner)
+{
+    const int n = a.rows;
+    KGL_Vector b(n);
+    for (int i = 0; i < n; i++)
+        b[i] = 1.0 + (i % 7) * 0.125;
+    KGL_Preconditioner P;
+    kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
+    kgl_precond_setup(P, a);
+    KGL_IterativeSolver s;
+    kgl_iterative_solver_set_method(s, method);
+    kgl_iterative_solver_set_limits(s, outer, inner, 0.0);
+    kgl_iterative_solver_set_callback(s, silent);
+    KGL_Vector x(n);
+    for (auto _ : state) {
+        kgl_vector_zero(x);
+        kgl_iterative_solver_solve(s, P, a, b, x);
+        benchmark::DoNotOptimize(x.elements);
+    }
+    const long long sweeps = method == KGL_SOLVER_CG ? outer : (long long)outer * inner;
+    state.SetItemsProcessed(state.iterations() * sweeps * n);
+    state.counters["unknowns"] = n;
+    state.counters["reports"] = s.progress.iteration;
+}
+
+void BM_CgLaplacian1D(benchmark::State &state)
+{
+    const KGL_Matrix a = laplacian_1d((int)state.range(0));
+    run(state, a, KGL_SOLVER_CG, CG_ITERATIONS, 0);
+}
+
+void BM_GmresLaplacian1D(benchmark::State &state)
+{
+    const KGL_Matrix a = laplacian_1d((int)state.range(0));
+    run(state, a, KGL_SOLVER_GMRES, GMRES_CYCLES, GMRES_RESTART);
+}
+
+void BM_CgLaplacian2D(benchmark::State &state)
+{
+    const KGL_Matrix a = laplacian_2d((int)state.range(0));
+    run(state, a, KGL_SOLVER_CG, CG_ITERATIONS, 0);
+}
+
+void BM_GmresLaplacian2D(benchmark::State &state)
+{
+    const KGL_Matrix a = laplacian_2d((int)state.range(0));
+    run(state, a, KGL_SOLVER_GMRES, GMRES_CYCLES, GMRES_RESTART);
+}
+
+} // namespace
+
+BENCHMARK(BM_CgLaplacian1D)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GmresLaplacian1D)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+/* Grid sides of 100, 316 and 1000: 10^4, about 10^5 and 10^6 unknowns. */
+BENCHMARK(BM_CgLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GmresLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);

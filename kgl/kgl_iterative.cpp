@@ -1,0 +1,582 @@
+/*
+ * kgl_iterative.cpp -- the iterative solver object, its program-wide callback, the solve
+ * with conjugate gradient and restarted GMRES, and the vector and matrix norms.
+ * The hot loops walk A's rows slot by slot (occupied slots form a prefix of each row);
+ * a dense A is walked as if every column were a slot.  Nothing here writes to A.
+ */
+#include "kgl_iterative.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "kgl_fill.h"
+#include "kgl_operators.h"
+
+/* The program-wide progress callback: null until the first solver object is built. */
+static KGL_SolverCallback s_callback = nullptr;
+
+static const char *const METHOD_NAMES[] = {
+    "LU",
+    "Jacobi",
+    "Gauss-Seidl",
+    "Successive Overrelaxation",
+    "Symmetric Successive Overrelaxation",
+    "Conjugate Gradient",
+    "Conjugate Gradient Squared",
+    "BiConjugate Gradient",
+    "BiConjugate Gradient Stabilized",
+    "Generalized Minimal Residual",
+    "Quasi-Minimal Residual",
+    "Chebyshev",
+};
+
+/* ---- solver object ------------------------------------------------------------------- */
+
+KGL_IterativeSolver::KGL_IterativeSolver()
+{
+    kgl_iterative_solver_init(*this);
+}
+
+KGL_IterativeSolver::~KGL_IterativeSolver()
+{
+    kgl_iterative_solver_destroy(*this);
+}
+
+void kgl_iterative_solver_init(KGL_IterativeSolver &solver)
+{
+    solver.progress.name.clear();
+    solver.progress.iteration = 0;
+    solver.progress.maximum = 0;
+    solver.progress.error = 0.0f;
+    solver.progress.trend = 0.0f;
+    solver.progress.converged = false;
+    solver.matrix_norm = 0.0;
+    solver.rhs_norm = 0.0;
+    solver.solution_norm = 0.0;
+    solver.residual_norm = 0.0;
+    kgl_iterative_solver_reset(solver);
+}
+
+void kgl_iterative_solver_reset(KGL_IterativeSolver &solver)
+{
+    solver.method = 0;
+    solver.inner = 0;
+    solver.outer = 0;
+    solver.tolerance = 0.0;
+    solver.preconditioner = nullptr;
+    solver.matrix = nullptr;
+    solver.rhs = nullptr;
+    solver.solution = nullptr;
+    s_callback = kgl_iterative_solver_print_progress;
+}
+
+void kgl_iterative_solver_destroy(KGL_IterativeSolver &solver)
+{
+    std::string().swap(solver.progress.name);
+}
+
+bool kgl_iterative_solver_is_valid_method(int id)
+{
+    return (unsigned)id <= 11u;
+}
+
+void kgl_iterative_solver_set_method(KGL_IterativeSolver &solver, KGL_SolverMethod id)
+{
+    solver.method = id;
+}
+
+KGL_SolverMethod kgl_iterative_solver_get_method(const KGL_IterativeSolver &solver)
+{
+    return solver.method;
+}
+
+void kgl_iterative_solver_set_limits(KGL_IterativeSolver &solver, int outer, int inner,
+                                     double tolerance)
+{
+    solver.outer = outer;
+    solver.inner = inner;
+    solver.tolerance = tolerance;
+}
+
+void kgl_iterative_solver_get_limits(const KGL_IterativeSolver &solver, int &outer, int &inner,
+                                     double &tolerance)
+{
+    outer = solver.outer;
+    inner = solver.inner;
+    tolerance = solver.tolerance;
+}
+
+void kgl_iterative_solver_set_callback(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
+{
+    (void)solver;
+    s_callback = callback;
+}
+
+std::string kgl_iterative_solver_method_name(int id)
+{
+    if (!kgl_iterative_solver_is_valid_method(id))
+        return "No";
+    return METHOD_NAMES[id];
+}
+
+int kgl_iterative_solver_print_progress(KGL_SolverProgress *progress)
+{
+    if (progress->iteration == 1)
+        printf("%s\n", progress->name.c_str());
+    printf(" iteration: [%3d of %-3d]", progress->iteration, progress->maximum);
+    printf("   |   error = % 4.3e", (double)progress->error);
+    printf("   |   trend = % 4.3e", (double)progress->trend);
+    printf("\n");
+    fflush(stdout);
+    return 0;
+}
+
+/* ---- solve --------------------------------------------------------------------------- */
+
+void kgl_iterative_solver_solve(KGL_IterativeSolver &solver, const KGL_Preconditioner &P,
+                                const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
+{
+    /* A start vector of a new length is all zeros, never left-over memory. */
+    if (x.count != b.count) {
+        kgl_vector_resize(x, b.count);
+        kgl_vector_zero(x);
+    }
+    solver.preconditioner = &P;
+    solver.matrix = &A;
+    solver.rhs = &b;
+    solver.solution = &x;
+    solver.progress.name = kgl_iterative_solver_method_name(solver.method);
+    solver.progress.maximum = solver.outer;
+
+    KGL_SolverCallback callback = s_callback;
+    if (solver.method == KGL_SOLVER_CG)
+        kgl_solver_cg(solver, callback);
+    else if (solver.method == KGL_SOLVER_GMRES)
+        kgl_solver_gmres(solver, callback);
+}
+
+/* ---- sparse row kernels -------------------------------------------------------------- */
+
+/* A divisor of magnitude below 1e-10 becomes +1e-10, whatever its sign. */
+static inline double clamp_divisor(double d)
+{
+    return (d > -1e-10 && d < 1e-10) ? 1e-10 : d;
+}
+
+/* Slots per row to walk: the bandwidth of a sparse matrix (0 when it has no slots), the
+ * column count of a dense one. */
+static inline int row_width(const KGL_Matrix &A)
+{
+    if (A.sparse)
+        return A.bandwidth > 0 ? A.bandwidth : 0;
+    return A.cols;
+}
+
+/* y = A x, visiting only the stored slots and skipping terms with a zero factor.  When
+ * dot_with is given, also returns the sum of dot_with_i y_i (zero factors skipped) in the
+ * same pass, with the same rounding as a separate pass in ascending order; else 0. */
+static double mul_skip_zero(const KGL_Matrix &A, const double *x, double *y,
+                            const double *dot_with)
+{
+    const int n = A.rows;
+    const int bw = row_width(A);
+    double dot = 0.0;
+    for (int i = 0; i < n; i++) {
+        const long long base = (long long)i * bw;
+        const double *val = A.values.elements + base;
+        double sum = 0.0;
+        if (A.sparse) {
+            const int *col = A.slot_columns.elements + base;
+            for (int k = 0; k < bw && col[k] != -1; k++) {
+                const double a = val[k];
+                const double v = x[col[k]];
+                if (a != 0.0 && v != 0.0)
+                    sum += a * v;
+            }
+        } else {
+            for (int k = 0; k < bw; k++)
+                if (val[k] != 0.0 && x[k] != 0.0)
+                    sum += val[k] * x[k];
+        }
+        y[i] = sum;
+        if (dot_with && dot_with[i] != 0.0 && sum != 0.0)
+            dot += dot_with[i] * sum;
+    }
+    return dot;
+}
+
+/* r = b - A x over the stored slots, every term subtracted in slot order. */
+static void residual_all_terms(const KGL_Matrix &A, const double *b, const double *x, double *r)
+{
+    const int n = A.rows;
+    const int bw = row_width(A);
+    if (A.sparse) {
+        for (int i = 0; i < n; i++) {
+            const long long base = (long long)i * bw;
+            const int *col = A.slot_columns.elements + base;
+            const double *val = A.values.elements + base;
+            double ri = b[i];
+            for (int k = 0; k < bw && col[k] != -1; k++)
+                ri -= val[k] * x[col[k]];
+            r[i] = ri;
+        }
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        const double *val = A.values.elements + (long long)i * bw;
+        double ri = b[i];
+        for (int k = 0; k < bw; k++)
+            ri -= val[k] * x[k];
+        r[i] = ri;
+    }
+}
+
+/* Sum of a_i b_i over the terms whose factors are both non-zero. */
+static inline double dot_skip_zero(const double *a, const double *b, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++)
+        if (a[i] != 0.0 && b[i] != 0.0)
+            sum += a[i] * b[i];
+    return sum;
+}
+
+static inline double norm2(const double *v, int n)
+{
+    double sum = 0.0;
+    for (int i = 0; i < n; i++)
+        sum += v[i] * v[i];
+    return sqrt(sum);
+}
+
+/* ---- conjugate gradient -------------------------------------------------------------- */
+
+/* CG's start residual r = b - A x0 (terms with a zero factor skipped), together with the
+ * running sums of the squared stored entries of A and of the squared entries of b. */
+static void cg_start_residual(const KGL_Matrix &A, const double *b, const double *x, double *r,
+                              double &matrix_sum, double &rhs_sum)
+{
+    const int n = A.rows;
+    const int bw = row_width(A);
+    for (int i = 0; i < n; i++) {
+        double ri = b[i];
+        rhs_sum += b[i] * b[i];
+        const long long base = (long long)i * bw;
+        const int *col = A.sparse ? A.slot_columns.elements + base : nullptr;
+        const double *val = A.values.elements + base;
+        for (int k = 0; k < bw; k++) {
+            int c = k;
+            if (col) {
+                c = col[k];
+                if (c == -1)
+                    break;
+            }
+            const double a = val[k];
+            matrix_sum += a * a;
+            if (a != 0.0 && x[c] != 0.0)
+                ri -= a * x[c];
+        }
+        r[i] = ri;
+    }
+}
+
+void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
+{
+    const KGL_Matrix &A = *solver.matrix;
+    const KGL_Vector &b = *solver.rhs;
+    KGL_Vector &x = *solver.solution;
+    KGL_SolverProgress &prog = solver.progress;
+    const int n = A.rows;
+
+    prog.converged = false;
+    solver.matrix_norm = 0.0;
+    solver.rhs_norm = 0.0;
+    solver.solution_norm = 0.0;
+    solver.residual_norm = 0.0;
+    double rho = 0.0, rho_old = 0.0, prev_error = 0.0;
+
+    KGL_Vector r(n), z(n), p(n), q(n);
+    cg_start_residual(A, b.elements, x.elements, r.elements, solver.matrix_norm,
+                      solver.rhs_norm);
+    solver.matrix_norm = sqrt(solver.matrix_norm);
+    solver.rhs_norm = sqrt(solver.rhs_norm);
+
+    for (int k = 0; k < solver.outer; k++) {
+        kgl_vector_zero(z);
+        kgl_precond_apply(*solver.preconditioner, r, z);
+        rho = dot_skip_zero(z.elements, r.elements, n);
+        if (k == 0) {
+            for (int j = 0; j < n; j++)
+                p[j] = z[j];
+        } else {
+            const double beta = rho / clamp_divisor(rho_old);
+            for (int j = 0; j < n; j++)
+                p[j] = beta * p[j] + z[j];
+        }
+        const double pq = mul_skip_zero(A, p.elements, q.elements, p.elements);
+        const double alpha = rho / clamp_divisor(pq);
+        /* The norms of x and r are summed in the update pass, in the same order as
+         * kgl_vector_norm would sum them. */
+        double xx = 0.0, rr = 0.0;
+        if (alpha != 0.0) {
+            for (int j = 0; j < n; j++) {
+                x[j] = x[j] + alpha * p[j];
+                r[j] = r[j] - alpha * q[j];
+                xx += x[j] * x[j];
+                rr += r[j] * r[j];
+            }
+        } else {
+            for (int j = 0; j < n; j++) {
+                xx += x[j] * x[j];
+                rr += r[j] * r[j];
+            }
+        }
+        rho_old = rho;
+
+        solver.solution_norm = sqrt(xx);
+        solver.residual_norm = sqrt(rr);
+        const double J =
+            clamp_divisor(solver.solution_norm * solver.matrix_norm + solver.rhs_norm);
+        const double e = solver.residual_norm / J;
+        prog.error = (float)e;
+        prog.iteration = k + 1;
+        prog.trend = (float)(e - prev_error);
+        if (solver.tolerance > (double)prog.error || fabs((double)prog.trend) < 1e-20)
+            prog.converged = true;
+        if (callback)
+            callback(&prog);
+        if (prog.converged)
+            break;
+        prev_error = e;
+    }
+}
+
+/* ---- restarted GMRES ----------------------------------------------------------------- */
+
+/* Work storage of one GMRES solve, zero-filled: basis V (m+1 vectors of n), preconditioned
+ * basis Z (m vectors), Hessenberg H ((m+1) x m, row-major), w, the diagonal of A, g (m+1),
+ * y, c and s (m each). */
+struct GmresWork {
+    double *V, *Z, *H, *w, *diag, *g, *y, *c, *s;
+};
+
+static void gmres_work_alloc(GmresWork &wk, int n, int m)
+{
+    wk.V = (double *)kgl_calloc((long long)(m + 1) * n, sizeof(double));
+    wk.Z = (double *)kgl_calloc((long long)m * n, sizeof(double));
+    wk.H = (double *)kgl_calloc((long long)(m + 1) * m, sizeof(double));
+    wk.w = (double *)kgl_calloc(n, sizeof(double));
+    wk.diag = (double *)kgl_calloc(n, sizeof(double));
+    wk.g = (double *)kgl_calloc(m + 1, sizeof(double));
+    wk.y = (double *)kgl_calloc(m, sizeof(double));
+    wk.c = (double *)kgl_calloc(m, sizeof(double));
+    wk.s = (double *)kgl_calloc(m, sizeof(double));
+}
+
+static void gmres_work_free(GmresWork &wk)
+{
+    free(wk.V);
+    free(wk.Z);
+    free(wk.H);
+    free(wk.w);
+    free(wk.diag);
+    free(wk.g);
+    free(wk.y);
+    free(wk.c);
+    free(wk.s);
+}
+
+/* Index of H[l][j] in the row-major (m+1) x m Hessenberg matrix. */
+static inline long long hix(int l, int j, int m)
+{
+    return (long long)l * m + j;
+}
+
+/* One Arnoldi step j of a cycle: Z_j = D^-1 V_j, w = A Z_j, modified Gram-Schmidt into
+ * column j of H, V_{j+1}, the Givens rotations and the update of g. */
+static void gmres_arnoldi_step(const KGL_Matrix &A, GmresWork &wk, int n, int m, int j)
+{
+    double *H = wk.H;
+    const double *Vj = wk.V + (long long)j * n;
+    double *Zj = wk.Z + (long long)j * n;
+    for (int k = 0; k < n; k++)
+        Zj[k] = wk.diag[k] != 0.0 ? Vj[k] / wk.diag[k] : 0.0;
+    double *w = wk.w;
+    mul_skip_zero(A, Zj, w, nullptr);
+
+    /* Modified Gram-Schmidt.  Each subtraction pass also forms the next inner product
+     * (or, after the last, the norm of w); every sum keeps its ascending order. */
+    double h = dot_skip_zero(wk.V, w, n);
+    double hn = 0.0;
+    for (int l = 0; l <= j; l++) {
+        H[hix(l, j, m)] = h;
+        const double *Vl = wk.V + (long long)l * n;
+        double acc = 0.0;
+        if (l < j) {
+            const double *Vnext = Vl + n;
+            for (int t = 0; t < n; t++) {
+                w[t] = w[t] - h * Vl[t];
+                if (Vnext[t] != 0.0 && w[t] != 0.0)
+                    acc += Vnext[t] * w[t];
+            }
+            h = acc;
+        } else {
+            for (int t = 0; t < n; t++) {
+                w[t] = w[t] - h * Vl[t];
+                acc += w[t] * w[t];
+            }
+            hn = sqrt(acc);
+        }
+    }
+    H[hix(j + 1, j, m)] = hn;
+    double *Vn = wk.V + (long long)(j + 1) * n;
+    for (int t = 0; t < n; t++)
+        Vn[t] = hn != 0.0 ? w[t] / hn : 0.0;
+
+    for (int l = 1; l <= j; l++) {
+        const double t = H[hix(l - 1, j, m)];
+        H[hix(l - 1, j, m)] = wk.c[l - 1] * t + wk.s[l - 1] * H[hix(l, j, m)];
+        H[hix(l, j, m)] = wk.c[l - 1] * H[hix(l, j, m)] - wk.s[l - 1] * t;
+    }
+    const double hjj = H[hix(j, j, m)], hj1 = H[hix(j + 1, j, m)];
+    const double nu = sqrt(hjj * hjj + hj1 * hj1);
+    wk.c[j] = nu != 0.0 ? hjj / nu : 0.0;
+    wk.s[j] = nu != 0.0 ? hj1 / nu : 0.0;
+    H[hix(j, j, m)] = nu;
+    H[hix(j + 1, j, m)] = 0.0;
+    wk.g[j + 1] = -wk.s[j] * wk.g[j];
+    wk.g[j] = wk.c[j] * wk.g[j];
+}
+
+/* Solves the J x J triangle of H for y and adds sum_l y_l Z_l to x. */
+static void gmres_update(GmresWork &wk, int n, int m, int J, double *x)
+{
+    const double *H = wk.H;
+    const double d = H[hix(J - 1, J - 1, m)];
+    wk.y[J - 1] = d != 0.0 ? wk.g[J - 1] / d : 0.0;
+    for (int l = J - 2; l >= 0; l--) {
+        double sum = 0.0;
+        for (int t = J - 1; t > l; t--)
+            sum += H[hix(l, t, m)] * wk.y[t];
+        wk.g[l] = wk.g[l] - sum;
+        wk.y[l] = H[hix(l, l, m)] != 0.0 ? wk.g[l] / H[hix(l, l, m)] : 0.0;
+    }
+    /* w collects the sum over l for each element, so x is touched once. */
+    for (int k = 0; k < n; k++)
+        wk.w[k] = 0.0;
+    for (int l = 0; l < J; l++) {
+        const double *Zl = wk.Z + (long long)l * n;
+        const double yl = wk.y[l];
+        for (int k = 0; k < n; k++)
+            wk.w[k] += yl * Zl[k];
+    }
+    for (int k = 0; k < n; k++)
+        x[k] = x[k] + wk.w[k];
+}
+
+void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
+{
+    const KGL_Matrix &A = *solver.matrix;
+    const KGL_Vector &b = *solver.rhs;
+    KGL_Vector &x = *solver.solution;
+    KGL_SolverProgress &prog = solver.progress;
+    const int n = A.rows;
+    /* A restart length below 1 would leave no room for the first Arnoldi step. */
+    const int m = solver.inner < 1 ? 1 : solver.inner;
+
+    kgl_vector_resize(x, n);
+    kgl_vector_zero(x);
+    prog.converged = false;
+    double prev_error = 0.0;
+
+    GmresWork wk;
+    gmres_work_alloc(wk, n, m);
+    KGL_Vector r(n);
+    /* The diagonal is read by value: a row without a stored diagonal must not gain a
+     * slot, and a solve leaves A untouched. */
+    for (int k = 0; k < n; k++)
+        wk.diag[k] = kgl_matrix_value(A, k, k);
+
+    for (int i = 0; i < solver.outer; i++) {
+        for (long long t = 0; t < (long long)(m + 1) * m; t++)
+            wk.H[t] = 0.0;
+        residual_all_terms(A, b.elements, x.elements, r.elements);
+        const double beta = kgl_vector_norm(r);
+        prog.error = (float)beta;
+        prog.iteration = i + 1;
+        prog.trend = (float)(beta - prev_error);
+        if (solver.tolerance > (double)prog.error || fabs((double)prog.trend) < 1e-10)
+            prog.converged = true;
+        if (callback)
+            callback(&prog);
+        if (prog.converged)
+            break;
+        prev_error = beta;
+
+        for (int k = 0; k < n; k++)
+            wk.V[k] = beta != 0.0 ? r[k] / beta : 0.0;
+        for (int l = 0; l <= m; l++)
+            wk.g[l] = 0.0;
+        wk.g[0] = beta;
+
+        int steps = 0;
+        for (int j = 0;; j++) {
+            gmres_arnoldi_step(A, wk, n, m, j);
+            steps = j + 1;
+            if (1e-4 * beta > fabs(wk.g[j + 1]) || steps == m)
+                break;
+        }
+        gmres_update(wk, n, m, steps, x.elements);
+    }
+    gmres_work_free(wk);
+}
+
+/* ---- norms --------------------------------------------------------------------------- */
+
+double kgl_vector_norm(const KGL_Vector &v)
+{
+    return norm2(v.elements, v.count);
+}
+
+double kgl_residual_norm(const KGL_Matrix &A, const KGL_Vector &b, const KGL_Vector &x)
+{
+    const KGL_Vector ax = kgl_matrix_mul_vector(A, x);
+    double sum = 0.0;
+    for (int i = 0; i < b.count; i++) {
+        const double d = ax[i] - b[i];
+        sum += d * d;
+    }
+    return sqrt(sum);
+}
+
+double kgl_matrix_residual_norm(const KGL_Matrix &A, const KGL_Matrix &B, const KGL_Matrix &X)
+{
+    const KGL_Matrix ax = kgl_matrix_mul(A, X);
+    double total = 0.0;
+    for (int i = 0; i < B.rows; i++) {
+        double row = 0.0;
+        for (int j = 0; j < B.cols; j++) {
+            const double d = kgl_matrix_value(ax, i, j) - kgl_matrix_value(B, i, j);
+            row += d * d;
+        }
+        const double root = sqrt(row);
+        total += root * root;
+    }
+    return sqrt(total);
+}
+
+double kgl_matrix_norm_ones(const KGL_Matrix &A)
+{
+    KGL_Vector ones(A.cols);
+    kgl_vector_fill(1.0, ones);
+    return kgl_vector_norm(kgl_matrix_mul_vector(A, ones));
+}
+
+double kgl_matrix_vector_norm_ratio(const KGL_Matrix &A, const KGL_Vector &x)
+{
+    const double xn = kgl_vector_norm(x);
+    if (xn == 0.0)
+        return 0.0;
+    return kgl_vector_norm(kgl_matrix_mul_vector(A, x)) / xn;
+}
