@@ -1,0 +1,125 @@
+/*
+ * kfl_keyword_read.h -- readers of the keyword text format of kfl_keyword_write.h, the
+ * keyword positions finder, the keyword count and presence test, and the whole-file read.
+ * A word is a run of characters without white space; a keyword matches a word only when
+ * both are equal byte for byte (a word inside a comment line counts too).  Numbers are
+ * read in the classic locale whatever the process locale is; "\r\n" is one line end.
+ * Each call opens and closes the file, prints nothing and returns a code of kfl_error.h.
+ * The readers do not check the sizes they are given: see kfl_kw_find_positions_counted.
+ */
+#ifndef KFL_KEYWORD_READ_H
+#define KFL_KEYWORD_READ_H
+
+#include <string>
+
+#include "kgl_integer_matrix.h"
+#include "kgl_matrix.h"
+#include "kgl_vector.h"
+
+/*
+ * Common rules of the readers.  Each takes an offset (a stream position from the start
+ * of the file as the positions finder reports it; 0 is the start and also asks for the
+ * presence test), the file name and the keyword.  Results: 2 when the file cannot be
+ * opened for reading, 4 when the offset is 0 and no word of the file equals the keyword
+ * (in both cases the target is untouched), 0 otherwise.  Code 0 does not promise a value:
+ * a keyword missing behind a non-zero offset, or a value that cannot be extracted (not a
+ * number, out of its type's range, end of file), leaves that element and all later ones
+ * as they were.  A plain twin reads with offset 0, so it reads the first occurrence; an
+ * offset reader reads the first occurrence at or after its offset.
+ *
+ * Scalars step over any number of blank and comment lines before their value.  Matrix
+ * and list readers resize their target first: a target that already has the requested
+ * size keeps its values (and storage rules), otherwise the new storage is zero-filled.
+ * Each matrix row steps over any number of blank and comment lines, drops skip words,
+ * reads its columns and drops the rest of its line; each list element steps over at most
+ * one blank or comment line, drops skip words, reads one value and drops the rest of its
+ * line.  A caller that takes a size from a file checks it against the word counts of
+ * kfl_kw_find_positions_counted first, so a bad count cannot cause a huge allocation.
+ * Every read is linear in the span of the file it scans.
+ */
+
+/* Scalar string: one word. */
+int kfl_kw_read_string_at(int offset, const std::string &file_name, const std::string &keyword,
+                          std::string &value);
+int kfl_kw_read_string(const std::string &file_name, const std::string &keyword,
+                       std::string &value);
+
+/* Scalar double. */
+int kfl_kw_read_double_at(int offset, const std::string &file_name, const std::string &keyword,
+                          double &value);
+int kfl_kw_read_double(const std::string &file_name, const std::string &keyword, double &value);
+
+/* Scalar int. */
+int kfl_kw_read_int_at(int offset, const std::string &file_name, const std::string &keyword,
+                       int &value);
+int kfl_kw_read_int(const std::string &file_name, const std::string &keyword, int &value);
+
+/* Matrix of rows x columns integers, dropping skip words in front of every row.  Values
+ * are stored through the element reference, so a banded or sparse target keeps its
+ * storage rules (a value it cannot hold is read and dropped). */
+int kfl_kw_read_int_matrix_at(int offset, const std::string &file_name,
+                              const std::string &keyword, int rows, int columns, int skip,
+                              KGL_IntegerMatrix &matrix);
+int kfl_kw_read_int_matrix(const std::string &file_name, const std::string &keyword, int rows,
+                           int columns, int skip, KGL_IntegerMatrix &matrix);
+
+/* Matrix of rows x columns doubles, as the integer matrix. */
+int kfl_kw_read_double_matrix_at(int offset, const std::string &file_name,
+                                 const std::string &keyword, int rows, int columns, int skip,
+                                 KGL_Matrix &matrix);
+int kfl_kw_read_double_matrix(const std::string &file_name, const std::string &keyword,
+                              int rows, int columns, int skip, KGL_Matrix &matrix);
+
+/* List of count words, dropping skip words in front of each; the list is always rebuilt
+ * with count empty strings first. */
+int kfl_kw_read_string_list_at(int offset, const std::string &file_name,
+                               const std::string &keyword, int count, int skip,
+                               KGL_StringVector &list);
+int kfl_kw_read_string_list(const std::string &file_name, const std::string &keyword, int count,
+                            int skip, KGL_StringVector &list);
+
+/* List of count integers, dropping skip words in front of each. */
+int kfl_kw_read_int_vector_at(int offset, const std::string &file_name,
+                              const std::string &keyword, int count, int skip,
+                              KGL_IntegerVector &vector);
+int kfl_kw_read_int_vector(const std::string &file_name, const std::string &keyword, int count,
+                           int skip, KGL_IntegerVector &vector);
+
+/* List of count doubles, dropping skip words in front of each. */
+int kfl_kw_read_double_vector_at(int offset, const std::string &file_name,
+                                 const std::string &keyword, int count, int skip,
+                                 KGL_Vector &vector);
+int kfl_kw_read_double_vector(const std::string &file_name, const std::string &keyword,
+                              int count, int skip, KGL_Vector &vector);
+
+/* One pass over the file: positions gets one element per keyword, in the keywords'
+ * order, holding the stream position just before the keyword's last occurrence (the end
+ * of the word before it; 0 for a keyword that is absent or is the file's first word).  A
+ * keyword listed twice gets a position only at its first entry.  Returns 2 when the file
+ * cannot be opened for reading (positions untouched), 0 otherwise. */
+int kfl_kw_find_positions(const std::string &file_name, const KGL_StringVector &keywords,
+                          KGL_IntegerVector &positions);
+
+/* As kfl_kw_find_positions, in the same single pass, and also word_counts: for each
+ * keyword the number of words that follow its recorded occurrence up to the next word
+ * equal to any keyword of the list or to the end of the file (comment words included),
+ * 0 for an absent keyword.  A reader of that entry can extract at most that many words,
+ * so a count taken from the file is checked against it before anything is sized.
+ * Returns 2 when the file cannot be opened for reading (both vectors untouched). */
+int kfl_kw_find_positions_counted(const std::string &file_name, const KGL_StringVector &keywords,
+                                  KGL_IntegerVector &positions, KGL_IntegerVector &word_counts);
+
+/* The number of words of the file equal to the keyword; 0 when the file cannot be
+ * opened for reading. */
+int kfl_kw_count(const std::string &file_name, const std::string &keyword);
+
+/* True when any word of the file equals the keyword (a word of a comment line counts
+ * too); false when the file cannot be opened for reading. */
+bool kfl_file_has_keyword(const std::string &file_name, const std::string &keyword);
+
+/* Appends the file's whole content to text, a "\r\n" becoming "\n", and returns 0; text
+ * is not cleared first.  Returns 2 when the file cannot be opened for reading (text
+ * untouched). */
+int kfl_file_read_all(const std::string &file_name, std::string &text);
+
+#endif

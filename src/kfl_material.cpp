@@ -1,0 +1,463 @@
+/*
+ * kfl_material.cpp -- the material record, its block in the problem file and the
+ * material file (.kmat).  Readers collect everything into locals first and change the
+ * material only when the file holds a valid property count, so a failed read leaves it
+ * as it was.  Texts become single words by the rules of encode_word / decode_word.
+ */
+#include "kfl_material.h"
+
+#include <cstdio>
+#include <iomanip>
+#include <locale>
+#include <sstream>
+
+#include "kfl_error.h"
+#include "kfl_keyword_read.h"
+#include "kfl_keyword_write.h"
+#include "kfl_stream.h"
+#include "kgl_sort.h"
+
+/* Leads a word that is written in escaped form. */
+static const char kEscape = '\\';
+
+/* ---- texts as single words -------------------------------------------------------- */
+
+/* The escaped form: the escape character, then the text with blanks as "_" and with
+ * "_" and the escape character each preceded by an escape character. */
+static std::string escape_text(const std::string &text)
+{
+    std::string word(1, kEscape);
+    for (char ch : text) {
+        if (ch == '_' || ch == kEscape)
+            word += kEscape;
+        word += ch == ' ' ? '_' : ch;
+    }
+    return word;
+}
+
+/* The text of an escaped word (the leading escape character already dropped). */
+static std::string unescape_text(const std::string &body)
+{
+    std::string text;
+    for (size_t i = 0; i < body.size(); i++) {
+        char ch = body[i];
+        if (ch == kEscape && i + 1 < body.size())
+            text += body[++i];
+        else
+            text += ch == '_' ? ' ' : ch;
+    }
+    return text;
+}
+
+/* The word that a name-like text is written as: blanks as "_".  A text that would not
+ * read back that way -- empty, starting with "#" (a comment to the readers) or with the
+ * escape character, or equal to the placeholder that stands for an empty text -- is
+ * written escaped instead.  placeholder may be null. */
+static std::string encode_word(const std::string &text, const char *placeholder)
+{
+    std::string word = kfl_string_replace_char(' ', '_', text);
+    bool escape = word.empty() || word[0] == '#' || word[0] == kEscape ||
+                  (placeholder != nullptr && word == placeholder);
+    return escape ? escape_text(text) : word;
+}
+
+/* The text of a word written by encode_word: an escaped word is unescaped, the
+ * placeholder (when given) is the empty text, any other word has "_" read as blanks. */
+static std::string decode_word(const std::string &word, const char *placeholder)
+{
+    if (!word.empty() && word[0] == kEscape)
+        return unescape_text(word.substr(1));
+    if (placeholder != nullptr && word == placeholder)
+        return std::string();
+    return kfl_string_replace_char('_', ' ', word);
+}
+
+/* The word a unit is written as: "NA" when empty, the escaped form when it holds a blank
+ * or starts with the escape character, the unit itself otherwise. */
+static std::string encode_unit(const std::string &unit)
+{
+    if (unit.empty())
+        return "NA";
+    if (unit.find(' ') != std::string::npos || unit[0] == kEscape)
+        return escape_text(unit);
+    return unit;
+}
+
+/* The unit of a word: taken as written unless escaped ("NA" stays "NA"). */
+static std::string decode_unit(const std::string &word)
+{
+    if (!word.empty() && word[0] == kEscape)
+        return unescape_text(word.substr(1));
+    return word;
+}
+
+/* The value part of a property line: the value as "% 8.6e" formats it in the classic
+ * locale, two blanks and the unit. */
+static std::string property_text(double value, const std::string &unit)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::scientific << std::setprecision(6) << value;
+    std::string number = out.str();
+    if (number.empty() || number[0] != '-')
+        number.insert(0, 1, ' ');
+    if (number.size() < 8)
+        number.insert(0, 8 - number.size(), ' ');
+    return number + "  " + encode_unit(unit);
+}
+
+/* ---- record ----------------------------------------------------------------------- */
+
+KFL_Material kfl_material_init()
+{
+    return KFL_Material();
+}
+
+KFL_Material kfl_material_copy(const KFL_Material &other)
+{
+    return KFL_Material(other);
+}
+
+KFL_Material &kfl_material_assign(KFL_Material &material, const KFL_Material &other)
+{
+    material = other;
+    return material;
+}
+
+void kfl_material_destroy(KFL_Material &material)
+{
+    kfl_material_clear(material);
+    material.vendor.clear();
+    kgl_stringvector_destroy(material.property_names);
+    kgl_vector_destroy(material.property_values);
+    kgl_stringvector_destroy(material.property_units);
+}
+
+void kfl_material_clear(KFL_Material &material)
+{
+    kgl_stringvector_clear(material.property_names);
+    kgl_vector_clear(material.property_values);
+    kgl_stringvector_clear(material.property_units);
+    material.name.clear();
+    material.type.clear();
+    material.comment.clear();
+    material.file_name.clear();
+}
+
+int kfl_material_get_count(const KFL_Material &material)
+{
+    return material.property_names.count;
+}
+
+std::string kfl_material_get_property_name(const KFL_Material &material, int i)
+{
+    return material.property_names[i];
+}
+
+double kfl_material_get_value(const KFL_Material &material, int i)
+{
+    return material.property_values[i];
+}
+
+std::string kfl_material_get_unit(const KFL_Material &material, int i)
+{
+    return material.property_units[i];
+}
+
+void kfl_material_set_property_name(KFL_Material &material, int i, const std::string &name)
+{
+    material.property_names[i] = name;
+}
+
+void kfl_material_set_value(KFL_Material &material, int i, double value)
+{
+    material.property_values[i] = value;
+}
+
+void kfl_material_set_unit(KFL_Material &material, int i, const std::string &unit)
+{
+    material.property_units[i] = unit;
+}
+
+void kfl_material_add_property(KFL_Material &material, const std::string &name,
+                               double value, const std::string &unit)
+{
+    int n = kfl_material_get_count(material);
+    kgl_stringvector_resize_keep(material.property_names, n + 1);
+    kgl_vector_resize_keep(material.property_values, n + 1);
+    kgl_stringvector_resize_keep(material.property_units, n + 1);
+    material.property_names[n] = name;
+    material.property_values[n] = value;
+    material.property_units[n] = unit;
+}
+
+void kfl_material_remove_property(KFL_Material &material, int i)
+{
+    int n = kfl_material_get_count(material);
+    if (i < 0 || i >= n)
+        return;
+    KFL_Material kept;
+    kfl_material_resize(kept, n - 1);
+    for (int k = 0, j = 0; k < n; k++) {
+        if (k == i)
+            continue;
+        kept.property_names[j] = material.property_names[k];
+        kept.property_values[j] = material.property_values[k];
+        kept.property_units[j] = material.property_units[k];
+        j++;
+    }
+    material.property_names = kept.property_names;
+    material.property_values = kept.property_values;
+    material.property_units = kept.property_units;
+}
+
+void kfl_material_resize(KFL_Material &material, int n)
+{
+    kgl_stringvector_resize(material.property_names, n);
+    kgl_vector_resize(material.property_values, n);
+    kgl_stringvector_resize(material.property_units, n);
+}
+
+std::string kfl_material_get_name(const KFL_Material &material) { return material.name; }
+std::string kfl_material_get_type(const KFL_Material &material) { return material.type; }
+std::string kfl_material_get_comment(const KFL_Material &material) { return material.comment; }
+std::string kfl_material_get_vendor(const KFL_Material &material) { return material.vendor; }
+std::string kfl_material_get_file_name(const KFL_Material &material)
+{
+    return material.file_name;
+}
+
+void kfl_material_set_name(KFL_Material &material, const std::string &text)
+{
+    material.name = text;
+}
+
+void kfl_material_set_type(KFL_Material &material, const std::string &text)
+{
+    material.type = text;
+}
+
+void kfl_material_set_comment(KFL_Material &material, const std::string &text)
+{
+    material.comment = text;
+}
+
+void kfl_material_set_vendor(KFL_Material &material, const std::string &text)
+{
+    material.vendor = text;
+}
+
+void kfl_material_set_file_name(KFL_Material &material, const std::string &text)
+{
+    material.file_name = text;
+}
+
+/* ---- shared by the block and the file ---------------------------------------------- */
+
+/* Appends one line per property; returns the code of the last line, or start_code when
+ * there are no properties. */
+static int write_properties(const KFL_Material &material, const std::string &file,
+                            int start_code)
+{
+    int code = start_code;
+    for (int i = 0; i < kfl_material_get_count(material); i++)
+        code = kfl_kw_write_string(file, 'a', encode_word(material.property_names[i], nullptr),
+                                   property_text(material.property_values[i],
+                                                 material.property_units[i]));
+    return code;
+}
+
+/* True when n property rows of three words each can follow keyword in the file. */
+static bool count_fits_file(int n, const std::string &file, const std::string &keyword)
+{
+    if (n < 0)
+        return false;
+    KGL_StringVector keywords(1);
+    keywords[0] = keyword;
+    KGL_IntegerVector positions;
+    KGL_IntegerVector word_counts;
+    if (kfl_kw_find_positions_counted(file, keywords, positions, word_counts) != KFL_ERROR_NONE)
+        return false;
+    return 3LL * n <= (long long)word_counts[0];
+}
+
+/* A property table held apart from its material while a reader fills it. */
+struct PropertyTable {
+    KGL_StringVector names;
+    KGL_Vector values;
+    KGL_StringVector units;
+};
+
+/* Reads names, values and units of n rows after keyword into table, which starts as
+ * the material's own so that a value that does not parse keeps what the keyword reader
+ * leaves there.  Returns the code of the unit read. */
+static int read_properties(const std::string &file, const std::string &keyword, int n,
+                           PropertyTable &table)
+{
+    if (kfl_kw_read_string_list(file, keyword, n, 0, table.names) == KFL_ERROR_NONE)
+        for (int i = 0; i < table.names.count; i++)
+            table.names[i] = decode_word(table.names[i], nullptr);
+    kfl_kw_read_double_vector(file, keyword, n, 1, table.values);
+    int code = kfl_kw_read_string_list(file, keyword, n, 2, table.units);
+    if (code == KFL_ERROR_NONE)
+        for (int i = 0; i < table.units.count; i++)
+            table.units[i] = decode_unit(table.units[i]);
+    return code;
+}
+
+/* The material's property table as a PropertyTable. */
+static PropertyTable table_of(const KFL_Material &material)
+{
+    PropertyTable table;
+    table.names = material.property_names;
+    table.values = material.property_values;
+    table.units = material.property_units;
+    return table;
+}
+
+/* Stores a table into the material. */
+static void store_table(KFL_Material &material, const PropertyTable &table)
+{
+    material.property_names = table.names;
+    material.property_values = table.values;
+    material.property_units = table.units;
+}
+
+/* Reads one text keyword; true with the word when the file holds the keyword and a
+ * word after it. */
+static bool read_word(const std::string &file, const std::string &keyword, std::string &word)
+{
+    std::string read;
+    if (kfl_kw_read_string(file, keyword, read) != KFL_ERROR_NONE || read.empty())
+        return false;
+    word = read;
+    return true;
+}
+
+/* ---- material block ---------------------------------------------------------------- */
+
+int kfl_material_write_block(const KFL_Material &material, const std::string &suffix,
+                             char mode, const std::string &file)
+{
+    kfl_kw_write_string(file, mode, "KMAT_NAME:" + suffix, encode_word(material.name, nullptr));
+    kfl_kw_write_int(file, 'a', "KMAT_NPROP:" + suffix, kfl_material_get_count(material));
+    int code = kfl_kw_write_string(file, 'a', "KMAT_properties:" + suffix, "");
+    return write_properties(material, file, code);
+}
+
+int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
+                            const std::string &file)
+{
+    if (!kfl_file_is_readable(file))
+        return KFL_ERROR_FILE_READ;
+    std::string word;
+    bool has_name = read_word(file, "KMAT_NAME:" + suffix, word);
+    int n = -1;
+    int code = kfl_kw_read_int(file, "KMAT_NPROP:" + suffix, n);
+    if (code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND)
+        return code;
+    if (code == KFL_ERROR_NONE && !count_fits_file(n, file, "KMAT_properties:" + suffix))
+        return KFL_ERROR_FILE_FORMAT;
+    if (has_name)
+        material.name = decode_word(word, nullptr);
+    if (code == KFL_ERROR_FLAG_NOT_FOUND)
+        return code;
+    PropertyTable table = table_of(material);
+    code = read_properties(file, "KMAT_properties:" + suffix, n, table);
+    store_table(material, table);
+    return code;
+}
+
+/* ---- material file ----------------------------------------------------------------- */
+
+/* Writes every line of the material file into file; returns the code of the last. */
+static int write_material_lines(const KFL_Material &material, const std::string &file)
+{
+    kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0");
+    kfl_kw_write_string(file, 'a', "NAME:", encode_word(material.name, nullptr));
+    kfl_kw_write_string(file, 'a', "TYPE:", material.type.empty()
+                        ? std::string("no_type") : encode_word(material.type, "no_type"));
+    kfl_kw_write_string(file, 'a', "COMMENT:", material.comment.empty()
+                        ? std::string("no_comment")
+                        : encode_word(material.comment, "no_comment"));
+    kfl_kw_write_string(file, 'a', "VENDOR:", material.vendor.empty()
+                        ? std::string("no_vendor") : encode_word(material.vendor, "no_vendor"));
+    kfl_kw_write_int(file, 'a', "NPROP:", kfl_material_get_count(material));
+    int code = kfl_kw_write_string(file, 'a', "properties:", "");
+    return write_properties(material, file, code);
+}
+
+int kfl_material_write_file(const KFL_Material &material, const std::string &path)
+{
+    if (!kfl_file_is_writable(path))
+        return KFL_ERROR_FILE_WRITE;
+    /* Written aside and renamed over, so a failure never leaves half a file behind.
+     * Where no file can be made beside the target, it is written in place. */
+    std::string temp = path + ".tmp";
+    if (!kfl_file_is_writable(temp))
+        return write_material_lines(material, path);
+    int code = write_material_lines(material, temp);
+    if (code != KFL_ERROR_NONE) {
+        std::remove(temp.c_str());
+        return code;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        std::remove(temp.c_str());
+        return KFL_ERROR_FILE_WRITE;
+    }
+    return KFL_ERROR_NONE;
+}
+
+int kfl_material_save(const KFL_Material &material)
+{
+    return kfl_material_write_file(material, material.file_name);
+}
+
+/* Sorts the table by name, stably; values and units move with their names. */
+static void sort_table(PropertyTable &table)
+{
+    KGL_IntegerVector index;
+    kgl_stringvector_sort_index(table.names, index);
+    KGL_Vector values(index.count);
+    KGL_StringVector units(index.count);
+    for (int k = 0; k < index.count; k++) {
+        values[k] = table.values[index[k]];
+        units[k] = table.units[index[k]];
+    }
+    table.values = values;
+    table.units = units;
+}
+
+int kfl_material_read_file(KFL_Material &material, const std::string &path)
+{
+    if (!kfl_file_is_readable(path))
+        return KFL_ERROR_FILE_READ;
+    std::string words[4];
+    bool found[4];
+    static const char *const keywords[4] = {"NAME:", "TYPE:", "COMMENT:", "VENDOR:"};
+    for (int k = 0; k < 4; k++)
+        found[k] = read_word(path, keywords[k], words[k]);
+    int n = -1;
+    int code = kfl_kw_read_int(path, "NPROP:", n);
+    if (code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND)
+        return code;
+    if (code == KFL_ERROR_NONE && !count_fits_file(n, path, "properties:"))
+        return KFL_ERROR_FILE_FORMAT;
+    PropertyTable table = table_of(material);
+    if (code == KFL_ERROR_NONE) {
+        code = read_properties(path, "properties:", n, table);
+        if (code == KFL_ERROR_NONE)
+            sort_table(table);
+    }
+    if (found[0])
+        material.name = decode_word(words[0], nullptr);
+    if (found[1])
+        material.type = decode_word(words[1], "no_type");
+    if (found[2])
+        material.comment = decode_word(words[2], "no_comment");
+    if (found[3])
+        material.vendor = decode_word(words[3], "no_vendor");
+    store_table(material, table);
+    material.file_name = path;
+    return code;
+}

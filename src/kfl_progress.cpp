@@ -1,0 +1,66 @@
+/*
+ * kfl_progress.cpp -- the console progress indicator, printed with C stdio and flushed
+ * after every output so it shows while the loop runs and stays in program order.
+ */
+#include "kfl_progress.h"
+
+#include <cstdio>
+
+KFL_Progress::KFL_Progress()
+    : active(false), current(0), step(0), total(0), percent(false), tick(' '),
+      next_threshold(0)
+{
+}
+
+KFL_Progress kfl_progress_init()
+{
+    return KFL_Progress();
+}
+
+void kfl_progress_destroy(KFL_Progress &progress)
+{
+    (void)progress;
+}
+
+void kfl_progress_start(KFL_Progress &progress, int total, int step, bool percent, char tick)
+{
+    progress.total = total;
+    progress.step = step;
+    progress.percent = percent;
+    progress.tick = tick;
+    progress.active = true;
+    progress.current = 0;
+    progress.next_threshold = 0;
+}
+
+/* A total of 0 gives an infinite or undefined percentage, as the IEEE division does. */
+static void report(KFL_Progress &progress, int item)
+{
+    progress.current = item;
+    const double x = (double)item * 100.0 / (double)progress.total;
+    if (x < (double)progress.next_threshold)
+        return;
+    if (progress.percent) {
+        fflush(stdout);
+        if (progress.next_threshold != 0)
+            printf("\b\b\b\b\b");
+        printf("%3.0f %%", x);
+    } else {
+        putchar(progress.tick);
+    }
+    fflush(stdout);
+    progress.next_threshold += progress.step;
+}
+
+void kfl_progress_update(KFL_Progress &progress, int item)
+{
+    report(progress, item);
+}
+
+void kfl_progress_finish(KFL_Progress &progress)
+{
+    report(progress, progress.total - 1);
+    progress.active = false;
+    printf(" [done]\n");
+    fflush(stdout);
+}

@@ -1,0 +1,818 @@
+/*
+ * kfl_keyword_read_test.cpp -- the keyword readers on a fixture with every blank- and
+ * comment-line rule, first and last occurrences, failed extractions and truncation; the
+ * same table with "\r\n" line ends and under a locale whose decimal separator is a comma;
+ * the positions finder against a literal stream implementation; count, presence test and
+ * whole-file read; write-then-read of every writer.
+ */
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <locale>
+#include <sstream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "capture.h"
+#include "kfl_error.h"
+#include "kfl_keyword_read.h"
+#include "kfl_keyword_write.h"
+#include "kfl_stream.h"
+#include "kgl_fill.h"
+
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
+
+extern char **environ;
+
+/* Types and helpers of this file stay local to it. */
+namespace {
+
+static std::string fixture_path()
+{
+    return std::string(KLS_TEST_DATA_DIR) + "/kfl_keyword_read/entries.kwd";
+}
+
+/* ---- canonical text of targets (classic locale, whatever the process locale is) ----- */
+
+static std::string text_of(double x)
+{
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(7);
+    out << x;
+    return out.str();
+}
+
+static std::string text_of(int x) { return std::to_string(x); }
+static std::string text_of(const std::string &s) { return s; }
+
+template <typename V>
+static std::string list_text(const V &v)
+{
+    std::string s;
+    for (int i = 0; i < v.count; i++)
+        s += (i ? "|" : "") + text_of(v[i]);
+    return s;
+}
+
+template <typename T>
+static std::string matrix_text(const KGL_BasicMatrix<T> &m)
+{
+    std::string s;
+    for (int i = 0; i < m.rows; i++) {
+        if (i)
+            s += ";";
+        for (int j = 0; j < m.cols; j++)
+            s += (j ? " " : "") + text_of(m(i, j));
+    }
+    return s;
+}
+
+/* ---- the read table -------------------------------------------------------------------- */
+
+enum Kind { STRING, INT, DOUBLE, STRINGS, INTS, DOUBLES, IMATRIX, DMATRIX };
+/* PLAIN: the plain twin; LAST: offset of the keyword's last occurrence by the positions
+ * finder; BEHIND: offset of the keyword LATE, which stands behind some keywords. */
+enum Where { PLAIN, LAST, BEHIND };
+
+struct ReadCase {
+    const char *name;
+    Kind kind;
+    const char *keyword;
+    Where where;
+    int rows;     /* rows, or count of a list */
+    int cols;
+    int skip;
+    bool presized; /* target already of the requested size, filled with -7 */
+    int expect_code;
+    const char *expect;
+};
+
+static const ReadCase kReadCases[] = {
+    {"first word of the file", INT, "FIRST_WORD", PLAIN, 0, 0, 0, false, 0, "11"},
+    {"first word by its position 0", INT, "FIRST_WORD", LAST, 0, 0, 0, false, 0, "11"},
+    {"string", STRING, "NAME", PLAIN, 0, 0, 0, false, 0, "plate_1"},
+    {"int", INT, "COUNT", PLAIN, 0, 0, 0, false, 0, "42"},
+    {"double", DOUBLE, "TEMP", PLAIN, 0, 0, 0, false, 0, "273.15"},
+    {"three exponent digits", DOUBLE, "BIG", PLAIN, 0, 0, 0, false, 0, "1e+300"},
+    {"one exponent digit", DOUBLE, "SHORT_EXP", PLAIN, 0, 0, 0, false, 0, "0.0025"},
+    {"absent keyword", INT, "NOPE", PLAIN, 0, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
+    {"absent keyword by position", INT, "NOPE", LAST, 0, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
+    {"case-sensitive", INT, "count", PLAIN, 0, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
+    {"keyword inside a comment", STRING, "KEYWORD_IN_COMMENT", PLAIN, 0, 0, 0, false, 0, "inside"},
+    {"value behind comments and blanks", INT, "LATE", PLAIN, 0, 0, 0, false, 0, "17"},
+    {"value beginning with #", STRING, "HASHVALUE", PLAIN, 0, 0, 0, false, 0, "real_value"},
+    {"blanks around the value", INT, "SPACED", PLAIN, 0, 0, 0, false, 0, "-3"},
+    {"whole words only", INT, "PREFIX", PLAIN, 0, 0, 0, false, 0, "6"},
+    {"int out of range", INT, "TOO_BIG", PLAIN, 0, 0, 0, false, 0, "-7"},
+    {"word that is no number", DOUBLE, "NAME", PLAIN, 0, 0, 0, false, 0, "-7"},
+    {"first occurrence", INT, "DUP", PLAIN, 0, 0, 0, false, 0, "1"},
+    {"last occurrence", INT, "DUP", LAST, 0, 0, 0, false, 0, "2"},
+    {"scalar absent behind offset", INT, "COUNT", BEHIND, 0, 0, 0, false, 0, "-7"},
+    {"string list", STRINGS, "LIST3", PLAIN, 3, 0, 0, false, 0, "a|b|c"},
+    {"one comment between elements", INTS, "LIST_COMMENT", PLAIN, 3, 0, 0, false, 0, "1|2|3"},
+    {"comment after keyword line, presized", INTS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, true, 0, "-7|-7"},
+    {"comment after keyword line, resized", INTS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, false, 0, "0|0"},
+    {"comment after keyword line, strings", STRINGS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, false, 0, "#|1"},
+    {"two comments between elements", INTS, "LIST_TWO_COMMENTS", PLAIN, 3, 0, 0, true, 0, "1|-7|-7"},
+    {"element beginning with #", STRINGS, "LIST_HASH_ELEMENT", PLAIN, 3, 0, 0, false, 0, "x|z|w"},
+    {"one element on the keyword line", INTS, "ONE_LIST", PLAIN, 1, 0, 0, false, 0, "7"},
+    {"one double on the keyword line", DOUBLES, "ONE_LIST", PLAIN, 1, 0, 0, false, 0, "7"},
+    {"table names, skip 0", STRINGS, "TABLE", PLAIN, 2, 0, 0, false, 0, "Conductivity|Density"},
+    {"table values, skip 1", DOUBLES, "TABLE", PLAIN, 2, 0, 1, false, 0, "45.5|7850"},
+    {"table units, skip 2", STRINGS, "TABLE", PLAIN, 2, 0, 2, false, 0, "W/(m*K)|kg/m3"},
+    {"short line continues on the next", INTS, "SHORT_LINES", PLAIN, 2, 0, 1, false, 0, "1|2"},
+    {"failed extraction, presized", INTS, "BAD_INT", PLAIN, 4, 0, 0, true, 0, "1|2|-7|-7"},
+    {"failed extraction, resized", INTS, "BAD_INT", PLAIN, 4, 0, 0, false, 0, "1|2|0|0"},
+    {"first list occurrence", INTS, "DUP_LIST", PLAIN, 2, 0, 0, false, 0, "10|20"},
+    {"last list occurrence", INTS, "DUP_LIST", LAST, 2, 0, 0, false, 0, "30|40"},
+    {"count 0", INTS, "EMPTY_COUNT", PLAIN, 0, 0, 0, false, 0, ""},
+    {"absent list untouched", INTS, "NOPE", PLAIN, 3, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
+    {"list absent behind offset", DOUBLES, "COUNT", BEHIND, 2, 0, 0, false, 0, "0|0"},
+    {"one row on the keyword line", IMATRIX, "ONE_ROW", PLAIN, 1, 2, 0, false, 0, "5 3"},
+    {"matrix rows with trailing blank", DMATRIX, "MATRIX", PLAIN, 2, 3, 0, false, 0, "1 2 3;4 5 6"},
+    {"matrix rows behind comments", IMATRIX, "MATRIX_GAPS", PLAIN, 2, 2, 0, false, 0, "1 2;3 4"},
+    {"matrix with skip 1", DMATRIX, "SKIP_MATRIX", PLAIN, 2, 2, 1, false, 0, "1.5 2.5;3.5 4.5"},
+    {"truncated matrix, resized", IMATRIX, "TRUNCATED", PLAIN, 3, 3, 0, false, 0, "1 2 3;4 5 0;0 0 0"},
+    {"truncated matrix, presized", IMATRIX, "TRUNCATED", PLAIN, 3, 3, 0, true, 0, "1 2 3;4 5 -7;-7 -7 -7"},
+    {"absent matrix untouched", DMATRIX, "NOPE", PLAIN, 2, 2, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
+};
+
+template <typename V>
+static void fill_list(V &v, int n)
+{
+    v.resize(n);
+    for (int i = 0; i < n; i++)
+        v[i] = -7;
+}
+
+template <typename T>
+static void fill_matrix(KGL_BasicMatrix<T> &m, int rows, int cols)
+{
+    m.resize(rows, cols);
+    for (int i = 0; i < rows; i++)
+        for (int j = 0; j < cols; j++)
+            m(i, j) = -7;
+}
+
+/* Runs one case at the given offset and returns the code, the target's text in text. */
+static int run_case(const ReadCase &c, const std::string &file, int offset, std::string &text)
+{
+    const int n = c.presized ? c.rows : 1;
+    const int m = c.presized ? c.cols : 1;
+    int code = -1;
+    switch (c.kind) {
+    case STRING: {
+        std::string s = "-7";
+        code = kfl_kw_read_string_at(offset, file, c.keyword, s);
+        text = s;
+        break;
+    }
+    case INT: {
+        int x = -7;
+        code = kfl_kw_read_int_at(offset, file, c.keyword, x);
+        text = text_of(x);
+        break;
+    }
+    case DOUBLE: {
+        double x = -7;
+        code = kfl_kw_read_double_at(offset, file, c.keyword, x);
+        text = text_of(x);
+        break;
+    }
+    case STRINGS: {
+        KGL_StringVector v(1);
+        v[0] = "-7";
+        code = kfl_kw_read_string_list_at(offset, file, c.keyword, c.rows, c.skip, v);
+        text = list_text(v);
+        break;
+    }
+    case INTS: {
+        KGL_IntegerVector v;
+        fill_list(v, n);
+        code = kfl_kw_read_int_vector_at(offset, file, c.keyword, c.rows, c.skip, v);
+        text = list_text(v);
+        break;
+    }
+    case DOUBLES: {
+        KGL_Vector v;
+        fill_list(v, n);
+        code = kfl_kw_read_double_vector_at(offset, file, c.keyword, c.rows, c.skip, v);
+        text = list_text(v);
+        break;
+    }
+    case IMATRIX: {
+        KGL_IntegerMatrix a;
+        fill_matrix(a, c.presized ? n : 1, m);
+        code = kfl_kw_read_int_matrix_at(offset, file, c.keyword, c.rows, c.cols, c.skip, a);
+        text = matrix_text(a);
+        break;
+    }
+    case DMATRIX: {
+        KGL_Matrix a;
+        fill_matrix(a, c.presized ? n : 1, m);
+        code = kfl_kw_read_double_matrix_at(offset, file, c.keyword, c.rows, c.cols, c.skip, a);
+        text = matrix_text(a);
+        break;
+    }
+    }
+    return code;
+}
+
+/* The plain twins must agree with the offset readers at offset 0. */
+static int run_plain(const ReadCase &c, const std::string &file, std::string &text)
+{
+    int code = -1;
+    switch (c.kind) {
+    case STRING: {
+        std::string s = "-7";
+        code = kfl_kw_read_string(file, c.keyword, s);
+        text = s;
+        break;
+    }
+    case INT: {
+        int x = -7;
+        code = kfl_kw_read_int(file, c.keyword, x);
+        text = text_of(x);
+        break;
+    }
+    case DOUBLE: {
+        double x = -7;
+        code = kfl_kw_read_double(file, c.keyword, x);
+        text = text_of(x);
+        break;
+    }
+    case STRINGS: {
+        KGL_StringVector v(1);
+        v[0] = "-7";
+        code = kfl_kw_read_string_list(file, c.keyword, c.rows, c.skip, v);
+        text = list_text(v);
+        break;
+    }
+    case INTS: {
+        KGL_IntegerVector v;
+        fill_list(v, c.presized ? c.rows : 1);
+        code = kfl_kw_read_int_vector(file, c.keyword, c.rows, c.skip, v);
+        text = list_text(v);
+        break;
+    }
+    case DOUBLES: {
+        KGL_Vector v;
+        fill_list(v, c.presized ? c.rows : 1);
+        code = kfl_kw_read_double_vector(file, c.keyword, c.rows, c.skip, v);
+        text = list_text(v);
+        break;
+    }
+    case IMATRIX: {
+        KGL_IntegerMatrix a;
+        fill_matrix(a, c.presized ? c.rows : 1, c.presized ? c.cols : 1);
+        code = kfl_kw_read_int_matrix(file, c.keyword, c.rows, c.cols, c.skip, a);
+        text = matrix_text(a);
+        break;
+    }
+    case DMATRIX: {
+        KGL_Matrix a;
+        fill_matrix(a, c.presized ? c.rows : 1, c.presized ? c.cols : 1);
+        code = kfl_kw_read_double_matrix(file, c.keyword, c.rows, c.cols, c.skip, a);
+        text = matrix_text(a);
+        break;
+    }
+    }
+    return code;
+}
+
+/* A keyword listed more than once has its position at its first entry. */
+static int first_entry(const KGL_StringVector &keywords, const std::string &word)
+{
+    int k = 0;
+    while (keywords[k] != word)
+        k++;
+    return k;
+}
+
+static void run_read_table(const std::string &file)
+{
+    const int count = (int)(sizeof kReadCases / sizeof kReadCases[0]);
+    KGL_StringVector keywords(count + 1);
+    for (int i = 0; i < count; i++)
+        keywords[i] = kReadCases[i].keyword;
+    keywords[count] = "LATE";
+    KGL_IntegerVector positions;
+    ASSERT_EQ(0, kfl_kw_find_positions(file, keywords, positions));
+    ASSERT_EQ(count + 1, positions.count);
+    for (int i = 0; i < count; i++) {
+        const ReadCase &c = kReadCases[i];
+        SCOPED_TRACE(c.name);
+        int offset = 0;
+        if (c.where == LAST)
+            offset = positions[first_entry(keywords, c.keyword)];
+        else if (c.where == BEHIND)
+            offset = positions[first_entry(keywords, "LATE")];
+        std::string text;
+        EXPECT_EQ(c.expect_code, run_case(c, file, offset, text));
+        EXPECT_EQ(c.expect, text);
+        if (c.where == PLAIN) {
+            EXPECT_EQ(c.expect_code, run_plain(c, file, text));
+            EXPECT_EQ(c.expect, text);
+        }
+    }
+}
+
+TEST(KflKeywordRead, ReadTable)
+{
+    run_read_table(fixture_path());
+}
+
+static std::string crlf_copy(const std::string &dir)
+{
+    const std::string file = dir + "/entries_crlf.kwd";
+    const std::string text = read_file_bytes(fixture_path());
+    write_file_bytes(file, kfl_string_replace("\n", "\r\n", text));
+    return file;
+}
+
+TEST(KflKeywordRead, ReadTableWithCrLfLineEnds)
+{
+    run_read_table(crlf_copy(make_temp_dir()));
+}
+
+/* ---- a locale whose decimal separator is a comma ------------------------------------ */
+
+/* glibc keeps a small allocation for a LOCPATH locale that it never frees; the leak
+ * checker is told to ignore what the locale switch allocates. */
+static bool use_locale(const char *name)
+{
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_disable();
+#endif
+    bool ok = setlocale(LC_ALL, name) != nullptr;
+    if (ok && strcmp(localeconv()->decimal_point, ",") != 0) {
+        setlocale(LC_ALL, "C");
+        ok = false;
+    }
+    /* Also the global C++ locale, which a stream takes unless told otherwise. */
+    if (ok)
+        std::locale::global(std::locale(name));
+#ifdef __SANITIZE_ADDRESS__
+    __lsan_enable();
+#endif
+
+    return ok;
+}
+
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+/* Generates de_DE.UTF-8 into dir with localedef (no root needed) and points LOCPATH at
+ * it; false when that is not possible. */
+static bool generate_locale(const std::string &dir)
+{
+    const std::string target = dir + "/de_DE.UTF-8";
+    const char *argv[] = {"localedef", "-i", "de_DE", "-f", "UTF-8", target.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid;
+    const int spawned = posix_spawnp(&pid, "localedef", &actions, nullptr,
+                                     const_cast<char *const *>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    struct stat st;
+    if (stat((target + "/LC_NUMERIC").c_str(), &st) != 0)
+        return false;
+    setenv("LOCPATH", dir.c_str(), 1);
+    return true;
+}
+
+class CommaLocale {
+public:
+    CommaLocale() : active(false)
+    {
+        static const char *const kNames[] = {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"};
+        for (const char *name : kNames)
+            if ((active = use_locale(name)))
+                return;
+        generated = make_temp_dir();
+        active = generate_locale(generated) && use_locale("de_DE.UTF-8");
+    }
+    ~CommaLocale()
+    {
+        std::locale::global(std::locale::classic());
+        setlocale(LC_ALL, "C");
+        if (!generated.empty()) {
+            unsetenv("LOCPATH");
+            nftw(generated.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        }
+    }
+    bool active;
+    std::string generated;
+};
+
+static int write_mixed_entries(const std::string &f)
+{
+    KGL_Vector v(2);
+    v[0] = 273.15;
+    v[1] = -0.5;
+    KGL_Matrix m(1, 2);
+    m(0, 0) = 1234.5;
+    m(0, 1) = 1e-300;
+    KGL_IntegerVector iv(1);
+    iv[0] = 1234567;
+    return kfl_kw_write_double(f, 'w', "D", 273.15) + kfl_kw_write_int(f, 'a', "I", 1234567) +
+           kfl_kw_write_double_vector(f, 'a', "V", v) + kfl_kw_write_double_matrix(f, 'a', "M", m) +
+           kfl_kw_write_int_vector_indexed(f, 'a', "IV", iv);
+}
+
+TEST(KflKeywordRead, CommaLocaleChangesNothing)
+{
+    const std::string dir = make_temp_dir();
+    const std::string classic_file = dir + "/classic.kwd";
+    ASSERT_EQ(0, write_mixed_entries(classic_file));
+    const std::string expected =
+        "D 2.731500e+02\nI 1234567\nV\n2.731500e+02\n-5.000000e-01\n"
+        "M 1.234500e+03 1.000000e-300 \nIV 1: 1234567\n";
+    EXPECT_EQ(expected, read_file_bytes(classic_file));
+
+    CommaLocale locale;
+    if (!locale.active)
+        GTEST_SKIP() << "no locale with a decimal comma is available or can be generated";
+    char probe[32];
+    snprintf(probe, sizeof probe, "%.1f", 2.5);
+    ASSERT_STREQ("2,5", probe);
+
+    const std::string comma_file = dir + "/comma.kwd";
+    ASSERT_EQ(0, write_mixed_entries(comma_file));
+    EXPECT_EQ(expected, read_file_bytes(comma_file));
+    run_read_table(fixture_path());
+    double d = 0;
+    EXPECT_EQ(0, kfl_kw_read_double(comma_file, "D", d));
+    EXPECT_EQ(273.15, d);
+}
+
+/* ---- positions finder ------------------------------------------------------------------ */
+
+/* The finder as literally described: stream word extraction with tellg before each word. */
+static void literal_positions(const std::string &file, const KGL_StringVector &keywords,
+                              std::vector<int> &positions, std::vector<int> &counts)
+{
+    positions.assign(keywords.count, 0);
+    counts.assign(keywords.count, 0);
+    std::ifstream in;
+    in.imbue(std::locale::classic());
+    in.open(file);
+    std::unordered_map<std::string, int> first_entry;
+    for (int k = keywords.count - 1; k >= 0; k--)
+        first_entry[keywords[k]] = k;
+    std::string word;
+    int current = -1;
+    int words = 0;
+    for (;;) {
+        const long long p = (long long)in.tellg();
+        if (!(in >> word))
+            break;
+        const auto found = first_entry.find(word);
+        const int k = found == first_entry.end() ? keywords.count : found->second;
+        if (k == keywords.count) {
+            words++;
+            continue;
+        }
+        if (current >= 0)
+            counts[current] = words;
+        positions[k] = (int)p;
+        current = k;
+        words = 0;
+    }
+    if (current >= 0)
+        counts[current] = words;
+}
+
+/* Every word of the file as a keyword, plus an absent one and a duplicate entry. */
+static KGL_StringVector all_words(const std::string &file)
+{
+    std::ifstream in(file);
+    std::vector<std::string> words;
+    std::string w;
+    while (in >> w)
+        words.push_back(w);
+    words.push_back("ABSENT_KEYWORD");
+    words.push_back("DUP");
+    KGL_StringVector list((int)words.size());
+    for (size_t i = 0; i < words.size(); i++)
+        list[(int)i] = words[i];
+    return list;
+}
+
+TEST(KflKeywordRead, PositionsMatchLiteralStreamScan)
+{
+    const std::string dir = make_temp_dir();
+    const std::string ff = dir + "/ff.kwd";
+    /* Words with a 0xFF byte, tabs, form feeds and a last word without a line end. */
+    ASSERT_TRUE(write_file_bytes(ff, "A\xff" "B\tC\f\vD\r\n\n  E A\xff" "B E"));
+    /* Over 200 kB of words of varying length and spacing, so that words and their white
+     * space straddle the block boundaries of the scan. */
+    const std::string big = dir + "/big.kwd";
+    std::string text;
+    const char *const spaces[] = {" ", "\n", "  ", "\r\n", "\t", " \n# "};
+    for (int i = 0; text.size() < 200000; i++)
+        text += (i % 7 == 0 ? "K" + std::to_string(i % 3000) : std::string(1 + i % 13, 'a' + i % 26)) +
+                spaces[i % 6];
+    ASSERT_TRUE(write_file_bytes(big, text));
+    const std::string files[] = {fixture_path(), crlf_copy(dir), ff, big};
+    for (const std::string &file : files) {
+        SCOPED_TRACE(file);
+        const KGL_StringVector keywords = all_words(file);
+        std::vector<int> expect_positions, expect_counts;
+        literal_positions(file, keywords, expect_positions, expect_counts);
+        KGL_IntegerVector positions, counts;
+        ASSERT_EQ(0, kfl_kw_find_positions_counted(file, keywords, positions, counts));
+        ASSERT_EQ(keywords.count, positions.count);
+        ASSERT_EQ(keywords.count, counts.count);
+        for (int k = 0; k < keywords.count; k++) {
+            SCOPED_TRACE(keywords[k]);
+            EXPECT_EQ(expect_positions[k], positions[k]);
+            EXPECT_EQ(expect_counts[k], counts[k]);
+        }
+        KGL_IntegerVector plain;
+        ASSERT_EQ(0, kfl_kw_find_positions(file, keywords, plain));
+        for (int k = 0; k < keywords.count; k++)
+            EXPECT_EQ(positions[k], plain[k]);
+    }
+}
+
+TEST(KflKeywordRead, PositionsEdgeCases)
+{
+    KGL_StringVector keywords(3);
+    keywords[0] = "DUP";
+    keywords[1] = "NOPE";
+    keywords[2] = "DUP";
+    KGL_IntegerVector positions(5), counts;
+    kgl_integer_vector_fill(9, positions);
+    ASSERT_EQ(0, kfl_kw_find_positions_counted(fixture_path(), keywords, positions, counts));
+    ASSERT_EQ(3, positions.count);
+    EXPECT_LT(0, positions[0]);
+    EXPECT_EQ(0, positions[1]); /* absent */
+    EXPECT_EQ(0, positions[2]); /* listed twice: only the first entry */
+    /* "DUP 2" then everything up to the end is behind the last DUP: no other keyword. */
+    EXPECT_LT(10, counts[0]);
+    EXPECT_EQ(0, counts[1]);
+
+    /* Same size: the old values must not survive. */
+    KGL_IntegerVector same(3);
+    kgl_integer_vector_fill(9, same);
+    ASSERT_EQ(0, kfl_kw_find_positions(fixture_path(), keywords, same));
+    EXPECT_EQ(0, same[1]);
+
+    KGL_IntegerVector none(2);
+    EXPECT_EQ(0, kfl_kw_find_positions(fixture_path(), KGL_StringVector(), none));
+    EXPECT_EQ(0, none.count);
+
+    KGL_IntegerVector untouched(2);
+    untouched[0] = 5;
+    EXPECT_EQ(KFL_ERROR_FILE_READ,
+              kfl_kw_find_positions(fixture_path() + ".missing", keywords, untouched));
+    EXPECT_EQ(2, untouched.count);
+    EXPECT_EQ(5, untouched[0]);
+}
+
+/* The counts tell how many values an entry can supply at most, before anything is sized. */
+TEST(KflKeywordRead, WordCountsBoundTheEntries)
+{
+    KGL_StringVector keywords(3);
+    keywords[0] = "MATRIX";
+    keywords[1] = "MATRIX_GAPS";
+    keywords[2] = "TRUNCATED";
+    KGL_IntegerVector positions, counts;
+    ASSERT_EQ(0, kfl_kw_find_positions_counted(fixture_path(), keywords, positions, counts));
+    EXPECT_EQ(6, counts[0]);
+    /* Words of the comments and of everything up to the next keyword of the list count. */
+    EXPECT_LT(4, counts[1]);
+    EXPECT_EQ(5, counts[2]);
+}
+
+/* ---- count, presence, whole-file read, unreadable files, offsets -------------------- */
+
+TEST(KflKeywordRead, CountAndPresence)
+{
+    const std::string f = fixture_path();
+    EXPECT_EQ(2, kfl_kw_count(f, "DUP"));
+    EXPECT_EQ(1, kfl_kw_count(f, "KEYWORD_IN_COMMENT"));
+    EXPECT_EQ(10, kfl_kw_count(f, "#"));
+    EXPECT_EQ(0, kfl_kw_count(f, "NOPE"));
+    EXPECT_EQ(0, kfl_kw_count(f + ".missing", "DUP"));
+    EXPECT_TRUE(kfl_file_has_keyword(f, "KEYWORD_IN_COMMENT"));
+    EXPECT_TRUE(kfl_file_has_keyword(f, "5"));
+    EXPECT_FALSE(kfl_file_has_keyword(f, "PREFI"));
+    EXPECT_FALSE(kfl_file_has_keyword(f, ""));
+    EXPECT_FALSE(kfl_file_has_keyword(f + ".missing", "DUP"));
+}
+
+TEST(KflKeywordRead, ReadAll)
+{
+    const std::string dir = make_temp_dir();
+    struct Case {
+        const char *name;
+        std::string content;
+        std::string expect_appended;
+    };
+    const Case cases[] = {
+        {"empty file", "", ""},
+        {"two characters", "ab", "ab"},
+        {"crlf becomes lf, lone cr stays", "a\r\nb\rc\r\n\r", "a\nb\rc\n\r"},
+        {"bytes 0xFF and 0", std::string("x\xff\0y", 4), std::string("x\xff\0y", 4)},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir + "/r" + std::to_string(n++);
+        ASSERT_TRUE(write_file_bytes(file, c.content));
+        std::string text = "held";
+        EXPECT_EQ(0, kfl_file_read_all(file, text));
+        EXPECT_EQ("held" + c.expect_appended, text);
+    }
+    std::string text = "held";
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_file_read_all(dir + "/missing", text));
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_file_read_all(dir, text));
+    EXPECT_EQ("held", text);
+}
+
+TEST(KflKeywordRead, UnreadableFileLeavesTargets)
+{
+    const std::string dir = make_temp_dir();
+    const std::string names[] = {dir + "/missing.kwd", dir};
+    for (const std::string &f : names) {
+        SCOPED_TRACE(f);
+        int i = -7;
+        double d = -7;
+        std::string s = "-7";
+        KGL_IntegerVector iv(1);
+        KGL_Vector dv(1);
+        KGL_StringVector sv(1);
+        KGL_IntegerMatrix im(1, 1);
+        KGL_Matrix dm(1, 1);
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_int(f, "K", i));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_double_at(5, f, "K", d));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_string(f, "K", s));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_int_vector(f, "K", 3, 0, iv));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_double_vector(f, "K", 3, 0, dv));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_string_list(f, "K", 3, 0, sv));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_int_matrix(f, "K", 3, 3, 0, im));
+        EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_kw_read_double_matrix(f, "K", 3, 3, 0, dm));
+        EXPECT_EQ(-7, i);
+        EXPECT_EQ(-7.0, d);
+        EXPECT_EQ("-7", s);
+        EXPECT_EQ(1, iv.count);
+        EXPECT_EQ(1, dv.count);
+        EXPECT_EQ(1, sv.count);
+        EXPECT_EQ(1, im.rows);
+        EXPECT_EQ(1, dm.rows);
+    }
+}
+
+TEST(KflKeywordRead, InvalidOffsetsFindNothing)
+{
+    const int offsets[] = {-5, 1 << 30};
+    for (int offset : offsets) {
+        SCOPED_TRACE(offset);
+        int x = -7;
+        EXPECT_EQ(0, kfl_kw_read_int_at(offset, fixture_path(), "COUNT", x));
+        EXPECT_EQ(-7, x);
+        KGL_IntegerVector v(1);
+        v[0] = -7;
+        EXPECT_EQ(0, kfl_kw_read_int_vector_at(offset, fixture_path(), "LIST3", 2, 0, v));
+        EXPECT_EQ(2, v.count);
+        EXPECT_EQ(0, v[0]);
+    }
+}
+
+/* A sparse target takes its columns in reading order by the slot rules; a value for a
+ * full row is read and dropped. */
+TEST(KflKeywordRead, SparseTargetKeepsSlotRules)
+{
+    const std::string file = make_temp_dir() + "/sparse.kwd";
+    ASSERT_TRUE(write_file_bytes(file, "A 1 2 3 4 \nB 0 5 0 0 \n"));
+    KGL_Matrix a(1, 4, 2);
+    ASSERT_EQ(0, kfl_kw_read_double_matrix(file, "A", 1, 4, 0, a));
+    EXPECT_EQ("1 2 0 0", matrix_text(a));
+    KGL_Matrix b(1, 4, 2);
+    ASSERT_EQ(0, kfl_kw_read_double_matrix(file, "B", 1, 4, 0, b));
+    EXPECT_EQ("0 5 0 0", matrix_text(b));
+    const KGL_IntegerVector cols = kgl_matrix_row_columns(b, 0);
+    ASSERT_EQ(2, cols.count);
+    EXPECT_EQ(1, cols[0]); /* the 0 in slot 0 was relabelled for column 1 */
+    EXPECT_EQ(2, cols[1]);
+}
+
+/* ---- write then read ------------------------------------------------------------------- */
+
+TEST(KflKeywordRead, WriteThenReadEveryType)
+{
+    const std::string f = make_temp_dir() + "/round.kwd";
+    KGL_StringVector names(3);
+    names[0] = "alpha";
+    names[1] = "beta";
+    names[2] = "gamma";
+    KGL_IntegerVector ids(3);
+    ids[0] = -1;
+    ids[1] = 0;
+    ids[2] = 2147483647;
+    KGL_Vector values(2);
+    values[0] = 273.15;
+    values[1] = -1e-300;
+    KGL_IntegerMatrix im(2, 3);
+    KGL_Matrix dm(1, 2);
+    for (int i = 0; i < 2; i++)
+        for (int j = 0; j < 3; j++)
+            im(i, j) = 10 * i + j - 3;
+    dm(0, 0) = 1.5;
+    dm(0, 1) = 1e300;
+    int code = kfl_kw_write_string(f, 'w', "!VERSION:", "1.0.0") +
+               kfl_kw_write_string(f, 'a', "#", "a comment") +
+               kfl_kw_write_string(f, 'a', "", "") +
+               kfl_kw_write_string(f, 'a', "S", "word") + kfl_kw_write_int(f, 'a', "I", -42) +
+               kfl_kw_write_double(f, 'a', "D", 0.1) +
+               kfl_kw_write_string_list(f, 'a', "SL", names) +
+               kfl_kw_write_string_list_block(f, 'a', "SB", names) +
+               kfl_kw_write_string_list_indexed(f, 'a', "SI", names) +
+               kfl_kw_write_int_vector(f, 'a', "IV", ids) +
+               kfl_kw_write_int_vector_indexed(f, 'a', "IVI", ids) +
+               kfl_kw_write_double_vector(f, 'a', "DV", values) +
+               kfl_kw_write_double_vector_indexed(f, 'a', "DVI", values) +
+               kfl_kw_write_int_matrix(f, 'a', "IM", im) +
+               kfl_kw_write_int_matrix_indexed(f, 'a', "IMI", im) +
+               kfl_kw_write_double_matrix(f, 'a', "DM", dm) +
+               kfl_kw_write_double_matrix_indexed(f, 'a', "DMI", dm);
+    ASSERT_EQ(0, code);
+
+    std::string s, version;
+    int i = 0;
+    double d = 0;
+    EXPECT_EQ(0, kfl_kw_read_string(f, "!VERSION:", version));
+    EXPECT_EQ("1.0.0", version);
+    EXPECT_EQ(0, kfl_kw_read_string(f, "S", s));
+    EXPECT_EQ("word", s);
+    EXPECT_EQ(0, kfl_kw_read_int(f, "I", i));
+    EXPECT_EQ(-42, i);
+    EXPECT_EQ(0, kfl_kw_read_double(f, "D", d));
+    EXPECT_EQ(0.1, d);
+
+    struct ListCase {
+        const char *keyword;
+        int skip;
+    };
+    KGL_StringVector sl;
+    const ListCase string_lists[] = {{"SL", 0}, {"SB", 0}, {"SI", 1}};
+    for (const ListCase &c : string_lists) {
+        SCOPED_TRACE(c.keyword);
+        EXPECT_EQ(0, kfl_kw_read_string_list(f, c.keyword, 3, c.skip, sl));
+        EXPECT_EQ("alpha|beta|gamma", list_text(sl));
+    }
+    const ListCase int_lists[] = {{"IV", 0}, {"IVI", 1}};
+    for (const ListCase &c : int_lists) {
+        SCOPED_TRACE(c.keyword);
+        KGL_IntegerVector v;
+        EXPECT_EQ(0, kfl_kw_read_int_vector(f, c.keyword, 3, c.skip, v));
+        EXPECT_EQ("-1|0|2147483647", list_text(v));
+    }
+    const ListCase double_lists[] = {{"DV", 0}, {"DVI", 1}};
+    for (const ListCase &c : double_lists) {
+        SCOPED_TRACE(c.keyword);
+        KGL_Vector v;
+        EXPECT_EQ(0, kfl_kw_read_double_vector(f, c.keyword, 2, c.skip, v));
+        EXPECT_EQ("273.15|-1e-300", list_text(v));
+    }
+    const ListCase int_matrices[] = {{"IM", 0}, {"IMI", 1}};
+    for (const ListCase &c : int_matrices) {
+        SCOPED_TRACE(c.keyword);
+        KGL_IntegerMatrix m;
+        EXPECT_EQ(0, kfl_kw_read_int_matrix(f, c.keyword, 2, 3, c.skip, m));
+        EXPECT_EQ("-3 -2 -1;7 8 9", matrix_text(m));
+    }
+    const ListCase double_matrices[] = {{"DM", 0}, {"DMI", 1}};
+    for (const ListCase &c : double_matrices) {
+        SCOPED_TRACE(c.keyword);
+        KGL_Matrix m;
+        EXPECT_EQ(0, kfl_kw_read_double_matrix(f, c.keyword, 1, 2, c.skip, m));
+        EXPECT_EQ("1.5 1e+300", matrix_text(m));
+    }
+}
+
+} // namespace

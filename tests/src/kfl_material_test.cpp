@@ -1,0 +1,377 @@
+/*
+ * kfl_material_test.cpp -- the material record (properties added, removed, resized,
+ * cleared, copied), the material block and the material file (.kmat) as exact text and
+ * read back, the sort by name, texts that need the escaped form, and bad files.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "capture.h"
+#include "kfl_error.h"
+#include "kfl_material.h"
+
+static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_material";
+
+/* The default material of a heat-transfer problem. */
+static KFL_Material heat_transfer_material()
+{
+    KFL_Material m;
+    kfl_material_set_name(m, "User defined");
+    kfl_material_set_comment(m, "User defined material");
+    kfl_material_add_property(m, "Density", 7876.0, "kg/(m*m*m)");
+    kfl_material_add_property(m, "Heat Capacity", 449.0, "J/(kg*K)");
+    kfl_material_add_property(m, "Thermal Conductivity", 80.2, "W/(m*K)");
+    kfl_material_add_property(m, "Emissivity", 0.8, "N/A");
+    return m;
+}
+
+/* The properties of m as "name|value|unit;" for one comparison. */
+static std::string properties_of(const KFL_Material &m)
+{
+    std::string text;
+    for (int i = 0; i < kfl_material_get_count(m); i++) {
+        char value[32];
+        snprintf(value, sizeof value, "%.6g", kfl_material_get_value(m, i));
+        text += kfl_material_get_property_name(m, i) + "|" + value + "|" +
+                kfl_material_get_unit(m, i) + ";";
+    }
+    return text;
+}
+
+static bool file_exists(const std::string &path)
+{
+    return access(path.c_str(), F_OK) == 0;
+}
+
+static std::string crlf(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n')
+            out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+TEST(KflMaterial, AddRemoveAndResizeKeepTheListsTogether)
+{
+    KFL_Material m = kfl_material_init();
+    kfl_material_add_property(m, "a", 1.0, "u1");
+    kfl_material_add_property(m, "b", 2.0, "u2");
+    kfl_material_add_property(m, "c", 3.0, "u3");
+    EXPECT_EQ("a|1|u1;b|2|u2;c|3|u3;", properties_of(m));
+
+    kfl_material_remove_property(m, 1);
+    EXPECT_EQ("a|1|u1;c|3|u3;", properties_of(m));
+    kfl_material_remove_property(m, 2);
+    kfl_material_remove_property(m, -1);
+    EXPECT_EQ("a|1|u1;c|3|u3;", properties_of(m));
+
+    kfl_material_set_property_name(m, 1, "d");
+    kfl_material_set_value(m, 1, 4.0);
+    kfl_material_set_unit(m, 1, "u4");
+    EXPECT_EQ("a|1|u1;d|4|u4;", properties_of(m));
+
+    kfl_material_resize(m, 2);
+    EXPECT_EQ("|1|;|4|;", properties_of(m));
+    kfl_material_resize(m, 3);
+    EXPECT_EQ("|0|;|0|;|0|;", properties_of(m));
+    kfl_material_resize(m, 0);
+    EXPECT_EQ(0, kfl_material_get_count(m));
+}
+
+TEST(KflMaterial, ClearKeepsOnlyTheVendor)
+{
+    KFL_Material m = heat_transfer_material();
+    kfl_material_set_type(m, "steel");
+    kfl_material_set_vendor(m, "ACME");
+    kfl_material_set_file_name(m, "a.kmat");
+    kfl_material_clear(m);
+    EXPECT_EQ(0, kfl_material_get_count(m));
+    EXPECT_EQ("", kfl_material_get_name(m));
+    EXPECT_EQ("", kfl_material_get_type(m));
+    EXPECT_EQ("", kfl_material_get_comment(m));
+    EXPECT_EQ("", kfl_material_get_file_name(m));
+    EXPECT_EQ("ACME", kfl_material_get_vendor(m));
+    kfl_material_destroy(m);
+    EXPECT_EQ("", kfl_material_get_vendor(m));
+}
+
+TEST(KflMaterial, CopyAndAssignmentTakeEveryFieldIndependently)
+{
+    KFL_Material source = heat_transfer_material();
+    kfl_material_set_type(source, "steel");
+    kfl_material_set_vendor(source, "ACME");
+    kfl_material_set_file_name(source, "s.kmat");
+    KFL_Material copy = kfl_material_copy(source);
+    KFL_Material assigned;
+    kfl_material_add_property(assigned, "x", 1.0, "y");
+    kfl_material_assign(assigned, source);
+    kfl_material_set_value(source, 0, 1.0);
+    kfl_material_set_name(source, "changed");
+    for (const KFL_Material *m : {&copy, &assigned}) {
+        EXPECT_EQ("User defined", kfl_material_get_name(*m));
+        EXPECT_EQ("steel", kfl_material_get_type(*m));
+        EXPECT_EQ("User defined material", kfl_material_get_comment(*m));
+        EXPECT_EQ("ACME", kfl_material_get_vendor(*m));
+        EXPECT_EQ("s.kmat", kfl_material_get_file_name(*m));
+        EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(*m));
+    }
+}
+
+TEST(KflMaterial, BlockTextIsExactAndReadsBack)
+{
+    std::string file = make_temp_dir() + "/block.kprb";
+    KFL_Material m = heat_transfer_material();
+    EXPECT_EQ(0, kfl_material_write_block(m, "FACE_0:", 'w', file));
+    EXPECT_EQ("KMAT_NAME:FACE_0: User_defined\n"
+              "KMAT_NPROP:FACE_0: 4\n"
+              "KMAT_properties:FACE_0: \n"
+              "Density  7.876000e+03  kg/(m*m*m)\n"
+              "Heat_Capacity  4.490000e+02  J/(kg*K)\n"
+              "Thermal_Conductivity  8.020000e+01  W/(m*K)\n"
+              "Emissivity  8.000000e-01  N/A\n",
+              read_file_bytes(file));
+
+    KFL_Material read;
+    kfl_material_set_type(read, "kept type");
+    kfl_material_set_vendor(read, "kept vendor");
+    EXPECT_EQ(0, kfl_material_read_block(read, "FACE_0:", file));
+    EXPECT_EQ("User defined", kfl_material_get_name(read));
+    EXPECT_EQ(properties_of(m), properties_of(read));
+    EXPECT_EQ("kept type", kfl_material_get_type(read));
+    EXPECT_EQ("kept vendor", kfl_material_get_vendor(read));
+    EXPECT_EQ("", kfl_material_get_file_name(read));
+}
+
+TEST(KflMaterial, EmptyUnitIsWrittenAsNAAndReadsBackAsNA)
+{
+    std::string file = make_temp_dir() + "/na.kprb";
+    KFL_Material m;
+    kfl_material_set_name(m, "m");
+    kfl_material_add_property(m, "Heat Capacity", 449.0, "");
+    kfl_material_write_block(m, "BODY_2:", 'w', file);
+    EXPECT_EQ("KMAT_NAME:BODY_2: m\nKMAT_NPROP:BODY_2: 1\nKMAT_properties:BODY_2: \n"
+              "Heat_Capacity  4.490000e+02  NA\n",
+              read_file_bytes(file));
+    KFL_Material read;
+    kfl_material_read_block(read, "BODY_2:", file);
+    EXPECT_EQ("Heat Capacity|449|NA;", properties_of(read));
+}
+
+TEST(KflMaterial, BlockWithoutPropertiesReadsBackEmpty)
+{
+    std::string file = make_temp_dir() + "/none.kprb";
+    KFL_Material m;
+    kfl_material_set_name(m, "nothing");
+    EXPECT_EQ(0, kfl_material_write_block(m, "LINE_0:", 'w', file));
+    EXPECT_EQ("KMAT_NAME:LINE_0: nothing\nKMAT_NPROP:LINE_0: 0\nKMAT_properties:LINE_0: \n",
+              read_file_bytes(file));
+    KFL_Material read = heat_transfer_material();
+    EXPECT_EQ(0, kfl_material_read_block(read, "LINE_0:", file));
+    EXPECT_EQ("nothing", kfl_material_get_name(read));
+    EXPECT_EQ(0, kfl_material_get_count(read));
+}
+
+struct ValueCase {
+    const char *name;
+    double value;
+    const char *line;
+};
+
+static const ValueCase kValueCases[] = {
+    {"negative has no blank", -9.81, "g -9.810000e+00  u\n"},
+    {"zero", 0.0, "g  0.000000e+00  u\n"},
+    {"small", 1.18e-05, "g  1.180000e-05  u\n"},
+    {"three exponent digits", 1e300, "g  1.000000e+300  u\n"},
+};
+
+TEST(KflMaterial, PropertyValuesAreFormattedWithASignBlank)
+{
+    std::string file = make_temp_dir() + "/values.kprb";
+    std::string head = "KMAT_NAME:X m\nKMAT_NPROP:X 1\nKMAT_properties:X \n";
+    for (const ValueCase &c : kValueCases) {
+        SCOPED_TRACE(c.name);
+        KFL_Material m;
+        kfl_material_set_name(m, "m");
+        kfl_material_add_property(m, "g", c.value, "u");
+        kfl_material_write_block(m, "X", 'w', file);
+        EXPECT_EQ(head + c.line, read_file_bytes(file));
+        KFL_Material read;
+        kfl_material_read_block(read, "X", file);
+        ASSERT_EQ(1, kfl_material_get_count(read));
+        EXPECT_DOUBLE_EQ(c.value, kfl_material_get_value(read, 0));
+    }
+}
+
+TEST(KflMaterial, FileTextIsExactAndLeavesNoTemporaryFile)
+{
+    std::string dir = make_temp_dir();
+    std::string path = dir + "/steel.kmat";
+    ASSERT_TRUE(write_file_bytes(path, "an older file that is replaced\n"));
+    KFL_Material m = heat_transfer_material();
+    EXPECT_EQ(0, kfl_material_write_file(m, path));
+    EXPECT_EQ(read_file_bytes(kDataDir + "/heat_transfer.kmat"), read_file_bytes(path));
+    EXPECT_FALSE(file_exists(path + ".tmp"));
+
+    kfl_material_set_file_name(m, dir + "/saved.kmat");
+    EXPECT_EQ(0, kfl_material_save(m));
+    EXPECT_EQ(read_file_bytes(path), read_file_bytes(dir + "/saved.kmat"));
+}
+
+TEST(KflMaterial, FileReadsBackSortedByName)
+{
+    std::string path = make_temp_dir() + "/steel.kmat";
+    kfl_material_write_file(heat_transfer_material(), path);
+    KFL_Material read;
+    kfl_material_set_vendor(read, "old vendor");
+    EXPECT_EQ(0, kfl_material_read_file(read, path));
+    EXPECT_EQ("User defined", kfl_material_get_name(read));
+    EXPECT_EQ("", kfl_material_get_type(read));
+    EXPECT_EQ("User defined material", kfl_material_get_comment(read));
+    EXPECT_EQ("", kfl_material_get_vendor(read));
+    EXPECT_EQ(path, kfl_material_get_file_name(read));
+    EXPECT_EQ("Density|7876|kg/(m*m*m);Emissivity|0.8|N/A;Heat Capacity|449|J/(kg*K);"
+              "Thermal Conductivity|80.2|W/(m*K);",
+              properties_of(read));
+}
+
+TEST(KflMaterial, SortKeepsEqualNamesInFileOrder)
+{
+    static const char *const kExpect =
+        "Density|8000|kg/(m*m*m);Density|7900|g/l;Emissivity|0.35|NA;"
+        "Heat Capacity|500|J/(kg*K);Thermal Conductivity|16.2|W/(m*K);";
+    std::string fixture = kDataDir + "/unsorted.kmat";
+    std::string windows = make_temp_dir() + "/unsorted_crlf.kmat";
+    ASSERT_TRUE(write_file_bytes(windows, crlf(read_file_bytes(fixture))));
+    for (const std::string &path : {fixture, windows}) {
+        SCOPED_TRACE(path);
+        KFL_Material read;
+        EXPECT_EQ(0, kfl_material_read_file(read, path));
+        EXPECT_EQ("Stainless steel 304", kfl_material_get_name(read));
+        EXPECT_EQ("metal", kfl_material_get_type(read));
+        EXPECT_EQ("", kfl_material_get_comment(read));
+        EXPECT_EQ("ACME Steel", kfl_material_get_vendor(read));
+        EXPECT_EQ(kExpect, properties_of(read));
+    }
+}
+
+struct TextCase {
+    const char *name;
+    const char *material_name;
+    const char *type;
+    const char *comment;
+    const char *vendor;
+    const char *property;
+    const char *unit;
+};
+
+static const TextCase kTextCases[] = {
+    {"plain", "Cast iron", "metal", "grey", "Foundry 7", "Heat Capacity", "J/(kg*K)"},
+    {"empty name and property", "", "t", "c", "v", "", "u"},
+    {"leading hash", "#1 steel", "#t", "# comment", "#v", "#x", "#u"},
+    {"leading backslash", "\\x y", "\\t", "\\", "\\\\", "\\p", "\\u"},
+    {"placeholders as text", "no type", "no type", "no_comment", "no vendor", "no type",
+     "no_type"},
+    {"unit with blanks", "m", "t", "c", "v", "p", "W per K"},
+    {"unit with blanks and underscore", "m", "t", "c", "v", "p", "a_b c"},
+};
+
+TEST(KflMaterial, TextsThatNeedEscapingReadBackUnchanged)
+{
+    std::string dir = make_temp_dir();
+    for (const TextCase &c : kTextCases) {
+        SCOPED_TRACE(c.name);
+        KFL_Material m;
+        kfl_material_set_name(m, c.material_name);
+        kfl_material_set_type(m, c.type);
+        kfl_material_set_comment(m, c.comment);
+        kfl_material_set_vendor(m, c.vendor);
+        kfl_material_add_property(m, c.property, 2.5, c.unit);
+        kfl_material_add_property(m, "last", 1.0, "K");
+
+        KFL_Material from_file;
+        ASSERT_EQ(0, kfl_material_write_file(m, dir + "/m.kmat"));
+        EXPECT_EQ(0, kfl_material_read_file(from_file, dir + "/m.kmat"));
+        EXPECT_EQ(c.material_name, kfl_material_get_name(from_file));
+        EXPECT_EQ(c.type, kfl_material_get_type(from_file));
+        EXPECT_EQ(c.comment, kfl_material_get_comment(from_file));
+        EXPECT_EQ(c.vendor, kfl_material_get_vendor(from_file));
+        ASSERT_EQ(2, kfl_material_get_count(from_file));
+
+        KFL_Material from_block;
+        kfl_material_write_block(m, "POINT_0:", 'w', dir + "/m.kprb");
+        kfl_material_write_block(m, "POINT_1:", 'a', dir + "/m.kprb");
+        EXPECT_EQ(0, kfl_material_read_block(from_block, "POINT_1:", dir + "/m.kprb"));
+        EXPECT_EQ(c.material_name, kfl_material_get_name(from_block));
+        EXPECT_EQ(properties_of(m), properties_of(from_block));
+    }
+}
+
+TEST(KflMaterial, EscapedFormsAreSingleWords)
+{
+    std::string file = make_temp_dir() + "/escaped.kprb";
+    KFL_Material m;
+    kfl_material_add_property(m, "#x", 1.0, "W per K");
+    kfl_material_write_block(m, "X", 'w', file);
+    EXPECT_EQ("KMAT_NAME:X \\\nKMAT_NPROP:X 1\nKMAT_properties:X \n"
+              "\\#x  1.000000e+00  \\W_per_K\n",
+              read_file_bytes(file));
+}
+
+struct BadFileCase {
+    const char *name;
+    const char *count_line;
+    int expect;
+};
+
+static const BadFileCase kBadFileCases[] = {
+    {"negative count", "NPROP: -1\n", KFL_ERROR_FILE_FORMAT},
+    {"count beyond the file", "NPROP: 3\n", KFL_ERROR_FILE_FORMAT},
+    {"huge count", "NPROP: 2000000000\n", KFL_ERROR_FILE_FORMAT},
+    {"count not a number", "NPROP: two\n", KFL_ERROR_FILE_FORMAT},
+    {"count too large for an int", "NPROP: 99999999999\n", KFL_ERROR_FILE_FORMAT},
+    {"no count", "", KFL_ERROR_FLAG_NOT_FOUND},
+};
+
+TEST(KflMaterial, BadPropertyCountLeavesTheMaterialAsItWas)
+{
+    std::string dir = make_temp_dir();
+    for (const BadFileCase &c : kBadFileCases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/bad.kmat";
+        ASSERT_TRUE(write_file_bytes(path, std::string("!VERSION: 1.0.0\nNAME: new_name\n") +
+                                               c.count_line +
+                                               "properties: \na  1.0  u\nb  2.0  v\n"));
+        KFL_Material m = heat_transfer_material();
+        EXPECT_EQ(c.expect, kfl_material_read_file(m, path));
+        EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(m));
+        /* Only a missing count lets the rest of the file in. */
+        bool read = c.expect == KFL_ERROR_FLAG_NOT_FOUND;
+        EXPECT_EQ(read ? "new name" : "User defined", kfl_material_get_name(m));
+        EXPECT_EQ(read ? path : "", kfl_material_get_file_name(m));
+
+        std::string block = dir + "/bad.kprb";
+        std::string count = c.count_line[0] ? std::string("KMAT_") + c.count_line : "";
+        ASSERT_TRUE(write_file_bytes(block, "KMAT_NAME: new_name\n" + count +
+                                                "KMAT_properties: \na  1.0  u\nb  2.0  v\n"));
+        KFL_Material b = heat_transfer_material();
+        EXPECT_EQ(c.expect, kfl_material_read_block(b, "", block));
+        EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(b));
+        EXPECT_EQ(read ? "new name" : "User defined", kfl_material_get_name(b));
+    }
+}
+
+TEST(KflMaterial, UnreadableAndUnwritableFiles)
+{
+    std::string dir = make_temp_dir();
+    KFL_Material m = heat_transfer_material();
+    EXPECT_EQ(KFL_ERROR_FILE_WRITE, kfl_material_write_file(m, dir + "/no/such/dir/m.kmat"));
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_material_read_file(m, dir + "/missing.kmat"));
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_material_read_block(m, "X", dir + "/missing.kprb"));
+    EXPECT_EQ("", kfl_material_get_file_name(m));
+    EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(m));
+}
