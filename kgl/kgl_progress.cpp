@@ -1,0 +1,64 @@
+/*
+ * kgl_progress.cpp -- state and tick rule of the library progress meter.
+ */
+#include "kgl_progress.h"
+
+static const char KGL_PROGRESS_TICK = '#';
+static const double KGL_PROGRESS_STEP = 10.0; /* percent */
+
+static FILE *g_stream = nullptr;
+static int g_total = 0;
+static int g_last_item = 0;
+static double g_threshold = 0.0; /* percent */
+
+/* The update rule without the null-stream test. */
+static void tick(int item)
+{
+    if (item == 0) {
+        fflush(g_stream);
+    }
+    g_last_item = item;
+    /* A total of 0 gives an infinite ratio (tick) or NaN for item 0 (no tick). */
+    double ratio = (double)item * 100.0 / (double)g_total;
+    if (ratio >= g_threshold) {
+        fputc(KGL_PROGRESS_TICK, g_stream);
+        fflush(g_stream);
+        g_threshold += KGL_PROGRESS_STEP;
+    }
+}
+
+void kgl_progress_start(int total)
+{
+    g_stream = stdout;
+    g_total = total;
+    g_threshold = KGL_PROGRESS_STEP;
+}
+
+void kgl_progress_update(int item)
+{
+    if (g_stream) {
+        tick(item);
+    }
+}
+
+void kgl_progress_finish()
+{
+    if (!g_stream) {
+        return;
+    }
+    for (long long i = (long long)g_last_item + 1; i < g_total; i++) {
+        tick((int)i);
+    }
+    fputs(" [done]\n", g_stream);
+    fflush(g_stream);
+}
+
+void kgl_progress_set_stream(FILE *stream)
+{
+    g_stream = stream;
+}
+
+FILE *kgl_progress_stream()
+{
+    return g_stream;
+}

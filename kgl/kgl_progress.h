@@ -1,0 +1,33 @@
+/*
+ * kgl_progress.h -- the library progress meter: a bar of "#" ticks for a loop over a
+ * known number of items, one tick each time the item's share of the total passes the
+ * next multiple of 10 percent, and " [done]" at the end.  Process-wide state, one bar
+ * at a time.  This is not the base services' percentage indicator, whose tick rules
+ * differ.
+ */
+#ifndef KGL_PROGRESS_H
+#define KGL_PROGRESS_H
+
+#include <cstdio>
+
+/* Starts a bar for total items on standard output; the first tick comes at 10 %.
+ * Prints nothing itself and keeps the last item of the previous bar. */
+void kgl_progress_start(int total);
+
+/* Reports item number item: the stream is flushed first for item 0; writes one "#"
+ * (at most one per call) when item * 100 / total (floating point) has reached the
+ * next threshold, which then grows by 10.  Nothing while the stream is null. */
+void kgl_progress_update(int item);
+
+/* Updates every item from the last reported one + 1 below the total, then writes
+ * " [done]\n" and flushes.  Nothing while the stream is null. */
+void kgl_progress_finish();
+
+/* Sets the output stream (borrowed); null silences update and finish until the next
+ * start. */
+void kgl_progress_set_stream(FILE *stream);
+
+/* The current output stream (null until the first start). */
+FILE *kgl_progress_stream();
+
+#endif
