@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <vector>
+#include <ftw.h>
 #include <unistd.h>
 
 static int open_temp_fd()
@@ -126,6 +127,25 @@ bool write_file_bytes(const std::string &path, const std::string &bytes)
     return (bool)out;
 }
 
+static int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return remove(path);
+}
+
+/* Directories made by make_temp_dir, removed with their contents when the test program
+ * exits. */
+static std::vector<std::string> &temp_dirs()
+{
+    static std::vector<std::string> dirs;
+    return dirs;
+}
+
+static void remove_temp_dirs()
+{
+    for (const std::string &dir : temp_dirs())
+        nftw(dir.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
 std::string make_temp_dir()
 {
     const char *base = getenv("TMPDIR");
@@ -134,5 +154,8 @@ std::string make_temp_dir()
     buf.push_back('\0');
     if (!mkdtemp(buf.data()))
         return std::string();
+    if (temp_dirs().empty())
+        atexit(remove_temp_dirs);
+    temp_dirs().push_back(buf.data());
     return std::string(buf.data());
 }

@@ -48,7 +48,8 @@ std::string read_file_bytes(const std::string &path);
 /* Writes bytes to a file, replacing it; true on success. */
 bool write_file_bytes(const std::string &path, const std::string &bytes);
 
-/* A fresh empty directory under the system's temporary directory, unique per call. */
+/* A fresh empty directory under the system's temporary directory, unique per call; it is
+ * removed with its contents when the test program exits. */
 std::string make_temp_dir();
 
 #endif
