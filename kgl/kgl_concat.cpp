@@ -144,12 +144,23 @@ void kgl_integer_matrix_append_rows(const KGL_IntegerMatrix &a, KGL_IntegerMatri
     matrix_append(a, m, true);
 }
 
+/* The keeping resize of each vector kind. */
 template <typename T>
-static void vector_append(const KGL_NumericVector<T> &a, KGL_NumericVector<T> &v)
+static void resize_keep(KGL_NumericVector<T> &v, int n)
+{
+    v.resize_keep(n);
+}
+static void resize_keep(KGL_StringVector &v, int n)
+{
+    kgl_stringvector_resize_keep(v, n);
+}
+
+template <typename V>
+static void vector_append(const V &a, V &v)
 {
     const int n = a.count;
     const int m = v.count;
-    v.resize_keep(m + n);
+    resize_keep(v, m + n);
     /* a is read only after the resize: when a is v, its first n elements are the old ones. */
     for (int i = 0; i < n; i++)
         v.elements[m + i] = a.elements[i];
@@ -157,12 +168,4 @@ static void vector_append(const KGL_NumericVector<T> &a, KGL_NumericVector<T> &v
 
 void kgl_vector_append(const KGL_Vector &a, KGL_Vector &v) { vector_append(a, v); }
 void kgl_integer_vector_append(const KGL_IntegerVector &a, KGL_IntegerVector &v) { vector_append(a, v); }
-
-void kgl_stringvector_append(const KGL_StringVector &a, KGL_StringVector &v)
-{
-    const int n = a.count;
-    const int m = v.count;
-    kgl_stringvector_resize_keep(v, m + n);
-    for (int i = 0; i < n; i++)
-        v.elements[m + i] = a.elements[i];
-}
+void kgl_stringvector_append(const KGL_StringVector &a, KGL_StringVector &v) { vector_append(a, v); }

@@ -47,20 +47,10 @@ KGL_Facet::~KGL_Facet()
     delete[] points;
 }
 
-void kgl_facet_append_point(KGL_Facet &facet, const KGL_Point &point)
+/* Puts point at position at (0 .. count) of a new array one longer; the old array goes
+ * only after the copies are made, so point may be one of the facet's own. */
+static void insert_point_at(KGL_Facet &facet, int at, const KGL_Point &point)
 {
-    KGL_Point *fresh = kgl_new_array<KGL_Point>(facet.count + 1);
-    for (int i = 0; i < facet.count; i++)
-        fresh[i] = facet.points[i];
-    fresh[facet.count] = point;
-    delete[] facet.points;
-    facet.points = fresh;
-    facet.count++;
-}
-
-void kgl_facet_insert_point(KGL_Facet &facet, int index, const KGL_Point &point)
-{
-    int at = clamp_index(index, facet.count);
     KGL_Point *fresh = kgl_new_array<KGL_Point>(facet.count + 1);
     for (int i = 0; i < at; i++)
         fresh[i] = facet.points[i];
@@ -70,6 +60,16 @@ void kgl_facet_insert_point(KGL_Facet &facet, int index, const KGL_Point &point)
     delete[] facet.points;
     facet.points = fresh;
     facet.count++;
+}
+
+void kgl_facet_append_point(KGL_Facet &facet, const KGL_Point &point)
+{
+    insert_point_at(facet, facet.count, point);
+}
+
+void kgl_facet_insert_point(KGL_Facet &facet, int index, const KGL_Point &point)
+{
+    insert_point_at(facet, clamp_index(index, facet.count), point);
 }
 
 void kgl_facet_remove_point(KGL_Facet &facet, int index)

@@ -250,6 +250,23 @@ static inline double norm2(const double *v, int n)
     return sqrt(sum);
 }
 
+/* Stores iteration k's error e and its trend against prev_error in the progress record,
+ * marks convergence (error below the tolerance, or a trend of magnitude below
+ * trend_floor) and reports to the callback.  Returns whether the solve has converged. */
+static bool report_iteration(KGL_IterativeSolver &solver, KGL_SolverCallback callback, int k,
+                             double e, double prev_error, double trend_floor)
+{
+    KGL_SolverProgress &prog = solver.progress;
+    prog.error = (float)e;
+    prog.iteration = k + 1;
+    prog.trend = (float)(e - prev_error);
+    if (solver.tolerance > (double)prog.error || fabs((double)prog.trend) < trend_floor)
+        prog.converged = true;
+    if (callback)
+        callback(&prog);
+    return prog.converged;
+}
+
 /* ---- conjugate gradient -------------------------------------------------------------- */
 
 /* CG's start residual r = b - A x0 (terms with a zero factor skipped), together with the
@@ -286,10 +303,9 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     const KGL_Matrix &A = *solver.matrix;
     const KGL_Vector &b = *solver.rhs;
     KGL_Vector &x = *solver.solution;
-    KGL_SolverProgress &prog = solver.progress;
     const int n = A.rows;
 
-    prog.converged = false;
+    solver.progress.converged = false;
     solver.matrix_norm = 0.0;
     solver.rhs_norm = 0.0;
     solver.solution_norm = 0.0;
@@ -339,14 +355,7 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
         const double J =
             clamp_divisor(solver.solution_norm * solver.matrix_norm + solver.rhs_norm);
         const double e = solver.residual_norm / J;
-        prog.error = (float)e;
-        prog.iteration = k + 1;
-        prog.trend = (float)(e - prev_error);
-        if (solver.tolerance > (double)prog.error || fabs((double)prog.trend) < 1e-20)
-            prog.converged = true;
-        if (callback)
-            callback(&prog);
-        if (prog.converged)
+        if (report_iteration(solver, callback, k, e, prev_error, 1e-20))
             break;
         prev_error = e;
     }
@@ -480,14 +489,13 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     const KGL_Matrix &A = *solver.matrix;
     const KGL_Vector &b = *solver.rhs;
     KGL_Vector &x = *solver.solution;
-    KGL_SolverProgress &prog = solver.progress;
     const int n = A.rows;
     /* A restart length below 1 would leave no room for the first Arnoldi step. */
     const int m = solver.inner < 1 ? 1 : solver.inner;
 
     kgl_vector_resize(x, n);
     kgl_vector_zero(x);
-    prog.converged = false;
+    solver.progress.converged = false;
     double prev_error = 0.0;
 
     GmresWork wk;
@@ -503,14 +511,7 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
             wk.H[t] = 0.0;
         residual_all_terms(A, b.elements, x.elements, r.elements);
         const double beta = kgl_vector_norm(r);
-        prog.error = (float)beta;
-        prog.iteration = i + 1;
-        prog.trend = (float)(beta - prev_error);
-        if (solver.tolerance > (double)prog.error || fabs((double)prog.trend) < 1e-10)
-            prog.converged = true;
-        if (callback)
-            callback(&prog);
-        if (prog.converged)
+        if (report_iteration(solver, callback, i, beta, prev_error, 1e-10))
             break;
         prev_error = beta;
 

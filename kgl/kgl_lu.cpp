@@ -77,13 +77,22 @@ static void back_substitute(const double *u, int n, const double *y, double *x)
     }
 }
 
-void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U)
+/* Doolittle factors of the n x n matrix A (n = A.rows) into the empty vectors l and u,
+ * which get n * n zero-filled row-major elements each. */
+static void factor(const KGL_Matrix &A, KGL_Vector &l, KGL_Vector &u)
 {
     const int n = A.rows;
     const long long nn = (long long)n * n;
-    KGL_Vector l((int)nn);
-    KGL_Vector u((int)nn);
+    l.resize((int)nn);
+    u.resize((int)nn);
     doolittle(A, n, l.elements, u.elements);
+}
+
+void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U)
+{
+    const int n = A.rows;
+    KGL_Vector l, u;
+    factor(A, l, u);
 
     kgl_matrix_resize(L, n, n);
     kgl_matrix_zero(L);
@@ -104,12 +113,10 @@ void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U)
 void kgl_lu_solve(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
 {
     const int n = A.rows;
-    const long long nn = (long long)n * n;
-    KGL_Vector l((int)nn);
-    KGL_Vector u((int)nn);
+    KGL_Vector l, u;
     KGL_Vector y(n);
     KGL_Vector result(n);
-    doolittle(A, n, l.elements, u.elements);
+    factor(A, l, u);
     forward_substitute(l.elements, n, b.elements, y.elements);
     back_substitute(u.elements, n, y.elements, result.elements);
 
@@ -122,12 +129,11 @@ void kgl_lu_solve_matrix(const KGL_Matrix &A, const KGL_Matrix &B, KGL_Matrix &X
 {
     const int n = A.rows;
     const long long nn = (long long)n * n;
-    KGL_Vector l((int)nn);
-    KGL_Vector u((int)nn);
+    KGL_Vector l, u;
     KGL_Vector column(n);
     KGL_Vector y((int)nn);      /* column c of Y at c * n */
     KGL_Vector result((int)nn); /* column c of X at c * n */
-    doolittle(A, n, l.elements, u.elements);
+    factor(A, l, u);
 
     /* All forward passes first, then the back passes column by column. */
     for (int c = 0; c < n; c++) {

@@ -172,10 +172,7 @@ void KGL_BasicMatrix<T>::set_sparse(int bw)
 template <typename T>
 void KGL_BasicMatrix<T>::zero()
 {
-    values.zero();
-    if (sparse)
-        for (int i = 0; i < slot_columns.count; i++)
-            slot_columns.elements[i] = -1;
+    free_slots();
     drop_band();
 }
 
@@ -301,6 +298,18 @@ static T *find_slot(KGL_BasicMatrix<T> &a, int row, int col)
     return nullptr;
 }
 
+/* Writes v into the slot of a sparse row that holds col, else into the first free slot
+ * (which then takes col); a full row drops v. */
+template <typename T>
+static void store_in_slot(KGL_BasicMatrix<T> &a, int row, int col, T v)
+{
+    T *slot = find_slot(a, row, col);
+    if (!slot)
+        slot = take_free_slot(a, row, col);
+    if (slot)
+        *slot = v;
+}
+
 /* Calls f(i, j, value) for every stored entry of src in row-major (slot) order. */
 template <typename T, typename F>
 static void for_each_stored(const KGL_BasicMatrix<T> &src, F f)
@@ -346,11 +355,7 @@ void KGL_BasicMatrix<T>::place_stored_entries(const KGL_BasicMatrix &src, bool t
             return;
         if (banded && (tj < band_first.elements[ti] || tj > band_last.elements[ti]))
             return;
-        T *slot = find_slot(*this, ti, tj);
-        if (!slot)
-            slot = take_free_slot(*this, ti, tj);
-        if (slot)
-            *slot = v;
+        store_in_slot(*this, ti, tj, v);
     });
 }
 
@@ -393,15 +398,10 @@ void KGL_BasicMatrix<T>::resize_keep(int r, int c)
         for_each_stored(old, [&](int i, int j, T v) {
             if (i >= nr || j >= nc)
                 return;
-            if (sparse) {
-                T *slot = find_slot(*this, i, j);
-                if (!slot)
-                    slot = take_free_slot(*this, i, j);
-                if (slot)
-                    *slot = v;
-            } else {
+            if (sparse)
+                store_in_slot(*this, i, j, v);
+            else
                 (*this)(i, j) = v;
-            }
         });
         return;
     }

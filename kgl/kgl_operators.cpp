@@ -203,87 +203,78 @@ KGL_IntegerVector kgl_integer_vector_sub(const KGL_IntegerVector &v, const KGL_I
     return vector_sum(v, w, true);
 }
 
-/* ---- Matrices with a number --------------------------------------------------------------- */
-
-KGL_Matrix kgl_matrix_add_scalar(const KGL_Matrix &a, double s)
-{
-    KGL_Matrix r(a);
-    r.add_scalar_assign(s);
-    return r;
-}
-KGL_Matrix kgl_scalar_add_matrix(double s, const KGL_Matrix &a) { return kgl_matrix_add_scalar(a, s); }
-KGL_Matrix kgl_matrix_sub_scalar(const KGL_Matrix &a, double s)
-{
-    KGL_Matrix r(a);
-    r.sub_scalar_assign(s);
-    return r;
-}
-KGL_Matrix kgl_scalar_sub_matrix(double s, const KGL_Matrix &a)
-{
-    KGL_Matrix r(a);
-    r.mul_scalar_assign(-1.0);
-    r.add_scalar_assign(s);
-    return r;
-}
-KGL_Matrix kgl_matrix_mul_scalar(const KGL_Matrix &a, double s)
-{
-    KGL_Matrix r(a);
-    r.mul_scalar_assign(s);
-    return r;
-}
-KGL_Matrix kgl_scalar_mul_matrix(double s, const KGL_Matrix &a) { return kgl_matrix_mul_scalar(a, s); }
-KGL_Matrix kgl_matrix_div_scalar(const KGL_Matrix &a, double s)
-{
-    KGL_Matrix r(a);
-    r.div_scalar_assign(s);
-    return r;
-}
-
-KGL_IntegerMatrix kgl_integer_matrix_add_scalar(const KGL_IntegerMatrix &a, int s)
-{
-    KGL_IntegerMatrix r(a);
-    r.add_scalar_assign(s);
-    return r;
-}
-KGL_IntegerMatrix kgl_scalar_add_integer_matrix(int s, const KGL_IntegerMatrix &a)
-{
-    return kgl_integer_matrix_add_scalar(a, s);
-}
-KGL_IntegerMatrix kgl_integer_matrix_sub_scalar(const KGL_IntegerMatrix &a, int s)
-{
-    KGL_IntegerMatrix r(a);
-    r.sub_scalar_assign(s);
-    return r;
-}
-KGL_IntegerMatrix kgl_scalar_sub_integer_matrix(int s, const KGL_IntegerMatrix &a)
-{
-    KGL_IntegerMatrix r(a);
-    r.mul_scalar_assign(-1);
-    r.add_scalar_assign(s);
-    return r;
-}
-KGL_IntegerMatrix kgl_integer_matrix_mul_scalar(const KGL_IntegerMatrix &a, int s)
-{
-    KGL_IntegerMatrix r(a);
-    r.mul_scalar_assign(s);
-    return r;
-}
-KGL_IntegerMatrix kgl_scalar_mul_integer_matrix(int s, const KGL_IntegerMatrix &a)
-{
-    return kgl_integer_matrix_mul_scalar(a, s);
-}
-KGL_IntegerMatrix kgl_integer_matrix_div_scalar(const KGL_IntegerMatrix &a, int s)
-{
-    KGL_IntegerMatrix r(a);
-    r.div_scalar_assign(s);
-    return r;
-}
-
-/* ---- Vectors with a number ---------------------------------------------------------------- */
+/* ---- Matrices and vectors with a number ------------------------------------------------- */
 
 namespace {
 enum ScalarOp { OP_ADD, OP_SUB, OP_MUL, OP_DIV, OP_SCALAR_SUB };
 } /* namespace */
+
+/* A copy of a changed through the element reference by the matrix's own *_scalar_assign;
+ * s - A multiplies by -1, then adds s. */
+template <typename T>
+static KGL_BasicMatrix<T> matrix_scalar(const KGL_BasicMatrix<T> &a, T s, ScalarOp op)
+{
+    KGL_BasicMatrix<T> r(a);
+    switch (op) {
+    case OP_ADD:
+        r.add_scalar_assign(s);
+        break;
+    case OP_SUB:
+        r.sub_scalar_assign(s);
+        break;
+    case OP_MUL:
+        r.mul_scalar_assign(s);
+        break;
+    case OP_DIV:
+        r.div_scalar_assign(s);
+        break;
+    case OP_SCALAR_SUB:
+        r.mul_scalar_assign(T(-1));
+        r.add_scalar_assign(s);
+        break;
+    }
+    return r;
+}
+
+KGL_Matrix kgl_matrix_add_scalar(const KGL_Matrix &a, double s) { return matrix_scalar(a, s, OP_ADD); }
+KGL_Matrix kgl_scalar_add_matrix(double s, const KGL_Matrix &a) { return matrix_scalar(a, s, OP_ADD); }
+KGL_Matrix kgl_matrix_sub_scalar(const KGL_Matrix &a, double s) { return matrix_scalar(a, s, OP_SUB); }
+KGL_Matrix kgl_scalar_sub_matrix(double s, const KGL_Matrix &a)
+{
+    return matrix_scalar(a, s, OP_SCALAR_SUB);
+}
+KGL_Matrix kgl_matrix_mul_scalar(const KGL_Matrix &a, double s) { return matrix_scalar(a, s, OP_MUL); }
+KGL_Matrix kgl_scalar_mul_matrix(double s, const KGL_Matrix &a) { return matrix_scalar(a, s, OP_MUL); }
+KGL_Matrix kgl_matrix_div_scalar(const KGL_Matrix &a, double s) { return matrix_scalar(a, s, OP_DIV); }
+
+KGL_IntegerMatrix kgl_integer_matrix_add_scalar(const KGL_IntegerMatrix &a, int s)
+{
+    return matrix_scalar(a, s, OP_ADD);
+}
+KGL_IntegerMatrix kgl_scalar_add_integer_matrix(int s, const KGL_IntegerMatrix &a)
+{
+    return matrix_scalar(a, s, OP_ADD);
+}
+KGL_IntegerMatrix kgl_integer_matrix_sub_scalar(const KGL_IntegerMatrix &a, int s)
+{
+    return matrix_scalar(a, s, OP_SUB);
+}
+KGL_IntegerMatrix kgl_scalar_sub_integer_matrix(int s, const KGL_IntegerMatrix &a)
+{
+    return matrix_scalar(a, s, OP_SCALAR_SUB);
+}
+KGL_IntegerMatrix kgl_integer_matrix_mul_scalar(const KGL_IntegerMatrix &a, int s)
+{
+    return matrix_scalar(a, s, OP_MUL);
+}
+KGL_IntegerMatrix kgl_scalar_mul_integer_matrix(int s, const KGL_IntegerMatrix &a)
+{
+    return matrix_scalar(a, s, OP_MUL);
+}
+KGL_IntegerMatrix kgl_integer_matrix_div_scalar(const KGL_IntegerMatrix &a, int s)
+{
+    return matrix_scalar(a, s, OP_DIV);
+}
 
 template <typename T>
 static KGL_NumericVector<T> vector_scalar(const KGL_NumericVector<T> &v, T s, ScalarOp op)
@@ -511,17 +502,17 @@ KGL_Vector kgl_vector_cross(const KGL_Vector &a, const KGL_Vector &b)
     return c;
 }
 
-KGL_Matrix &kgl_matrix_mul_assign(KGL_Matrix &a, const KGL_Matrix &b)
+/* a = a * b.  The product is a new matrix, so b may be a itself. */
+template <typename T>
+static KGL_BasicMatrix<T> &matrix_mul_assign(KGL_BasicMatrix<T> &a, const KGL_BasicMatrix<T> &b)
 {
-    /* The product is a new matrix, so b may be a itself. */
-    KGL_Matrix product = matrix_product(a, b);
+    KGL_BasicMatrix<T> product = matrix_product(a, b);
     a = product;
     return a;
 }
 
+KGL_Matrix &kgl_matrix_mul_assign(KGL_Matrix &a, const KGL_Matrix &b) { return matrix_mul_assign(a, b); }
 KGL_IntegerMatrix &kgl_integer_matrix_mul_assign(KGL_IntegerMatrix &a, const KGL_IntegerMatrix &b)
 {
-    KGL_IntegerMatrix product = matrix_product(a, b);
-    a = product;
-    return a;
+    return matrix_mul_assign(a, b);
 }

@@ -10,23 +10,20 @@
 #include <iostream>
 #include <utility>
 
-int kgl_compare_int(const void *a, const void *b)
+/* qsort order of two T: 1 when the first is greater, 0 when equal, else -1 (also when
+ * either is NaN). */
+template <typename T>
+static int compare_values(const void *a, const void *b)
 {
-    const int x = *static_cast<const int *>(a);
-    const int y = *static_cast<const int *>(b);
+    const T x = *static_cast<const T *>(a);
+    const T y = *static_cast<const T *>(b);
     if (x > y)
         return 1;
     return x == y ? 0 : -1;
 }
 
-int kgl_compare_double(const void *a, const void *b)
-{
-    const double x = *static_cast<const double *>(a);
-    const double y = *static_cast<const double *>(b);
-    if (x > y)
-        return 1;
-    return x == y ? 0 : -1;
-}
+int kgl_compare_int(const void *a, const void *b) { return compare_values<int>(a, b); }
+int kgl_compare_double(const void *a, const void *b) { return compare_values<double>(a, b); }
 
 template <typename T>
 static int vector_bubble_sort(KGL_NumericVector<T> &v)
@@ -47,19 +44,16 @@ static int vector_bubble_sort(KGL_NumericVector<T> &v)
 int kgl_integer_vector_bubble_sort(KGL_IntegerVector &v) { return vector_bubble_sort(v); }
 int kgl_vector_bubble_sort(KGL_Vector &v) { return vector_bubble_sort(v); }
 
-int kgl_integer_vector_sort(KGL_IntegerVector &v)
+template <typename T>
+static int vector_quick_sort(KGL_NumericVector<T> &v, int (*compare)(const void *, const void *))
 {
     if (v.count > 1)
-        qsort(v.elements, (size_t)v.count, sizeof(int), kgl_compare_int);
+        qsort(v.elements, (size_t)v.count, sizeof(T), compare);
     return 0;
 }
 
-int kgl_vector_sort(KGL_Vector &v)
-{
-    if (v.count > 1)
-        qsort(v.elements, (size_t)v.count, sizeof(double), kgl_compare_double);
-    return 0;
-}
+int kgl_integer_vector_sort(KGL_IntegerVector &v) { return vector_quick_sort(v, kgl_compare_int); }
+int kgl_vector_sort(KGL_Vector &v) { return vector_quick_sort(v, kgl_compare_double); }
 
 /* ---- Matrix sort -------------------------------------------------------------------------- */
 

@@ -80,10 +80,7 @@ KGL_Vector kgl_translation_vector(double x, double y, double z)
 
 KGL_Matrix kgl_translation_matrix4(double x, double y, double z)
 {
-    KGL_Matrix m = homogeneous_zero();
-    m(0, 0) = 1.0;
-    m(1, 1) = 1.0;
-    m(2, 2) = 1.0;
+    KGL_Matrix m = kgl_scaling_matrix4(1.0, 1.0, 1.0);
     m(0, 3) = x;
     m(1, 3) = y;
     m(2, 3) = z;

@@ -9,54 +9,15 @@
 
 #include <gtest/gtest.h>
 
-static KGL_Matrix dense(int rows, int cols, const std::vector<double> &values)
-{
-    KGL_Matrix m = kgl_matrix_construct_size(rows, cols);
-    for (size_t k = 0; k < values.size(); k++)
-        m((int)k / cols, (int)k % cols) = values[k];
-    return m;
-}
-
-static KGL_IntegerMatrix idense(int rows, int cols, const std::vector<int> &values)
-{
-    KGL_IntegerMatrix m = kgl_integer_matrix_construct_size(rows, cols);
-    for (size_t k = 0; k < values.size(); k++)
-        m((int)k / cols, (int)k % cols) = values[k];
-    return m;
-}
-
-static KGL_Vector vec(const std::vector<double> &values)
-{
-    KGL_Vector v = kgl_vector_construct_size((int)values.size());
-    for (size_t i = 0; i < values.size(); i++)
-        v[(int)i] = values[i];
-    return v;
-}
-
-static KGL_IntegerVector ivec(const std::vector<int> &values)
-{
-    KGL_IntegerVector v = kgl_integer_vector_construct_size((int)values.size());
-    for (size_t i = 0; i < values.size(); i++)
-        v[(int)i] = values[i];
-    return v;
-}
+#include "kgl_builders.h"
 
 /* rows, cols, then the values row by row. */
-static std::vector<double> shape_and_values(const KGL_Matrix &m)
+template <typename T>
+static std::vector<double> shape_and_values(const KGL_BasicMatrix<T> &m)
 {
     std::vector<double> out{(double)m.rows, (double)m.cols};
-    for (int i = 0; i < m.rows; i++)
-        for (int j = 0; j < m.cols; j++)
-            out.push_back(kgl_matrix_value(m, i, j));
-    return out;
-}
-
-static std::vector<double> shape_and_values(const KGL_IntegerMatrix &m)
-{
-    std::vector<double> out{(double)m.rows, (double)m.cols};
-    for (int i = 0; i < m.rows; i++)
-        for (int j = 0; j < m.cols; j++)
-            out.push_back(kgl_integer_matrix_value(m, i, j));
+    for (T x : values_of(m))
+        out.push_back(x);
     return out;
 }
 

@@ -6,16 +6,9 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "kgl_builders.h"
 
-/* A facet of n points whose first point has x = tag, so facets can be told apart. */
-static KGL_Facet tagged_facet(double tag, int n)
-{
-    KGL_Facet f;
-    for (int i = 0; i < n; i++)
-        kgl_facet_append_point(f, {tag, (double)i, 0});
-    return f;
-}
+namespace {
 
 static void expect_tags(const KGL_FacetArray &a, const double *tags, int n)
 {

@@ -8,57 +8,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
-#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-static const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-static KGL_Matrix dense(int rows, int cols, std::initializer_list<double> values)
-{
-    KGL_Matrix m = kgl_matrix_construct_size(rows, cols);
-    int k = 0;
-    for (double v : values) {
-        m(k / cols, k % cols) = v;
-        k++;
-    }
-    return m;
-}
-
-static KGL_Matrix sparse(int rows, int cols, int slots)
-{
-    KGL_Matrix m = kgl_matrix_construct();
-    kgl_matrix_set_sparse(m, slots);
-    kgl_matrix_resize(m, rows, cols);
-    kgl_matrix_zero(m);
-    return m;
-}
-
-static KGL_Vector vec(std::initializer_list<double> values)
-{
-    KGL_Vector v = kgl_vector_construct_size((int)values.size());
-    int k = 0;
-    for (double x : values)
-        v[k++] = x;
-    return v;
-}
-
-static KGL_IntegerVector ivec(std::initializer_list<int> values)
-{
-    KGL_IntegerVector v = kgl_integer_vector_construct_size((int)values.size());
-    int k = 0;
-    for (int x : values)
-        v[k++] = x;
-    return v;
-}
-
-static std::vector<int> row_columns(const KGL_Matrix &m, int row)
-{
-    KGL_IntegerVector c = kgl_matrix_row_columns(m, row);
-    return std::vector<int>(c.elements, c.elements + c.count);
-}
+#include "kgl_builders.h"
 
 TEST(KglFill, OneValueFills)
 {

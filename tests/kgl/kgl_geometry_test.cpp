@@ -9,16 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "kgl_builders.h"
+
 namespace {
 
 static const double kPi = 3.141592653589793;
-
-static void expect_point(const KGL_Point &p, double x, double y, double z, double tol)
-{
-    EXPECT_NEAR(p.x, x, tol);
-    EXPECT_NEAR(p.y, y, tol);
-    EXPECT_NEAR(p.z, z, tol);
-}
 
 TEST(KglGeometry, VectorOperations)
 {

@@ -7,6 +7,7 @@
 #include "kgl_integer_matrix.h"
 
 #include "capture.h"
+#include "kgl_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -15,57 +16,22 @@
 /* Local names: other test files of this executable use the same case-table names. */
 namespace {
 
-static KGL_IntegerMatrix dense(int rows, int cols, const std::vector<int> &v)
-{
-    KGL_IntegerMatrix a = kgl_integer_matrix_construct_size(rows, cols);
-    for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++)
-            kgl_integer_matrix_ref(a, i, j) = v[(size_t)(i * cols + j)];
-    return a;
-}
-
-static KGL_IntegerMatrix sparse(int rows, int cols, int bandwidth)
-{
-    KGL_IntegerMatrix a = kgl_integer_matrix_construct();
-    kgl_integer_matrix_set_sparse(a, bandwidth);
-    kgl_integer_matrix_resize(a, rows, cols);
-    kgl_integer_matrix_zero(a);
-    return a;
-}
-
-static std::vector<int> row_cols(const KGL_IntegerMatrix &a, int row)
-{
-    KGL_IntegerVector c = kgl_integer_matrix_row_columns(a, row);
-    return std::vector<int>(c.elements, c.elements + c.count);
-}
-
-static void expect_values(const KGL_IntegerMatrix &a, int rows, int cols,
-                          const std::vector<int> &v)
-{
-    ASSERT_EQ(a.rows, rows);
-    ASSERT_EQ(a.cols, cols);
-    for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++)
-            EXPECT_EQ(kgl_integer_matrix_value(a, i, j), v[(size_t)(i * cols + j)])
-                << "at (" << i << ", " << j << ")";
-}
-
 TEST(KglIntegerMatrix, SparseSlotRulesWithIntegerZero)
 {
-    KGL_IntegerMatrix a = sparse(2, 8, 2);
+    KGL_IntegerMatrix a = isparse(2, 8, 2);
     kgl_integer_matrix_ref(a, 0, 3) += 0;
-    EXPECT_EQ(row_cols(a, 0), std::vector<int>{3});
+    EXPECT_EQ(row_columns(a, 0), std::vector<int>{3});
     kgl_integer_matrix_ref(a, 0, 1) += 5; /* relabels slot 0 (it holds 0) */
-    EXPECT_EQ(row_cols(a, 0), std::vector<int>{1});
+    EXPECT_EQ(row_columns(a, 0), std::vector<int>{1});
     kgl_integer_matrix_ref(a, 0, 4) += 2;
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{1, 4}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{1, 4}));
 
     int &full = kgl_integer_matrix_ref(a, 0, 6);
     EXPECT_EQ(&full, &a.scratch);
     EXPECT_EQ(full, 0);
     full = 11;
     EXPECT_EQ(kgl_integer_matrix_ref(a, 0, 7), 0);
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{1, 4}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{1, 4}));
     expect_values(a, 2, 8, {0, 5, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
 }
 
@@ -99,7 +65,7 @@ TEST(KglIntegerMatrix, BandwidthConstructor)
             EXPECT_EQ(a.bandwidth, c.bandwidth);
             EXPECT_EQ(a.slot_columns.count, c.rows * c.bandwidth);
             for (int i = 0; i < a.rows; i++)
-                EXPECT_TRUE(row_cols(a, i).empty());
+                EXPECT_TRUE(row_columns(a, i).empty());
         } else {
             EXPECT_EQ(a.values.count, c.rows * c.cols);
         }
@@ -129,7 +95,7 @@ TEST(KglIntegerMatrix, UpdatesWithANumber)
 {
     for (const ArithCase &c : kArithCases) {
         SCOPED_TRACE(c.name);
-        KGL_IntegerMatrix a = dense(1, 2, c.in);
+        KGL_IntegerMatrix a = idense(1, 2, c.in);
         KGL_IntegerMatrix *r = nullptr;
         OutputCapture cap;
         switch (c.op) {
@@ -147,29 +113,29 @@ TEST(KglIntegerMatrix, UpdatesWithANumber)
 
 TEST(KglIntegerMatrix, DivisionByZeroLeavesSparseRowsAlone)
 {
-    KGL_IntegerMatrix a = sparse(1, 6, 3);
+    KGL_IntegerMatrix a = isparse(1, 6, 3);
     kgl_integer_matrix_ref(a, 0, 4) = 9;
     OutputCapture cap;
     kgl_integer_matrix_div_scalar_assign(a, 0);
     cap.stop();
     EXPECT_EQ(cap.err(), "ERROR: Integer division by 0 => matrix unchanged\n");
-    EXPECT_EQ(row_cols(a, 0), std::vector<int>{4});
+    EXPECT_EQ(row_columns(a, 0), std::vector<int>{4});
     EXPECT_EQ(kgl_integer_matrix_value(a, 0, 4), 9);
 }
 
 TEST(KglIntegerMatrix, SumsAndDifferences)
 {
-    KGL_IntegerMatrix a = dense(2, 2, {1, 2, 3, 4});
-    kgl_integer_matrix_add_assign(a, dense(2, 2, {10, 20, 30, 40}));
+    KGL_IntegerMatrix a = idense(2, 2, {1, 2, 3, 4});
+    kgl_integer_matrix_add_assign(a, idense(2, 2, {10, 20, 30, 40}));
     expect_values(a, 2, 2, {11, 22, 33, 44});
-    kgl_integer_matrix_sub_assign(a, dense(2, 2, {1, 2, 3, 4}));
+    kgl_integer_matrix_sub_assign(a, idense(2, 2, {1, 2, 3, 4}));
     expect_values(a, 2, 2, {10, 20, 30, 40});
 }
 
 /* The mesh turns element tables around: transpose, then transpose in place, restores. */
 TEST(KglIntegerMatrix, ElementTableTransposes)
 {
-    const KGL_IntegerMatrix table = dense(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
+    const KGL_IntegerMatrix table = idense(2, 4, {1, 2, 3, 4, 5, 6, 7, 8});
     KGL_IntegerMatrix t = kgl_integer_matrix_transpose(table);
     EXPECT_FALSE(t.sparse);
     expect_values(t, 4, 2, {1, 5, 2, 6, 3, 7, 4, 8});
@@ -199,7 +165,7 @@ TEST(KglIntegerMatrix, ComputeBand)
 {
     for (const BandCase &c : kBandCases) {
         SCOPED_TRACE(c.name);
-        KGL_IntegerMatrix a = dense(1, 6, c.row);
+        KGL_IntegerMatrix a = idense(1, 6, c.row);
         kgl_integer_matrix_compute_band(a);
         int first = -9, last = -9;
         EXPECT_TRUE(kgl_integer_matrix_row_band(a, 0, first, last));
@@ -216,7 +182,7 @@ TEST(KglIntegerMatrix, SizingAndWholeMatrixOperations)
     EXPECT_EQ(kgl_integer_matrix_construct_size(0, 5).rows, 0);
     EXPECT_EQ(kgl_integer_matrix_construct_size(-1, 3).cols, 0);
 
-    KGL_IntegerMatrix a = dense(2, 2, {1, 2, 3, 4});
+    KGL_IntegerMatrix a = idense(2, 2, {1, 2, 3, 4});
     kgl_integer_matrix_resize_keep(a, 3, 3);
     expect_values(a, 3, 3, {1, 2, 0, 3, 4, 0, 0, 0, 0});
 
@@ -231,7 +197,7 @@ TEST(KglIntegerMatrix, SizingAndWholeMatrixOperations)
     expect_values(c, 3, 3, {9, 2, 0, 3, 4, 0, 0, 0, 0});
 
     expect_values(kgl_integer_matrix_submatrix(c, 0, 1, 1, 2), 2, 2, {2, 0, 4, 0});
-    kgl_integer_matrix_set_submatrix(c, 1, 2, 1, 2, dense(2, 2, {-1, -2, -3, -4}));
+    kgl_integer_matrix_set_submatrix(c, 1, 2, 1, 2, idense(2, 2, {-1, -2, -3, -4}));
     expect_values(c, 3, 3, {9, 2, 0, 3, -1, -2, 0, -3, -4});
 
     kgl_integer_matrix_resize(c, 2, 0);
@@ -248,7 +214,7 @@ TEST(KglIntegerMatrix, SizingAndWholeMatrixOperations)
  * stored entry in slot order. */
 TEST(KglIntegerMatrix, SparseCopyKeepsStoredEntries)
 {
-    KGL_IntegerMatrix s = sparse(2, 6, 3);
+    KGL_IntegerMatrix s = isparse(2, 6, 3);
     kgl_integer_matrix_ref(s, 0, 1) = 1;
     kgl_integer_matrix_ref(s, 0, 3) = 2;
     kgl_integer_matrix_ref(s, 0, 1) = 0;
@@ -259,7 +225,7 @@ TEST(KglIntegerMatrix, SparseCopyKeepsStoredEntries)
     for (const KGL_IntegerMatrix *m : {&c, &d}) {
         EXPECT_TRUE(m->sparse);
         EXPECT_EQ(m->bandwidth, 3);
-        EXPECT_EQ(row_cols(*m, 0), (std::vector<int>{1, 3, 5}));
+        EXPECT_EQ(row_columns(*m, 0), (std::vector<int>{1, 3, 5}));
         expect_values(*m, 2, 6, {0, 0, 0, 2, 0, 3, 0, 0, 0, 0, 0, 0});
         for (int k = 0; k < 3; k++)
             EXPECT_EQ(m->values.elements[3 + k], 0);

@@ -8,22 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "kgl_builders.h"
+
 namespace {
-
-static KGL_Facet make_facet(const KGL_Point *points, int n)
-{
-    KGL_Facet f;
-    for (int i = 0; i < n; i++)
-        kgl_facet_append_point(f, points[i]);
-    return f;
-}
-
-static void expect_point(const KGL_Point &p, const KGL_Point &q, double tol)
-{
-    EXPECT_NEAR(p.x, q.x, tol);
-    EXPECT_NEAR(p.y, q.y, tol);
-    EXPECT_NEAR(p.z, q.z, tol);
-}
 
 struct SegmentCase {
     const char *name;

@@ -3,11 +3,11 @@
 #include "kgl_inverse.h"
 
 #include "capture.h"
+#include "kgl_builders.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -170,13 +170,12 @@ struct NanCase {
     int n;
     double a[16];
 };
-static const double NaN_ = std::numeric_limits<double>::quiet_NaN();
 static const NanCase kNanCases[] = {
-    {"1x1 NaN", 1, {NaN_}},
-    {"4x4 all NaN", 4, {NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_,
-                        NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_}},
-    {"4x4 NaN after first pass", 4, {5, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_,
-                                     NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_, NaN_}},
+    {"1x1 NaN", 1, {kNaN}},
+    {"4x4 all NaN", 4, {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
+                        kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}},
+    {"4x4 NaN after first pass", 4, {5, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN,
+                                     kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN}},
 };
 
 TEST(KglInverse, NoPivotGivesNanMatrix)
@@ -329,7 +328,7 @@ static const PowerCase kPowerCases[] = {
     {"2^10", 2.0, 10, 1024.0},
     {"x^0 of 0", 0.0, 0, 1.0},
     {"x^0 of inf", INFINITY, 0, 1.0},
-    {"x^0 of NaN", NaN_, 0, 1.0},
+    {"x^0 of NaN", kNaN, 0, 1.0},
     {"x^1", -3.5, 1, -3.5},
     {"left to right", 1.1, 3, 1.1 * 1.1 * 1.1},
     {"negative exponent", 2.0, -2, 0.25},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "kgl_builders.h"
 #include "kgl_lu.h"
 #include "kgl_operators.h"
 
@@ -27,20 +28,10 @@ int record_progress(KGL_SolverProgress *p)
     return 7; /* ignored by the methods */
 }
 
-/* A zeroed sparse n x n matrix with the given slots per row. */
-KGL_Matrix sparse_matrix(int n, int slots)
-{
-    KGL_Matrix a;
-    kgl_matrix_set_sparse(a, slots);
-    kgl_matrix_resize(a, n, n);
-    kgl_matrix_zero(a);
-    return a;
-}
-
 /* The 1-D Laplacian scale * tridiag(-1, 2, -1) in sparse storage, diagonal slot first. */
 KGL_Matrix laplacian_1d(int n, double scale = 1.0)
 {
-    KGL_Matrix a = sparse_matrix(n, 3);
+    KGL_Matrix a = sparse(n, n, 3);
     for (int i = 0; i < n; i++) {
         a(i, i) += 2.0 * scale;
         if (i > 0)
@@ -49,15 +40,6 @@ KGL_Matrix laplacian_1d(int n, double scale = 1.0)
             a(i, i + 1) += -scale;
     }
     return a;
-}
-
-KGL_Vector make_vector(std::initializer_list<double> values)
-{
-    KGL_Vector v((int)values.size());
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
 }
 
 /* Slots and values of A as they are stored, for "unchanged" checks. */
@@ -195,9 +177,9 @@ TEST(KglIterative, DefaultCallbackText)
 TEST(KglIterative, DefaultCallbackDuringSolvePrintsNameOncePerSolve)
 {
     /* 2 x = 4: the first cycle finds x = 2, the second reports residual 0. */
-    KGL_Matrix a = sparse_matrix(1, 1);
+    KGL_Matrix a = sparse(1, 1, 1);
     a(0, 0) = 2.0;
-    const KGL_Vector b = make_vector({4.0});
+    const KGL_Vector b = vec({4.0});
     KGL_Vector x;
     KGL_Preconditioner P;
     KGL_IterativeSolver s;
@@ -217,9 +199,9 @@ TEST(KglIterative, DefaultCallbackDuringSolvePrintsNameOncePerSolve)
 
 TEST(KglIterative, EveryConstructionRestoresTheDefaultCallback)
 {
-    KGL_Matrix a = sparse_matrix(1, 1);
+    KGL_Matrix a = sparse(1, 1, 1);
     a(0, 0) = 2.0;
-    const KGL_Vector b = make_vector({4.0});
+    const KGL_Vector b = vec({4.0});
     KGL_Vector x;
     KGL_Preconditioner P;
 
@@ -274,7 +256,7 @@ static const DispatchCase kDispatchCases[] = {
 TEST(KglIterative, MethodsWithoutRoutineComputeNothing)
 {
     const KGL_Matrix a = laplacian_1d(3);
-    const KGL_Vector b = make_vector({1.0, 2.0, 3.0});
+    const KGL_Vector b = vec({1.0, 2.0, 3.0});
     KGL_Preconditioner P;
     for (const DispatchCase &c : kDispatchCases) {
         SCOPED_TRACE(c.name);
@@ -305,13 +287,13 @@ TEST(KglIterative, MethodsWithoutRoutineComputeNothing)
 TEST(KglIterative, OuterCountZeroMakesNoReport)
 {
     const KGL_Matrix a = laplacian_1d(3);
-    const KGL_Vector b = make_vector({1.0, 2.0, 3.0});
+    const KGL_Vector b = vec({1.0, 2.0, 3.0});
     KGL_Preconditioner P;
     kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(P, a);
     KGL_IterativeSolver s;
 
-    KGL_Vector x = make_vector({1.0, -1.0, 5.0});
+    KGL_Vector x = vec({1.0, -1.0, 5.0});
     run_solve(s, KGL_SOLVER_CG, 0, 5, 0.0, P, a, b, x);
     EXPECT_TRUE(g_reports.empty());
     EXPECT_EQ(x[0], 1.0);
@@ -329,8 +311,8 @@ TEST(KglIterative, OuterCountZeroMakesNoReport)
 TEST(KglIterative, CgFromExactSolutionStopsAtOnceWhateverTheTolerance)
 {
     const KGL_Matrix a = laplacian_1d(4);
-    const KGL_Vector xs = make_vector({1.0, 2.0, 3.0, 4.0});
-    const KGL_Vector b = make_vector({0.0, 0.0, 0.0, 5.0}); /* A xs exactly */
+    const KGL_Vector xs = vec({1.0, 2.0, 3.0, 4.0});
+    const KGL_Vector b = vec({0.0, 0.0, 0.0, 5.0}); /* A xs exactly */
     KGL_Preconditioner P;
     kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(P, a);
@@ -355,11 +337,11 @@ TEST(KglIterative, CgFromExactSolutionStopsAtOnceWhateverTheTolerance)
 
 TEST(KglIterative, CgOnDiagonalSystemWithJacobiConvergesInOneIteration)
 {
-    KGL_Matrix a = sparse_matrix(4, 2);
+    KGL_Matrix a = sparse(4, 4, 2);
     const double d[4] = {2.0, 5.0, 0.5, 8.0};
     for (int i = 0; i < 4; i++)
         a(i, i) = d[i];
-    const KGL_Vector b = make_vector({1.0, 2.0, 3.0, 4.0});
+    const KGL_Vector b = vec({1.0, 2.0, 3.0, 4.0});
     KGL_Preconditioner P;
     kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(P, a);
@@ -399,7 +381,7 @@ TEST(KglIterative, CgFirstReportHasTrendEqualToError)
 TEST(KglIterative, CgWithInertPreconditionerStopsOnZeroTrend)
 {
     const KGL_Matrix a = laplacian_1d(5);
-    const KGL_Vector b = make_vector({1.0, 0.0, 0.0, 0.0, 1.0});
+    const KGL_Vector b = vec({1.0, 0.0, 0.0, 0.0, 1.0});
     for (int type : {KGL_PRECOND_SSOR, KGL_PRECOND_ILU, KGL_PRECOND_DILU}) {
         SCOPED_TRACE(type);
         KGL_Preconditioner P;
@@ -420,7 +402,7 @@ TEST(KglIterative, CgWithInertPreconditionerStopsOnZeroTrend)
 TEST(KglIterative, CgStartsFromZerosWhenTheSolutionChangesLength)
 {
     const KGL_Matrix a = laplacian_1d(6);
-    const KGL_Vector b = make_vector({1.0, -2.0, 3.0, 0.5, 0.0, 2.0});
+    const KGL_Vector b = vec({1.0, -2.0, 3.0, 0.5, 0.0, 2.0});
     KGL_Preconditioner P;
     kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(P, a);
@@ -449,7 +431,7 @@ TEST(KglIterative, CgOnDenseMatrixMatchesSparse)
 {
     /* Columns enter each sparse row in ascending order, so both walks add the same terms
      * in the same order and the results agree to the last bit. */
-    KGL_Matrix sp = sparse_matrix(7, 3);
+    KGL_Matrix sp = sparse(7, 7, 3);
     for (int i = 0; i < 7; i++) {
         if (i > 0)
             sp(i, i - 1) = -1.0;
@@ -461,7 +443,7 @@ TEST(KglIterative, CgOnDenseMatrixMatchesSparse)
     for (int i = 0; i < 7; i++)
         for (int j = 0; j < 7; j++)
             dn(i, j) = kgl_matrix_value(sp, i, j);
-    const KGL_Vector b = make_vector({1.0, 2.0, 0.0, -1.0, 4.0, 0.5, 3.0});
+    const KGL_Vector b = vec({1.0, 2.0, 0.0, -1.0, 4.0, 0.5, 3.0});
     KGL_Preconditioner P;
     kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(P, sp);
@@ -481,12 +463,12 @@ TEST(KglIterative, CgOnDenseMatrixMatchesSparse)
 
 TEST(KglIterative, GmresOneByOneSolvesInFirstCycle)
 {
-    KGL_Matrix a = sparse_matrix(1, 1);
+    KGL_Matrix a = sparse(1, 1, 1);
     a(0, 0) = 2.0;
-    const KGL_Vector b = make_vector({4.0});
+    const KGL_Vector b = vec({4.0});
     KGL_Preconditioner P;
     KGL_IterativeSolver s;
-    KGL_Vector x = make_vector({123.0});
+    KGL_Vector x = vec({123.0});
     run_solve(s, KGL_SOLVER_GMRES, 1, 5, 0.0, P, a, b, x);
     ASSERT_EQ(g_reports.size(), 1u);
     EXPECT_EQ(g_reports[0].error, 4.0f);
@@ -514,7 +496,7 @@ TEST(KglIterative, GmresStoppingRules)
 {
     /* Restart length 1 on the Laplacian: every cycle improves but none converges. */
     KGL_Matrix a = laplacian_1d(2);
-    const KGL_Vector b = make_vector({3.0, 4.0});
+    const KGL_Vector b = vec({3.0, 4.0});
     KGL_Preconditioner P;
     for (const GmresStopCase &c : kGmresStops) {
         SCOPED_TRACE(c.name);
@@ -567,13 +549,13 @@ TEST(KglIterative, GmresLeavesRowsWithoutDiagonalUntouched)
 {
     /* Rows 0 and 1 hold no diagonal; the diagonal is read by value, so no slot is taken
      * and those components of the preconditioned basis are 0. */
-    KGL_Matrix a = sparse_matrix(3, 3);
+    KGL_Matrix a = sparse(3, 3, 3);
     a(0, 1) = 1.0;
     a(1, 0) = 1.0;
     a(1, 2) = 0.0;
     a(2, 2) = 4.0;
     const Snapshot before = snapshot(a);
-    const KGL_Vector b = make_vector({1.0, 1.0, 8.0});
+    const KGL_Vector b = vec({1.0, 1.0, 8.0});
     KGL_Preconditioner P;
     KGL_IterativeSolver s;
     KGL_Vector x(3);
@@ -763,7 +745,7 @@ std::vector<float> reported(const std::vector<KGL_SolverProgress> &reports)
  * zero, and row 7 without a stored diagonal when asked. */
 KGL_Matrix scrambled_matrix(int n, bool missing_diagonal)
 {
-    KGL_Matrix a = sparse_matrix(n, 5);
+    KGL_Matrix a = sparse(n, n, 5);
     for (int i = 0; i < n; i++) {
         if (i + 2 < n)
             a(i, i + 2) = 0.3 + 0.01 * i;
@@ -877,7 +859,7 @@ TEST(KglIterative, LaplacianCgGmresAndLuAgree)
 TEST(KglIterative, Norms)
 {
     EXPECT_EQ(kgl_vector_norm(KGL_Vector()), 0.0);
-    EXPECT_EQ(kgl_vector_norm(make_vector({3.0, -4.0})), 5.0);
+    EXPECT_EQ(kgl_vector_norm(vec({3.0, -4.0})), 5.0);
 
     KGL_Matrix a(2, 2);
     a(0, 0) = 1.0;
@@ -885,11 +867,11 @@ TEST(KglIterative, Norms)
     a(1, 0) = 3.0;
     a(1, 1) = 4.0;
     EXPECT_DOUBLE_EQ(kgl_matrix_norm_ones(a), std::sqrt(58.0));
-    EXPECT_EQ(kgl_matrix_vector_norm_ratio(a, make_vector({0.0, 0.0})), 0.0);
-    EXPECT_DOUBLE_EQ(kgl_matrix_vector_norm_ratio(a, make_vector({1.0, 0.0})),
+    EXPECT_EQ(kgl_matrix_vector_norm_ratio(a, vec({0.0, 0.0})), 0.0);
+    EXPECT_DOUBLE_EQ(kgl_matrix_vector_norm_ratio(a, vec({1.0, 0.0})),
                      std::sqrt(10.0));
     /* A x = (5, 11); against b = (5, 8) the residual is 3. */
-    EXPECT_DOUBLE_EQ(kgl_residual_norm(a, make_vector({5.0, 8.0}), make_vector({1.0, 2.0})),
+    EXPECT_DOUBLE_EQ(kgl_residual_norm(a, vec({5.0, 8.0}), vec({1.0, 2.0})),
                      3.0);
 
     /* A X - B with X = I and B = A + [[1, 0], [2, 2]]: norm 3. */

@@ -8,16 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "kgl_builders.h"
 
 namespace {
-
-static KGL_Facet tagged_facet(double tag, int n)
-{
-    KGL_Facet f;
-    for (int i = 0; i < n; i++)
-        kgl_facet_append_point(f, {tag, (double)i, 0});
-    return f;
-}
 
 static KGL_FacetGroup tagged_group(double tag, int n)
 {

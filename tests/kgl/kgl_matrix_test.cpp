@@ -7,11 +7,11 @@
 #include "kgl_matrix.h"
 
 #include "capture.h"
+#include "kgl_builders.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 /* Local names: other test files of this executable use the same case-table names. */
@@ -19,43 +19,6 @@ namespace {
 
 static const char kBandwidthWarning[] =
     "WARNING: Bandwidth > # of columns\t=> Changing: Bandwidth = # of columns\n";
-
-/* A dense rows x cols matrix filled row-major from v. */
-static KGL_Matrix dense(int rows, int cols, const std::vector<double> &v)
-{
-    KGL_Matrix a = kgl_matrix_construct_size(rows, cols);
-    for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++)
-            kgl_matrix_ref(a, i, j) = v[(size_t)(i * cols + j)];
-    return a;
-}
-
-/* The solver's pattern: empty, sparse, sized, zeroed. */
-static KGL_Matrix sparse(int rows, int cols, int bandwidth)
-{
-    KGL_Matrix a = kgl_matrix_construct();
-    kgl_matrix_set_sparse(a, bandwidth);
-    kgl_matrix_resize(a, rows, cols);
-    kgl_matrix_zero(a);
-    return a;
-}
-
-static std::vector<int> row_cols(const KGL_Matrix &a, int row)
-{
-    KGL_IntegerVector c = kgl_matrix_row_columns(a, row);
-    return std::vector<int>(c.elements, c.elements + c.count);
-}
-
-/* Checks size and every element value against v (row-major). */
-static void expect_values(const KGL_Matrix &a, int rows, int cols, const std::vector<double> &v)
-{
-    ASSERT_EQ(a.rows, rows);
-    ASSERT_EQ(a.cols, cols);
-    for (int i = 0; i < rows; i++)
-        for (int j = 0; j < cols; j++)
-            EXPECT_EQ(kgl_matrix_value(a, i, j), v[(size_t)(i * cols + j)])
-                << "at (" << i << ", " << j << ")";
-}
 
 /* Every free slot of a sparse matrix holds 0 (the sums rely on it). */
 static void expect_free_slots_zero(const KGL_Matrix &a)
@@ -84,8 +47,6 @@ struct SlotCase {
     std::vector<int> expect_cols;
     std::vector<double> expect_row; /* element values of row 2, columns 0..9 */
 };
-
-static const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 static const SlotCase kSlotCases[] = {
     {"new columns take the first free slot; a zero slot is relabelled", 4,
@@ -132,11 +93,11 @@ TEST(KglMatrix, SparseSlotRules)
             else
                 EXPECT_EQ(e, 0.0);
         }
-        EXPECT_EQ(row_cols(a, 2), c.expect_cols);
+        EXPECT_EQ(row_columns(a, 2), c.expect_cols);
         for (int j = 0; j < 10; j++)
             EXPECT_EQ(kgl_matrix_value(a, 2, j), c.expect_row[(size_t)j]) << "column " << j;
-        EXPECT_TRUE(row_cols(a, 0).empty());
-        EXPECT_TRUE(row_cols(a, 1).empty());
+        EXPECT_TRUE(row_columns(a, 0).empty());
+        EXPECT_TRUE(row_columns(a, 1).empty());
         expect_free_slots_zero(a);
     }
 }
@@ -146,7 +107,7 @@ TEST(KglMatrix, NaNSlotIsNotRelabelled)
     KGL_Matrix a = sparse(1, 10, 3);
     kgl_matrix_ref(a, 0, 4) = kNaN;
     kgl_matrix_ref(a, 0, 6) = 2;
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{4, 6}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{4, 6}));
     EXPECT_TRUE(std::isnan(kgl_matrix_value(a, 0, 4)));
 }
 
@@ -183,7 +144,7 @@ TEST(KglMatrix, FullSparseRowReadsZeroAndLosesWrite)
         kgl_matrix_ref(a, 0, 8) += 4;
         EXPECT_EQ(kgl_matrix_ref(a, 0, 9), 0.0);
 
-        EXPECT_EQ(row_cols(a, 0), c.expect_cols);
+        EXPECT_EQ(row_columns(a, 0), c.expect_cols);
         for (int j = 0; j < 10; j++)
             EXPECT_EQ(kgl_matrix_value(a, 0, j), kgl_matrix_value(before, 0, j));
     }
@@ -198,8 +159,8 @@ TEST(KglMatrix, ElementValueNeverTakesSlots)
     EXPECT_EQ(kgl_matrix_value(a, 1, 5), 0.0);
     EXPECT_EQ(kgl_matrix_value(a, 1, 4), 2.0);
     EXPECT_EQ(kgl_matrix_value(a, 0, 4), 0.0);
-    EXPECT_EQ(row_cols(a, 1), std::vector<int>{4});
-    EXPECT_TRUE(row_cols(a, 0).empty());
+    EXPECT_EQ(row_columns(a, 1), std::vector<int>{4});
+    EXPECT_TRUE(row_columns(a, 0).empty());
 
     KGL_Matrix empty = kgl_matrix_construct();
     EXPECT_EQ(kgl_matrix_value(empty, 0, 0), 0.0);
@@ -209,11 +170,11 @@ TEST(KglMatrix, ElementValueNeverTakesSlots)
 TEST(KglMatrix, DenseRowColumnsAreAllColumns)
 {
     KGL_Matrix a = kgl_matrix_construct_size(2, 3);
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(row_cols(a, 1), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(row_columns(a, 1), (std::vector<int>{0, 1, 2}));
     kgl_matrix_ref(a, 0, 1) = 1;
     kgl_matrix_compute_band(a);
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{0, 1, 2}));
 }
 
 /* ---- construction -------------------------------------------------------------------- */
@@ -259,7 +220,7 @@ TEST(KglMatrix, ConstructorsChooseModeAndWarn)
             EXPECT_EQ(a.bandwidth, c.expect_bandwidth);
             expect_free_slots_zero(a);
             for (int i = 0; i < a.rows; i++)
-                EXPECT_TRUE(row_cols(a, i).empty());
+                EXPECT_TRUE(row_columns(a, i).empty());
         } else {
             EXPECT_EQ(a.values.count, a.rows * a.cols);
         }
@@ -322,14 +283,14 @@ TEST(KglMatrix, ResizeRules)
                 for (int j = 0; j < a.cols; j++)
                     EXPECT_EQ(kgl_matrix_value(a, i, j), kgl_matrix_value(before, i, j));
             if (c.bandwidth > 0) {
-                EXPECT_EQ(row_cols(a, 0), std::vector<int>{1});
+                EXPECT_EQ(row_columns(a, 0), std::vector<int>{1});
             }
         }
         if (c.bandwidth > 0 && !c.unchanged) {
             EXPECT_TRUE(a.sparse);
             expect_free_slots_zero(a);
             for (int i = 0; i < a.rows; i++)
-                EXPECT_TRUE(row_cols(a, i).empty());
+                EXPECT_TRUE(row_columns(a, i).empty());
         }
         if (c.expect_rows == 0) {
             EXPECT_EQ(kgl_matrix_value(a, 0, 0), 0.0);
@@ -346,8 +307,8 @@ TEST(KglMatrix, ZeroFreesSlotsAndDropsBand)
     ASSERT_TRUE(kgl_matrix_is_banded(s));
     kgl_matrix_zero(s);
     EXPECT_FALSE(kgl_matrix_is_banded(s));
-    EXPECT_TRUE(row_cols(s, 0).empty());
-    EXPECT_TRUE(row_cols(s, 1).empty());
+    EXPECT_TRUE(row_columns(s, 0).empty());
+    EXPECT_TRUE(row_columns(s, 1).empty());
     expect_free_slots_zero(s);
 
     KGL_Matrix d = dense(2, 2, {1, 2, 3, 4});
@@ -395,7 +356,7 @@ TEST(KglMatrix, SetSparseOnSizedMatrixRebuildsSlots)
     EXPECT_TRUE(a.sparse);
     expect_free_slots_zero(a);
     kgl_matrix_ref(a, 1, 3) = 4;
-    EXPECT_EQ(row_cols(a, 1), std::vector<int>{3});
+    EXPECT_EQ(row_columns(a, 1), std::vector<int>{3});
 
     /* The same bandwidth again keeps the entries. */
     kgl_matrix_set_sparse(a, 2);
@@ -403,7 +364,7 @@ TEST(KglMatrix, SetSparseOnSizedMatrixRebuildsSlots)
     /* Another bandwidth rebuilds. */
     kgl_matrix_set_sparse(a, 3);
     expect_free_slots_zero(a);
-    EXPECT_TRUE(row_cols(a, 1).empty());
+    EXPECT_TRUE(row_columns(a, 1).empty());
 }
 
 /* ---- band ---------------------------------------------------------------------------- */
@@ -478,10 +439,10 @@ TEST(KglMatrix, ComputeBandLeavesSparseSlotsFree)
     kgl_matrix_ref(a, 0, 1) = 2;
     kgl_matrix_ref(a, 0, 4) = 3;
     kgl_matrix_compute_band(a);
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{1, 4}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{1, 4}));
     kgl_matrix_ref(a, 0, 2) = 7;
     EXPECT_EQ(kgl_matrix_value(a, 0, 2), 7.0);
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{1, 4, 2}));
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{1, 4, 2}));
 }
 
 TEST(KglMatrix, ComputeBandOnEmptyMatrixStaysUnbanded)
@@ -511,7 +472,7 @@ TEST(KglMatrix, CopyIsDeepAndKeepsMode)
     EXPECT_EQ(t.rows, 4);
     EXPECT_EQ(t.cols, 10);
     EXPECT_EQ(kgl_matrix_value(t, 1, 6), 2.0);
-    EXPECT_EQ(row_cols(t, 1), std::vector<int>{6});
+    EXPECT_EQ(row_columns(t, 1), std::vector<int>{6});
     EXPECT_NE(t.slot_columns.elements, s.slot_columns.elements);
 }
 
@@ -581,9 +542,9 @@ static void expect_crowded(const KGL_Matrix &a)
     EXPECT_EQ(a.bandwidth, 3);
     EXPECT_EQ(a.rows, 3);
     EXPECT_EQ(a.cols, 10);
-    EXPECT_EQ(row_cols(a, 0), (std::vector<int>{2, 5, 7}));
-    EXPECT_EQ(row_cols(a, 1), std::vector<int>{9});
-    EXPECT_TRUE(row_cols(a, 2).empty());
+    EXPECT_EQ(row_columns(a, 0), (std::vector<int>{2, 5, 7}));
+    EXPECT_EQ(row_columns(a, 1), std::vector<int>{9});
+    EXPECT_TRUE(row_columns(a, 2).empty());
     EXPECT_EQ(kgl_matrix_value(a, 0, 5), 2.0);
     EXPECT_EQ(kgl_matrix_value(a, 0, 7), 3.0);
     EXPECT_EQ(kgl_matrix_value(a, 1, 9), 4.0);
@@ -643,14 +604,14 @@ TEST(KglMatrix, TransfersIntoSparseTargetsKeepEveryStoredEntry)
         SCOPED_TRACE("resize keeping values");
         KGL_Matrix r = kgl_matrix_copy(src);
         kgl_matrix_resize_keep(r, 4, 10);
-        EXPECT_EQ(row_cols(r, 0), (std::vector<int>{2, 5, 7}));
+        EXPECT_EQ(row_columns(r, 0), (std::vector<int>{2, 5, 7}));
         EXPECT_EQ(kgl_matrix_value(r, 0, 7), 3.0);
         EXPECT_EQ(kgl_matrix_value(r, 1, 9), 4.0);
-        EXPECT_TRUE(row_cols(r, 3).empty());
+        EXPECT_TRUE(row_columns(r, 3).empty());
         expect_free_slots_zero(r);
         kgl_matrix_resize_keep(r, 2, 6);
-        EXPECT_EQ(row_cols(r, 0), (std::vector<int>{2, 5}));
-        EXPECT_TRUE(row_cols(r, 1).empty());
+        EXPECT_EQ(row_columns(r, 0), (std::vector<int>{2, 5}));
+        EXPECT_TRUE(row_columns(r, 1).empty());
         EXPECT_EQ(kgl_matrix_value(r, 0, 5), 2.0);
         expect_free_slots_zero(r);
     }
@@ -691,9 +652,9 @@ TEST(KglMatrix, TransposesIntoSparseTargetsKeepEveryEntry)
         EXPECT_TRUE(t.sparse);
         EXPECT_EQ(t.bandwidth, 2);
         expect_values(t, 3, 3, {7, 0, 8, 0, 1, 0, 0, 0, 0});
-        EXPECT_EQ(row_cols(t, 0), (std::vector<int>{0, 2}));
-        EXPECT_EQ(row_cols(t, 1), std::vector<int>{1});
-        EXPECT_TRUE(row_cols(t, 2).empty());
+        EXPECT_EQ(row_columns(t, 0), (std::vector<int>{0, 2}));
+        EXPECT_EQ(row_columns(t, 1), std::vector<int>{1});
+        EXPECT_TRUE(row_columns(t, 2).empty());
         expect_free_slots_zero(t);
     }
 }
@@ -705,10 +666,10 @@ TEST(KglMatrix, SetSubmatrixIntoSparseTarget)
     KGL_Matrix t = sparse(2, 5, 2);
     kgl_matrix_ref(t, 1, 3) = 5;
     kgl_matrix_set_submatrix(t, 0, 1, 1, 4, dense(2, 4, {7, 0, 8, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(row_cols(t, 0), (std::vector<int>{1, 3}));
+    EXPECT_EQ(row_columns(t, 0), (std::vector<int>{1, 3}));
     EXPECT_EQ(kgl_matrix_value(t, 0, 1), 7.0);
     EXPECT_EQ(kgl_matrix_value(t, 0, 3), 8.0);
-    EXPECT_EQ(row_cols(t, 1), std::vector<int>{3});
+    EXPECT_EQ(row_columns(t, 1), std::vector<int>{3});
     EXPECT_EQ(kgl_matrix_value(t, 1, 3), 0.0);
     expect_free_slots_zero(t);
 
@@ -719,9 +680,9 @@ TEST(KglMatrix, SetSubmatrixIntoSparseTarget)
     kgl_matrix_ref(b, 0, 2) = 0;
     KGL_Matrix u = sparse(2, 5, 3);
     kgl_matrix_set_submatrix(u, 1, 1, 2, 4, b);
-    EXPECT_EQ(row_cols(u, 1), (std::vector<int>{4, 2}));
+    EXPECT_EQ(row_columns(u, 1), (std::vector<int>{4, 2}));
     EXPECT_EQ(kgl_matrix_value(u, 1, 2), 4.0);
-    EXPECT_TRUE(row_cols(u, 0).empty());
+    EXPECT_TRUE(row_columns(u, 0).empty());
 }
 
 /* ---- whole-matrix operations on dense matrices --------------------------------------- */
@@ -778,8 +739,6 @@ struct ScalarCase {
     double x;
     std::vector<double> in, expect;
 };
-
-static const double kInf = std::numeric_limits<double>::infinity();
 
 static const ScalarCase kScalarCases[] = {
     {"add", S_ADD, 1.5, {1, -2}, {2.5, -0.5}},

@@ -9,80 +9,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
-#include <initializer_list>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "capture.h"
-
-static const double kInf = std::numeric_limits<double>::infinity();
-static const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-static KGL_Matrix dense(int rows, int cols, std::initializer_list<double> values)
-{
-    KGL_Matrix m = kgl_matrix_construct_size(rows, cols);
-    int k = 0;
-    for (double v : values) {
-        m(k / cols, k % cols) = v;
-        k++;
-    }
-    return m;
-}
-
-/* A zeroed sparse matrix with the given slots per row. */
-static KGL_Matrix sparse(int rows, int cols, int slots)
-{
-    KGL_Matrix m = kgl_matrix_construct();
-    kgl_matrix_set_sparse(m, slots);
-    kgl_matrix_resize(m, rows, cols);
-    kgl_matrix_zero(m);
-    return m;
-}
-
-static KGL_Vector vec(std::initializer_list<double> values)
-{
-    KGL_Vector v = kgl_vector_construct_size((int)values.size());
-    int k = 0;
-    for (double x : values)
-        v[k++] = x;
-    return v;
-}
-
-static KGL_IntegerVector ivec(std::initializer_list<int> values)
-{
-    KGL_IntegerVector v = kgl_integer_vector_construct_size((int)values.size());
-    int k = 0;
-    for (int x : values)
-        v[k++] = x;
-    return v;
-}
-
-static std::vector<double> values_of(const KGL_Matrix &m)
-{
-    std::vector<double> out;
-    for (int i = 0; i < m.rows; i++)
-        for (int j = 0; j < m.cols; j++)
-            out.push_back(kgl_matrix_value(m, i, j));
-    return out;
-}
-
-static std::vector<double> values_of(const KGL_Vector &v)
-{
-    return std::vector<double>(v.elements, v.elements + v.count);
-}
-
-static std::vector<int> values_of(const KGL_IntegerVector &v)
-{
-    return std::vector<int>(v.elements, v.elements + v.count);
-}
-
-static std::vector<int> row_columns(const KGL_Matrix &m, int row)
-{
-    return values_of(kgl_matrix_row_columns(m, row));
-}
+#include "kgl_builders.h"
 
 /* Same value, NaN matching NaN. */
 static void expect_same(double expect, double got)

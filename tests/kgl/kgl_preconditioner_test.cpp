@@ -11,17 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "kgl_builders.h"
 
 namespace {
-
-KGL_Matrix sparse_matrix(int n, int slots)
-{
-    KGL_Matrix a;
-    kgl_matrix_set_sparse(a, slots);
-    kgl_matrix_resize(a, n, n);
-    kgl_matrix_zero(a);
-    return a;
-}
 
 /* Dense n x n matrix with a(i,j) = 10 i + j + 1. */
 KGL_Matrix numbered_matrix(int n)
@@ -137,7 +129,7 @@ static const JacobiCase kJacobi[] = {
 TEST(KglPreconditioner, PointJacobiDividesByClampedDiagonal)
 {
     const int n = (int)(sizeof kJacobi / sizeof kJacobi[0]);
-    KGL_Matrix a = sparse_matrix(n, 2);
+    KGL_Matrix a = sparse(n, n, 2);
     KGL_Vector r(n);
     for (int i = 0; i < n; i++) {
         a(i, (i + 1) % n) = 1.0;
@@ -245,7 +237,7 @@ TEST(KglPreconditioner, BlockJacobiSolvesEachDiagonalBlock)
         {{1.0, 2.0, 0.0}, {3.0, 1.0, 1.0}, {0.0, 0.5, 5.0}},
     };
     const double xs[6] = {1.0, -2.0, 0.5, 3.0, 0.25, -1.0};
-    KGL_Matrix a = sparse_matrix(6, 4);
+    KGL_Matrix a = sparse(6, 6, 4);
     KGL_Vector r(6);
     for (int k = 0; k < 2; k++)
         for (int i = 0; i < 3; i++) {
@@ -279,7 +271,7 @@ TEST(KglPreconditioner, BlockJacobiSolvesEachDiagonalBlock)
 TEST(KglPreconditioner, BlockJacobiOfSizeOneWithZeroDiagonal)
 {
     /* n = 4 is not a multiple of 3, so the blocks are 1 x 1. */
-    KGL_Matrix a = sparse_matrix(4, 2);
+    KGL_Matrix a = sparse(4, 4, 2);
     const double diag[4] = {2.0, 0.0, -4.0, 0.5};
     for (int i = 0; i < 4; i++) {
         a(i, (i + 1) % 4) = 1.0;

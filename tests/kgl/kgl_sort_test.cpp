@@ -6,50 +6,13 @@
 #include "kgl_sort.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "capture.h"
-
-static const double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-static KGL_Vector vec(const std::vector<double> &values)
-{
-    KGL_Vector v = kgl_vector_construct_size((int)values.size());
-    for (size_t i = 0; i < values.size(); i++)
-        v[(int)i] = values[i];
-    return v;
-}
-
-static std::vector<double> values_of(const KGL_Vector &v)
-{
-    return std::vector<double>(v.elements, v.elements + v.count);
-}
-
-static std::vector<int> values_of(const KGL_IntegerVector &v)
-{
-    return std::vector<int>(v.elements, v.elements + v.count);
-}
-
-static KGL_Matrix dense(int rows, int cols, const std::vector<double> &values)
-{
-    KGL_Matrix m = kgl_matrix_construct_size(rows, cols);
-    for (size_t k = 0; k < values.size(); k++)
-        m((int)k / cols, (int)k % cols) = values[k];
-    return m;
-}
-
-static std::vector<double> values_of(const KGL_Matrix &m)
-{
-    std::vector<double> out;
-    for (int i = 0; i < m.rows; i++)
-        for (int j = 0; j < m.cols; j++)
-            out.push_back(kgl_matrix_value(m, i, j));
-    return out;
-}
+#include "kgl_builders.h"
 
 /* NaN-aware element comparison of two double lists. */
 static void expect_doubles(const std::vector<double> &expect, const std::vector<double> &got)

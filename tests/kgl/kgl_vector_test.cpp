@@ -5,6 +5,8 @@
  */
 #include "kgl_vector.h"
 
+#include "kgl_builders.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,22 +14,6 @@
 
 /* Local names: other test files of this executable use the same case-table names. */
 namespace {
-
-static KGL_Vector make_vector(const std::vector<double> &v)
-{
-    KGL_Vector r = kgl_vector_construct_size((int)v.size());
-    for (int i = 0; i < r.count; i++)
-        r[i] = v[i];
-    return r;
-}
-
-static KGL_IntegerVector make_integer_vector(const std::vector<int> &v)
-{
-    KGL_IntegerVector r = kgl_integer_vector_construct_size((int)v.size());
-    for (int i = 0; i < r.count; i++)
-        r[i] = v[i];
-    return r;
-}
 
 static KGL_StringVector make_string_vector(const std::vector<std::string> &v)
 {
@@ -68,7 +54,7 @@ TEST(KglVector, ResizeChangesStorageOnlyForNewCount)
 {
     for (const ResizeCase &c : kResizeCases) {
         SCOPED_TRACE(c.name);
-        KGL_Vector v = make_vector({1, 2, 3, 4});
+        KGL_Vector v = vec({1, 2, 3, 4});
         double *before = v.elements;
         kgl_vector_resize(v, c.n);
         EXPECT_EQ(v.count, c.expect_count);
@@ -80,7 +66,7 @@ TEST(KglVector, ResizeChangesStorageOnlyForNewCount)
             EXPECT_EQ(v.elements, nullptr);
         }
 
-        KGL_IntegerVector iv = make_integer_vector({1, 2, 3, 4});
+        KGL_IntegerVector iv = ivec({1, 2, 3, 4});
         int *ibefore = iv.elements;
         kgl_integer_vector_resize(iv, c.n);
         EXPECT_EQ(iv.count, c.expect_count);
@@ -112,7 +98,7 @@ TEST(KglVector, ResizeKeepKeepsLeadingValues)
 {
     for (const ResizeKeepCase &c : kResizeKeepCases) {
         SCOPED_TRACE(c.name);
-        KGL_Vector v = make_vector({1, 2, 3});
+        KGL_Vector v = vec({1, 2, 3});
         double *before = v.elements;
         kgl_vector_resize_keep(v, c.n);
         expect_elements(v, std::vector<double>(c.expect.begin(), c.expect.end()));
@@ -120,7 +106,7 @@ TEST(KglVector, ResizeKeepKeepsLeadingValues)
             EXPECT_EQ(v.elements, before);
         }
 
-        KGL_IntegerVector iv = make_integer_vector({1, 2, 3});
+        KGL_IntegerVector iv = ivec({1, 2, 3});
         kgl_integer_vector_resize_keep(iv, c.n);
         expect_elements(iv, c.expect);
     }
@@ -148,15 +134,15 @@ TEST(KglVector, ConstructionSizes)
 
 TEST(KglVector, AssignmentToSameCountReusesArray)
 {
-    KGL_Vector a = make_vector({7, 8, 9});
-    KGL_Vector b = make_vector({1, 2, 3});
+    KGL_Vector a = vec({7, 8, 9});
+    KGL_Vector b = vec({1, 2, 3});
     double *before = b.elements;
     b = a;
     EXPECT_EQ(b.elements, before);
     expect_elements(b, std::vector<double>{7, 8, 9});
     EXPECT_NE(b.elements, a.elements);
 
-    KGL_Vector c = make_vector({1, 2, 3, 4, 5});
+    KGL_Vector c = vec({1, 2, 3, 4, 5});
     c = a;
     expect_elements(c, std::vector<double>{7, 8, 9});
 
@@ -170,13 +156,13 @@ TEST(KglVector, AssignmentToSameCountReusesArray)
 
 TEST(KglVector, CopiesAreDeep)
 {
-    KGL_Vector a = make_vector({1, 2});
+    KGL_Vector a = vec({1, 2});
     KGL_Vector b = kgl_vector_copy(a);
     b[0] = 5;
     expect_elements(a, std::vector<double>{1, 2});
     expect_elements(b, std::vector<double>{5, 2});
 
-    KGL_IntegerVector ia = make_integer_vector({1, 2});
+    KGL_IntegerVector ia = ivec({1, 2});
     KGL_IntegerVector ib = kgl_integer_vector_copy(ia);
     ib[1] = 9;
     expect_elements(ia, std::vector<int>{1, 2});
@@ -188,7 +174,7 @@ TEST(KglVector, CopiesAreDeep)
 
 TEST(KglVector, ZeroAndClear)
 {
-    KGL_Vector v = make_vector({1, -2, 3});
+    KGL_Vector v = vec({1, -2, 3});
     kgl_vector_zero(v);
     expect_elements(v, std::vector<double>{0, 0, 0});
     kgl_vector_clear(v);
@@ -198,7 +184,7 @@ TEST(KglVector, ZeroAndClear)
     kgl_vector_clear(v);
     expect_elements(v, std::vector<double>{});
 
-    KGL_IntegerVector iv = make_integer_vector({4, 5});
+    KGL_IntegerVector iv = ivec({4, 5});
     kgl_integer_vector_zero(iv);
     expect_elements(iv, std::vector<int>{0, 0});
     kgl_integer_vector_destroy(iv);
