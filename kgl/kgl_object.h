@@ -122,7 +122,9 @@ double kgl_vertexobj_angle(const KGL_VertexObject *a, const KGL_VertexObject *b)
 /* Orthonormal frame of direction d into f: rows e1 (f[0..2]), e2 (f[3..5]) and
  * n = d / |d| (f[6..8]); right-handed, except that a direction along -z gives minus
  * the identity.  The auxiliary axis follows the library tolerance.  Its temporaries
- * run with tracking off; the previous tracking mode is left as the mode before. */
+ * run with tracking off: outside the two z cases it sets mode 0 and then the saved
+ * mode back through kgl_memmgr_set_mode, so the tracking mode is as before and the
+ * previous mode is 0. */
 void kgl_vertexobj_frame(const KGL_VertexObject *d, double f[9]);
 
 /* Releases a vertex record through the memory manager.  Returns 0. */

@@ -211,7 +211,11 @@ static int crossing_segments(const KGL_SegmentObject *a, const KGL_SegmentObject
     Vec w = sub(vrec(b->P0), a0);
     Vec n = cross(da, db);
     double den = dot(n, n);
-    if (kgl_libmgr_is_zero(den)) {
+    /* The zero test goes on |n|, a length like the components that the parallel test
+     * already passed, not on its square: short crossing segments (|n| near 1e-7) must
+     * not count as parallel.  It still catches a square that underflows to 0. */
+    double length = sqrt(den);
+    if (kgl_libmgr_is_zero(length)) {
         return set_flags(flags, 0, 0);
     }
     double s = dot(cross(w, db), n) / den; /* parameter on a */
@@ -220,7 +224,7 @@ static int crossing_segments(const KGL_SegmentObject *a, const KGL_SegmentObject
         return set_flags(flags, 0, 0);
     }
     /* Distance between the two lines: the part of w along their common normal. */
-    double distance = fabs(dot(w, n)) / sqrt(den);
+    double distance = fabs(dot(w, n)) / length;
     if (!kgl_libmgr_is_zero(distance)) {
         return set_flags(flags, 0, 0);
     }

@@ -380,6 +380,11 @@ static const PairCase kSegmentCases[] = {
      {0, 0}, {0, 0, 0}, {0, 0, 0}},
     {"touching at an end", {{0, 0, 0}, {1, 1, 0}}, {{1, 1, 0}, {2, 0, 0}}, {1, 1}, {1, 0},
      {1, 1, 0}, {0, 0, 0}},
+    /* |da x db| = 2e-8: its square is below the tolerance, the segments still cross */
+    {"short segments crossing", {{0, 0, 0}, {1e-4, 1e-4, 0}}, {{0, 1e-4, 0}, {1e-4, 0, 0}},
+     {1, 1}, {1, 0}, {5e-5, 5e-5, 0}, {0, 0, 0}},
+    {"short segments, second lifted", {{0, 0, 0}, {1e-4, 1e-4, 0}},
+     {{0, 1e-4, 1e-5}, {1e-4, 0, 1e-5}}, {0, 0}, {0, 0}, {0, 0, 0}, {0, 0, 0}},
     {"missing by 1e-15 in z", {{0, 0, 0}, {2, 2, 0}}, {{0, 2, 1e-15}, {2, 0, 1e-15}}, {1, 0},
      {1, 0}, {1, 1, 0}, {0, 0, 0}},
     {"colinear overlap", {{0, 0, 0}, {2, 0, 0}}, {{1, 0, 0}, {3, 0, 0}}, {1, 1}, {1, 1},
