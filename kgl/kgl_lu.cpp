@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 /* Pivot of magnitude below 1e-10 (either sign) divides as +1e-10. */
 static double pivot_divisor(double d)
@@ -77,22 +78,19 @@ static void back_substitute(const double *u, int n, const double *y, double *x)
     }
 }
 
-/* Doolittle factors of the n x n matrix A (n = A.rows) into the empty vectors l and u,
- * which get n * n zero-filled row-major elements each. */
-static void factor(const KGL_Matrix &A, KGL_Vector &l, KGL_Vector &u)
+/* A zero-filled array of n * n doubles (null for n = 0), counted in 64 bits: a factor of
+ * a large system must not wrap the int element count of a vector.  Freed with free(). */
+static double *square_array(int n)
 {
-    const int n = A.rows;
-    const long long nn = (long long)n * n;
-    l.resize((int)nn);
-    u.resize((int)nn);
-    doolittle(A, n, l.elements, u.elements);
+    return (double *)kgl_calloc((long long)n * n, sizeof(double));
 }
 
 void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U)
 {
     const int n = A.rows;
-    KGL_Vector l, u;
-    factor(A, l, u);
+    double *l = square_array(n);
+    double *u = square_array(n);
+    doolittle(A, n, l, u);
 
     kgl_matrix_resize(L, n, n);
     kgl_matrix_zero(L);
@@ -100,25 +98,29 @@ void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U)
     kgl_matrix_zero(U);
     for (int i = 0; i < n; i++) {
         for (int j = 0; j < n; j++) {
-            const double lv = l[(int)((long long)i * n + j)];
-            const double uv = u[(int)((long long)i * n + j)];
+            const long long k = (long long)i * n + j;
             if (j <= i)
-                L(i, j) = lv;
+                L(i, j) = l[k];
             if (j >= i)
-                U(i, j) = uv;
+                U(i, j) = u[k];
         }
     }
+    free(l);
+    free(u);
 }
 
 void kgl_lu_solve(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
 {
     const int n = A.rows;
-    KGL_Vector l, u;
+    double *l = square_array(n);
+    double *u = square_array(n);
     KGL_Vector y(n);
     KGL_Vector result(n);
-    factor(A, l, u);
-    forward_substitute(l.elements, n, b.elements, y.elements);
-    back_substitute(u.elements, n, y.elements, result.elements);
+    doolittle(A, n, l, u);
+    forward_substitute(l, n, b.elements, y.elements);
+    back_substitute(u, n, y.elements, result.elements);
+    free(l);
+    free(u);
 
     kgl_vector_resize(x, n);
     for (int i = 0; i < n; i++)
@@ -128,27 +130,30 @@ void kgl_lu_solve(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
 void kgl_lu_solve_matrix(const KGL_Matrix &A, const KGL_Matrix &B, KGL_Matrix &X)
 {
     const int n = A.rows;
-    const long long nn = (long long)n * n;
-    KGL_Vector l, u;
+    double *l = square_array(n);
+    double *u = square_array(n);
+    double *y = square_array(n);      /* column c of Y at c * n */
+    double *result = square_array(n); /* column c of X at c * n */
     KGL_Vector column(n);
-    KGL_Vector y((int)nn);      /* column c of Y at c * n */
-    KGL_Vector result((int)nn); /* column c of X at c * n */
-    factor(A, l, u);
+    doolittle(A, n, l, u);
 
     /* All forward passes first, then the back passes column by column. */
     for (int c = 0; c < n; c++) {
         for (int i = 0; i < n; i++)
             column[i] = B(i, c);
-        forward_substitute(l.elements, n, column.elements, y.elements + (long long)c * n);
+        forward_substitute(l, n, column.elements, y + (long long)c * n);
     }
     for (int c = 0; c < n; c++)
-        back_substitute(u.elements, n, y.elements + (long long)c * n,
-                        result.elements + (long long)c * n);
+        back_substitute(u, n, y + (long long)c * n, result + (long long)c * n);
+    free(l);
+    free(u);
+    free(y);
 
     kgl_matrix_resize(X, n, n);
     for (int c = 0; c < n; c++)
         for (int i = 0; i < n; i++)
-            X(i, c) = result[(int)((long long)c * n + i)];
+            X(i, c) = result[(long long)c * n + i];
+    free(result);
 }
 
 /* Row scales of kgl_ludcmp: 1 / (largest single-precision magnitude of the row), 1e10

@@ -11,6 +11,17 @@
 #include <type_traits>
 #include <utility>
 
+/* The element count of a rows x width storage; a count that does not fit the int element
+ * count of a vector cannot be held and ends the program like any failed allocation. */
+template <typename E>
+static int storage_count(int rows, int width)
+{
+    const long long n = (long long)rows * (long long)(width > 0 ? width : 0);
+    if (n > 2147483647LL)
+        kgl_out_of_memory(n, (long long)sizeof(E));
+    return (int)n;
+}
+
 template <typename T>
 KGL_BasicMatrix<T>::KGL_BasicMatrix()
     : rows(0), cols(0), scratch(T(0)), banded(false), bandwidth(0), sparse(false)
@@ -122,12 +133,12 @@ void KGL_BasicMatrix<T>::rebuild_storage()
     if (rows == 0)
         return;
     if (sparse) {
-        slot_columns.resize(bandwidth > 0 ? rows * bandwidth : 0);
+        slot_columns.resize(storage_count<int>(rows, bandwidth));
         for (int i = 0; i < slot_columns.count; i++)
             slot_columns.elements[i] = -1;
-        values.resize(bandwidth > 0 ? rows * bandwidth : 0);
+        values.resize(storage_count<T>(rows, bandwidth));
     } else {
-        values.resize(rows * cols);
+        values.resize(storage_count<T>(rows, cols));
     }
 }
 
@@ -144,14 +155,14 @@ void KGL_BasicMatrix<T>::resize(int r, int c)
     if (r == 0)
         return;
     if (sparse) {
-        const int n = bandwidth > 0 ? r * bandwidth : 0;
+        const int n = storage_count<T>(r, bandwidth);
         slot_columns.resize(n);
         for (int i = 0; i < n; i++)
             slot_columns.elements[i] = -1;
         values.resize(n);
         values.zero();
     } else {
-        values.resize(r * c);
+        values.resize(storage_count<T>(r, c));
         values.zero();
     }
 }

@@ -459,9 +459,9 @@ static KGL_BasicMatrix<T> outer_product(const KGL_NumericVector<T> &a, const KGL
     KGL_BasicMatrix<T> r(n, n);
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++) {
-            T e = T(0);
-            add_product(e, b.elements[j], a.elements[i]);
-            r(i, j) = e;
+            /* The product itself, not 0 + product: an underflow keeps its sign. */
+            const T x = a.elements[i], y = b.elements[j];
+            r(i, j) = (x == T(0) || y == T(0)) ? T(0) : y * x;
         }
     return r;
 }

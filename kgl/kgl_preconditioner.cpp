@@ -165,6 +165,9 @@ void kgl_precond_apply_block_jacobi(const KGL_Preconditioner &P, const KGL_Vecto
                                     KGL_Vector &z)
 {
     const int bs = P.block_size;
+    /* A fresh object has no block size yet (and an empty M): there is no block. */
+    if (bs < 1)
+        return;
     const int blocks = P.M.rows / bs;
     /* One block matrix and one right-hand side serve every block; each block is still
      * factorised afresh. */

@@ -85,7 +85,8 @@ void kgl_precond_setup_block_jacobi(KGL_Preconditioner &P, const KGL_Matrix &A);
 
 /* Block-Jacobi application: every block of M is factorised anew with kgl_ludcmp and
  * solved with kgl_lubksb; a singular block gives the factorisation's message on
- * standard error.  z must already have r's length. */
+ * standard error.  z must already have r's length.  A block size below 1 (a fresh
+ * object) writes nothing. */
 void kgl_precond_apply_block_jacobi(const KGL_Preconditioner &P, const KGL_Vector &r,
                                     KGL_Vector &z);
 

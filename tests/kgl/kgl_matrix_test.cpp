@@ -858,3 +858,15 @@ TEST(KglMatrix, SetSubmatrixWritesBlockOnly)
 }
 
 } // namespace
+
+TEST(KglMatrixDeathTest, StorageBeyondTheElementCountEndsWithAMessage)
+{
+    /* 50000 x 50000 elements do not fit an int count: the program ends with a message
+     * instead of wrapping the count and writing past the storage. */
+    EXPECT_EXIT(
+        {
+            KGL_Matrix a = kgl_matrix_construct_size(50000, 50000);
+            a(49999, 49999) = 1.0;
+        },
+        ::testing::ExitedWithCode(1), "ERROR: out of memory: cannot allocate 2500000000 elements");
+}

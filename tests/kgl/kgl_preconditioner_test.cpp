@@ -227,6 +227,13 @@ TEST(KglPreconditioner, FreshObjectWritesNothingForJacobiTypes)
         for (int i = 0; i < 3; i++)
             EXPECT_EQ(z[i], 5.0);
     }
+
+    /* The block step called on a fresh object, which has no block size yet. */
+    KGL_Preconditioner fresh;
+    KGL_Vector z = filled_vector(3, 5.0);
+    kgl_precond_apply_block_jacobi(fresh, r, z);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(z[i], 5.0);
 }
 
 TEST(KglPreconditioner, BlockJacobiSolvesEachDiagonalBlock)
