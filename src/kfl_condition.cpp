@@ -134,12 +134,16 @@ void kfl_condition_take_values(KFL_Condition &c, const KFL_Condition &source)
 {
     int n = present_count(source);
     for (int k = 0; k < n; k++) {
-        int i = kfl_condition_find(c, source.variables[k]);
+        int code = source.variables[k];
+        int i = kfl_condition_find(c, code);
         if (i < 0)
             continue;
-        c.values[i] = source.values[k];
-        if (source.flags[k] != 0)
-            c.include[i] = source.include[k] != 0 ? 1 : 0;
+        /* Both sides are looked up by code: a list that holds a code twice (after a
+         * resize) gives and takes at the code's first position only. */
+        int j = kfl_condition_find(source, code);
+        c.values[i] = source.values[j];
+        if (source.flags[j] != 0)
+            c.include[i] = source.include[j] != 0 ? 1 : 0;
     }
 }
 

@@ -6,7 +6,6 @@
  */
 #include "kfl_material.h"
 
-#include <cstdio>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -255,15 +254,19 @@ void kfl_material_set_file_name(KFL_Material &material, const std::string &text)
 /* ---- shared by the block and the file ---------------------------------------------- */
 
 /* Appends one line per property; returns the code of the last line, or start_code when
- * there are no properties. */
+ * there are no properties.  failure, when still 0, takes the code of the first line that
+ * failed. */
 static int write_properties(const KFL_Material &material, const std::string &file,
-                            int start_code)
+                            int start_code, int &failure)
 {
     int code = start_code;
-    for (int i = 0; i < kfl_material_get_count(material); i++)
+    for (int i = 0; i < kfl_material_get_count(material); i++) {
         code = kfl_kw_write_string(file, 'a', encode_word(material.property_names[i], nullptr),
                                    property_text(material.property_values[i],
                                                  material.property_units[i]));
+        if (failure == KFL_ERROR_NONE)
+            failure = code;
+    }
     return code;
 }
 
@@ -342,7 +345,8 @@ int kfl_material_write_block(const KFL_Material &material, const std::string &su
     kfl_kw_write_string(file, mode, "KMAT_NAME:" + suffix, encode_word(material.name, nullptr));
     kfl_kw_write_int(file, 'a', "KMAT_NPROP:" + suffix, kfl_material_get_count(material));
     int code = kfl_kw_write_string(file, 'a', "KMAT_properties:" + suffix, "");
-    return write_properties(material, file, code);
+    int failure = KFL_ERROR_NONE;
+    return write_properties(material, file, code, failure);
 }
 
 int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
@@ -370,21 +374,33 @@ int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
 
 /* ---- material file ----------------------------------------------------------------- */
 
-/* Writes every line of the material file into file; returns the code of the last. */
+/* Writes every line of the material file into file.  Returns the code of the last line,
+ * or that of an earlier line that failed, so a file with a line missing is never
+ * reported as written. */
 static int write_material_lines(const KFL_Material &material, const std::string &file)
 {
-    kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0");
-    kfl_kw_write_string(file, 'a', "NAME:", encode_word(material.name, nullptr));
-    kfl_kw_write_string(file, 'a', "TYPE:", material.type.empty()
-                        ? std::string("no_type") : encode_word(material.type, "no_type"));
-    kfl_kw_write_string(file, 'a', "COMMENT:", material.comment.empty()
-                        ? std::string("no_comment")
-                        : encode_word(material.comment, "no_comment"));
-    kfl_kw_write_string(file, 'a', "VENDOR:", material.vendor.empty()
-                        ? std::string("no_vendor") : encode_word(material.vendor, "no_vendor"));
-    kfl_kw_write_int(file, 'a', "NPROP:", kfl_material_get_count(material));
-    int code = kfl_kw_write_string(file, 'a', "properties:", "");
-    return write_properties(material, file, code);
+    const std::string type = material.type.empty() ? std::string("no_type")
+                                                   : encode_word(material.type, "no_type");
+    const std::string comment = material.comment.empty()
+                                    ? std::string("no_comment")
+                                    : encode_word(material.comment, "no_comment");
+    const std::string vendor = material.vendor.empty()
+                                   ? std::string("no_vendor")
+                                   : encode_word(material.vendor, "no_vendor");
+    int codes[7];
+    codes[0] = kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0");
+    codes[1] = kfl_kw_write_string(file, 'a', "NAME:", encode_word(material.name, nullptr));
+    codes[2] = kfl_kw_write_string(file, 'a', "TYPE:", type);
+    codes[3] = kfl_kw_write_string(file, 'a', "COMMENT:", comment);
+    codes[4] = kfl_kw_write_string(file, 'a', "VENDOR:", vendor);
+    codes[5] = kfl_kw_write_int(file, 'a', "NPROP:", kfl_material_get_count(material));
+    codes[6] = kfl_kw_write_string(file, 'a', "properties:", "");
+    int failure = KFL_ERROR_NONE;
+    for (int code : codes)
+        if (failure == KFL_ERROR_NONE)
+            failure = code;
+    int last = write_properties(material, file, codes[6], failure);
+    return failure != KFL_ERROR_NONE ? failure : last;
 }
 
 int kfl_material_write_file(const KFL_Material &material, const std::string &path)
@@ -393,19 +409,10 @@ int kfl_material_write_file(const KFL_Material &material, const std::string &pat
         return KFL_ERROR_FILE_WRITE;
     /* Written aside and renamed over, so a failure never leaves half a file behind.
      * Where no file can be made beside the target, it is written in place. */
-    std::string temp = path + ".tmp";
-    if (!kfl_file_is_writable(temp))
+    std::string temp;
+    if (!kfl_file_create_temp_beside(path, temp))
         return write_material_lines(material, path);
-    int code = write_material_lines(material, temp);
-    if (code != KFL_ERROR_NONE) {
-        std::remove(temp.c_str());
-        return code;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return KFL_ERROR_FILE_WRITE;
-    }
-    return KFL_ERROR_NONE;
+    return kfl_file_replace_with_temp(temp, path, write_material_lines(material, temp));
 }
 
 int kfl_material_save(const KFL_Material &material)

@@ -113,8 +113,10 @@ int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
 /* Writes the material file path: "!VERSION:" "1.0.0", then "NAME:", "TYPE:" ("no_type"
  * when empty), "COMMENT:" ("no_comment"), "VENDOR:" ("no_vendor"), "NPROP:",
  * "properties:" and the property lines of the material block.  The file is written
- * under a temporary name and renamed over path.  Returns the code of the last line:
- * 0, or 3 when path is not writable (then nothing is written). */
+ * under a unique temporary name beside path and renamed over it only when every line
+ * was written (in place when no file can be made beside it).  Returns 0; 3 when path is
+ * not writable (nothing written) or a line could not be written (a failed temporary
+ * file is removed and path keeps what it held). */
 int kfl_material_write_file(const KFL_Material &material, const std::string &path);
 
 /* kfl_material_write_file to the material's own file name. */

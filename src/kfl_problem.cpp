@@ -153,11 +153,10 @@ KFL_Problem::KFL_Problem(const KFL_Problem &other)
     type_codes = other.type_codes;
     type_names = other.type_names;
     kfl_problem_set_type(*this, other.type);
-    if (!is_known_type(other.type)) {
-        /* No type gives this copy a type or name: it takes the source's. */
+    /* No type gives this copy a type: it takes the source's code.  The name is never
+     * the source's; with no type to give one it stays empty. */
+    if (!is_known_type(other.type))
         type = other.type;
-        name = other.name;
-    }
     take_time_and_solver(*this, other);
     take_counts(*this, other);
     take_radiation(*this, other);

@@ -92,7 +92,8 @@ KFL_Problem kfl_problem_init();
 /* A new problem with other's type (and so that type's name and default material),
  * other's settings, counts, per-face-group lists and file name, and copies of other's
  * group records.  The nonlinear flag is the type's, or true when RADIATION is on.  A
- * type outside 0 to 3 is taken over with other's name. */
+ * type outside 0 to 3 is taken over as it is, with an empty name and an empty default
+ * material (no type gives them). */
 KFL_Problem kfl_problem_copy(const KFL_Problem &other);
 
 /* problem takes other's counts (remaking the records of a kind whose count changes),

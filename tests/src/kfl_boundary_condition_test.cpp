@@ -319,3 +319,22 @@ TEST(KflBoundaryCondition, ResizeBelowCountNeverReadsPastTheLists)
     EXPECT_EQ(8, kfl_bc_get_type(copy));
     EXPECT_TRUE(kfl_bc_is_included(bc, 0));
 }
+
+TEST(KflBoundaryCondition, AssignmentTakesEachCodesValueFromItsFirstPosition)
+{
+    /* After a resize every code is 0, so the lists hold code 0 twice; a source of a type
+     * outside the table keeps such lists in the target too. */
+    KFL_BoundaryCondition source;
+    kfl_bc_set_type(source, 2);
+    kfl_bc_resize(source, 2);
+    kfl_bc_set_value(source, 0, 5.0);
+    source.condition.type = 14;
+    KFL_BoundaryCondition target;
+    kfl_bc_set_type(target, 2);
+    kfl_bc_resize(target, 2);
+    kfl_bc_assign(target, source);
+    EXPECT_EQ(2, kfl_bc_get_type(target));
+    EXPECT_EQ(5.0, kfl_bc_get_value(target, 0));
+    EXPECT_EQ(5.0, target.condition.values[0]);
+    EXPECT_EQ(0.0, target.condition.values[1]);
+}

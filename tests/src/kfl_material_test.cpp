@@ -5,8 +5,11 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
-#include <unistd.h>
+#include <vector>
+
+#include <dirent.h>
 
 #include "capture.h"
 #include "kfl_error.h"
@@ -40,9 +43,23 @@ static std::string properties_of(const KFL_Material &m)
     return text;
 }
 
-static bool file_exists(const std::string &path)
+/* The names in a directory, sorted and joined by ",", without "." and "..". */
+static std::string directory_entries(const std::string &dir)
 {
-    return access(path.c_str(), F_OK) == 0;
+    std::vector<std::string> names;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (const dirent *e = readdir(d)) {
+            std::string name = e->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (size_t i = 0; i < names.size(); i++)
+        text += (i ? "," : "") + names[i];
+    return text;
 }
 
 static std::string crlf(const std::string &text)
@@ -212,14 +229,17 @@ TEST(KflMaterial, FileTextIsExactAndLeavesNoTemporaryFile)
     std::string dir = make_temp_dir();
     std::string path = dir + "/steel.kmat";
     ASSERT_TRUE(write_file_bytes(path, "an older file that is replaced\n"));
+    /* A file that merely has the obvious temporary name belongs to somebody else. */
+    ASSERT_TRUE(write_file_bytes(path + ".tmp", "not ours\n"));
     KFL_Material m = heat_transfer_material();
     EXPECT_EQ(0, kfl_material_write_file(m, path));
     EXPECT_EQ(read_file_bytes(kDataDir + "/heat_transfer.kmat"), read_file_bytes(path));
-    EXPECT_FALSE(file_exists(path + ".tmp"));
+    EXPECT_EQ("not ours\n", read_file_bytes(path + ".tmp"));
 
     kfl_material_set_file_name(m, dir + "/saved.kmat");
     EXPECT_EQ(0, kfl_material_save(m));
     EXPECT_EQ(read_file_bytes(path), read_file_bytes(dir + "/saved.kmat"));
+    EXPECT_EQ("saved.kmat,steel.kmat,steel.kmat.tmp", directory_entries(dir));
 }
 
 TEST(KflMaterial, FileReadsBackSortedByName)

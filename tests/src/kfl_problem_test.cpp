@@ -321,7 +321,8 @@ TEST(KflProblem, UnknownTypeInCopyAndAssignment)
     source.name = "from a file";
     KFL_Problem copy(source);
     EXPECT_EQ(7, kfl_problem_get_type(copy));
-    EXPECT_EQ("from a file", kfl_problem_get_name(copy));
+    /* The name comes from the type, never from the source: no type, no name. */
+    EXPECT_EQ("", kfl_problem_get_name(copy));
     EXPECT_EQ(42, kfl_problem_get_nts(copy));
     EXPECT_EQ(0, kfl_material_get_count(copy.material));
 
