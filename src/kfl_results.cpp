@@ -1,0 +1,668 @@
+/*
+ * kfl_results.cpp -- the results record, its file and the per-time-step files.  The
+ * reader works on a private copy of the record and hands it over only when the whole
+ * file was valid, so a failed read leaves the caller's record as it was.  The writer
+ * writes beside the target and renames over it.  Both take time linear in the file
+ * size: the reader makes a fixed number of passes (one word count, one search per
+ * keyword, one pass over the node values) and the writer one.
+ */
+#include "kfl_results.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <locale>
+#include <sstream>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "kfl_error.h"
+#include "kfl_keyword_read.h"
+#include "kfl_keyword_write.h"
+#include "kfl_stream.h"
+#include "kfl_variable_type.h"
+
+/* ---- variable lists of the result types -------------------------------------------- */
+
+static const int kHeatTransferCodes[] = {1, 3, 4, 5, 7, 8};
+static const int kStressStrainCodes[] = {9, 10, 11, 36, 29, 30, 31, 32, 33, 34, 13, 14, 15};
+static const int kPorousFlowCodes[] = {37, 20, 21, 22, 24, 25, 26};
+static const int kIncompressibleFlowCodes[] = {37, 20, 21, 22, 29, 30, 31};
+
+/* The code list of a type 0 to 3 with its length in count; null for any other type. */
+static const int *type_codes(int type, int &count)
+{
+    switch (type) {
+    case 0:
+        count = (int)(sizeof kHeatTransferCodes / sizeof(int));
+        return kHeatTransferCodes;
+    case 1:
+        count = (int)(sizeof kStressStrainCodes / sizeof(int));
+        return kStressStrainCodes;
+    case 2:
+        count = (int)(sizeof kPorousFlowCodes / sizeof(int));
+        return kPorousFlowCodes;
+    case 3:
+        count = (int)(sizeof kIncompressibleFlowCodes / sizeof(int));
+        return kIncompressibleFlowCodes;
+    default:
+        count = 0;
+        return nullptr;
+    }
+}
+
+/* ---- record helpers ---------------------------------------------------------------- */
+
+/* The first position of code in the variable list, or -1. */
+static int variable_index(const KFL_Results &r, int code)
+{
+    for (int i = 0; i < r.nvars && i < r.variables.count; i++)
+        if (r.variables[i] == code)
+            return i;
+    return -1;
+}
+
+static void recount_computed(KFL_Results &r)
+{
+    int n = 0;
+    for (int i = 0; i < r.cvalues.count; i++)
+        if (r.cvalues[i] == 1)
+            n++;
+    r.ncomputed = n;
+}
+
+/* True when node values may be stored for the variable at position i. */
+static bool accepts_values(const KFL_Results &r, int i)
+{
+    return r.computed && i >= 0 && r.cvalues[i] == 1;
+}
+
+/* minmax of row i over its nodes, both started from first; 0 and 0 without nodes. */
+static void update_min_max(KFL_Results &r, int i, double first)
+{
+    double low = first, high = first;
+    if (r.nnodes <= 0)
+        low = high = 0.0;
+    for (int k = 0; k < r.nnodes; k++) {
+        const double x = r.values(i, k);
+        if (x < low)
+            low = x;
+        if (x > high)
+            high = x;
+    }
+    r.minmax(i, 0) = low;
+    r.minmax(i, 1) = high;
+}
+
+/* The variable list of other taken over as a type's list would be set: every flag 1,
+ * matrices sized to the list.  For a type that has no list of its own. */
+static void take_variable_list(KFL_Results &r, const KFL_Results &other)
+{
+    r.nvars = other.nvars;
+    r.variables = other.variables;
+    r.cvalues.resize(r.nvars);
+    for (int i = 0; i < r.cvalues.count; i++)
+        r.cvalues[i] = 1;
+    r.ncomputed = r.cvalues.count;
+    r.values.resize(r.nvars, r.nnodes);
+    r.minmax.resize(r.nvars, 2);
+}
+
+/* Exchanges every field of the two records. */
+static void swap_results(KFL_Results &a, KFL_Results &b)
+{
+    std::swap(a.computed, b.computed);
+    std::swap(a.type, b.type);
+    std::swap(a.nvars, b.nvars);
+    std::swap(a.ncomputed, b.ncomputed);
+    std::swap(a.nnodes, b.nnodes);
+    std::swap(a.ntimesteps, b.ntimesteps);
+    std::swap(a.timestep, b.timestep);
+    std::swap(a.time, b.time);
+    std::swap(a.timesteps, b.timesteps);
+    std::swap(a.variables, b.variables);
+    std::swap(a.cvalues, b.cvalues);
+    std::swap(a.values, b.values);
+    std::swap(a.minmax, b.minmax);
+}
+
+/* dst becomes a field-by-field deep copy of src, node values of every row included. */
+static void copy_all(KFL_Results &dst, const KFL_Results &src)
+{
+    dst.computed = src.computed;
+    dst.type = src.type;
+    dst.nvars = src.nvars;
+    dst.ncomputed = src.ncomputed;
+    dst.nnodes = src.nnodes;
+    dst.ntimesteps = src.ntimesteps;
+    dst.timestep = src.timestep;
+    dst.time = src.time;
+    dst.timesteps = src.timesteps;
+    dst.variables = src.variables;
+    dst.cvalues = src.cvalues;
+    dst.values = src.values;
+    dst.minmax = src.minmax;
+}
+
+/* ---- construction ------------------------------------------------------------------ */
+
+KFL_Results::KFL_Results()
+    : computed(false), type(0), nvars(0), ncomputed(0), nnodes(0), ntimesteps(0),
+      timestep(0), time(0.0)
+{
+    kfl_results_set_type(*this, 0);
+}
+
+KFL_Results::KFL_Results(const KFL_Results &other)
+    : computed(false), type(-1), nvars(0), ncomputed(0), nnodes(0), ntimesteps(0),
+      timestep(0), time(0.0)
+{
+    kfl_results_assign(*this, other);
+}
+
+KFL_Results &KFL_Results::operator=(const KFL_Results &other)
+{
+    return kfl_results_assign(*this, other);
+}
+
+KFL_Results::~KFL_Results() {}
+
+KFL_Results kfl_results_init()
+{
+    return KFL_Results();
+}
+
+KFL_Results kfl_results_copy(const KFL_Results &other)
+{
+    return KFL_Results(other);
+}
+
+KFL_Results &kfl_results_assign(KFL_Results &r, const KFL_Results &other)
+{
+    if (&r == &other)
+        return r;
+    r.computed = other.computed;
+    kfl_results_set_type(r, other.type);
+    int count;
+    if (other.type != -1 && !type_codes(other.type, count))
+        take_variable_list(r, other);
+    if (other.nnodes != r.nnodes)
+        kfl_results_set_nnodes(r, other.nnodes);
+    r.ntimesteps = other.ntimesteps;
+    r.timestep = other.timestep;
+    r.time = other.time;
+    r.timesteps = other.timesteps;
+    for (int i = 0; i < other.nvars && i < r.nvars; i++) {
+        const int code = r.variables[i];
+        const int j = variable_index(other, code);
+        r.cvalues[i] = (j >= 0 && other.cvalues[j] == 1) ? 1 : 0;
+        recount_computed(r);
+        if (accepts_values(r, i))
+            kfl_results_set_values(r, code, kfl_results_get_values(other, code));
+    }
+    return r;
+}
+
+void kfl_results_destroy(KFL_Results &r)
+{
+    r.nvars = r.ncomputed = r.nnodes = r.ntimesteps = 0;
+    r.timesteps.clear();
+    r.variables.clear();
+    r.cvalues.clear();
+    r.values.clear();
+    r.minmax.clear();
+}
+
+/* ---- settings ---------------------------------------------------------------------- */
+
+void kfl_results_set_type(KFL_Results &r, int type)
+{
+    int count = 0;
+    const int *codes = type_codes(type, count);
+    if (codes) {
+        r.nvars = count;
+        r.ncomputed = count;
+        r.variables.resize(count);
+        r.cvalues.resize(count);
+        r.values.resize(count, r.nnodes);
+        r.minmax.resize(count, 2);
+        for (int i = 0; i < count; i++) {
+            r.cvalues[i] = 1;
+            r.variables[i] = codes[i];
+        }
+    } else if (type == -1) {
+        r.nvars = 0;
+        r.ncomputed = 0;
+        r.variables.clear();
+        r.cvalues.clear();
+        r.values.clear();
+        r.minmax.clear();
+    }
+    r.type = type;
+}
+
+int kfl_results_get_type(const KFL_Results &r) { return r.type; }
+bool kfl_results_get_computed(const KFL_Results &r) { return r.computed; }
+void kfl_results_set_computed(KFL_Results &r, bool value) { r.computed = value; }
+int kfl_results_get_nvars(const KFL_Results &r) { return r.nvars; }
+int kfl_results_get_ncomputed(const KFL_Results &r) { return r.ncomputed; }
+int kfl_results_get_nnodes(const KFL_Results &r) { return r.nnodes; }
+
+void kfl_results_set_nnodes(KFL_Results &r, int n)
+{
+    if (n == r.nnodes)
+        return;
+    r.nnodes = n;
+    r.values.resize_keep(r.nvars, n);
+}
+
+int kfl_results_get_ntimesteps(const KFL_Results &r) { return r.ntimesteps; }
+
+void kfl_results_set_ntimesteps(KFL_Results &r, int n)
+{
+    r.ntimesteps = n;
+    r.timesteps.resize(n);
+}
+
+int kfl_results_get_timestep(const KFL_Results &r) { return r.timestep; }
+void kfl_results_set_timestep(KFL_Results &r, int step) { r.timestep = step; }
+double kfl_results_get_time(const KFL_Results &r) { return r.time; }
+void kfl_results_set_time(KFL_Results &r, double time) { r.time = time; }
+KGL_IntegerVector kfl_results_get_timesteps(const KFL_Results &r) { return r.timesteps; }
+void kfl_results_set_timesteps(KFL_Results &r, const KGL_IntegerVector &list)
+{
+    r.timesteps = list;
+}
+KGL_IntegerVector kfl_results_get_variables(const KFL_Results &r) { return r.variables; }
+
+bool kfl_results_is_computed(const KFL_Results &r, int code)
+{
+    const int i = variable_index(r, code);
+    return i >= 0 && r.cvalues[i] == 1;
+}
+
+void kfl_results_set_computed_variable(KFL_Results &r, int code, bool flag)
+{
+    const int i = variable_index(r, code);
+    if (i < 0)
+        return;
+    r.cvalues[i] = flag ? 1 : 0;
+    recount_computed(r);
+}
+
+/* ---- node values ------------------------------------------------------------------- */
+
+KGL_Vector kfl_results_get_values(const KFL_Results &r, int code)
+{
+    KGL_Vector out(r.nnodes);
+    if (r.nvars <= 0)
+        return out;
+    int i = variable_index(r, code);
+    if (i < 0)
+        i = 0;
+    for (int k = 0; k < r.nnodes; k++)
+        out[k] = r.values(i, k);
+    return out;
+}
+
+void kfl_results_set_values(KFL_Results &r, int code, const KGL_Vector &v)
+{
+    const int i = variable_index(r, code);
+    if (!accepts_values(r, i))
+        return;
+    for (int k = 0; k < r.nnodes; k++)
+        r.values(i, k) = v[k];
+    update_min_max(r, i, r.nnodes > 0 ? v[0] : 0.0);
+}
+
+double kfl_results_get_value(const KFL_Results &r, int code, int node)
+{
+    if (code == 0 || r.nvars <= 0)
+        return 0.0;
+    int i = variable_index(r, code);
+    if (i < 0)
+        i = 0;
+    return r.values(i, node);
+}
+
+void kfl_results_set_value(KFL_Results &r, int code, int node, double x)
+{
+    const int i = variable_index(r, code);
+    if (!accepts_values(r, i))
+        return;
+    r.values(i, node) = x;
+    update_min_max(r, i, x);
+}
+
+KGL_Vector kfl_results_get_min_max(const KFL_Results &r, int code)
+{
+    KGL_Vector out(2);
+    if (r.nvars <= 0)
+        return out;
+    int i = variable_index(r, code);
+    if (i < 0)
+        i = 0;
+    out[0] = r.minmax(i, 0);
+    out[1] = r.minmax(i, 1);
+    return out;
+}
+
+std::string kfl_results_variable_name(const KFL_Results &r, int code)
+{
+    return variable_index(r, code) < 0 ? std::string("empty") : kfl_variable_name(code);
+}
+
+std::string kfl_results_variable_unit(const KFL_Results &r, int code)
+{
+    return variable_index(r, code) < 0 ? std::string("empty") : kfl_variable_unit(code);
+}
+
+/* ---- writing ----------------------------------------------------------------------- */
+
+/* Creates an empty file beside target under a name nobody uses and returns its name in
+ * temp; false when no file can be created in the target's directory.  The new file gets
+ * the mode of an existing target, so replacing a file keeps its permissions. */
+static bool create_temp_beside(const std::string &target, std::string &temp)
+{
+    for (int attempt = 0; attempt < 100; attempt++) {
+        temp = target + ".tmp" + std::to_string((long)getpid()) + "_" + std::to_string(attempt);
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        if (fd >= 0) {
+            struct stat st;
+            if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                fchmod(fd, st.st_mode & 07777);
+            close(fd);
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+/* Renames temp over target after a complete write, else removes temp; true when the
+ * target now holds the new file. */
+static bool finish_temp(const std::string &temp, const std::string &target, bool written)
+{
+    if (written && std::rename(temp.c_str(), target.c_str()) == 0)
+        return true;
+    std::remove(temp.c_str());
+    return false;
+}
+
+/* The rows of the flagged variables, in list order. */
+static KGL_Matrix flagged_rows(const KFL_Results &r)
+{
+    KGL_Matrix rows(r.ncomputed, r.nnodes);
+    int row = 0;
+    for (int i = 0; i < r.nvars && row < rows.rows; i++) {
+        if (r.cvalues[i] != 1)
+            continue;
+        for (int k = 0; k < r.nnodes; k++)
+            rows(row, k) = r.values(i, k);
+        row++;
+    }
+    return rows;
+}
+
+/* Every line of the results file into file; the code of the first failing write, or
+ * 0. */
+static int write_results_lines(const KFL_Results &r, const std::string &file)
+{
+    int code = kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0");
+    if (code == 0)
+        code = kfl_kw_write_string(file, 'a', "#", "--== Orvix Software - Results File ==--");
+    if (code == 0)
+        code = kfl_kw_write_string(file, 'a', "", "");
+    if (code == 0)
+        code = kfl_kw_write_int(file, 'a', "TYPE:", r.type);
+    if (code == 0)
+        code = kfl_kw_write_int(file, 'a', "COMPUTED:", r.computed ? 1 : 0);
+    if (code == 0)
+        code = kfl_kw_write_int_vector(file, 'a', "cvalues:", r.cvalues);
+    if (code != 0 || !r.computed)
+        return code;
+    code = kfl_kw_write_int(file, 'a', "TIMESTEP:", r.timestep);
+    if (code == 0)
+        code = kfl_kw_write_double(file, 'a', "TIME:", r.time);
+    if (code == 0)
+        code = kfl_kw_write_int(file, 'a', "NTIMESTEPS:", r.ntimesteps);
+    if (code == 0)
+        code = kfl_kw_write_int(file, 'a', "NODES:", r.nnodes);
+    if (code == 0)
+        code = kfl_kw_write_int_vector(file, 'a', "timesteps:", r.timesteps);
+    if (code != 0)
+        return code;
+    /* Every row flagged: the matrix is written as it is, without a copy. */
+    if (r.ncomputed == r.nvars && r.values.rows == r.nvars)
+        return kfl_kw_write_double_matrix(file, 'a', "values:", r.values);
+    return kfl_kw_write_double_matrix(file, 'a', "values:", flagged_rows(r));
+}
+
+int kfl_results_write(const KFL_Results &r, const std::string &file)
+{
+    std::string temp;
+    if (!create_temp_beside(file, temp))
+        return 0;
+    const bool written = write_results_lines(r, temp) == KFL_ERROR_NONE;
+    return finish_temp(temp, file, written) ? 1 : 0;
+}
+
+/* ---- reading ----------------------------------------------------------------------- */
+
+/* How a keyword's value came out of the file. */
+enum FieldState { FIELD_ABSENT, FIELD_READ, FIELD_BAD };
+
+/* A whole word as a decimal int32. */
+static bool parse_int(const std::string &word, int &value)
+{
+    if (word.empty())
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(word.c_str(), &end, 10);
+    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = (int)v;
+    return true;
+}
+
+/* A whole word as a double, in the classic locale. */
+static bool parse_double(const std::string &word, double &value)
+{
+    std::istringstream in(word);
+    in.imbue(std::locale::classic());
+    double v;
+    if (!(in >> v) || in.peek() != std::char_traits<char>::eof())
+        return false;
+    value = v;
+    return true;
+}
+
+/* The int32 after keyword into value (untouched unless FIELD_READ). */
+static FieldState read_int_field(const std::string &file, const char *keyword, int &value)
+{
+    std::string word;
+    const int code = kfl_kw_read_string(file, keyword, word);
+    if (code == KFL_ERROR_FLAG_NOT_FOUND)
+        return FIELD_ABSENT;
+    return code == KFL_ERROR_NONE && parse_int(word, value) ? FIELD_READ : FIELD_BAD;
+}
+
+/* The double after keyword into value (untouched unless FIELD_READ). */
+static FieldState read_double_field(const std::string &file, const char *keyword,
+                                    double &value)
+{
+    std::string word;
+    const int code = kfl_kw_read_string(file, keyword, word);
+    if (code == KFL_ERROR_FLAG_NOT_FOUND)
+        return FIELD_ABSENT;
+    return code == KFL_ERROR_NONE && parse_double(word, value) ? FIELD_READ : FIELD_BAD;
+}
+
+/* count int32 values after keyword, one per line, into list (untouched unless
+ * FIELD_READ). */
+static FieldState read_int_list(const std::string &file, const char *keyword, int count,
+                                KGL_IntegerVector &list)
+{
+    KGL_StringVector words;
+    const int code = kfl_kw_read_string_list(file, keyword, count, 0, words);
+    if (code == KFL_ERROR_FLAG_NOT_FOUND)
+        return FIELD_ABSENT;
+    if (code != KFL_ERROR_NONE)
+        return FIELD_BAD;
+    KGL_IntegerVector parsed(count);
+    for (int i = 0; i < parsed.count; i++)
+        if (!parse_int(words[i], parsed[i]))
+            return FIELD_BAD;
+    list = parsed;
+    return FIELD_READ;
+}
+
+/* The matrix after "values:" of rows x nnodes doubles; false when a value is missing or
+ * does not parse.  Every entry starts as a NaN, which no number of the file reads as,
+ * so an entry still NaN afterwards was never read. */
+static bool read_value_rows(const std::string &file, int rows, int nnodes, KGL_Matrix &out)
+{
+    KGL_Matrix scratch(rows, nnodes);
+    const long long n = (long long)scratch.rows * scratch.cols;
+    double *v = scratch.values.elements;
+    for (long long k = 0; k < n; k++)
+        v[k] = std::numeric_limits<double>::quiet_NaN();
+    if (kfl_kw_read_double_matrix(file, "values:", rows, nnodes, 0, scratch) != KFL_ERROR_NONE)
+        return false;
+    for (long long k = 0; k < n; k++)
+        if (std::isnan(v[k]))
+            return false;
+    std::swap(out, scratch);
+    return true;
+}
+
+/* Keywords of the results file whose following words bound a count of the file. */
+static const char *const kCountedKeywords[] = {"TYPE:", "COMPUTED:", "cvalues:",
+                                               "TIMESTEP:", "TIME:", "NTIMESTEPS:",
+                                               "NODES:", "timesteps:", "values:"};
+static const int kCountedTimesteps = 7;
+static const int kCountedValues = 8;
+
+/* The number of words after each keyword of kCountedKeywords; false when the file
+ * cannot be read. */
+static bool count_words(const std::string &file, KGL_IntegerVector &counts)
+{
+    const int n = (int)(sizeof kCountedKeywords / sizeof kCountedKeywords[0]);
+    KGL_StringVector keywords(n);
+    for (int k = 0; k < n; k++)
+        keywords[k] = kCountedKeywords[k];
+    KGL_IntegerVector positions;
+    return kfl_kw_find_positions_counted(file, keywords, positions, counts) == KFL_ERROR_NONE;
+}
+
+/* The part of the file that follows COMPUTED: 1 into r; false on a bad file. */
+static bool read_computed_part(KFL_Results &r, const std::string &file,
+                               const KGL_IntegerVector &counts)
+{
+    if (read_int_field(file, "TIMESTEP:", r.timestep) == FIELD_BAD ||
+        read_double_field(file, "TIME:", r.time) == FIELD_BAD ||
+        read_int_field(file, "NTIMESTEPS:", r.ntimesteps) == FIELD_BAD ||
+        read_int_field(file, "NODES:", r.nnodes) == FIELD_BAD)
+        return false;
+    if (r.ntimesteps < 0 || r.nnodes < 0)
+        return false;
+
+    /* Counts are held against the words the file has before anything is sized. */
+    if (r.ntimesteps > counts[kCountedTimesteps])
+        return false;
+    const FieldState steps = read_int_list(file, "timesteps:", r.ntimesteps, r.timesteps);
+    if (steps == FIELD_BAD || (steps == FIELD_ABSENT && r.ntimesteps > 0))
+        return false;
+
+    int flagged = 0;
+    for (int i = 0; i < r.nvars; i++)
+        if (r.cvalues[i] == 1)
+            flagged++;
+    KGL_Matrix rows;
+    if (flagged > 0 && r.nnodes > 0) {
+        if ((long long)flagged * r.nnodes > counts[kCountedValues])
+            return false;
+        if (!read_value_rows(file, flagged, r.nnodes, rows))
+            return false;
+    }
+
+    r.values.resize(r.nvars, r.nnodes);
+    r.values.zero();
+    for (int i = 0, row = 0; i < r.nvars && row < rows.rows; i++) {
+        if (r.cvalues[i] != 1)
+            continue;
+        for (int k = 0; k < r.nnodes; k++)
+            r.values(i, k) = rows(row, k);
+        row++;
+    }
+    for (int i = 0; i < r.nvars; i++)
+        update_min_max(r, i, r.nnodes > 0 ? r.values(i, 0) : 0.0);
+    return true;
+}
+
+int kfl_results_read(KFL_Results &results, const std::string &file)
+{
+    KGL_IntegerVector counts;
+    if (!count_words(file, counts))
+        return 0;
+    KFL_Results r;
+    copy_all(r, results);
+
+    int type = r.type;
+    if (read_int_field(file, "TYPE:", type) == FIELD_BAD)
+        return 0;
+    kfl_results_set_type(r, type);
+
+    int computed = 0;
+    const FieldState computed_state = read_int_field(file, "COMPUTED:", computed);
+    if (computed_state == FIELD_BAD)
+        return 0;
+    if (computed_state == FIELD_READ)
+        r.computed = computed != 0;
+
+    if (read_int_list(file, "cvalues:", r.nvars, r.cvalues) == FIELD_BAD)
+        return 0;
+    recount_computed(r);
+    r.minmax.resize(r.nvars, 2);
+
+    if (r.computed && !read_computed_part(r, file, counts))
+        return 0;
+    swap_results(results, r);
+    return 1;
+}
+
+/* ---- per-time-step files ----------------------------------------------------------- */
+
+/* The file of step: directory "/" stem "-" number "." extension. */
+static std::string step_file(int step, const std::string &path)
+{
+    char number[32];
+    std::snprintf(number, sizeof number, "%5d", step);
+    const std::string name = kfl_path_stem(path) + "-" +
+                             kfl_string_replace_char(' ', '0', number) + "." +
+                             kfl_path_extension(path);
+    const std::string directory = kfl_path_directory(path);
+    if (directory.empty())
+        return name;
+    if (directory[directory.size() - 1] == '/')
+        return directory + name;
+    return directory + "/" + name;
+}
+
+int kfl_results_write_step(const KFL_Results &results, int step, const std::string &path)
+{
+    return kfl_results_write(results, step_file(step, path));
+}
+
+int kfl_results_read_step(KFL_Results &results, int step, const std::string &path)
+{
+    return kfl_results_read(results, step_file(step, path));
+}

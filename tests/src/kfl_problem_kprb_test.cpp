@@ -1,0 +1,554 @@
+/*
+ * kfl_problem_kprb_test.cpp -- the problem file: a hand-written file read into the
+ * expected record, the writer's exact text and its read-back, the file-name texts
+ * ("null", "%", empty VF_FILE), flags, per-face-group lists, absent keywords, foreign
+ * types, bad group counts, failed writes and the view-factor path.
+ */
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "capture.h"
+#include "kfl_error.h"
+#include "kfl_problem.h"
+#include "kfl_problem_kprb.h"
+#include "kfl_problem_type.h"
+
+static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_problem_kprb";
+
+namespace {
+
+/* A file-size limit for the process while it lives; writes beyond it fail (also for
+ * root, which permission bits would not stop). */
+class KprbFileSizeLimit {
+public:
+    explicit KprbFileSizeLimit(rlim_t bytes)
+    {
+        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit lim = old_;
+        lim.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~KprbFileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    struct rlimit old_;
+    void (*old_handler_)(int);
+};
+
+struct FileNameCase {
+    const char *name;
+    const char *text;          /* the file */
+    const char *restart_file;  /* after reading into a fresh record */
+    const char *vf_file;
+};
+
+struct FlagCase {
+    const char *name;
+    const char *text;
+    bool before;
+    bool expect;
+};
+
+struct BadCountCase {
+    const char *name;
+    const char *text;
+};
+
+struct VfPathCase {
+    const char *name;
+    const char *vf_file;
+    const char *problem_file;
+    const char *default_directory;
+    const char *expect;
+};
+
+} /* namespace */
+
+static std::string number(double x)
+{
+    char buf[40];
+    snprintf(buf, sizeof buf, "%.9g", x);
+    return buf;
+}
+
+static std::string describe_condition(const KFL_Condition &c)
+{
+    std::string text = " type " + std::to_string(c.type) + " [";
+    for (int i = 0; i < c.variables.count; i++)
+        text += " " + std::to_string(c.variables[i]) + "=" + number(c.values[i]) + "/" +
+                std::to_string(c.include[i]);
+    return text + " ]";
+}
+
+static std::string describe_material(const KFL_Material &m)
+{
+    std::string text = " '" + m.name + "' '" + m.comment + "' [";
+    for (int i = 0; i < kfl_material_get_count(m); i++)
+        text += " " + kfl_material_get_property_name(m, i) + "=" +
+                number(kfl_material_get_value(m, i)) + " " + kfl_material_get_unit(m, i);
+    return text + " ]";
+}
+
+/* Every setting, list and group record of a problem (not its file name), one text. */
+static std::string describe(const KFL_Problem &p)
+{
+    std::string t = "name '" + p.name + "' type " + std::to_string(p.type) + " flag " +
+                    std::to_string(p.type_flag) + " nonlinear " + std::to_string(p.nonlinear);
+    t += "\ntime " + std::to_string(p.time_solver) + " " + std::to_string(p.nts) + " " +
+         number(p.tssize) + " " + number(p.start_time) + " " + std::to_string(p.restart) +
+         " '" + p.restart_file + "' " + std::to_string(p.wfreq);
+    t += "\nsolver " + std::to_string(p.ofreq_solver) + " " + std::to_string(p.matrix_solver) +
+         " " + std::to_string(p.ninner) + " " + std::to_string(p.nouter) + " " +
+         std::to_string(p.nliner) + " " + number(p.cval) + " " + std::to_string(p.log_write);
+    t += "\ncounts " + std::to_string(p.point.count) + " " + std::to_string(p.line.count) +
+         " " + std::to_string(p.face.count) + " " + std::to_string(p.body.count);
+    t += "\nradiation " + std::to_string(p.radiation) + " " + std::to_string(p.visibility) +
+         " " + std::to_string(p.hc_resolution) + " '" + p.vf_file + "'";
+    t += "\nfaces";
+    for (int i = 0; i < p.emitters.count; i++)
+        t += " e" + std::to_string(p.emitters[i]);
+    for (int i = 0; i < p.receivers.count; i++)
+        t += " r" + std::to_string(p.receivers[i]);
+    for (int i = 0; i < p.patch_size.count; i++)
+        t += " s" + number(p.patch_size[i]);
+    for (int i = 0; i < p.patch_angle.count; i++)
+        t += " a" + number(p.patch_angle[i]);
+    t += "\natemp " + number(p.atemp) + " gravity";
+    for (int i = 0; i < p.gravity.count; i++)
+        t += " " + number(p.gravity[i]);
+    t += "\ndefault material" + describe_material(p.material);
+    const KFL_ProblemGroups *kinds[4] = {&p.point, &p.line, &p.face, &p.body};
+    const char *names[4] = {"point", "line", "face", "body"};
+    for (int k = 0; k < 4; k++)
+        for (int i = 0; i < kinds[k]->count; i++) {
+            t += "\n" + std::string(names[k]) + " " + std::to_string(i) + " bc" +
+                 describe_condition(kinds[k]->bc[i].condition) + " ic" +
+                 describe_condition(kinds[k]->ic[i].condition) + " material" +
+                 describe_material(kinds[k]->material[i]);
+        }
+    return t;
+}
+
+/* A material named name with the given properties. */
+static KFL_Material material_of(const KFL_Problem &p, const char *name,
+                                std::initializer_list<const char *> props,
+                                std::initializer_list<double> values,
+                                std::initializer_list<const char *> units)
+{
+    KFL_Material m = kfl_problem_get_default_material(p);
+    kfl_material_set_name(m, name);
+    kfl_material_resize(m, 0);
+    const char *const *u = units.begin();
+    const double *v = values.begin();
+    for (const char *prop : props)
+        kfl_material_add_property(m, prop, *v++, *u++);
+    return m;
+}
+
+/* The problem that tests/data/kfl_problem_kprb/heat.kprb holds, built through the API. */
+static KFL_Problem heat_problem()
+{
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_np(p, 1);
+    kfl_problem_set_nf(p, 2);
+    kfl_problem_set_nb(p, 1);
+    kfl_problem_set_transient(p, true);
+    kfl_problem_set_nts(p, 50);
+    kfl_problem_set_time_step(p, 0.25);
+    kfl_problem_set_start_time(p, 10.0);
+    kfl_problem_set_restart(p, true);
+    kfl_problem_set_restart_file(p, "old run.kres");
+    kfl_problem_set_wfreq(p, 5);
+    kfl_problem_set_ofreq_solver(p, 20);
+    kfl_problem_set_matrix_solver(p, 0);
+    kfl_problem_set_ninner(p, 30);
+    kfl_problem_set_nouter(p, 40);
+    kfl_problem_set_nliner(p, 12);
+    kfl_problem_set_cval(p, 1e-8);
+    kfl_problem_set_log_write(p, false);
+    p.radiation = true; /* the reader does not set the nonlinear flag */
+    kfl_problem_set_visibility(p, false);
+    kfl_problem_set_hc_resolution(p, 300);
+    kfl_problem_set_vf_file(p, "view factors.kvfm");
+    KGL_IntegerVector emitters(2), receivers(2);
+    emitters[0] = 1;
+    receivers[1] = 1;
+    kfl_problem_set_emitters(p, emitters);
+    kfl_problem_set_receivers(p, receivers);
+    KGL_Vector sizes(2), angles(2);
+    sizes[0] = 0.5;
+    sizes[1] = 0.25;
+    angles[0] = 30.0;
+    angles[1] = 45.0;
+    kfl_problem_set_patch_sizes(p, sizes);
+    kfl_problem_set_patch_angles(p, angles);
+    p.atemp = 293.15;
+    p.gravity[0] = 0.0;
+    p.gravity[1] = -9.81;
+    p.gravity[2] = 0.0;
+
+    /* Set on the stored records: an assignment would not carry every include flag. */
+    kfl_bc_set_type(p.point.bc[0], 1);
+    kfl_bc_set_value(p.point.bc[0], 1, 350.0);
+    kfl_bc_set_type(p.face.bc[0], 2);
+    kfl_bc_set_value(p.face.bc[0], 2, 25.0);
+    kfl_bc_set_value(p.face.bc[0], 1, 300.0);
+    kfl_bc_set_included(p.face.bc[0], 1, false);
+    kfl_bc_set_type(p.body.bc[0], 3);
+    kfl_bc_set_value(p.body.bc[0], 6, 500.0);
+    kfl_ic_set_type(p.body.ic[0], 1);
+    kfl_ic_set_value(p.body.ic[0], 1, 300.0);
+
+    kfl_problem_set_face_material(p, 0, material_of(p, "Steel plate", {"Emissivity", "Density"},
+                                                    {0.3, 7800.0}, {"N/A", "kg/(m*m*m)"}));
+    kfl_problem_set_body_material(
+        p, 0, material_of(p, "Copper", {"Density", "Heat Capacity", "Thermal Conductivity"},
+                          {8960.0, 385.0, 401.0}, {"kg/(m*m*m)", "J/(kg*K)", "W/(m*K)"}));
+    return p;
+}
+
+/* A problem read from text written into dir. */
+static int read_text(KFL_Problem &p, const std::string &dir, const std::string &text)
+{
+    const std::string path = dir + "/case.kprb";
+    EXPECT_TRUE(write_file_bytes(path, text));
+    kfl_problem_set_file_name(p, path);
+    return kfl_problem_read(p);
+}
+
+static int entries_in(const std::string &dir)
+{
+    int n = 0;
+    if (DIR *d = opendir(dir.c_str())) {
+        while (struct dirent *e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                n++;
+        closedir(d);
+    }
+    return n;
+}
+
+TEST(KflProblemKprb, HandWrittenFileReadsIntoTheExpectedRecord)
+{
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_file_name(p, kDataDir + "/heat.kprb");
+    ASSERT_EQ(0, kfl_problem_read(p));
+    EXPECT_EQ(describe(heat_problem()), describe(p));
+    /* A few fields spelled out, so the comparison itself is anchored. */
+    EXPECT_EQ("Heat Transfer", p.name);
+    EXPECT_EQ("old run.kres", p.restart_file);
+    EXPECT_EQ("view factors.kvfm", p.vf_file);
+    EXPECT_FALSE(p.nonlinear);
+    EXPECT_EQ(0, p.line.count);
+    EXPECT_EQ(350.0, kfl_bc_get_value(p.point.bc[0], 1));
+    EXPECT_FALSE(kfl_bc_is_included(p.face.bc[0], 1));
+    EXPECT_EQ(300.0, kfl_ic_get_value(p.body.ic[0], 1));
+    EXPECT_EQ("Steel plate", p.face.material[0].name);
+    EXPECT_EQ(8960.0, kfl_material_get_value(p.body.material[0], 0));
+}
+
+TEST(KflProblemKprb, WriterGivesTheExactFileThatReadsBackEqual)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = heat_problem();
+    kfl_problem_set_name(p, "my own name");
+    kfl_problem_set_file_name(p, dir + "/heat.kprb");
+    ASSERT_EQ(0, kfl_problem_write(p));
+    std::string expect = read_file_bytes(kDataDir + "/heat.kprb");
+    const std::string type_name = "PROBLEM_NAME: Heat Transfer\n";
+    expect.replace(expect.find(type_name), type_name.size(), "PROBLEM_NAME: my own name\n");
+    EXPECT_EQ(expect, read_file_bytes(dir + "/heat.kprb"));
+    EXPECT_EQ(1, entries_in(dir));
+    EXPECT_EQ("my own name", p.name);
+    EXPECT_EQ("view factors.kvfm", p.vf_file);
+
+    KFL_Problem back = kfl_problem_init();
+    kfl_problem_set_file_name(back, dir + "/heat.kprb");
+    ASSERT_EQ(0, kfl_problem_read(back));
+    EXPECT_EQ("Heat Transfer", back.name);
+    kfl_problem_set_name(p, "Heat Transfer");
+    EXPECT_EQ(describe(p), describe(back));
+
+    /* Written again from the record it read, the file is the original fixture. */
+    ASSERT_EQ(0, kfl_problem_write(back));
+    EXPECT_EQ(read_file_bytes(kDataDir + "/heat.kprb"), read_file_bytes(dir + "/heat.kprb"));
+}
+
+TEST(KflProblemKprb, ClearedVisibilityReadsBackWithEverythingElse)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_file_name(p, kDataDir + "/heat.kprb");
+    ASSERT_EQ(0, kfl_problem_read(p));
+    kfl_problem_set_visibility(p, true);
+    kfl_problem_set_file_name(p, dir + "/run.kprb");
+    ASSERT_EQ(0, kfl_problem_write(p));
+    kfl_problem_set_visibility(p, false);
+    ASSERT_EQ(0, kfl_problem_write(p));
+    KFL_Problem back = kfl_problem_init();
+    kfl_problem_set_file_name(back, dir + "/run.kprb");
+    ASSERT_EQ(0, kfl_problem_read(back));
+    EXPECT_FALSE(back.visibility);
+    EXPECT_EQ(describe(p), describe(back));
+}
+
+TEST(KflProblemKprb, ProblemWithoutGroupsEndsWithTheSectionTitles)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_file_name(p, dir + "/empty.kprb");
+    ASSERT_EQ(0, kfl_problem_write(p));
+    const std::string text = read_file_bytes(dir + "/empty.kprb");
+    const std::string tail =
+        "VF_FILE: VIEW_FACTORS_DEFAULT_FILE\nemitters:\nreceivers:\npatch_size:\npatch_angle:\n"
+        "ATEMP: 2.731500e+02\ngravity:\n0.000000e+00\n0.000000e+00\n-9.810000e+00\n"
+        " \n# BOUNDARY CONDITIONS\n \n \n# INITIAL CONDITIONS\n \n \n# MATERIALS\n \n";
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(tail, text.substr(text.size() - tail.size()));
+    EXPECT_EQ(0u, text.find("!VERSION: 1.0.0\n# --== Orvix Software - Problem File ==--\n \n"
+                            "# PROBLEM DESCRIPTION\nPROBLEM_NAME: Heat Transfer\n"
+                            "PROBLEM_TYPE: 0\n \n# TIME SET-UP\n \nTIME_SOLVER: 0\n"));
+    EXPECT_NE(std::string::npos, text.find("RESTART_FILE: null\n"));
+
+    KFL_Problem back = kfl_problem_init();
+    kfl_problem_set_nf(back, 3);
+    kfl_problem_set_file_name(back, dir + "/empty.kprb");
+    ASSERT_EQ(0, kfl_problem_read(back));
+    EXPECT_EQ(describe(p), describe(back));
+    EXPECT_EQ(0, back.emitters.count);
+}
+
+TEST(KflProblemKprb, OneFaceGroupPutsEachListOnItsKeywordLine)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_nf(p, 1);
+    kfl_problem_set_file_name(p, dir + "/one.kprb");
+    ASSERT_EQ(0, kfl_problem_write(p));
+    EXPECT_NE(std::string::npos,
+              read_file_bytes(dir + "/one.kprb")
+                  .find("\nemitters: 1\nreceivers: 1\npatch_size: 0.000000e+00\n"
+                        "patch_angle: 4.500000e+01\n"));
+}
+
+static const FileNameCase kFileNameCases[] = {
+    {"upper-case NULL", "RESTART_FILE: NULL\nVF_FILE: a.kvfm\n", "", "a.kvfm"},
+    {"lower-case null", "RESTART_FILE: null\nVF_FILE: null\n", "", "null"},
+    {"percent signs", "RESTART_FILE: my%old%run.kres\nVF_FILE: %vf%\n", "my old run.kres",
+     " vf "},
+    {"first word only", "RESTART_FILE: a b\nVF_FILE: c d\n", "a", "c"},
+    {"empty VF_FILE", "VF_FILE: \nemitters:\n", "", ""},
+    {"empty VF_FILE, crlf", "VF_FILE:\r\nemitters:\r\n", "", ""},
+    {"keywords absent", "NTS: 3\n", "", "VIEW_FACTORS_DEFAULT_FILE"},
+};
+
+TEST(KflProblemKprb, FileNameTexts)
+{
+    const std::string dir = make_temp_dir();
+    for (const FileNameCase &c : kFileNameCases) {
+        SCOPED_TRACE(c.name);
+        KFL_Problem p = kfl_problem_init();
+        ASSERT_EQ(0, read_text(p, dir, c.text));
+        EXPECT_EQ(c.restart_file, p.restart_file);
+        EXPECT_EQ(c.vf_file, p.vf_file);
+    }
+
+    /* Written and read back: blanks, a "%" of the name itself, the name null, empty. */
+    const char *names[][2] = {{"old run.kres", "old run.kres"}, {"a%b", "a b"},
+                              {"null", ""}, {"", ""}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(n[0]);
+        KFL_Problem p = kfl_problem_init();
+        kfl_problem_set_restart_file(p, n[0]);
+        kfl_problem_set_vf_file(p, n[0]);
+        kfl_problem_set_file_name(p, dir + "/names.kprb");
+        ASSERT_EQ(0, kfl_problem_write(p));
+        KFL_Problem back = kfl_problem_init();
+        kfl_problem_set_file_name(back, dir + "/names.kprb");
+        ASSERT_EQ(0, kfl_problem_read(back));
+        EXPECT_EQ(n[1], back.restart_file);
+        EXPECT_EQ(std::string(n[0]) == "null" ? "null" : n[1], back.vf_file);
+    }
+}
+
+static const FlagCase kFlagCases[] = {
+    {"one", "TIME_SOLVER: 1\n", false, true},
+    {"zero", "TIME_SOLVER: 0\n", true, false},
+    {"two", "TIME_SOLVER: 2\n", true, false},
+    {"minus one", "TIME_SOLVER: -1\n", true, false},
+    {"not a number keeps true", "TIME_SOLVER: yes\n", true, true},
+    {"not a number keeps false", "TIME_SOLVER: yes\n", false, false},
+    {"absent", "NTS: 4\n", true, true},
+};
+
+TEST(KflProblemKprb, FlagIsTrueExactlyForOne)
+{
+    const std::string dir = make_temp_dir();
+    for (const FlagCase &c : kFlagCases) {
+        SCOPED_TRACE(c.name);
+        /* Without PROBLEM_TYPE the type's defaults come first: TIME_SOLVER false. */
+        KFL_Problem p = kfl_problem_init();
+        const std::string text = std::string(c.text) + "PROBLEM_TYPE: 7\n";
+        p.time_solver = c.before;
+        ASSERT_EQ(0, read_text(p, dir, text));
+        EXPECT_EQ(c.expect, p.time_solver);
+    }
+}
+
+TEST(KflProblemKprb, PerFaceGroupListsTakeNfEntries)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = kfl_problem_init();
+    ASSERT_EQ(0, read_text(p, dir,
+                           "NF: 2\nemitters:\n0\n1\n1\n1\nreceivers:\n0\n"
+                           "patch_size: 2.5\npatch_angle:\n10\n20\n30\n"));
+    ASSERT_EQ(2, p.emitters.count);
+    EXPECT_EQ(0, p.emitters[0]);
+    EXPECT_EQ(1, p.emitters[1]);
+    /* An entry the file does not give keeps the value that NF gave it. */
+    ASSERT_EQ(2, p.receivers.count);
+    EXPECT_EQ(0, p.receivers[0]);
+    EXPECT_EQ(1, p.receivers[1]);
+    ASSERT_EQ(2, p.patch_size.count);
+    EXPECT_EQ(2.5, p.patch_size[0]);
+    EXPECT_EQ(0.0, p.patch_size[1]);
+    EXPECT_EQ(20.0, p.patch_angle[1]);
+}
+
+TEST(KflProblemKprb, AbsentKeywordsKeepTheRecord)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_nl(p, 2);
+    KFL_BoundaryCondition bc = kfl_bc_init();
+    kfl_bc_set_type(bc, 3);
+    kfl_problem_set_line_bc(p, 1, bc);
+    kfl_problem_set_nts(p, 7);
+    p.atemp = 300.0;
+    ASSERT_EQ(0, read_text(p, dir, "NP: 1\nHC_RESOLUTION: 64\n"));
+    EXPECT_EQ(2, p.line.count);
+    EXPECT_EQ(3, kfl_bc_get_type(p.line.bc[1]));
+    EXPECT_EQ(1, p.point.count);
+    EXPECT_EQ(64, p.hc_resolution);
+    EXPECT_EQ(300.0, p.atemp);
+    /* Without PROBLEM_TYPE the record's own type 0 is applied again. */
+    EXPECT_EQ(1000, p.nts);
+    EXPECT_EQ("User defined", p.line.material[0].name);
+}
+
+TEST(KflProblemKprb, ForeignTypeKeepsNameAndEmptiesTheDefaultMaterial)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_nts(p, 7);
+    ASSERT_EQ(0, read_text(p, dir,
+                           "PROBLEM_NAME: Box in oven\nPROBLEM_TYPE: 7\nCVAL: 1e-3\nNB: 1\n"));
+    EXPECT_EQ(7, p.type);
+    EXPECT_EQ("Box", p.name);
+    EXPECT_EQ(0, kfl_material_get_count(p.material));
+    EXPECT_EQ("", p.material.name);
+    EXPECT_EQ(7, p.nts);
+    EXPECT_EQ(1e-3, p.cval);
+    EXPECT_EQ(1, p.body.count);
+}
+
+static const BadCountCase kBadCountCases[] = {
+    {"negative NP", "NP: -1\n"},
+    {"negative NB", "NP: 1\nNB: -5\n"},
+    {"NF beyond the file", "NF: 1000000000\n"},
+    {"counts together beyond the file", "NP: 3\nNL: 3\nNF: 3\nNB: 3\n"},
+};
+
+TEST(KflProblemKprb, BadCountsFailAndLeaveTheRecord)
+{
+    const std::string dir = make_temp_dir();
+    for (const BadCountCase &c : kBadCountCases) {
+        SCOPED_TRACE(c.name);
+        KFL_Problem p = heat_problem();
+        const std::string before = describe(p);
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, read_text(p, dir, std::string(c.text) + "NTS: 9\n"));
+        EXPECT_EQ(before, describe(p));
+    }
+    KFL_Problem p = heat_problem();
+    const std::string before = describe(p);
+    kfl_problem_set_file_name(p, dir + "/missing.kprb");
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_problem_read(p));
+    kfl_problem_set_file_name(p, dir);
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_problem_read(p));
+    EXPECT_EQ(before, describe(p));
+
+    /* A bad property count of a group's material is reported; the rest is read. */
+    std::string text = read_file_bytes(kDataDir + "/heat.kprb");
+    const std::string nprop = "KMAT_NPROP:BODY_0: 3";
+    text.replace(text.find(nprop), nprop.size(), "KMAT_NPROP:BODY_0: 300");
+    KFL_Problem q = kfl_problem_init();
+    EXPECT_EQ(KFL_ERROR_FILE_FORMAT, read_text(q, dir, text));
+    EXPECT_EQ(50, q.nts);
+    EXPECT_EQ("Steel plate", q.face.material[0].name);
+}
+
+TEST(KflProblemKprb, FailedWriteIsReportedAndKeepsTheOldFile)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem p = heat_problem();
+    kfl_problem_set_file_name(p, dir + "/no/such/dir/p.kprb");
+    EXPECT_NE(0, kfl_problem_write(p));
+    kfl_problem_set_file_name(p, dir);
+    EXPECT_NE(0, kfl_problem_write(p));
+    EXPECT_EQ(0, entries_in(dir));
+
+    const std::string path = dir + "/p.kprb";
+    ASSERT_TRUE(write_file_bytes(path, "old contents\n"));
+    kfl_problem_set_file_name(p, path);
+    int code;
+    {
+        KprbFileSizeLimit limit(1024);
+        code = kfl_problem_write(p);
+    }
+    EXPECT_EQ(KFL_ERROR_FILE_WRITE, code);
+    EXPECT_EQ("old contents\n", read_file_bytes(path));
+    EXPECT_EQ(1, entries_in(dir));
+}
+
+static const VfPathCase kVfPathCases[] = {
+    {"default name, problem in a directory", "VIEW_FACTORS_DEFAULT_FILE", "runs/box.kprb",
+     "work", "runs/box.kvfm"},
+    {"default name, problem without directory", "VIEW_FACTORS_DEFAULT_FILE", "box.kprb",
+     "work", "work/box.kvfm"},
+    {"short default name", "vf_default", "runs/box.kprb", "work", "runs/box.kvfm"},
+    {"default name with its own parts", "old/vf_default.bin", "runs/box.kprb", "work",
+     "runs/box.kvfm"},
+    {"default name without problem file", "vf_default", "", "work", "work/vf_default.kvfm"},
+    {"given name", "vf.bin", "runs/box.kprb", "work", "work/vf.bin"},
+    {"given name without extension", "out/vf", "runs/box.kprb", "work", "out/vf.kvfm"},
+    {"given path", "out/sub/vf.bin", "runs/box.kprb", "work", "out/sub/vf.bin"},
+    {"backslash directory", "out\\vf.bin", "runs/box.kprb", "work", "out/vf.bin"},
+    {"dot in a directory name", "out.d/vf", "runs/box.kprb", "work", "out.d/vf.kvfm"},
+    {"absolute problem file", "vf_default", "/data/runs/box.kprb", "work",
+     "/data/runs/box.kvfm"},
+    {"problem file at the root", "vf_default", "/box.kprb", "work", "/box.kvfm"},
+    {"no directory anywhere", "vf.bin", "box.kprb", "", "vf.bin"},
+};
+
+TEST(KflProblemKprb, ViewFactorPath)
+{
+    for (const VfPathCase &c : kVfPathCases) {
+        SCOPED_TRACE(c.name);
+        KFL_Problem p = kfl_problem_init();
+        kfl_problem_set_vf_file(p, c.vf_file);
+        kfl_problem_set_file_name(p, c.problem_file);
+        kfl_problem_vf_file_path(p, c.default_directory);
+        EXPECT_EQ(c.expect, p.vf_file);
+    }
+}
