@@ -7,7 +7,7 @@
 #include <cstdio>
 
 KFL_Progress::KFL_Progress()
-    : active(false), current(0), step(0), total(0), percent(false), tick(' '),
+    : active(false), current(0), step(0), total(0), percent(false), tick('\0'),
       next_threshold(0)
 {
 }
