@@ -1,0 +1,577 @@
+/*
+ * kfl_mesh_kmsh.cpp -- writer and reader of the mesh file.  The reader finds every
+ * keyword in one pass over the file, together with the number of words behind it, and
+ * reads each section from its position.  Every size is checked against those word
+ * numbers (in 64 bits) before anything is allocated, so a bad size cannot cause a huge
+ * allocation.  Tables are filled beforehand with a value that no read produces (the
+ * smallest int, or NaN: the readers accept neither), so a value that was not read -- a
+ * block cut short, or a word that is not a number -- shows after the read.
+ */
+#include "kfl_mesh_kmsh.h"
+
+#include <cmath>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+#include "kfl_error.h"
+#include "kfl_keyword_read.h"
+#include "kfl_keyword_write.h"
+#include "kfl_mesh.h"
+#include "kfl_stream.h"
+#include "kgl_fill.h"
+
+/* ---- writing ------------------------------------------------------------------------- */
+
+/* Keeps the first failure of a series of writes. */
+static void keep_failure(int &failure, int code)
+{
+    if (failure == KFL_ERROR_NONE)
+        failure = code;
+}
+
+/* A copy of text with every blank written as "_". */
+static std::string as_word(const std::string &text)
+{
+    return kfl_string_replace_char(' ', '_', text);
+}
+
+static KGL_StringVector as_words(const KGL_StringVector &names)
+{
+    KGL_StringVector words(names);
+    for (int i = 0; i < words.count; i++)
+        words[i] = as_word(words[i]);
+    return words;
+}
+
+/* A size key: the keyword and one row of two numbers. */
+static int write_size(const std::string &file, const char *keyword, int first, int second)
+{
+    KGL_IntegerMatrix size(1, 2);
+    size(0, 0) = first;
+    size(0, 1) = second;
+    return kfl_kw_write_int_matrix(file, 'a', keyword, size);
+}
+
+static int write_element_size(const std::string &file, const char *keyword,
+                              const KGL_IntegerMatrix &elements)
+{
+    return write_size(file, keyword, elements.rows, elements.cols);
+}
+
+/* Group keys give (width, number of groups): the size of the transposed block. */
+static int write_group_size(const std::string &file, const char *keyword,
+                            const KGL_IntegerMatrix &groups)
+{
+    return write_size(file, keyword, groups.cols, groups.rows);
+}
+
+static int write_blank(const std::string &file)
+{
+    return kfl_kw_write_string(file, 'a', "", "");
+}
+
+static int write_description(const KFL_Mesh &mesh, const std::string &file)
+{
+    int failure = KFL_ERROR_NONE;
+    keep_failure(failure, kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0"));
+    keep_failure(failure,
+                 kfl_kw_write_string(file, 'a', "#", "--== Orvix Software - Mesh File ==--"));
+    keep_failure(failure, write_blank(file));
+    keep_failure(failure, kfl_kw_write_string(file, 'a', "#", "MESH DESCRIPTION"));
+    keep_failure(failure, kfl_kw_write_string(file, 'a', "TITLE:", as_word(mesh.title)));
+    keep_failure(failure, kfl_kw_write_string(file, 'a', "COMMENT:",
+                                              mesh.comment.empty() ? std::string("no_comment")
+                                                                   : as_word(mesh.comment)));
+    keep_failure(failure, write_blank(file));
+    return failure;
+}
+
+static int write_sizes(const KFL_Mesh &mesh, const std::string &file)
+{
+    int failure = KFL_ERROR_NONE;
+    keep_failure(failure, kfl_kw_write_string(file, 'a', "#", "MESH SIZES"));
+    keep_failure(failure, write_blank(file));
+    keep_failure(failure, kfl_kw_write_int(file, 'a', "FACESNCOMPUTED:",
+                                           mesh.faces_neighbors_computed ? 1 : 0));
+    keep_failure(failure, kfl_kw_write_int(file, 'a', "BODIESNCOMPUTED:",
+                                           mesh.bodies_neighbors_computed ? 1 : 0));
+    keep_failure(failure, write_size(file, "NODES:", mesh.nodes.rows, mesh.nodes.cols));
+    keep_failure(failure, write_element_size(file, "BODIES_A:", mesh.bodies_all));
+    keep_failure(failure, write_element_size(file, "FACES_A:", mesh.faces_all));
+    keep_failure(failure, write_element_size(file, "LINES_A:", mesh.lines_all));
+    keep_failure(failure, write_element_size(file, "POINTS_A:", mesh.points_all));
+    keep_failure(failure, write_group_size(file, "BODIES:", mesh.body_groups));
+    keep_failure(failure, write_group_size(file, "FACES:", mesh.face_groups));
+    keep_failure(failure, write_group_size(file, "LINES:", mesh.line_groups));
+    keep_failure(failure, write_group_size(file, "POINTS:", mesh.point_groups));
+    keep_failure(failure, write_blank(file));
+    return failure;
+}
+
+static int write_values(const KFL_Mesh &mesh, const std::string &file)
+{
+    int failure = KFL_ERROR_NONE;
+    keep_failure(failure, kfl_kw_write_string(file, 'a', "#", "MESH VALUES"));
+    keep_failure(failure, write_blank(file));
+    keep_failure(failure, kfl_kw_write_double_matrix(file, 'a', "nodes:", mesh.nodes));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "faces_neighbors:",
+                                                  mesh.faces_neighbors));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "bodies_neighbors:",
+                                                  mesh.bodies_neighbors));
+    keep_failure(failure, kfl_kw_write_string_list(file, 'a', "bodies_names:",
+                                                   as_words(mesh.bodies_names)));
+    keep_failure(failure, kfl_kw_write_string_list(file, 'a', "faces_names:",
+                                                   as_words(mesh.faces_names)));
+    keep_failure(failure, kfl_kw_write_string_list(file, 'a', "lines_names:",
+                                                   as_words(mesh.lines_names)));
+    keep_failure(failure, kfl_kw_write_string_list(file, 'a', "points_names:",
+                                                   as_words(mesh.points_names)));
+    keep_failure(failure, kfl_kw_write_double_vector(file, 'a', "faces_thickness:",
+                                                     mesh.faces_thickness));
+    keep_failure(failure, kfl_kw_write_double_vector(file, 'a', "lines_carea:", mesh.lines_carea));
+    keep_failure(failure, kfl_kw_write_double_vector(file, 'a', "points_volume:",
+                                                     mesh.points_volume));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "bodies_all:", mesh.bodies_all));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "faces_all:", mesh.faces_all));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "lines_all:", mesh.lines_all));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "points_all:", mesh.points_all));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "bodies:",
+                                                  kgl_integer_matrix_transpose(mesh.body_groups)));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "faces:",
+                                                  kgl_integer_matrix_transpose(mesh.face_groups)));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "lines:",
+                                                  kgl_integer_matrix_transpose(mesh.line_groups)));
+    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "points:",
+                                                  kgl_integer_matrix_transpose(mesh.point_groups)));
+    return failure;
+}
+
+static int write_layout(const KFL_Mesh &mesh, const std::string &file)
+{
+    int failure = write_description(mesh, file);
+    keep_failure(failure, write_sizes(mesh, file));
+    keep_failure(failure, write_values(mesh, file));
+    return failure;
+}
+
+int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path)
+{
+    if (!kfl_file_is_writable(path))
+        return KFL_ERROR_FILE_WRITE;
+    std::string temp;
+    int code;
+    if (!kfl_file_create_temp_beside(path, temp))
+        code = write_layout(mesh, path); /* no room beside it: write in place */
+    else
+        code = kfl_file_replace_with_temp(temp, path, write_layout(mesh, temp));
+    if (code != KFL_ERROR_NONE)
+        return KFL_ERROR_FILE_WRITE;
+    mesh.unchanged = true;
+    return KFL_ERROR_NONE;
+}
+
+/* ---- reading ------------------------------------------------------------------------- */
+
+/* The keywords of the file, found in one pass; the enumeration gives their indices. */
+static const char *const kKeywords[] = {
+    "TITLE:", "COMMENT:", "FACESNCOMPUTED:", "BODIESNCOMPUTED:", "NODES:", "BODIES_A:",
+    "BODIES:", "FACES_A:", "FACES:", "LINES_A:", "LINES:", "POINTS_A:", "POINTS:", "nodes:",
+    "faces_neighbors:", "bodies_neighbors:", "bodies_names:", "faces_names:", "lines_names:",
+    "points_names:", "faces_thickness:", "lines_carea:", "points_volume:", "bodies_all:",
+    "faces_all:", "lines_all:", "points_all:", "bodies:", "faces:", "lines:", "points:"};
+
+enum Keyword {
+    K_TITLE, K_COMMENT, K_FACESNCOMPUTED, K_BODIESNCOMPUTED, K_NODES, K_BODIES_A, K_BODIES,
+    K_FACES_A, K_FACES, K_LINES_A, K_LINES, K_POINTS_A, K_POINTS, K_NODES_BLOCK,
+    K_FACES_NEIGHBORS, K_BODIES_NEIGHBORS, K_BODIES_NAMES, K_FACES_NAMES, K_LINES_NAMES,
+    K_POINTS_NAMES, K_FACES_THICKNESS, K_LINES_CAREA, K_POINTS_VOLUME, K_BODIES_ALL,
+    K_FACES_ALL, K_LINES_ALL, K_POINTS_ALL, K_BODIES_BLOCK, K_FACES_BLOCK, K_LINES_BLOCK,
+    K_POINTS_BLOCK, K_COUNT
+};
+
+/* The file under reading: where each keyword stands and how many words follow it. */
+struct MeshFile {
+    std::string path;
+    KGL_IntegerVector positions;
+    KGL_IntegerVector words;
+    std::string fault;
+};
+
+/* A cell that no read wrote. */
+static const int kUnread = INT_MIN;
+
+/* Records the reason of a format fault; returns 6. */
+static int fault(MeshFile &file, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+static int fault(MeshFile &file, const char *format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    file.fault = text;
+    return KFL_ERROR_FILE_FORMAT;
+}
+
+static int position(const MeshFile &file, int k)
+{
+    return file.positions[k];
+}
+
+/* A read's code that ends the whole read: the file vanished or became unreadable. */
+static bool read_broke(int code)
+{
+    return code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND;
+}
+
+/* Rows x columns of a table, or (width, count) of a group block. */
+struct Size {
+    int first;
+    int second;
+};
+
+/* A size key: (0, 0) when it is missing; 6 when it is present but does not hold two
+ * numbers, or holds a negative one. */
+static int read_size(MeshFile &file, int k, Size &size)
+{
+    KGL_IntegerMatrix cells(1, 2);
+    cells(0, 0) = cells(0, 1) = kUnread;
+    const int code = kfl_kw_read_int_matrix_at(position(file, k), file.path, kKeywords[k], 1, 2,
+                                               0, cells);
+    if (read_broke(code))
+        return code;
+    size.first = size.second = 0;
+    if (code == KFL_ERROR_FLAG_NOT_FOUND)
+        return KFL_ERROR_NONE;
+    if (cells(0, 0) == kUnread || cells(0, 1) == kUnread)
+        return fault(file, "%s does not hold two numbers", kKeywords[k]);
+    if (cells(0, 0) < 0 || cells(0, 1) < 0)
+        return fault(file, "%s holds the negative size %d %d", kKeywords[k], cells(0, 0),
+                     cells(0, 1));
+    size.first = cells(0, 0);
+    size.second = cells(0, 1);
+    return KFL_ERROR_NONE;
+}
+
+/* 6 unless the block behind keyword k holds at least the given number of values. */
+static int check_room(MeshFile &file, int k, long long needed)
+{
+    if (needed <= (long long)file.words[k])
+        return KFL_ERROR_NONE;
+    if (file.words[k] == 0 && position(file, k) == 0)
+        return fault(file, "%s is missing; %lld values are needed", kKeywords[k], needed);
+    return fault(file, "%s holds %d words, fewer than the %lld values needed", kKeywords[k],
+                 file.words[k], needed);
+}
+
+/* Every size taken from the file, checked before anything is sized by it. */
+struct MeshSizes {
+    Size elements[5]; /* nodes, bodies, faces, lines, points: rows, columns */
+    Size groups[4];   /* bodies, faces, lines, points: width, count */
+};
+
+static const int kSizeKeys[5] = {K_NODES, K_BODIES_A, K_FACES_A, K_LINES_A, K_POINTS_A};
+static const int kTableBlocks[5] = {K_NODES_BLOCK, K_BODIES_ALL, K_FACES_ALL, K_LINES_ALL,
+                                    K_POINTS_ALL};
+static const int kTableWidths[5] = {3, 4, 3, 2, 1};
+static const int kGroupKeys[4] = {K_BODIES, K_FACES, K_LINES, K_POINTS};
+static const int kGroupBlocks[4] = {K_BODIES_BLOCK, K_FACES_BLOCK, K_LINES_BLOCK, K_POINTS_BLOCK};
+static const int kNameBlocks[4] = {K_BODIES_NAMES, K_FACES_NAMES, K_LINES_NAMES, K_POINTS_NAMES};
+/* Value blocks of faces, lines and points (bodies have none). */
+static const int kValueBlocks[4] = {-1, K_FACES_THICKNESS, K_LINES_CAREA, K_POINTS_VOLUME};
+
+static int read_sizes(MeshFile &file, const KFL_Mesh &fresh, MeshSizes &sizes)
+{
+    for (int t = 0; t < 5; t++) {
+        const int code = read_size(file, kSizeKeys[t], sizes.elements[t]);
+        if (code != KFL_ERROR_NONE)
+            return code;
+        const Size &s = sizes.elements[t];
+        if (s.first > 0 && s.second != kTableWidths[t])
+            return fault(file, "%s gives %d columns; the table has %d", kKeywords[kSizeKeys[t]],
+                         s.second, kTableWidths[t]);
+        const int room = check_room(file, kTableBlocks[t], (long long)s.first * kTableWidths[t]);
+        if (room != KFL_ERROR_NONE)
+            return room;
+    }
+    for (int g = 0; g < 4; g++) {
+        const int code = read_size(file, kGroupKeys[g], sizes.groups[g]);
+        if (code != KFL_ERROR_NONE)
+            return code;
+        const Size &s = sizes.groups[g];
+        if (s.second > 0 && s.first < 2)
+            return fault(file, "%s gives the group width %d; at least 2 is needed",
+                         kKeywords[kGroupKeys[g]], s.first);
+        int room = check_room(file, kGroupBlocks[g], (long long)s.first * s.second);
+        if (room == KFL_ERROR_NONE && kValueBlocks[g] >= 0)
+            room = check_room(file, kValueBlocks[g], s.second);
+        if (room != KFL_ERROR_NONE)
+            return room;
+    }
+    if (fresh.faces_neighbors_computed) {
+        const int room = check_room(file, K_FACES_NEIGHBORS,
+                                    (long long)sizes.elements[2].first * 3);
+        if (room != KFL_ERROR_NONE)
+            return room;
+    }
+    if (fresh.bodies_neighbors_computed) {
+        const int room = check_room(file, K_BODIES_NEIGHBORS,
+                                    (long long)sizes.elements[1].first * 4);
+        if (room != KFL_ERROR_NONE)
+            return room;
+    }
+    return KFL_ERROR_NONE;
+}
+
+/* Title, comment and the two flags; a missing keyword leaves the fresh value. */
+static int read_description(MeshFile &file, KFL_Mesh &fresh)
+{
+    std::string word;
+    int code = kfl_kw_read_string_at(position(file, K_TITLE), file.path, "TITLE:", word);
+    if (read_broke(code))
+        return code;
+    if (code == KFL_ERROR_NONE)
+        fresh.title = kfl_string_replace_char('_', ' ', word);
+    word.clear();
+    code = kfl_kw_read_string_at(position(file, K_COMMENT), file.path, "COMMENT:", word);
+    if (read_broke(code))
+        return code;
+    if (code == KFL_ERROR_NONE)
+        fresh.comment = word == "no_comment" ? std::string()
+                                             : kfl_string_replace_char('_', ' ', word);
+    const int flag_keys[2] = {K_FACESNCOMPUTED, K_BODIESNCOMPUTED};
+    bool *flags[2] = {&fresh.faces_neighbors_computed, &fresh.bodies_neighbors_computed};
+    for (int i = 0; i < 2; i++) {
+        int value = 0;
+        code = kfl_kw_read_int_at(position(file, flag_keys[i]), file.path,
+                                  kKeywords[flag_keys[i]], value);
+        if (read_broke(code))
+            return code;
+        if (code == KFL_ERROR_NONE)
+            *flags[i] = value != 0;
+    }
+    return KFL_ERROR_NONE;
+}
+
+/* Reads the integer block of keyword k as rows x columns; 6 when a cell stays unread
+ * or, with required set, when the block is missing. */
+static int read_int_block(MeshFile &file, int k, int rows, int columns, bool required,
+                          KGL_IntegerMatrix &table)
+{
+    kgl_integer_matrix_resize(table, rows, columns);
+    kgl_integer_matrix_fill(kUnread, table);
+    const int code = kfl_kw_read_int_matrix_at(position(file, k), file.path, kKeywords[k], rows,
+                                               columns, 0, table);
+    if (read_broke(code))
+        return code;
+    if (code == KFL_ERROR_FLAG_NOT_FOUND && required)
+        return fault(file, "%s is missing", kKeywords[k]);
+    for (int i = 0; i < table.rows; i++)
+        for (int j = 0; j < table.cols; j++)
+            if (table(i, j) == kUnread)
+                return fault(file, "%s row %d, column %d is not a number or is missing",
+                             kKeywords[k], i, j);
+    return KFL_ERROR_NONE;
+}
+
+static int read_nodes(MeshFile &file, const Size &size, KGL_Matrix &nodes)
+{
+    kgl_matrix_resize(nodes, size.first, 3);
+    kgl_matrix_fill(NAN, nodes);
+    const int code = kfl_kw_read_double_matrix_at(position(file, K_NODES_BLOCK), file.path,
+                                                  "nodes:", size.first, 3, 0, nodes);
+    if (read_broke(code))
+        return code;
+    for (int i = 0; i < nodes.rows; i++)
+        for (int a = 0; a < 3; a++)
+            if (std::isnan(nodes(i, a)))
+                return fault(file, "nodes: row %d, column %d is not a number or is missing", i, a);
+    return KFL_ERROR_NONE;
+}
+
+/* An element table: every node id must be a row of the node table. */
+static int read_elements(MeshFile &file, int t, const Size &size, int node_count,
+                         KGL_IntegerMatrix &table)
+{
+    const int k = kTableBlocks[t];
+    const int code = read_int_block(file, k, size.first, kTableWidths[t], false, table);
+    if (code != KFL_ERROR_NONE)
+        return code;
+    for (int e = 0; e < table.rows; e++)
+        for (int c = 0; c < table.cols; c++)
+            if (table(e, c) < 0 || table(e, c) >= node_count)
+                return fault(file, "%s row %d, column %d holds node id %d; the mesh has %d nodes",
+                             kKeywords[k], e, c, table(e, c), node_count);
+    return KFL_ERROR_NONE;
+}
+
+/* A neighbour table whose flag is set: every entry a row of the element table or -1.
+ * With the flag clear the block is not read and the table is all -1. */
+static int read_neighbors(MeshFile &file, int k, bool computed, int rows, int columns,
+                          KGL_IntegerMatrix &table)
+{
+    if (!computed) {
+        kgl_integer_matrix_resize(table, rows, columns);
+        kgl_integer_matrix_fill(-1, table);
+        return KFL_ERROR_NONE;
+    }
+    const int code = read_int_block(file, k, rows, columns, true, table);
+    if (code != KFL_ERROR_NONE)
+        return code;
+    for (int e = 0; e < table.rows; e++)
+        for (int c = 0; c < table.cols; c++)
+            if (table(e, c) != -1 && (table(e, c) < 0 || table(e, c) >= rows))
+                return fault(file, "%s row %d, column %d holds neighbour %d; ids run from 0 to %d",
+                             kKeywords[k], e, c, table(e, c), rows - 1);
+    return KFL_ERROR_NONE;
+}
+
+/* Names and per-group values of one kind; both must be there when groups exist. */
+static int read_group_lists(MeshFile &file, int g, int count, KGL_StringVector &names,
+                            KGL_Vector *values)
+{
+    const int k = kNameBlocks[g];
+    int code = kfl_kw_read_string_list_at(position(file, k), file.path, kKeywords[k], count, 0,
+                                          names);
+    if (read_broke(code))
+        return code;
+    if (code == KFL_ERROR_FLAG_NOT_FOUND && count > 0)
+        return fault(file, "%s is missing; %d names are needed", kKeywords[k], count);
+    for (int i = 0; i < names.count; i++)
+        names[i] = kfl_string_replace_char('_', ' ', names[i]);
+    if (!values)
+        return KFL_ERROR_NONE;
+    const int v = kValueBlocks[g];
+    kgl_vector_resize(*values, count);
+    kgl_vector_fill(NAN, *values);
+    code = kfl_kw_read_double_vector_at(position(file, v), file.path, kKeywords[v], count, 0,
+                                        *values);
+    if (read_broke(code))
+        return code;
+    for (int i = 0; i < values->count; i++)
+        if (std::isnan((*values)[i]))
+            return fault(file, "%s value %d is not a number or is missing", kKeywords[v], i);
+    return KFL_ERROR_NONE;
+}
+
+/* A group block, read as width x count and transposed to one row per group; every
+ * member count within the width and every member a row of the element table. */
+static int read_groups(MeshFile &file, int g, const Size &size, int element_count,
+                       KGL_IntegerMatrix &groups)
+{
+    const int k = kGroupBlocks[g];
+    if (size.second == 0) {
+        kgl_integer_matrix_resize(groups, 0, 0);
+        return KFL_ERROR_NONE;
+    }
+    const int code = read_int_block(file, k, size.first, size.second, true, groups);
+    if (code != KFL_ERROR_NONE)
+        return code;
+    kgl_integer_matrix_transpose_self(groups);
+    for (int r = 0; r < groups.rows; r++) {
+        const int members = groups(r, 1);
+        if (members < 0 || members > groups.cols - 2)
+            return fault(file, "%s group %d has %d members; its width holds 0 to %d",
+                         kKeywords[k], r, members, groups.cols - 2);
+        for (int i = 0; i < members; i++) {
+            const int id = groups(r, i + 2);
+            if (id < 0 || id >= element_count)
+                return fault(file, "%s group %d, member %d is element %d; there are %d elements",
+                             kKeywords[k], r, i, id, element_count);
+        }
+    }
+    return KFL_ERROR_NONE;
+}
+
+static int read_tables(MeshFile &file, const MeshSizes &sizes, KFL_Mesh &fresh)
+{
+    int code = read_nodes(file, sizes.elements[0], fresh.nodes);
+    KGL_IntegerMatrix *tables[5] = {nullptr, &fresh.bodies_all, &fresh.faces_all,
+                                    &fresh.lines_all, &fresh.points_all};
+    for (int t = 1; t < 5 && code == KFL_ERROR_NONE; t++)
+        code = read_elements(file, t, sizes.elements[t], fresh.nodes.rows, *tables[t]);
+    if (code == KFL_ERROR_NONE)
+        code = read_neighbors(file, K_FACES_NEIGHBORS, fresh.faces_neighbors_computed,
+                              sizes.elements[2].first, 3, fresh.faces_neighbors);
+    if (code == KFL_ERROR_NONE)
+        code = read_neighbors(file, K_BODIES_NEIGHBORS, fresh.bodies_neighbors_computed,
+                              sizes.elements[1].first, 4, fresh.bodies_neighbors);
+    KGL_StringVector *names[4] = {&fresh.bodies_names, &fresh.faces_names, &fresh.lines_names,
+                                  &fresh.points_names};
+    KGL_Vector *values[4] = {nullptr, &fresh.faces_thickness, &fresh.lines_carea,
+                             &fresh.points_volume};
+    KGL_IntegerMatrix *groups[4] = {&fresh.body_groups, &fresh.face_groups, &fresh.line_groups,
+                                    &fresh.point_groups};
+    for (int g = 0; g < 4 && code == KFL_ERROR_NONE; g++) {
+        code = read_group_lists(file, g, sizes.groups[g].second, *names[g], values[g]);
+        if (code == KFL_ERROR_NONE)
+            code = read_groups(file, g, sizes.groups[g], tables[g + 1]->rows, *groups[g]);
+    }
+    return code;
+}
+
+/* The mesh takes the file-carried members of the fresh record; spare_text and
+ * face_normals stay its own. */
+static void take_over(KFL_Mesh &mesh, KFL_Mesh &fresh)
+{
+    std::swap(mesh.title, fresh.title);
+    std::swap(mesh.comment, fresh.comment);
+    std::swap(mesh.nodes, fresh.nodes);
+    std::swap(mesh.bodies_all, fresh.bodies_all);
+    std::swap(mesh.faces_all, fresh.faces_all);
+    std::swap(mesh.lines_all, fresh.lines_all);
+    std::swap(mesh.points_all, fresh.points_all);
+    std::swap(mesh.body_groups, fresh.body_groups);
+    std::swap(mesh.face_groups, fresh.face_groups);
+    std::swap(mesh.line_groups, fresh.line_groups);
+    std::swap(mesh.point_groups, fresh.point_groups);
+    std::swap(mesh.faces_thickness, fresh.faces_thickness);
+    std::swap(mesh.lines_carea, fresh.lines_carea);
+    std::swap(mesh.points_volume, fresh.points_volume);
+    std::swap(mesh.bodies_names, fresh.bodies_names);
+    std::swap(mesh.faces_names, fresh.faces_names);
+    std::swap(mesh.lines_names, fresh.lines_names);
+    std::swap(mesh.points_names, fresh.points_names);
+    std::swap(mesh.faces_neighbors, fresh.faces_neighbors);
+    std::swap(mesh.bodies_neighbors, fresh.bodies_neighbors);
+    mesh.faces_neighbors_computed = fresh.faces_neighbors_computed;
+    mesh.bodies_neighbors_computed = fresh.bodies_neighbors_computed;
+}
+
+int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+{
+    fault_text.clear();
+    if (!kfl_file_is_readable(path))
+        return KFL_ERROR_FILE_READ;
+    MeshFile file;
+    file.path = path;
+    KGL_StringVector keywords(K_COUNT);
+    for (int k = 0; k < K_COUNT; k++)
+        keywords[k] = kKeywords[k];
+    int code = kfl_kw_find_positions_counted(path, keywords, file.positions, file.words);
+    KFL_Mesh fresh;
+    MeshSizes sizes;
+    if (code == KFL_ERROR_NONE)
+        code = read_description(file, fresh);
+    if (code == KFL_ERROR_NONE)
+        code = read_sizes(file, fresh, sizes);
+    if (code == KFL_ERROR_NONE)
+        code = read_tables(file, sizes, fresh);
+    if (code != KFL_ERROR_NONE) {
+        fault_text = file.fault;
+        return code;
+    }
+    take_over(mesh, fresh);
+    mesh.file_name = path;
+    mesh.unchanged = true;
+    return KFL_ERROR_NONE;
+}
+
+int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path)
+{
+    std::string fault_text;
+    return kfl_mesh_read(mesh, path, fault_text);
+}

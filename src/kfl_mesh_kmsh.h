@@ -1,0 +1,39 @@
+/*
+ * kfl_mesh_kmsh.h -- the mesh file (.kmsh): a keyword text file holding a KFL_Mesh
+ * (everything but spare_text, face_normals and the file name).  Title, comment and
+ * group names are stored as single words, blanks as "_"; an empty comment as
+ * "no_comment".  Size keys give (rows, columns) of the node and element tables and
+ * (width, count) of the group matrices, which the file stores transposed.  The reader
+ * checks every size, id and count it takes from the file before it hands the mesh
+ * over; a file that fails leaves the caller's record as it was.
+ */
+#ifndef KFL_MESH_KMSH_H
+#define KFL_MESH_KMSH_H
+
+#include <string>
+
+struct KFL_Mesh;
+
+/* Writes the mesh to path: written to path + ".tmp" and renamed over path, so a failed
+ * write never leaves half a file (written in place where no file can be made beside
+ * path).  The names are written from copies with blanks as "_"; the record keeps its
+ * blanks.  Returns 0 and sets unchanged to true on success; 3 when path cannot be
+ * written or any line of it failed (unchanged stays as it was). */
+int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
+
+/* Reads the mesh file path into a fresh record and, on success, replaces the mesh's
+ * file-carried members with it (spare_text and face_normals stay), sets file_name to
+ * path and unchanged to true and returns 0.  A keyword that is missing leaves its part
+ * empty, a missing size key counting as 0 rows and 0 columns.  Returns 2 when the file
+ * cannot be opened for reading, and 6 (KFL_ERROR_FILE_FORMAT) when the file is not a
+ * valid mesh: a negative size, a table size that does not fit its kind, a block missing
+ * or holding fewer values than its size key asks (or a value that is not a number), a
+ * node id outside the node table, a group width below 2, a member count above the
+ * width, a member id outside its element table, or a neighbours-computed flag of 1
+ * whose block is missing or holds an id that is neither a face (body) nor -1.  On 2 and
+ * 6 the mesh is untouched and fault, in the second form, tells which table, row and
+ * value failed (empty on success). */
+int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path);
+int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault);
+
+#endif

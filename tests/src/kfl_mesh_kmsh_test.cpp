@@ -1,0 +1,449 @@
+/*
+ * kfl_mesh_kmsh_test.cpp -- the mesh file: a hand-written file (comment and empty lines
+ * inside blocks, other number forms, "\r\n" line ends) read into exactly the expected
+ * tables; a known record written as an exact file and read back equal; the default
+ * record; names and comments as single words; the last occurrence of a keyword; a read
+ * that replaces everything of an earlier mesh; and a table of malformed files that all
+ * give code 6 with the record untouched.  Fixtures are in tests/data/kfl_mesh/.
+ */
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "capture.h"
+#include "kfl_error.h"
+#include "kfl_mesh.h"
+#include "kfl_mesh_kmsh.h"
+
+namespace {
+
+static std::string data_path(const std::string &name)
+{
+    return std::string(KLS_TEST_DATA_DIR) + "/kfl_mesh/" + name;
+}
+
+static void put_table(std::string &text, const char *name, const KGL_IntegerMatrix &m)
+{
+    text += std::string(name) + " " + std::to_string(m.rows) + "x" + std::to_string(m.cols) + ":";
+    for (int i = 0; i < m.rows; i++)
+        for (int j = 0; j < m.cols; j++)
+            text += " " + std::to_string(m(i, j));
+    text += "\n";
+}
+
+static std::string number(double x)
+{
+    char buffer[40];
+    snprintf(buffer, sizeof buffer, " %.17g", x);
+    return buffer;
+}
+
+static void put_names(std::string &text, const char *name, const KGL_StringVector &names)
+{
+    text += std::string(name) + ":";
+    for (int i = 0; i < names.count; i++)
+        text += " [" + names[i] + "]";
+    text += "\n";
+}
+
+static void put_values(std::string &text, const char *name, const KGL_Vector &values)
+{
+    text += std::string(name) + ":";
+    for (int i = 0; i < values.count; i++)
+        text += number(values[i]);
+    text += "\n";
+}
+
+/* Everything a mesh file carries, as text: two records are equal when these are. */
+static std::string describe(const KFL_Mesh &m)
+{
+    std::string text = "title [" + m.title + "] comment [" + m.comment + "] flags " +
+                       std::to_string(m.faces_neighbors_computed) +
+                       std::to_string(m.bodies_neighbors_computed) + "\n";
+    text += "nodes " + std::to_string(m.nodes.rows) + "x" + std::to_string(m.nodes.cols) + ":";
+    for (int i = 0; i < m.nodes.rows; i++)
+        for (int a = 0; a < m.nodes.cols; a++)
+            text += number(m.nodes(i, a));
+    text += "\n";
+    put_table(text, "bodies_all", m.bodies_all);
+    put_table(text, "faces_all", m.faces_all);
+    put_table(text, "lines_all", m.lines_all);
+    put_table(text, "points_all", m.points_all);
+    put_table(text, "body_groups", m.body_groups);
+    put_table(text, "face_groups", m.face_groups);
+    put_table(text, "line_groups", m.line_groups);
+    put_table(text, "point_groups", m.point_groups);
+    put_table(text, "faces_neighbors", m.faces_neighbors);
+    put_table(text, "bodies_neighbors", m.bodies_neighbors);
+    put_names(text, "bodies_names", m.bodies_names);
+    put_names(text, "faces_names", m.faces_names);
+    put_names(text, "lines_names", m.lines_names);
+    put_names(text, "points_names", m.points_names);
+    put_values(text, "faces_thickness", m.faces_thickness);
+    put_values(text, "lines_carea", m.lines_carea);
+    put_values(text, "points_volume", m.points_volume);
+    return text;
+}
+
+template <typename T>
+static void fill(KGL_BasicMatrix<T> &m, int rows, int cols, std::initializer_list<T> items)
+{
+    m.resize(rows, cols);
+    int k = 0;
+    for (T x : items) {
+        m(k / cols, k % cols) = x;
+        k++;
+    }
+}
+
+static KGL_StringVector strings(std::initializer_list<const char *> items)
+{
+    KGL_StringVector v((int)items.size());
+    int i = 0;
+    for (const char *s : items)
+        v[i++] = s;
+    return v;
+}
+
+static KGL_Vector doubles(std::initializer_list<double> items)
+{
+    KGL_Vector v((int)items.size());
+    int i = 0;
+    for (double x : items)
+        v[i++] = x;
+    return v;
+}
+
+/* The record that hand_written.kmsh holds and written.kmsh stores: a tetrahedron with
+ * its four faces plus a lid face, a line, two points, one group of each kind. */
+static KFL_Mesh known_mesh()
+{
+    KFL_Mesh m;
+    m.title = "Box with lid";
+    m.comment = "hand written";
+    m.faces_neighbors_computed = true;
+    fill<double>(m.nodes, 5, 3, {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0.25, 0.25, -7.5});
+    fill<int>(m.bodies_all, 1, 4, {0, 1, 2, 3});
+    fill<int>(m.faces_all, 5, 3, {0, 2, 1, 0, 1, 3, 0, 3, 2, 1, 2, 3, 1, 4, 2});
+    fill<int>(m.lines_all, 1, 2, {3, 4});
+    fill<int>(m.points_all, 2, 1, {4, 0});
+    fill<int>(m.body_groups, 1, 3, {7, 1, 0});
+    fill<int>(m.face_groups, 2, 5, {10, 3, 0, 1, 2, 11, 2, 3, 4, -1});
+    fill<int>(m.line_groups, 1, 3, {5, 1, 0});
+    fill<int>(m.point_groups, 1, 4, {2, 2, 0, 1});
+    fill<int>(m.faces_neighbors, 5, 3, {2, 3, 1, 3, 2, 0, 1, 3, 0, 2, 0, 4, -1, -1, 3});
+    fill<int>(m.bodies_neighbors, 1, 4, {-1, -1, -1, -1});
+    m.bodies_names = strings({"solid part"});
+    m.faces_names = strings({"outer skin", "lid"});
+    m.lines_names = strings({"wire"});
+    m.points_names = strings({"probe"});
+    m.faces_thickness = doubles({1e-3, 2.5e-3});
+    m.lines_carea = doubles({1e-6});
+    m.points_volume = doubles({3e-9});
+    return m;
+}
+
+static std::string crlf(const std::string &text)
+{
+    std::string out;
+    for (char ch : text) {
+        if (ch == '\n')
+            out += '\r';
+        out += ch;
+    }
+    return out;
+}
+
+static std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(std::string::npos, at) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+/* ---- reading and writing ------------------------------------------------------------------ */
+
+TEST(KflMeshKmsh, ReadsTheHandWrittenFile)
+{
+    const std::string dir = make_temp_dir();
+    const std::string text = read_file_bytes(data_path("hand_written.kmsh"));
+    ASSERT_TRUE(write_file_bytes(dir + "/crlf.kmsh", crlf(text)));
+    const std::string paths[2] = {data_path("hand_written.kmsh"), dir + "/crlf.kmsh"};
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        KFL_Mesh m;
+        m.unchanged = false;
+        kgl_matrix_resize(m.face_normals, 1, 3);
+        std::string fault = "stale";
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ("", fault);
+        EXPECT_EQ(describe(known_mesh()), describe(m));
+        EXPECT_EQ(path, m.file_name);
+        EXPECT_TRUE(m.unchanged);
+        EXPECT_EQ(1, m.face_normals.rows); /* not carried by the file */
+    }
+}
+
+TEST(KflMeshKmsh, WritesTheExactFileAndReadsItBack)
+{
+    const std::string path = make_temp_dir() + "/known.kmsh";
+    KFL_Mesh m = known_mesh();
+    m.unchanged = false;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
+    EXPECT_TRUE(m.unchanged);
+    EXPECT_EQ(read_file_bytes(data_path("written.kmsh")), read_file_bytes(path));
+    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK)); /* nothing left beside it */
+    /* The record's own texts keep their blanks. */
+    EXPECT_EQ("outer skin", m.faces_names[0]);
+    EXPECT_EQ("solid part", m.bodies_names[0]);
+    EXPECT_EQ("Box with lid", m.title);
+
+    KFL_Mesh back;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path));
+    EXPECT_EQ(describe(m), describe(back));
+}
+
+TEST(KflMeshKmsh, DefaultRecordWithATitle)
+{
+    const std::string path = make_temp_dir() + "/empty.kmsh";
+    KFL_Mesh m;
+    m.title = "Empty";
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
+    EXPECT_EQ("!VERSION: 1.0.0\n"
+              "# --== Orvix Software - Mesh File ==--\n"
+              " \n"
+              "# MESH DESCRIPTION\n"
+              "TITLE: Empty\n"
+              "COMMENT: no_comment\n"
+              " \n"
+              "# MESH SIZES\n"
+              " \n"
+              "FACESNCOMPUTED: 0\n"
+              "BODIESNCOMPUTED: 0\n"
+              "NODES: 0 0 \n"
+              "BODIES_A: 0 0 \n"
+              "FACES_A: 0 0 \n"
+              "LINES_A: 0 0 \n"
+              "POINTS_A: 0 0 \n"
+              "BODIES: 0 0 \n"
+              "FACES: 0 0 \n"
+              "LINES: 0 0 \n"
+              "POINTS: 0 0 \n"
+              " \n"
+              "# MESH VALUES\n"
+              " \n"
+              "nodes:\n"
+              "faces_neighbors:\n"
+              "bodies_neighbors:\n"
+              "bodies_names:\n"
+              "faces_names:\n"
+              "lines_names:\n"
+              "points_names:\n"
+              "faces_thickness:\n"
+              "lines_carea:\n"
+              "points_volume:\n"
+              "bodies_all:\n"
+              "faces_all:\n"
+              "lines_all:\n"
+              "points_all:\n"
+              "bodies:\n"
+              "faces:\n"
+              "lines:\n"
+              "points:\n",
+              read_file_bytes(path));
+    KFL_Mesh back = known_mesh();
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path));
+    EXPECT_EQ(describe(m), describe(back));
+}
+
+TEST(KflMeshKmsh, TextsAreStoredAsSingleWords)
+{
+    struct Case {
+        const char *name;
+        const char *title;
+        const char *comment;
+        const char *group;
+        const char *title_line;
+        const char *comment_line;
+        const char *title_back;
+        const char *comment_back;
+        const char *group_back;
+    };
+    static const Case cases[] = {
+        {"blanks", "two words", "a b c", "left wall", "TITLE: two_words\n",
+         "COMMENT: a_b_c\n", "two words", "a b c", "left wall"},
+        {"underscores", "a_b", "x_y", "g_1", "TITLE: a_b\n", "COMMENT: x_y\n", "a b", "x y",
+         "g 1"},
+        {"empty comment", "t", "", "g", "TITLE: t\n", "COMMENT: no_comment\n", "t", "", "g"},
+        {"comment no comment", "t", "no comment", "g", "TITLE: t\n", "COMMENT: no_comment\n",
+         "t", "", "g"},
+    };
+    const std::string path = make_temp_dir() + "/texts.kmsh";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh m;
+        m.title = c.title;
+        m.comment = c.comment;
+        fill<int>(m.face_groups, 1, 2, {1, 0});
+        m.faces_names = strings({c.group});
+        m.faces_thickness = doubles({0.5});
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
+        const std::string text = read_file_bytes(path);
+        EXPECT_NE(std::string::npos, text.find(c.title_line));
+        EXPECT_NE(std::string::npos, text.find(c.comment_line));
+        EXPECT_EQ(c.group, m.faces_names[0]);
+        KFL_Mesh back;
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path));
+        EXPECT_EQ(c.title_back, back.title);
+        EXPECT_EQ(c.comment_back, back.comment);
+        EXPECT_EQ(c.group_back, back.faces_names[0]);
+    }
+}
+
+TEST(KflMeshKmsh, LastOccurrenceOfAKeywordIsRead)
+{
+    /* A group named like the title keyword: the word after that name becomes the title. */
+    const std::string path = make_temp_dir() + "/names.kmsh";
+    KFL_Mesh m;
+    m.title = "real";
+    fill<int>(m.face_groups, 1, 2, {1, 0});
+    m.faces_names = strings({"TITLE:"});
+    m.faces_thickness = doubles({0.5});
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
+    KFL_Mesh back;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path));
+    EXPECT_EQ("lines names:", back.title);
+    EXPECT_EQ("TITLE:", back.faces_names[0]);
+}
+
+TEST(KflMeshKmsh, ReadReplacesEverythingOfTheEarlierMesh)
+{
+    /* A file without title, line groups and neighbours read into a record that held
+     * another mesh keeps nothing of it but its memory-only members. */
+    const std::string path = make_temp_dir() + "/short.kmsh";
+    std::string text = read_file_bytes(data_path("hand_written.kmsh"));
+    text = replaced(text, "TITLE: Box_with_lid\n", "");
+    text = replaced(text, "LINES: 3 1 \n", "");
+    text = replaced(text, "FACESNCOMPUTED: 1\n", "");
+    ASSERT_TRUE(write_file_bytes(path, text));
+    KFL_Mesh m = known_mesh();
+    m.title = "old title";
+    m.spare_text = "own";
+    kgl_matrix_resize(m.face_normals, 5, 3);
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, path));
+    EXPECT_EQ("", m.title);
+    EXPECT_EQ(0, m.line_groups.rows);
+    EXPECT_EQ(0, m.lines_names.count);
+    EXPECT_EQ(0, m.lines_carea.count);
+    EXPECT_FALSE(m.faces_neighbors_computed);
+    ASSERT_EQ(5, m.faces_neighbors.rows);
+    for (int f = 0; f < 5; f++)
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(-1, m.faces_neighbors(f, k));
+    EXPECT_EQ("own", m.spare_text);
+    EXPECT_EQ(5, m.face_normals.rows);
+    EXPECT_EQ(2, m.face_groups.rows);
+}
+
+TEST(KflMeshKmsh, UnreadableAndUnwritablePaths)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Mesh m = known_mesh();
+    const std::string before = describe(m);
+    std::string fault;
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_mesh_read(m, dir + "/missing.kmsh", fault));
+    EXPECT_EQ(KFL_ERROR_FILE_READ, kfl_mesh_read(m, dir));
+    EXPECT_EQ(before, describe(m));
+    m.unchanged = false;
+    EXPECT_EQ(KFL_ERROR_FILE_WRITE, kfl_mesh_write(m, dir + "/no/such/dir/x.kmsh"));
+    EXPECT_EQ(KFL_ERROR_FILE_WRITE, kfl_mesh_write(m, dir));
+    EXPECT_FALSE(m.unchanged);
+}
+
+/* ---- malformed files ---------------------------------------------------------------------- */
+
+struct BadCase {
+    const char *name;
+    const char *from; /* text of hand_written.kmsh ... */
+    const char *to;   /* ... replaced by this */
+    const char *table;
+    const char *from2; /* a second replacement, or null */
+    const char *to2;
+};
+
+static const BadCase kBadCases[] = {
+    {"negative node count", "NODES: 5 3 ", "NODES: -5 3 ", "NODES:", nullptr, nullptr},
+    {"negative column count", "LINES_A: 1 2 ", "LINES_A: 1 -2 ", "LINES_A:", nullptr, nullptr},
+    {"huge node count", "NODES: 5 3 ", "NODES: 2000000000 3 ", "nodes:", nullptr, nullptr},
+    {"huge group block", "FACES: 5 2 ", "FACES: 2000000000 2000000000 ", "faces:",
+     nullptr, nullptr},
+    {"huge neighbour table", "FACES_A: 5 3 ", "FACES_A: 1431655765 3 ", "faces_all:",
+     nullptr, nullptr},
+    {"node table of two columns", "NODES: 5 3 ", "NODES: 5 2 ", "NODES:", nullptr, nullptr},
+    {"size key of one number", "LINES_A: 1 2 ", "LINES_A: 1 ", "LINES_A:", nullptr, nullptr},
+    {"more faces than the block", "FACES_A: 5 3 ", "FACES_A: 6 3 ", "faces_all:", nullptr, nullptr},
+    {"fewer faces than the neighbours name", "FACES_A: 5 3 ", "FACES_A: 4 3 ",
+     "faces_neighbors:", nullptr, nullptr},
+    {"node id past the nodes", "1 4 2 \n", "1 5 2 \n", "faces_all:", nullptr, nullptr},
+    {"negative node id", "bodies_all: 0 1 2 3 ", "bodies_all: 0 -1 2 3 ", "bodies_all:",
+     nullptr, nullptr},
+    {"group width below 2", "LINES: 3 1 ", "LINES: 1 1 ", "LINES:", nullptr, nullptr},
+    {"member count above the width", "10 11 \n3 2 \n", "10 11 \n3 4 \n", "faces:",
+     nullptr, nullptr},
+    {"negative member count", "10 11 \n3 2 \n", "10 11 \n-1 2 \n", "faces:", nullptr, nullptr},
+    {"member id past the faces", "0 3 \n1 4 \n2 -1 ", "0 3 \n1 9 \n2 -1 ", "faces:",
+     nullptr, nullptr},
+    {"face neighbours flag without block",
+     "faces_neighbors:\n2 3 1 \n3 2 0 \n1 3 0 \n2 0 4 \n-1 -1 3 \n", "", "faces_neighbors:",
+     nullptr, nullptr},
+    {"body neighbours flag without block", "BODIESNCOMPUTED: 0\n", "BODIESNCOMPUTED: 1\n",
+     "bodies_neighbors:", "bodies_neighbors: 0 0 0 0 \n", ""},
+    {"body neighbour past the bodies", "BODIESNCOMPUTED: 0\n", "BODIESNCOMPUTED: 1\n",
+     "bodies_neighbors:", "bodies_neighbors: 0 0 0 0 ", "bodies_neighbors: 0 1 -1 0 "},
+    {"neighbour past the faces", "-1 -1 3 \n", "-1 -1 5 \n", "faces_neighbors:", nullptr, nullptr},
+    {"neighbour below -1", "-1 -1 3 \n", "-2 -1 3 \n", "faces_neighbors:", nullptr, nullptr},
+    {"nodes block cut short", "0.000000e+00 0.000000e+00 1.000000e+00 \n", "", "nodes:",
+     nullptr, nullptr},
+    {"coordinate not a number", "2.5e-1 2.500000e-01", "2.5e-1 x.5", "nodes:", nullptr, nullptr},
+    {"face row cut short", "0 3 2 \n1 2 3 \n", "0 3 2 \n1 2 \n", "faces_all:", nullptr, nullptr},
+    {"thickness not a number", "2.5e-003", "thick", "faces_thickness:", nullptr, nullptr},
+    {"thickness missing", "faces_thickness:\n1.000000e-03 \n2.5e-003\n", "",
+     "faces_thickness:", nullptr, nullptr},
+    {"names missing", "lines_names: wire\n", "", "lines_names:", nullptr, nullptr},
+    {"group block missing", "lines:\n5 \n1 \n0 \n", "", "lines:", nullptr, nullptr},
+    {"file cut in the last block", "points:\n2 \n2 \n0 \n1 \n", "points:\n2 \n2 \n", "points:",
+     nullptr, nullptr},
+};
+
+TEST(KflMeshKmsh, MalformedFilesGiveCode6AndLeaveTheRecord)
+{
+    const std::string dir = make_temp_dir();
+    const std::string good = read_file_bytes(data_path("hand_written.kmsh"));
+    for (const BadCase &c : kBadCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/bad.kmsh";
+        std::string text = replaced(good, c.from, c.to);
+        if (c.from2)
+            text = replaced(text, c.from2, c.to2);
+        ASSERT_TRUE(write_file_bytes(path, text));
+        KFL_Mesh m = known_mesh();
+        m.title = "kept";
+        m.unchanged = false;
+        m.file_name = "earlier.kmsh";
+        const std::string before = describe(m);
+        std::string fault;
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ(before, describe(m));
+        EXPECT_EQ("earlier.kmsh", m.file_name);
+        EXPECT_FALSE(m.unchanged);
+        EXPECT_EQ(0u, fault.find(c.table)) << fault;
+    }
+}
+
+} // namespace

@@ -1,0 +1,351 @@
+/*
+ * kfl_mesh_neighbors_test.cpp -- the face-neighbour search: exact console transcripts
+ * (two faces, a closed surface, the recheck limit of 10000 faces), the rows of two
+ * faces sharing an edge, fewer than two faces, faces with the same node ids, a closed
+ * cube surface with every neighbour, and a comparison with a literal pairwise search
+ * over the same boxes on meshes with shared, repeated and degenerate faces.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "kfl_mesh.h"
+#include "kfl_mesh_neighbors.h"
+#include "kfl_shoebox.h"
+#include "kgl_fill.h"
+
+namespace {
+
+static const char kFaceBoxes[] =
+    "\nSHOE-BOX GENERATION\n"
+    " 1. Finding centers of triangles\n"
+    " 2. Sorting centers of triangles\n"
+    " 3. Generating temporary shoe-box boundaries\n"
+    "  - Deleting unwanted boundaries\n"
+    " 5. Generating final shoe-box boundaries\n"
+    " 6. Finding empty shoe-boxes\n"
+    " 7. Deleting empty shoe-boxes\n"
+    " 8. Filling shoe-boxes\n"
+    "SHOE-BOX GENERATION IS DONE\n"
+    "\nFINDING NEIGHBORS INSIDE SHOE-BOXES\n";
+
+static const char kDone[] = "FINDING NEIGHBORS INSIDE SHOE-BOXES IS DONE\n";
+
+struct Random {
+    unsigned long long state;
+    double next()
+    {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (double)(state >> 11) / 9007199254740992.0;
+    }
+    int below(int n) { return (int)(next() * n); }
+};
+
+static KFL_Mesh mesh_of(const std::vector<double> &xyz, const std::vector<int> &faces)
+{
+    KFL_Mesh m;
+    kgl_matrix_resize(m.nodes, (int)xyz.size() / 3, 3);
+    for (size_t k = 0; k < xyz.size(); k++)
+        m.nodes((int)k / 3, (int)k % 3) = xyz[k];
+    kgl_integer_matrix_resize(m.faces_all, (int)faces.size() / 3, 3);
+    for (size_t k = 0; k < faces.size(); k++)
+        m.faces_all((int)k / 3, (int)k % 3) = faces[k];
+    return m;
+}
+
+static std::string search(KFL_Mesh &m)
+{
+    OutputCapture capture;
+    kfl_mesh_find_neighbors(m);
+    return capture.out();
+}
+
+static std::vector<int> row(const KFL_Mesh &m, int f)
+{
+    return {m.faces_neighbors(f, 0), m.faces_neighbors(f, 1), m.faces_neighbors(f, 2)};
+}
+
+/* The surface of the cube [0, n]^3 in n x n cells per side, two triangles per cell,
+ * nodes shared between sides; with jitter the nodes move off the grid by up to that
+ * much (the topology stays). */
+static KFL_Mesh cube_surface(int n, double jitter, unsigned long long seed)
+{
+    Random r{seed};
+    std::vector<int> id((size_t)(n + 1) * (n + 1) * (n + 1), -1);
+    std::vector<double> xyz;
+    auto at = [&](int i, int j, int k) -> int & {
+        return id[((size_t)i * (n + 1) + j) * (n + 1) + k];
+    };
+    for (int i = 0; i <= n; i++)
+        for (int j = 0; j <= n; j++)
+            for (int k = 0; k <= n; k++)
+                if (i == 0 || i == n || j == 0 || j == n || k == 0 || k == n) {
+                    at(i, j, k) = (int)xyz.size() / 3;
+                    xyz.push_back(i + jitter * r.next());
+                    xyz.push_back(j + jitter * r.next());
+                    xyz.push_back(k + jitter * r.next());
+                }
+    std::vector<int> faces;
+    for (int axis = 0; axis < 3; axis++)
+        for (int side = 0; side <= n; side += n)
+            for (int u = 0; u < n; u++)
+                for (int v = 0; v < n; v++) {
+                    int p[4];
+                    const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
+                    for (int c = 0; c < 4; c++) {
+                        int ijk[3];
+                        ijk[axis] = side;
+                        ijk[(axis + 1) % 3] = u + du[c];
+                        ijk[(axis + 2) % 3] = v + dv[c];
+                        p[c] = at(ijk[0], ijk[1], ijk[2]);
+                    }
+                    faces.insert(faces.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+                }
+    return mesh_of(xyz, faces);
+}
+
+/* ---- the literal search ----------------------------------------------------------------- */
+
+static int column_of(const bool marked[3])
+{
+    if (!marked[2])
+        return 0;
+    if (!marked[1])
+        return 2;
+    if (!marked[0])
+        return 1;
+    return 0;
+}
+
+/* Every face of the list with a free column against every other member, in order. */
+static void literal_pass(const std::vector<int> &members, const KGL_IntegerMatrix &all,
+                         KGL_IntegerMatrix &nb)
+{
+    for (size_t j = 0; j < members.size(); j++) {
+        const int b = members[j];
+        if (nb(b, 0) != -1 && nb(b, 1) != -1 && nb(b, 2) != -1)
+            continue;
+        int found = 0;
+        for (size_t k = 0; k < members.size(); k++) {
+            if (k == j)
+                continue;
+            const int d = members[k];
+            if (nb(b, 0) == d || nb(b, 1) == d || nb(b, 2) == d) {
+                found++;
+                continue;
+            }
+            bool mb[3], md[3];
+            int shared = 0;
+            for (int m = 0; m < 3; m++) {
+                mb[m] = all(b, m) == all(d, 0) || all(b, m) == all(d, 1) || all(b, m) == all(d, 2);
+                md[m] = all(d, m) == all(b, 0) || all(d, m) == all(b, 1) || all(d, m) == all(b, 2);
+                shared += mb[m];
+            }
+            if (shared == 3)
+                continue;
+            if (shared == 2) {
+                nb(b, column_of(mb)) = d;
+                nb(d, column_of(md)) = b;
+                found++;
+            }
+            if (found == 3)
+                break;
+        }
+    }
+}
+
+static KGL_IntegerMatrix literal_neighbors(const KFL_Mesh &m, int *box_count = nullptr)
+{
+    const int nf = m.faces_all.rows;
+    KGL_IntegerMatrix nb(nf, 3);
+    kgl_integer_matrix_fill(-1, nb);
+    int count = 0;
+    KFL_ShoeBox *boxes = nullptr;
+    {
+        OutputCapture quiet;
+        kfl_mesh_shoeboxes_faces(m, count, boxes);
+    }
+    for (int b = 0; b < count; b++) {
+        const KGL_IntegerVector &ids = boxes[b].ids;
+        literal_pass(std::vector<int>(ids.elements, ids.elements + ids.count), m.faces_all, nb);
+    }
+    delete[] boxes;
+    if (box_count)
+        *box_count = count;
+    std::vector<int> missing;
+    for (int f = 0; f < nf; f++)
+        if (nb(f, 0) == -1 || nb(f, 1) == -1 || nb(f, 2) == -1)
+            missing.push_back(f);
+    if (!missing.empty() && missing.size() <= 10000)
+        literal_pass(missing, m.faces_all, nb);
+    KGL_IntegerMatrix rotated(nf, 3);
+    for (int f = 0; f < nf; f++)
+        for (int k = 0; k < 3; k++)
+            rotated(f, k) = nb(f, (k + 1) % 3);
+    return rotated;
+}
+
+static void expect_literal_result(KFL_Mesh &m, int least_boxes = 1)
+{
+    int boxes = 0;
+    const KGL_IntegerMatrix expected = literal_neighbors(m, &boxes);
+    EXPECT_GE(boxes, least_boxes);
+    search(m);
+    ASSERT_EQ(expected.rows, m.faces_neighbors.rows);
+    for (int f = 0; f < expected.rows; f++)
+        for (int k = 0; k < 3; k++)
+            ASSERT_EQ(expected(f, k), m.faces_neighbors(f, k)) << "face " << f << " column " << k;
+}
+
+/* ---- tests -------------------------------------------------------------------------------- */
+
+TEST(KflMeshNeighbors, TwoFacesSharingAnEdge)
+{
+    KFL_Mesh m = mesh_of({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 2, 1, 3});
+    const std::string out = search(m);
+    EXPECT_EQ(std::string(kFaceBoxes) +
+                  " number of faces missing neighbor = 2\n"
+                  " rechecking missing neighbors\n"
+                  " number of faces missing neighbor = 2\n" +
+                  kDone,
+              out);
+    EXPECT_EQ(std::vector<int>({1, -1, -1}), row(m, 0));
+    EXPECT_EQ(std::vector<int>({-1, -1, 0}), row(m, 1));
+    EXPECT_TRUE(m.faces_neighbors_computed);
+    EXPECT_FALSE(m.unchanged);
+}
+
+TEST(KflMeshNeighbors, FewerThanTwoFacesPrintNothing)
+{
+    struct Case {
+        const char *name;
+        std::vector<int> faces;
+    };
+    const Case cases[] = {{"no face", {}}, {"one face", {0, 1, 2}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh m = mesh_of({0, 0, 0, 1, 0, 0, 0, 1, 0}, c.faces);
+        EXPECT_EQ("", search(m));
+        EXPECT_EQ((int)c.faces.size() / 3, m.faces_neighbors.rows);
+        if (m.faces_neighbors.rows == 1) {
+            EXPECT_EQ(std::vector<int>({-1, -1, -1}), row(m, 0));
+        }
+        EXPECT_TRUE(m.faces_neighbors_computed);
+        EXPECT_TRUE(m.unchanged);
+    }
+}
+
+TEST(KflMeshNeighbors, FacesWithTheSameNodesAreNotNeighbors)
+{
+    KFL_Mesh m = mesh_of({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2, 2, 0, 1});
+    search(m);
+    EXPECT_EQ(std::vector<int>({-1, -1, -1}), row(m, 0));
+    EXPECT_EQ(std::vector<int>({-1, -1, -1}), row(m, 1));
+}
+
+TEST(KflMeshNeighbors, ClosedCubeSurfaceHasEveryNeighbor)
+{
+    KFL_Mesh m = cube_surface(6, 0.0, 1);
+    m.faces_neighbors_computed = false;
+    const std::string out = search(m);
+    EXPECT_EQ(std::string(kFaceBoxes) + " number of faces missing neighbor = 0\n" + kDone, out);
+    for (int f = 0; f < m.faces_all.rows; f++) {
+        for (int k = 0; k < 3; k++) {
+            SCOPED_TRACE(f);
+            const int g = m.faces_neighbors(f, k);
+            ASSERT_GE(g, 0);
+            ASSERT_NE(f, g);
+            /* g holds the edge opposite vertex k of f and names f in return */
+            int shared = 0;
+            for (int c = 0; c < 3; c++) {
+                const int v = m.faces_all(g, c);
+                shared += v == m.faces_all(f, (k + 1) % 3) || v == m.faces_all(f, (k + 2) % 3);
+            }
+            EXPECT_EQ(2, shared);
+            EXPECT_TRUE(m.faces_neighbors(g, 0) == f || m.faces_neighbors(g, 1) == f ||
+                        m.faces_neighbors(g, 2) == f);
+        }
+    }
+}
+
+/* Faces that each have their own three nodes, all at the same place (one box). */
+static KFL_Mesh separate_faces(int nf)
+{
+    std::vector<double> xyz;
+    std::vector<int> faces;
+    for (int f = 0; f < nf; f++) {
+        xyz.insert(xyz.end(), {0, 0, 0, 1, 0, 0, 0, 1, 0});
+        faces.insert(faces.end(), {3 * f, 3 * f + 1, 3 * f + 2});
+    }
+    return mesh_of(xyz, faces);
+}
+
+TEST(KflMeshNeighbors, RecheckUpToTenThousandMissingFaces)
+{
+    KFL_Mesh at_limit = separate_faces(10000);
+    EXPECT_EQ(std::string(kFaceBoxes) +
+                  " number of faces missing neighbor = 10000\n"
+                  " rechecking missing neighbors\n"
+                  " number of faces missing neighbor = 10000\n" +
+                  kDone,
+              search(at_limit));
+    KFL_Mesh above = separate_faces(10001);
+    EXPECT_EQ(std::string(kFaceBoxes) +
+                  " number of faces missing neighbor = 10001\n"
+                  " Number of faces missing neighbor is too high.\n"
+                  " The limit is 10000.\n"
+                  " The geometry is probably unclosed.\n" +
+                  kDone,
+              search(above));
+}
+
+/* Faces over a small pool of nodes: edges of three and more faces, repeated faces,
+ * faces that repeat a node id. */
+static KFL_Mesh tangled_mesh(unsigned long long seed, int pool, int nf)
+{
+    Random r{seed};
+    std::vector<double> xyz;
+    for (int i = 0; i < pool; i++)
+        xyz.insert(xyz.end(), {r.next(), r.next(), r.next()});
+    std::vector<int> faces;
+    for (int f = 0; f < nf; f++) {
+        int a = r.below(pool), b = r.below(pool), c = r.below(pool);
+        if (r.below(5) != 0) {
+            while (b == a)
+                b = r.below(pool);
+            while (c == a || c == b)
+                c = r.below(pool);
+        }
+        faces.insert(faces.end(), {a, b, c});
+    }
+    return mesh_of(xyz, faces);
+}
+
+TEST(KflMeshNeighbors, MatchesTheLiteralSearchOnTangledMeshes)
+{
+    for (unsigned long long seed = 1; seed <= 300; seed++) {
+        SCOPED_TRACE(seed);
+        KFL_Mesh m = tangled_mesh(seed, 4 + (int)(seed % 9), 3 + (int)(seed % 40));
+        expect_literal_result(m);
+    }
+}
+
+TEST(KflMeshNeighbors, MatchesTheLiteralSearchOverSeveralBoxes)
+{
+    /* A jittered cube surface has distinct face centers: several boxes per axis.  Faces
+     * removed (open edges) and added (edges of three faces) exercise the recheck. */
+    KFL_Mesh closed = cube_surface(22, 0.3, 7);
+    expect_literal_result(closed, 4);
+
+    KFL_Mesh open = cube_surface(22, 0.3, 8);
+    Random r{99};
+    for (int k = 0; k < 200; k++) {
+        const int f = r.below(open.faces_all.rows);
+        open.faces_all(f, 2) = open.faces_all(r.below(open.faces_all.rows), 0);
+    }
+    expect_literal_result(open, 4);
+}
+
+} // namespace
