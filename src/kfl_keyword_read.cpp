@@ -1,13 +1,17 @@
 /*
- * kfl_keyword_read.cpp -- the keyword readers and the whole-file word scans.  Readers use
- * an input file stream in the classic locale, so word and number extraction are those of
- * the standard streams.  The scans that only look at words (positions, count, presence)
- * run over the raw bytes in large blocks with the same white-space set, which gives the
- * same words and positions as the stream without a system call per word.
+ * kfl_keyword_read.cpp -- the keyword readers, the whole-file word scans and the strict
+ * integer parse of a word.  Readers use an input file stream in the classic locale, so
+ * word and number extraction are those of the standard streams.  The scans that only
+ * look at words (positions, count, presence) run over the raw bytes in large blocks with
+ * the same white-space set, which gives the same words and positions as the stream
+ * without a system call per word.
  */
 #include "kfl_keyword_read.h"
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <locale>
 #include <unordered_map>
@@ -417,4 +421,19 @@ int kfl_kw_read_double_vector(const std::string &file_name, const std::string &k
                               int count, int skip, KGL_Vector &vector)
 {
     return kfl_kw_read_double_vector_at(0, file_name, keyword, count, skip, vector);
+}
+
+/* ---- word parse ---------------------------------------------------------------------- */
+
+bool kfl_kw_parse_int(const std::string &word, int &value)
+{
+    if (word.empty() || is_white((unsigned char)word[0]))
+        return false;
+    errno = 0;
+    char *end = nullptr;
+    const long long v = std::strtoll(word.c_str(), &end, 10);
+    if (end != word.c_str() + word.size() || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = (int)v;
+    return true;
 }

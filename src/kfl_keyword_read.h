@@ -1,6 +1,7 @@
 /*
  * kfl_keyword_read.h -- readers of the keyword text format of kfl_keyword_write.h, the
- * keyword positions finder, the keyword count and presence test, and the whole-file read.
+ * keyword positions finder, the keyword count and presence test, the whole-file read
+ * and the strict integer parse of a word.
  * A word is a run of characters without white space; a keyword matches a word only when
  * both are equal byte for byte (a word inside a comment line counts too).  Numbers are
  * read in the classic locale whatever the process locale is; "\r\n" is one line end.
@@ -121,5 +122,12 @@ bool kfl_file_has_keyword(const std::string &file_name, const std::string &keywo
  * is not cleared first.  Returns 2 when the file cannot be opened for reading (text
  * untouched). */
 int kfl_file_read_all(const std::string &file_name, std::string &text);
+
+/* True when the whole word is a decimal int32: an optional sign and digits, nothing
+ * before or after them, within the int range; value then holds it.  False leaves value
+ * untouched.  For data-file readers that take words with kfl_kw_read_string or
+ * kfl_kw_read_string_list and must tell a bad value from a missing one (the int
+ * readers above stop at the first character that is no digit and say nothing). */
+bool kfl_kw_parse_int(const std::string &word, int &value);
 
 #endif

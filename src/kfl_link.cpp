@@ -7,21 +7,15 @@
  */
 #include "kfl_link.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kfl_error.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
+#include "kfl_stream.h"
 #include "kfl_variable_type.h"
 
 /* The first position of code in the variable list, or -1. */
@@ -90,27 +84,6 @@ bool kfl_link_get_values(const KFL_Link &link, int code, KGL_Vector &out)
 
 /* ---- writing ----------------------------------------------------------------------- */
 
-/* Creates an empty file beside target under a name nobody uses and returns its name in
- * temp; false when no file can be created in the target's directory.  The new file gets
- * the mode of an existing target, so replacing a file keeps its permissions. */
-static bool create_temp_beside(const std::string &target, std::string &temp)
-{
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temp = target + ".tmp" + std::to_string((long)getpid()) + "_" + std::to_string(attempt);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            struct stat st;
-            if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                fchmod(fd, st.st_mode & 07777);
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 /* The five lines into file; the code of the first failing write, or 0. */
 static int write_link_lines(const KFL_Link &link, const std::string &file)
 {
@@ -130,13 +103,8 @@ bool kfl_link_write(const KFL_Link &link, const std::string &file)
 {
     std::string temp;
     int code = KFL_ERROR_FILE_WRITE;
-    if (create_temp_beside(file, temp)) {
-        code = write_link_lines(link, temp);
-        if (code == KFL_ERROR_NONE && std::rename(temp.c_str(), file.c_str()) != 0)
-            code = KFL_ERROR_FILE_WRITE;
-        if (code != KFL_ERROR_NONE)
-            std::remove(temp.c_str());
-    }
+    if (kfl_file_create_temp_beside(file, temp))
+        code = kfl_file_replace_with_temp(temp, file, write_link_lines(link, temp));
     if (code == KFL_ERROR_NONE)
         return true;
     std::fprintf(stderr, "%s\n", kfl_error_message(code).c_str());
@@ -160,20 +128,6 @@ static void print_fault(const char *prefix, const std::string &file, const LinkF
     std::fprintf(stderr, "%s\n", line.c_str());
 }
 
-/* A whole word as a decimal int32. */
-static bool parse_int(const std::string &word, int &value)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const long long v = std::strtoll(word.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return false;
-    value = (int)v;
-    return true;
-}
-
 /* A count after keyword: 0 with value set, 4 when the keyword is missing, 6 with the
  * fault when the word is not an integer from 0 up. */
 static int read_count(const std::string &file, const char *keyword, int &value,
@@ -184,7 +138,7 @@ static int read_count(const std::string &file, const char *keyword, int &value,
     if (code != KFL_ERROR_NONE)
         return fault.code = code;
     int v = 0;
-    if (!parse_int(word, v) || v < 0) {
+    if (!kfl_kw_parse_int(word, v) || v < 0) {
         fault.what = std::string(keyword) + " \"" + word + "\" is no count";
         return fault.code = KFL_ERROR_FILE_FORMAT;
     }
@@ -208,7 +162,7 @@ static int read_codes(const std::string &file, int count, int available,
         return fault.code = code;
     KGL_IntegerVector parsed(count);
     for (int i = 0; i < parsed.count; i++) {
-        if (!parse_int(words[i], parsed[i])) {
+        if (!kfl_kw_parse_int(words[i], parsed[i])) {
             fault.what = "variables: code " + std::to_string(i + 1) + " is not an integer";
             return fault.code = KFL_ERROR_FILE_FORMAT;
         }

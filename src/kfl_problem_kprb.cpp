@@ -7,12 +7,7 @@
  */
 #include "kfl_problem_kprb.h"
 
-#include <cerrno>
 #include <cstdio>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kfl_boundary_condition.h"
 #include "kfl_error.h"
@@ -178,38 +173,13 @@ static int write_problem_lines(const KFL_Problem &p, const std::string &file)
     return w.code;
 }
 
-/* Creates an empty file beside target under a name nobody uses and returns its name in
- * temp; false when no file can be created in the target's directory.  The new file gets
- * the mode of an existing target, so replacing a file keeps its permissions. */
-static bool create_temp_beside(const std::string &target, std::string &temp)
-{
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temp = target + ".tmp" + std::to_string((long)getpid()) + "_" + std::to_string(attempt);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            struct stat st;
-            if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                fchmod(fd, st.st_mode & 07777);
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
 int kfl_problem_write(const KFL_Problem &problem)
 {
     std::string temp;
-    if (!create_temp_beside(problem.file_name, temp))
+    if (!kfl_file_create_temp_beside(problem.file_name, temp))
         return KFL_ERROR_FILE_WRITE;
-    int code = write_problem_lines(problem, temp);
-    if (code == KFL_ERROR_NONE && std::rename(temp.c_str(), problem.file_name.c_str()) != 0)
-        code = KFL_ERROR_FILE_WRITE;
-    if (code != KFL_ERROR_NONE)
-        std::remove(temp.c_str());
-    return code;
+    return kfl_file_replace_with_temp(temp, problem.file_name,
+                                      write_problem_lines(problem, temp));
 }
 
 /* ---- reading ----------------------------------------------------------------------- */

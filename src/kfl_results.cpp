@@ -8,19 +8,12 @@
  */
 #include "kfl_results.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <locale>
 #include <sstream>
 #include <utility>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "kfl_error.h"
 #include "kfl_keyword_read.h"
@@ -365,37 +358,6 @@ std::string kfl_results_variable_unit(const KFL_Results &r, int code)
 
 /* ---- writing ----------------------------------------------------------------------- */
 
-/* Creates an empty file beside target under a name nobody uses and returns its name in
- * temp; false when no file can be created in the target's directory.  The new file gets
- * the mode of an existing target, so replacing a file keeps its permissions. */
-static bool create_temp_beside(const std::string &target, std::string &temp)
-{
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temp = target + ".tmp" + std::to_string((long)getpid()) + "_" + std::to_string(attempt);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-        if (fd >= 0) {
-            struct stat st;
-            if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                fchmod(fd, st.st_mode & 07777);
-            close(fd);
-            return true;
-        }
-        if (errno != EEXIST)
-            return false;
-    }
-    return false;
-}
-
-/* Renames temp over target after a complete write, else removes temp; true when the
- * target now holds the new file. */
-static bool finish_temp(const std::string &temp, const std::string &target, bool written)
-{
-    if (written && std::rename(temp.c_str(), target.c_str()) == 0)
-        return true;
-    std::remove(temp.c_str());
-    return false;
-}
-
 /* The rows of the flagged variables, in list order. */
 static KGL_Matrix flagged_rows(const KFL_Results &r)
 {
@@ -448,30 +410,16 @@ static int write_results_lines(const KFL_Results &r, const std::string &file)
 int kfl_results_write(const KFL_Results &r, const std::string &file)
 {
     std::string temp;
-    if (!create_temp_beside(file, temp))
+    if (!kfl_file_create_temp_beside(file, temp))
         return 0;
-    const bool written = write_results_lines(r, temp) == KFL_ERROR_NONE;
-    return finish_temp(temp, file, written) ? 1 : 0;
+    const int code = kfl_file_replace_with_temp(temp, file, write_results_lines(r, temp));
+    return code == KFL_ERROR_NONE ? 1 : 0;
 }
 
 /* ---- reading ----------------------------------------------------------------------- */
 
 /* How a keyword's value came out of the file. */
 enum FieldState { FIELD_ABSENT, FIELD_READ, FIELD_BAD };
-
-/* A whole word as a decimal int32. */
-static bool parse_int(const std::string &word, int &value)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char *end = nullptr;
-    const long long v = std::strtoll(word.c_str(), &end, 10);
-    if (*end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
-        return false;
-    value = (int)v;
-    return true;
-}
 
 /* A whole word as a double, in the classic locale. */
 static bool parse_double(const std::string &word, double &value)
@@ -492,7 +440,7 @@ static FieldState read_int_field(const std::string &file, const char *keyword, i
     const int code = kfl_kw_read_string(file, keyword, word);
     if (code == KFL_ERROR_FLAG_NOT_FOUND)
         return FIELD_ABSENT;
-    return code == KFL_ERROR_NONE && parse_int(word, value) ? FIELD_READ : FIELD_BAD;
+    return code == KFL_ERROR_NONE && kfl_kw_parse_int(word, value) ? FIELD_READ : FIELD_BAD;
 }
 
 /* The double after keyword into value (untouched unless FIELD_READ). */
@@ -519,7 +467,7 @@ static FieldState read_int_list(const std::string &file, const char *keyword, in
         return FIELD_BAD;
     KGL_IntegerVector parsed(count);
     for (int i = 0; i < parsed.count; i++)
-        if (!parse_int(words[i], parsed[i]))
+        if (!kfl_kw_parse_int(words[i], parsed[i]))
             return FIELD_BAD;
     list = parsed;
     return FIELD_READ;

@@ -816,3 +816,34 @@ TEST(KflKeywordRead, WriteThenReadEveryType)
 }
 
 } // namespace
+
+namespace {
+struct ParseIntCase {
+    const char *name;
+    const char *word;
+    bool ok;
+    int value;
+};
+const ParseIntCase kParseIntCases[] = {
+    {"plain", "42", true, 42},
+    {"negative", "-7", true, -7},
+    {"plus sign", "+3", true, 3},
+    {"int max", "2147483647", true, 2147483647},
+    {"int min", "-2147483648", true, -2147483647 - 1},
+    {"beyond int", "2147483648", false, 0},
+    {"trailing text", "3x", false, 0},
+    {"leading blank", " 3", false, 0},
+    {"empty", "", false, 0},
+    {"fraction", "1.5", false, 0},
+};
+} // namespace
+
+TEST(KflKeywordRead, ParseIntTakesWholeWordsOnly)
+{
+    for (const ParseIntCase &c : kParseIntCases) {
+        SCOPED_TRACE(c.name);
+        int value = 99;
+        EXPECT_EQ(kfl_kw_parse_int(c.word, value), c.ok);
+        EXPECT_EQ(value, c.ok ? c.value : 99);
+    }
+}
