@@ -1,7 +1,7 @@
 /*
  * kfl_mesh_measure.cpp -- the element measures.  Every table is read by value, so an
  * empty table reads 0.  The group sums read the member count afresh on every pass of
- * the walk.
+ * the walk.  Result vectors are made by kgl_translation_vector, the library's (x, y, z).
  */
 #include "kfl_mesh_measure.h"
 
@@ -11,20 +11,12 @@
 #include "kgl_facet.h"
 #include "kgl_inverse.h"
 #include "kgl_matrix.h"
+#include "kgl_transform.h"
 
 /* Coordinate a of vertex k of the element in row e of the element matrix. */
 static double vertex(const KFL_Mesh &mesh, const KGL_IntegerMatrix &elements, int e, int k, int a)
 {
     return mesh.nodes(elements(e, k), a);
-}
-
-static KGL_Vector vector3(double x, double y, double z)
-{
-    KGL_Vector v(3);
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return v;
 }
 
 /* Distance of vertices k and l of element e. */
@@ -40,9 +32,10 @@ static double edge_length(const KFL_Mesh &mesh, const KGL_IntegerMatrix &element
 KGL_Vector kfl_mesh_line_center(const KFL_Mesh &mesh, int e)
 {
     const KGL_IntegerMatrix &lines = mesh.lines_all;
-    return vector3((vertex(mesh, lines, e, 0, 0) + vertex(mesh, lines, e, 1, 0)) * 0.5,
-                   (vertex(mesh, lines, e, 0, 1) + vertex(mesh, lines, e, 1, 1)) * 0.5,
-                   (vertex(mesh, lines, e, 0, 2) + vertex(mesh, lines, e, 1, 2)) * 0.5);
+    double c[3];
+    for (int a = 0; a < 3; a++)
+        c[a] = (vertex(mesh, lines, e, 0, a) + vertex(mesh, lines, e, 1, a)) * 0.5;
+    return kgl_translation_vector(c[0], c[1], c[2]);
 }
 
 double kfl_mesh_line_length(const KFL_Mesh &mesh, int e)
@@ -87,7 +80,7 @@ KGL_Vector kfl_mesh_face_center(const KFL_Mesh &mesh, int f)
     for (int a = 0; a < 3; a++)
         c[a] = (vertex(mesh, faces, f, 0, a) + vertex(mesh, faces, f, 1, a) +
                 vertex(mesh, faces, f, 2, a)) / 3.0;
-    return vector3(c[0], c[1], c[2]);
+    return kgl_translation_vector(c[0], c[1], c[2]);
 }
 
 double kfl_mesh_face_area(const KFL_Mesh &mesh, int f)
@@ -124,7 +117,7 @@ KGL_Vector kfl_mesh_face_normal(const KFL_Mesh &mesh, int f)
         kgl_facet_append_point(facet, p);
     }
     const KGL_Point n = kgl_facet_compute_normal(facet);
-    return vector3(n.x, n.y, n.z);
+    return kgl_translation_vector(n.x, n.y, n.z);
 }
 
 KGL_Vector kfl_mesh_get_face_normal(const KFL_Mesh &mesh, int f)
@@ -142,7 +135,7 @@ KGL_Vector kfl_mesh_face_group_normal(const KFL_Mesh &mesh, int g)
             sum[a] = sum[a] + n[a];
     }
     const double c = groups(g, 1);
-    return vector3(sum[0] / c, sum[1] / c, sum[2] / c);
+    return kgl_translation_vector(sum[0] / c, sum[1] / c, sum[2] / c);
 }
 
 KGL_Vector kfl_mesh_body_center(const KFL_Mesh &mesh, int b)
@@ -152,7 +145,7 @@ KGL_Vector kfl_mesh_body_center(const KFL_Mesh &mesh, int b)
     for (int a = 0; a < 3; a++)
         c[a] = (vertex(mesh, bodies, b, 0, a) + vertex(mesh, bodies, b, 1, a) +
                 vertex(mesh, bodies, b, 2, a) + vertex(mesh, bodies, b, 3, a)) * 0.25;
-    return vector3(c[0], c[1], c[2]);
+    return kgl_translation_vector(c[0], c[1], c[2]);
 }
 
 double kfl_mesh_body_volume(const KFL_Mesh &mesh, int b)

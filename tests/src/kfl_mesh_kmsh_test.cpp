@@ -8,11 +8,12 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include <unistd.h>
+#include <dirent.h>
 
 #include "capture.h"
 #include "kfl_error.h"
@@ -147,6 +148,23 @@ static KFL_Mesh known_mesh()
     return m;
 }
 
+/* The names in the directory, sorted, without "." and "..". */
+static std::vector<std::string> files_in(const std::string &dir)
+{
+    std::vector<std::string> names;
+    DIR *d = opendir(dir.c_str());
+    if (!d)
+        return names;
+    while (const struct dirent *entry = readdir(d)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 static std::string crlf(const std::string &text)
 {
     std::string out;
@@ -192,13 +210,14 @@ TEST(KflMeshKmsh, ReadsTheHandWrittenFile)
 
 TEST(KflMeshKmsh, WritesTheExactFileAndReadsItBack)
 {
-    const std::string path = make_temp_dir() + "/known.kmsh";
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/known.kmsh";
     KFL_Mesh m = known_mesh();
     m.unchanged = false;
     ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
     EXPECT_TRUE(m.unchanged);
     EXPECT_EQ(read_file_bytes(data_path("written.kmsh")), read_file_bytes(path));
-    EXPECT_NE(0, access((path + ".tmp").c_str(), F_OK)); /* nothing left beside it */
+    EXPECT_EQ(std::vector<std::string>({"known.kmsh"}), files_in(dir)); /* no temporary left */
     /* The record's own texts keep their blanks. */
     EXPECT_EQ("outer skin", m.faces_names[0]);
     EXPECT_EQ("solid part", m.bodies_names[0]);

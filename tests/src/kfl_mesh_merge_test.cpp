@@ -14,45 +14,12 @@
 
 #include "capture.h"
 #include "kfl_mesh.h"
+#include "kfl_mesh_builders.h"
 #include "kfl_mesh_merge.h"
 #include "kfl_shoebox.h"
 #include "kgl_fill.h"
 
 namespace {
-
-static const char kNodeBoxes[] =
-    "\nSHOE-BOX GENERATION\n"
-    " 1. Creating temporary arrays\n"
-    " 2. Sorting temporary arrays\n"
-    " 3. Generating temporary shoe-box boundaries\n"
-    "  - Deleting unwanted boundaries\n"
-    " 5. Generating final shoe-box boundaries\n"
-    " 6. Finding empty shoe-boxes\n"
-    " 7. Deleting empty shoe-boxes\n"
-    " 8. Filling shoe-boxes\n"
-    "SHOE-BOX GENERATION IS DONE\n";
-
-struct Random {
-    unsigned long long state;
-    double next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (double)(state >> 11) / 9007199254740992.0;
-    }
-    int below(int n) { return (int)(next() * n); }
-};
-
-static KFL_Mesh mesh_of(const std::vector<double> &xyz, const std::vector<int> &faces)
-{
-    KFL_Mesh m;
-    kgl_matrix_resize(m.nodes, (int)xyz.size() / 3, 3);
-    for (size_t k = 0; k < xyz.size(); k++)
-        m.nodes((int)k / 3, (int)k % 3) = xyz[k];
-    kgl_integer_matrix_resize(m.faces_all, (int)faces.size() / 3, 3);
-    for (size_t k = 0; k < faces.size(); k++)
-        m.faces_all((int)k / 3, (int)k % 3) = faces[k];
-    return m;
-}
 
 static std::string merge(KFL_Mesh &m, double tolerance)
 {
@@ -63,7 +30,7 @@ static std::string merge(KFL_Mesh &m, double tolerance)
 
 static std::string transcript(int merged)
 {
-    return std::string(kNodeBoxes) + "\nFINDING IDENTICAL NODES INSIDE SHOE-BOXES\n" +
+    return shoebox_transcript(false) + "\nFINDING IDENTICAL NODES INSIDE SHOE-BOXES\n" +
            "FINDING IDENTICAL NODES INSIDE SHOE-BOXES IS DONE\n" + "RESULT: " +
            std::to_string(merged) + " nodes were merged\n";
 }
@@ -250,7 +217,7 @@ static KFL_Mesh literal_merge(const KFL_Mesh &source, double tolerance)
  * order; faces over random nodes. */
 static KFL_Mesh clustered_mesh(unsigned long long seed, int clusters)
 {
-    Random r{seed};
+    MeshRandom r{seed};
     std::vector<double> xyz;
     for (int c = 0; c < clusters; c++) {
         double p[3];

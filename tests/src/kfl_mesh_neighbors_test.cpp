@@ -12,48 +12,17 @@
 
 #include "capture.h"
 #include "kfl_mesh.h"
+#include "kfl_mesh_builders.h"
 #include "kfl_mesh_neighbors.h"
 #include "kfl_shoebox.h"
 #include "kgl_fill.h"
 
 namespace {
 
-static const char kFaceBoxes[] =
-    "\nSHOE-BOX GENERATION\n"
-    " 1. Finding centers of triangles\n"
-    " 2. Sorting centers of triangles\n"
-    " 3. Generating temporary shoe-box boundaries\n"
-    "  - Deleting unwanted boundaries\n"
-    " 5. Generating final shoe-box boundaries\n"
-    " 6. Finding empty shoe-boxes\n"
-    " 7. Deleting empty shoe-boxes\n"
-    " 8. Filling shoe-boxes\n"
-    "SHOE-BOX GENERATION IS DONE\n"
-    "\nFINDING NEIGHBORS INSIDE SHOE-BOXES\n";
+static const std::string kFaceBoxes =
+    shoebox_transcript(true) + "\nFINDING NEIGHBORS INSIDE SHOE-BOXES\n";
 
 static const char kDone[] = "FINDING NEIGHBORS INSIDE SHOE-BOXES IS DONE\n";
-
-struct Random {
-    unsigned long long state;
-    double next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (double)(state >> 11) / 9007199254740992.0;
-    }
-    int below(int n) { return (int)(next() * n); }
-};
-
-static KFL_Mesh mesh_of(const std::vector<double> &xyz, const std::vector<int> &faces)
-{
-    KFL_Mesh m;
-    kgl_matrix_resize(m.nodes, (int)xyz.size() / 3, 3);
-    for (size_t k = 0; k < xyz.size(); k++)
-        m.nodes((int)k / 3, (int)k % 3) = xyz[k];
-    kgl_integer_matrix_resize(m.faces_all, (int)faces.size() / 3, 3);
-    for (size_t k = 0; k < faces.size(); k++)
-        m.faces_all((int)k / 3, (int)k % 3) = faces[k];
-    return m;
-}
 
 static std::string search(KFL_Mesh &m)
 {
@@ -72,7 +41,7 @@ static std::vector<int> row(const KFL_Mesh &m, int f)
  * much (the topology stays). */
 static KFL_Mesh cube_surface(int n, double jitter, unsigned long long seed)
 {
-    Random r{seed};
+    MeshRandom r{seed};
     std::vector<int> id((size_t)(n + 1) * (n + 1) * (n + 1), -1);
     std::vector<double> xyz;
     auto at = [&](int i, int j, int k) -> int & {
@@ -205,7 +174,7 @@ TEST(KflMeshNeighbors, TwoFacesSharingAnEdge)
 {
     KFL_Mesh m = mesh_of({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {0, 1, 2, 2, 1, 3});
     const std::string out = search(m);
-    EXPECT_EQ(std::string(kFaceBoxes) +
+    EXPECT_EQ(kFaceBoxes +
                   " number of faces missing neighbor = 2\n"
                   " rechecking missing neighbors\n"
                   " number of faces missing neighbor = 2\n" +
@@ -250,7 +219,7 @@ TEST(KflMeshNeighbors, ClosedCubeSurfaceHasEveryNeighbor)
     KFL_Mesh m = cube_surface(6, 0.0, 1);
     m.faces_neighbors_computed = false;
     const std::string out = search(m);
-    EXPECT_EQ(std::string(kFaceBoxes) + " number of faces missing neighbor = 0\n" + kDone, out);
+    EXPECT_EQ(kFaceBoxes + " number of faces missing neighbor = 0\n" + kDone, out);
     for (int f = 0; f < m.faces_all.rows; f++) {
         for (int k = 0; k < 3; k++) {
             SCOPED_TRACE(f);
@@ -285,14 +254,14 @@ static KFL_Mesh separate_faces(int nf)
 TEST(KflMeshNeighbors, RecheckUpToTenThousandMissingFaces)
 {
     KFL_Mesh at_limit = separate_faces(10000);
-    EXPECT_EQ(std::string(kFaceBoxes) +
+    EXPECT_EQ(kFaceBoxes +
                   " number of faces missing neighbor = 10000\n"
                   " rechecking missing neighbors\n"
                   " number of faces missing neighbor = 10000\n" +
                   kDone,
               search(at_limit));
     KFL_Mesh above = separate_faces(10001);
-    EXPECT_EQ(std::string(kFaceBoxes) +
+    EXPECT_EQ(kFaceBoxes +
                   " number of faces missing neighbor = 10001\n"
                   " Number of faces missing neighbor is too high.\n"
                   " The limit is 10000.\n"
@@ -305,7 +274,7 @@ TEST(KflMeshNeighbors, RecheckUpToTenThousandMissingFaces)
  * faces that repeat a node id. */
 static KFL_Mesh tangled_mesh(unsigned long long seed, int pool, int nf)
 {
-    Random r{seed};
+    MeshRandom r{seed};
     std::vector<double> xyz;
     for (int i = 0; i < pool; i++)
         xyz.insert(xyz.end(), {r.next(), r.next(), r.next()});
@@ -340,7 +309,7 @@ TEST(KflMeshNeighbors, MatchesTheLiteralSearchOverSeveralBoxes)
     expect_literal_result(closed, 4);
 
     KFL_Mesh open = cube_surface(22, 0.3, 8);
-    Random r{99};
+    MeshRandom r{99};
     for (int k = 0; k < 200; k++) {
         const int f = r.below(open.faces_all.rows);
         open.faces_all(f, 2) = open.faces_all(r.below(open.faces_all.rows), 0);

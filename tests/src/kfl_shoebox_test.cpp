@@ -14,6 +14,7 @@
 
 #include "capture.h"
 #include "kfl_mesh.h"
+#include "kfl_mesh_builders.h"
 #include "kfl_shoebox.h"
 #include "kgl_fill.h"
 #include "kgl_sort.h"
@@ -152,44 +153,6 @@ static void expect_same_boxes(const std::vector<PlainBox> &expected,
     }
 }
 
-/* Deterministic pseudo-random numbers in [0, 1). */
-struct Random {
-    unsigned long long state;
-    double next()
-    {
-        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-        return (double)(state >> 11) / 9007199254740992.0;
-    }
-    int below(int n) { return (int)(next() * n); }
-};
-
-static KFL_Mesh nodes_mesh(const std::vector<double> &xyz)
-{
-    KFL_Mesh m;
-    const int n = (int)xyz.size() / 3;
-    kgl_matrix_resize(m.nodes, n, 3);
-    for (int i = 0; i < n; i++)
-        for (int a = 0; a < 3; a++)
-            m.nodes(i, a) = xyz[3 * i + a];
-    return m;
-}
-
-static const char *const kTranscriptHead[2] = {
-    "\nSHOE-BOX GENERATION\n"
-    " 1. Creating temporary arrays\n"
-    " 2. Sorting temporary arrays\n",
-    "\nSHOE-BOX GENERATION\n"
-    " 1. Finding centers of triangles\n"
-    " 2. Sorting centers of triangles\n"};
-
-static const char kTranscriptMiddle[] =
-    " 3. Generating temporary shoe-box boundaries\n"
-    "  - Deleting unwanted boundaries\n"
-    " 5. Generating final shoe-box boundaries\n"
-    " 6. Finding empty shoe-boxes\n"
-    " 7. Deleting empty shoe-boxes\n"
-    " 8. Filling shoe-boxes\n";
-
 /* ---- the record --------------------------------------------------------------------------- */
 
 struct ListCase {
@@ -248,10 +211,10 @@ TEST(KflShoeBox, ListOperations)
 
 TEST(KflShoeBox, TwoNodesShareOneBoxAndTheTranscriptIsExact)
 {
-    const KFL_Mesh m = nodes_mesh({0, 0, 0, 1, 2, 3});
+    const KFL_Mesh m = mesh_of({0, 0, 0, 1, 2, 3});
     std::string out;
     const std::vector<PlainBox> boxes = built_boxes(m, false, &out);
-    EXPECT_EQ(std::string(kTranscriptHead[0]) + kTranscriptMiddle + "SHOE-BOX GENERATION IS DONE\n",
+    EXPECT_EQ(shoebox_transcript(false),
               out);
     ASSERT_EQ(1u, boxes.size());
     EXPECT_EQ(std::vector<int>({0, 1}), boxes[0].ids);
@@ -272,7 +235,7 @@ TEST(KflShoeBox, CoincidentAndSingleNodesLieInOneBox)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const KFL_Mesh m = nodes_mesh(c.xyz);
+        const KFL_Mesh m = mesh_of(c.xyz);
         const std::vector<PlainBox> boxes = built_boxes(m, false, nullptr);
         ASSERT_EQ(1u, boxes.size());
         EXPECT_EQ((size_t)m.nodes.rows, boxes[0].ids.size());
@@ -285,7 +248,7 @@ TEST(KflShoeBox, MeshWithoutNodesGivesNoBox)
     const KFL_Mesh m;
     std::string out;
     EXPECT_TRUE(built_boxes(m, false, &out).empty());
-    EXPECT_EQ(std::string(kTranscriptHead[0]) + kTranscriptMiddle + "SHOE-BOX GENERATION IS DONE\n",
+    EXPECT_EQ(shoebox_transcript(false),
               out);
 }
 
@@ -299,7 +262,7 @@ static KFL_Mesh row_of_nodes(int n, double offset = 0.0)
         xyz.push_back(0.0);
         xyz.push_back(0.0);
     }
-    return nodes_mesh(xyz);
+    return mesh_of(xyz);
 }
 
 TEST(KflShoeBox, SlabsOverlapAtTheirCommonGap)
@@ -367,7 +330,7 @@ TEST(KflShoeBox, FaceIsListedInEveryBoxOfItsVertices)
 /* Random nodes with repeated values and values on slab ends; several slabs per axis. */
 static KFL_Mesh scattered_mesh(unsigned long long seed, int n, int nf, bool with_nan)
 {
-    Random r{seed};
+    MeshRandom r{seed};
     std::vector<double> xyz;
     for (int i = 0; i < n; i++) {
         for (int a = 0; a < 3; a++) {
@@ -379,7 +342,7 @@ static KFL_Mesh scattered_mesh(unsigned long long seed, int n, int nf, bool with
     }
     if (with_nan)
         xyz[3 * (n / 2) + 1] = NAN;
-    KFL_Mesh m = nodes_mesh(xyz);
+    KFL_Mesh m = mesh_of(xyz);
     kgl_integer_matrix_resize(m.faces_all, nf, 3);
     for (int f = 0; f < nf; f++)
         for (int c = 0; c < 3; c++)
@@ -419,16 +382,16 @@ TEST(KflShoeBox, ProgressLinesEveryTenthBox)
     for (int i = 0; i < 6002; i++)
         for (int a = 0; a < 3; a++)
             xyz.push_back(i);
-    const KFL_Mesh m = nodes_mesh(xyz);
+    const KFL_Mesh m = mesh_of(xyz);
     std::string out;
     const std::vector<PlainBox> boxes = built_boxes(m, false, &out);
     const int count = (int)boxes.size();
     ASSERT_GE(count, 20);
-    std::string expect = std::string(kTranscriptHead[0]) + kTranscriptMiddle;
+    std::string expect = shoebox_transcript_head(false);
     for (int i = 10; i <= count; i += 10)
         expect += "   Shoe-box [" + std::to_string(i) + " of " + std::to_string(count) +
                   "] ... done\n";
-    expect += "SHOE-BOX GENERATION IS DONE\n";
+    expect += kShoeBoxDone;
     EXPECT_EQ(expect, out);
     expect_same_boxes(literal_boxes(m, false), boxes);
 }
