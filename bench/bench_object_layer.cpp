@@ -9,22 +9,11 @@
 #include <cstdio>
 #include <vector>
 
+#include "kgl_object_builders.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
 #include "kgl_predicates.h"
-
-static KGL_VertexObject *V(KGL_Object *o)
-{
-    return (KGL_VertexObject *)o->record;
-}
-
-static KGL_Object *vertex(double x, double y, double z)
-{
-    KGL_Object *v = kgl_vertexobj_new();
-    kgl_vertexobj_set(V(v), x, y, z);
-    return v;
-}
 
 /* Make and release one facet object over three shared vertices, tracking off. */
 static void BM_FacetUntracked(benchmark::State &state)

@@ -1,7 +1,8 @@
 /*
  * kgl_list.cpp -- storage of the typed list.
- * The five per-kind families share one template each for append/insert, remove, set
- * and get, reached through a pointer to the kind's array member.  Element arrays come
+ * The five per-kind families share one template each for append/insert, remove, copy
+ * and allocation, reached through a pointer to the kind's array member; with_array_of
+ * maps a kind to that member for the whole-list operations.  Element arrays come
  * from kgl_new_array and go back with delete[], which releases each element's own
  * storage (facet points, group facets, facet-array facets).
  */
@@ -27,6 +28,32 @@ static void release_arrays(KGL_List &list)
 static bool valid_kind(KGL_TYPE kind)
 {
     return kind >= KGL_TYPE_VERTEX && kind <= KGL_TYPE_FACET_ARRAY;
+}
+
+/* Calls op with the pointer to the array member of kind and returns true; false, and
+ * no call, for a kind outside 1 to 5.  The one place that maps kinds to members. */
+template <typename Op>
+static bool with_array_of(KGL_TYPE kind, Op op)
+{
+    switch (kind) {
+    case KGL_TYPE_VERTEX:
+        op(&KGL_List::points);
+        return true;
+    case KGL_TYPE_SEGMENT:
+        op(&KGL_List::segments);
+        return true;
+    case KGL_TYPE_FACET:
+        op(&KGL_List::facets);
+        return true;
+    case KGL_TYPE_FACET_GROUP:
+        op(&KGL_List::groups);
+        return true;
+    case KGL_TYPE_FACET_ARRAY:
+        op(&KGL_List::arrays);
+        return true;
+    default:
+        return false;
+    }
 }
 
 /* A new array of count + 1 elements with the item's copy at index; the old array goes
@@ -76,6 +103,13 @@ static void copy_items(KGL_List &list, const KGL_List &other, T *KGL_List::*arra
 {
     for (int i = 0; i < n; i++)
         (list.*array)[i] = (other.*array)[i];
+}
+
+/* n default elements in the array of the member's kind. */
+template <typename T>
+static void new_items(KGL_List &list, T *KGL_List::*array, int n)
+{
+    list.*array = kgl_new_array<T>(n);
 }
 
 /* ---- construction, state and whole-list operations ---------------------------------- */
@@ -132,25 +166,7 @@ KGL_List &kgl_list_assign(KGL_List &list, const KGL_List &other)
     kgl_list_clear(list);
     list.kind = other.kind;
     kgl_list_resize(list, other.count);
-    switch (list.kind) {
-    case KGL_TYPE_VERTEX:
-        copy_items(list, other, &KGL_List::points, list.count);
-        break;
-    case KGL_TYPE_SEGMENT:
-        copy_items(list, other, &KGL_List::segments, list.count);
-        break;
-    case KGL_TYPE_FACET:
-        copy_items(list, other, &KGL_List::facets, list.count);
-        break;
-    case KGL_TYPE_FACET_GROUP:
-        copy_items(list, other, &KGL_List::groups, list.count);
-        break;
-    case KGL_TYPE_FACET_ARRAY:
-        copy_items(list, other, &KGL_List::arrays, list.count);
-        break;
-    default:
-        break;
-    }
+    with_array_of(list.kind, [&](auto array) { copy_items(list, other, array, list.count); });
     return list;
 }
 
@@ -173,27 +189,10 @@ void kgl_list_resize(KGL_List &list, int n)
     list.count = n > 0 ? n : 0;
     if (list.count == 0)
         return;
-    switch (list.kind) {
-    case KGL_TYPE_VERTEX:
-        list.points = kgl_new_array<KGL_Point>(n);
-        break;
-    case KGL_TYPE_SEGMENT:
-        list.segments = kgl_new_array<KGL_Segment>(n);
-        break;
-    case KGL_TYPE_FACET:
-        list.facets = kgl_new_array<KGL_Facet>(n);
-        break;
-    case KGL_TYPE_FACET_GROUP:
-        list.groups = kgl_new_array<KGL_FacetGroup>(n);
-        break;
-    case KGL_TYPE_FACET_ARRAY:
-        list.arrays = kgl_new_array<KGL_FacetArray>(n);
-        break;
-    default:
+    if (!with_array_of(list.kind, [&](auto array) { new_items(list, array, n); })) {
         fprintf(stderr, "WARNING: Unknown TYPE !!!\n");
         list.count = 0;
         list.kind = 0;
-        break;
     }
 }
 
@@ -226,50 +225,21 @@ void kgl_list_remove(KGL_List &list, int index)
     }
     if (index < 0 || index >= list.count)
         return;
-    switch (list.kind) {
-    case KGL_TYPE_VERTEX:
-        remove_item(list, &KGL_List::points, index);
-        break;
-    case KGL_TYPE_SEGMENT:
-        remove_item(list, &KGL_List::segments, index);
-        break;
-    case KGL_TYPE_FACET:
-        remove_item(list, &KGL_List::facets, index);
-        break;
-    case KGL_TYPE_FACET_GROUP:
-        remove_item(list, &KGL_List::groups, index);
-        break;
-    default:
-        remove_item(list, &KGL_List::arrays, index);
-        break;
-    }
+    with_array_of(list.kind, [&](auto array) { remove_item(list, array, index); });
 }
 
 KGL_List &kgl_list_append_list(KGL_List &list, const KGL_List &other)
 {
-    if (other.count <= 0 || !valid_kind(other.kind))
+    if (other.count <= 0)
         return list;
-    /* The count is taken once, so appending a list to itself doubles it. */
+    /* The count is taken once, so appending a list to itself doubles it; the element is
+     * read anew each time, as each append replaces the array. */
     int n = other.count;
-    for (int i = 0; i < n; i++) {
-        switch (other.kind) {
-        case KGL_TYPE_VERTEX:
-            kgl_list_append_point(list, other.points[i]);
-            break;
-        case KGL_TYPE_SEGMENT:
-            kgl_list_append_segment(list, other.segments[i]);
-            break;
-        case KGL_TYPE_FACET:
-            kgl_list_append_facet(list, other.facets[i]);
-            break;
-        case KGL_TYPE_FACET_GROUP:
-            kgl_list_append_facet_group(list, other.groups[i]);
-            break;
-        default:
-            kgl_list_append_facet_array(list, other.arrays[i]);
-            break;
-        }
-    }
+    KGL_TYPE kind = other.kind;
+    with_array_of(kind, [&](auto array) {
+        for (int i = 0; i < n; i++)
+            insert_item(list, array, kind, list.count, (other.*array)[i]);
+    });
     return list;
 }
 

@@ -33,7 +33,9 @@ KGL_Object *kgl_object_new(KGL_TYPE kind, void *record)
     return object;
 }
 
-int kgl_object_free(KGL_Object *object)
+/* Releases a live handle and its record; deep also releases the end vertices of a
+ * segment and the three vertices of a facet. */
+static int release(KGL_Object *object, bool deep)
 {
     if (!kgl_memmgr_is_live(object)) {
         return 0;
@@ -43,10 +45,18 @@ int kgl_object_free(KGL_Object *object)
         kgl_vertexobj_free_record((KGL_VertexObject *)object->record);
         break;
     case KGL_TYPE_SEGMENT:
-        kgl_segmentobj_free_record((KGL_SegmentObject *)object->record);
+        if (deep) {
+            kgl_segmentobj_destroy_record((KGL_SegmentObject *)object->record);
+        } else {
+            kgl_segmentobj_free_record((KGL_SegmentObject *)object->record);
+        }
         break;
     case KGL_TYPE_FACET:
-        kgl_facetobj_free_record((KGL_FacetObject *)object->record);
+        if (deep) {
+            kgl_facetobj_destroy_record((KGL_FacetObject *)object->record);
+        } else {
+            kgl_facetobj_free_record((KGL_FacetObject *)object->record);
+        }
         break;
     default:
         kgl_memmgr_free(object->record);
@@ -56,27 +66,14 @@ int kgl_object_free(KGL_Object *object)
     return 0;
 }
 
+int kgl_object_free(KGL_Object *object)
+{
+    return release(object, false);
+}
+
 int kgl_object_destroy(KGL_Object *object)
 {
-    if (!kgl_memmgr_is_live(object)) {
-        return 0;
-    }
-    switch (object->kind) {
-    case KGL_TYPE_VERTEX:
-        kgl_vertexobj_free_record((KGL_VertexObject *)object->record);
-        break;
-    case KGL_TYPE_SEGMENT:
-        kgl_segmentobj_destroy_record((KGL_SegmentObject *)object->record);
-        break;
-    case KGL_TYPE_FACET:
-        kgl_facetobj_destroy_record((KGL_FacetObject *)object->record);
-        break;
-    default:
-        kgl_memmgr_free(object->record);
-        break;
-    }
-    kgl_memmgr_free(object);
-    return 0;
+    return release(object, true);
 }
 
 int kgl_object_is_vertex(const KGL_Object *object)
@@ -328,8 +325,7 @@ KGL_Object *kgl_segmentobj_new(KGL_Object *P0, KGL_Object *P1)
 
 KGL_Object *kgl_segmentobj_new_empty()
 {
-    void *record = alloc_zeroed((int)sizeof(KGL_SegmentObject));
-    return kgl_object_new(KGL_TYPE_SEGMENT, record);
+    return kgl_segmentobj_new(nullptr, nullptr);
 }
 
 KGL_Object *kgl_segmentobj_set_vertex(KGL_SegmentObject *s, int flag, KGL_Object *vertex)
@@ -395,8 +391,7 @@ int kgl_segmentobj_destroy_record(KGL_SegmentObject *s)
     }
     kgl_object_destroy(s->P0);
     kgl_object_destroy(s->P1);
-    kgl_memmgr_free(s);
-    return 0;
+    return kgl_segmentobj_free_record(s);
 }
 
 /* ---- facet objects ---- */
@@ -404,13 +399,9 @@ int kgl_segmentobj_destroy_record(KGL_SegmentObject *s)
 KGL_Object *kgl_facetobj_new(KGL_Object *P0, KGL_Object *P1, KGL_Object *P2)
 {
     KGL_FacetObject *f = (KGL_FacetObject *)alloc_zeroed((int)sizeof(KGL_FacetObject));
-    f->P0 = P0;
-    f->P1 = P1;
-    f->P2 = P2;
     f->normal = kgl_vertexobj_new();
     f->centroid = kgl_vertexobj_new();
-    kgl_facetobj_compute_normal(f);
-    kgl_facetobj_compute_centroid(f);
+    kgl_facetobj_set_vertices(f, P0, P1, P2);
     return kgl_object_new(KGL_TYPE_FACET, f);
 }
 
@@ -560,10 +551,7 @@ int kgl_facetobj_destroy_record(KGL_FacetObject *f)
     kgl_object_destroy(f->P0);
     kgl_object_destroy(f->P1);
     kgl_object_destroy(f->P2);
-    kgl_object_destroy(f->normal);
-    kgl_object_destroy(f->centroid);
-    kgl_memmgr_free(f);
-    return 0;
+    return kgl_facetobj_free_record(f);
 }
 
 /* ---- debug print ---- */

@@ -27,7 +27,13 @@ KGL_ObjectList kgl_objectlist_new()
     return new_node(nullptr);
 }
 
-void kgl_objectlist_insert_before(KGL_ObjectList *list, KGL_Object *object)
+/* The side of a node a cursor operation works on: its link toward that side and the
+ * link back. */
+typedef KGL_ObjectNode *KGL_ObjectNode::*Link;
+
+/* Fills an empty cursor node, else links a new node on the side of toward; the cursor
+ * moves to the node holding the object. */
+static void insert_beside(KGL_ObjectList *list, KGL_Object *object, Link toward, Link back)
 {
     KGL_ObjectNode *cursor = *list;
     if (!cursor->object) {
@@ -35,30 +41,34 @@ void kgl_objectlist_insert_before(KGL_ObjectList *list, KGL_Object *object)
         return;
     }
     KGL_ObjectNode *node = new_node(object);
-    node->previous = cursor->previous;
-    node->next = cursor;
-    if (cursor->previous) {
-        cursor->previous->next = node;
+    node->*toward = cursor->*toward;
+    node->*back = cursor;
+    if (cursor->*toward) {
+        (cursor->*toward)->*back = node;
     }
-    cursor->previous = node;
+    cursor->*toward = node;
     *list = node;
+}
+
+/* Moves the cursor along toward to the end of the list; returns its object. */
+static KGL_Object *move_to_end(KGL_ObjectList *list, Link toward)
+{
+    KGL_ObjectNode *node = *list;
+    while (node->*toward) {
+        node = node->*toward;
+    }
+    *list = node;
+    return node->object;
+}
+
+void kgl_objectlist_insert_before(KGL_ObjectList *list, KGL_Object *object)
+{
+    insert_beside(list, object, &KGL_ObjectNode::previous, &KGL_ObjectNode::next);
 }
 
 void kgl_objectlist_insert_after(KGL_ObjectList *list, KGL_Object *object)
 {
-    KGL_ObjectNode *cursor = *list;
-    if (!cursor->object) {
-        cursor->object = object;
-        return;
-    }
-    KGL_ObjectNode *node = new_node(object);
-    node->previous = cursor;
-    node->next = cursor->next;
-    if (cursor->next) {
-        cursor->next->previous = node;
-    }
-    cursor->next = node;
-    *list = node;
+    insert_beside(list, object, &KGL_ObjectNode::next, &KGL_ObjectNode::previous);
 }
 
 KGL_Object *kgl_objectlist_remove(KGL_ObjectList *list)
@@ -92,22 +102,12 @@ KGL_Object *kgl_objectlist_current(KGL_ObjectList list)
 
 KGL_Object *kgl_objectlist_first(KGL_ObjectList *list)
 {
-    KGL_ObjectNode *node = *list;
-    while (node->previous) {
-        node = node->previous;
-    }
-    *list = node;
-    return node->object;
+    return move_to_end(list, &KGL_ObjectNode::previous);
 }
 
 KGL_Object *kgl_objectlist_last(KGL_ObjectList *list)
 {
-    KGL_ObjectNode *node = *list;
-    while (node->next) {
-        node = node->next;
-    }
-    *list = node;
-    return node->object;
+    return move_to_end(list, &KGL_ObjectNode::next);
 }
 
 KGL_Object *kgl_objectlist_next(KGL_ObjectList *list)

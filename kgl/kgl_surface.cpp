@@ -140,20 +140,27 @@ void kgl_surface_mean_center(KGL_Surface *surface, KGL_VertexObject *out)
     kgl_vertexobj_set(out, sum->x / n, sum->y / n, sum->z / n);
 }
 
-int kgl_surface_free(KGL_Surface *surface)
+/* Releases the list nodes (deep: with every facet and its vertices), both sum objects
+ * and the record. */
+static int release(KGL_Surface *surface, bool deep)
 {
-    kgl_objectlist_free(surface->list);
+    if (deep) {
+        kgl_objectlist_destroy(surface->list);
+    } else {
+        kgl_objectlist_free(surface->list);
+    }
     kgl_object_destroy(surface->normal_sum);
     kgl_object_destroy(surface->centroid_sum);
     kgl_memmgr_free(surface);
     return 0;
 }
 
+int kgl_surface_free(KGL_Surface *surface)
+{
+    return release(surface, false);
+}
+
 int kgl_surface_destroy(KGL_Surface *surface)
 {
-    kgl_objectlist_destroy(surface->list);
-    kgl_object_destroy(surface->normal_sum);
-    kgl_object_destroy(surface->centroid_sum);
-    kgl_memmgr_free(surface);
-    return 0;
+    return release(surface, true);
 }

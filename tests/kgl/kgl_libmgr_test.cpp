@@ -8,21 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "capture.h"
-
-/* Starts the library afresh, also after a test that failed half-way. */
-static void quiet_init()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_init();
-}
-
-static void quiet_finalize()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-}
+#include "kgl_object_builders.h"
 
 TEST(KglLibmgr, ToleranceAcrossInitAndFinalize)
 {
@@ -32,13 +18,13 @@ TEST(KglLibmgr, ToleranceAcrossInitAndFinalize)
     kgl_libmgr_set_tolerance_mode(0);
     kgl_libmgr_set_tolerance(1e-6);
     EXPECT_EQ(kgl_libmgr_tolerance(), 1e-6);
-    quiet_finalize();
+    finalize_text();
     EXPECT_EQ(kgl_libmgr_tolerance_mode(), 0); /* the mode stays */
     EXPECT_EQ(kgl_libmgr_tolerance(), 1e-99);
     quiet_init();
     EXPECT_EQ(kgl_libmgr_tolerance_mode(), 1);
     EXPECT_EQ(kgl_libmgr_tolerance(), 1e-14);
-    quiet_finalize();
+    finalize_text();
     kgl_libmgr_set_tolerance_mode(1);
 }
 
@@ -85,6 +71,6 @@ TEST(KglLibmgr, DebugStream)
     EXPECT_EQ(kgl_debug_stream(), stderr);
     kgl_debug_use_stdout();
     EXPECT_EQ(kgl_debug_stream(), stdout);
-    quiet_finalize();
+    finalize_text();
     EXPECT_EQ(kgl_debug_stream(), nullptr);
 }

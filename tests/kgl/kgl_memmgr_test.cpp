@@ -12,22 +12,7 @@
 
 #include "capture.h"
 #include "kgl_libmgr.h"
-
-/* Starts the library afresh, also after a test that failed half-way. */
-static void quiet_init()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_init();
-}
-
-/* Finalizes the library manager and returns what it printed. */
-static std::string finalize_text()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    return cap.out();
-}
+#include "kgl_object_builders.h"
 
 static std::string counts_text(unsigned freed, unsigned trash)
 {

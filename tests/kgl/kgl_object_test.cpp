@@ -13,26 +13,9 @@
 #include "capture.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
+#include "kgl_object_builders.h"
 
 static const double kEps = 1e-12;
-
-/* Starts the library afresh, also after a test that failed half-way. */
-static void quiet_init()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_init();
-}
-
-/* Finalizes and returns the two count lines of the memory manager. */
-static std::string finalize_counts()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    const std::string &out = cap.out();
-    size_t at = out.find("    number of freed");
-    return at == std::string::npos ? out : out.substr(at);
-}
 
 static std::string counts(unsigned freed, unsigned trash)
 {
@@ -40,28 +23,6 @@ static std::string counts(unsigned freed, unsigned trash)
     snprintf(text, sizeof text,
              "    number of freed objects = %u\n    number trash objects  = %u\n", freed, trash);
     return text;
-}
-
-static KGL_VertexObject *V(KGL_Object *o)
-{
-    return (KGL_VertexObject *)o->record;
-}
-
-static KGL_FacetObject *F(KGL_Object *o)
-{
-    return (KGL_FacetObject *)o->record;
-}
-
-static KGL_SegmentObject *S(KGL_Object *o)
-{
-    return (KGL_SegmentObject *)o->record;
-}
-
-static KGL_Object *vertex(double x, double y, double z)
-{
-    KGL_Object *v = kgl_vertexobj_new();
-    kgl_vertexobj_set(V(v), x, y, z);
-    return v;
 }
 
 static void expect_xyz(const KGL_VertexObject *v, double x, double y, double z)

@@ -15,25 +15,7 @@
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
-
-/* Starts the library afresh, also after a test that failed half-way. */
-static void quiet_init()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_init();
-}
-
-static std::string finalize_counts()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    const std::string &out = cap.out();
-    size_t at = out.find("    number of freed");
-    return at == std::string::npos ? out : out.substr(at);
-}
-
-static const char *kClean = "    number of freed objects = 0\n    number trash objects  = 0\n";
+#include "kgl_object_builders.h"
 
 /* The objects of the list from first to last (moves the cursor to the last node). */
 static std::vector<KGL_Object *> walk(KGL_ObjectList *list)

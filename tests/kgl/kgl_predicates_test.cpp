@@ -17,42 +17,8 @@
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
+#include "kgl_object_builders.h"
 #include "kgl_surface.h"
-
-/* Starts the library afresh, also after a test that failed half-way. */
-static void quiet_init()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_init();
-}
-
-static std::string finalize_counts()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_set_tolerance_mode(1);
-    const std::string &out = cap.out();
-    size_t at = out.find("    number of freed");
-    return at == std::string::npos ? out : out.substr(at);
-}
-
-static const char *kClean = "    number of freed objects = 0\n    number trash objects  = 0\n";
-
-static KGL_VertexObject *V(KGL_Object *o)
-{
-    return (KGL_VertexObject *)o->record;
-}
-
-static KGL_FacetObject *F(KGL_Object *o)
-{
-    return (KGL_FacetObject *)o->record;
-}
-
-static KGL_SegmentObject *S(KGL_Object *o)
-{
-    return (KGL_SegmentObject *)o->record;
-}
 
 /* Owns the objects that a test makes and releases each once. */
 class Scene {
@@ -69,15 +35,12 @@ public:
     }
     KGL_Object *vertex(const double p[3])
     {
-        KGL_Object *v = kgl_vertexobj_new();
-        kgl_vertexobj_set(V(v), p[0], p[1], p[2]);
-        vertices_.push_back(v);
-        return v;
+        return vertex(p[0], p[1], p[2]);
     }
     KGL_Object *vertex(double x, double y, double z)
     {
-        double p[3] = {x, y, z};
-        return vertex(p);
+        vertices_.push_back(::vertex(x, y, z));
+        return vertices_.back();
     }
     KGL_SegmentObject *segment(const double a[3], const double b[3])
     {
@@ -106,6 +69,23 @@ static const double kTri[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 /* Tolerance settings the tables run under: mode 1 with the init tolerance, exact. */
 static const int kModes[2] = {1, 0};
+
+/* Runs body(m, scene) for both settings of kModes (m 0 tolerant, 1 exact), each time
+ * on a fresh library with a fresh scene, and checks that every object was released. */
+template <typename Body>
+static void in_both_modes(Body body)
+{
+    for (int m = 0; m < 2; m++) {
+        SCOPED_TRACE(m == 0 ? "tolerant" : "exact");
+        quiet_init();
+        kgl_libmgr_set_tolerance_mode(kModes[m]);
+        {
+            Scene scene;
+            body(m, scene);
+        }
+        EXPECT_EQ(finalize_counts(), kClean);
+    }
+}
 
 TEST(KglPredicates, PointInPlaneByTolerance)
 {
@@ -157,24 +137,18 @@ TEST(KglPredicates, PointInTriangle)
         {"just inside the hypotenuse", {0.5, 0.4999999, 0}, 1},
         {"beyond the far vertex", {0, 1.1, 0}, 0},
     };
-    for (int mode : kModes) {
-        quiet_init();
-        kgl_libmgr_set_tolerance_mode(mode);
-        {
-            Scene scene;
-            KGL_FacetObject *f = scene.facet(kTri);
-            for (const Case &c : cases) {
-                SCOPED_TRACE(std::string(c.name) + (mode ? " tolerant" : " exact"));
-                EXPECT_EQ(kgl_point_in_facetobj(V(scene.vertex(c.p)), f), c.in);
-            }
-            /* a degenerate triangle holds its vertices only */
-            static const double line[3][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-            KGL_FacetObject *flat = scene.facet(line);
-            EXPECT_EQ(kgl_point_in_facetobj(V(scene.vertex(1, 0, 0)), flat), 1);
-            EXPECT_EQ(kgl_point_in_facetobj(V(scene.vertex(0.5, 0, 0)), flat), 0);
+    in_both_modes([&](int, Scene &scene) {
+        KGL_FacetObject *f = scene.facet(kTri);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(kgl_point_in_facetobj(V(scene.vertex(c.p)), f), c.in);
         }
-        EXPECT_EQ(finalize_counts(), kClean);
-    }
+        /* a degenerate triangle holds its vertices only */
+        static const double line[3][3] = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+        KGL_FacetObject *flat = scene.facet(line);
+        EXPECT_EQ(kgl_point_in_facetobj(V(scene.vertex(1, 0, 0)), flat), 1);
+        EXPECT_EQ(kgl_point_in_facetobj(V(scene.vertex(0.5, 0, 0)), flat), 0);
+    });
 }
 
 TEST(KglPredicates, PointOnSegment)
@@ -196,21 +170,15 @@ TEST(KglPredicates, PointOnSegment)
     };
     static const double a[3] = {0, 0, 0};
     static const double b[3] = {2, 0, 0};
-    for (int m = 0; m < 2; m++) {
-        quiet_init();
-        kgl_libmgr_set_tolerance_mode(kModes[m]);
-        {
-            Scene scene;
-            KGL_SegmentObject *s = scene.segment(a, b);
-            for (const Case &c : cases) {
-                SCOPED_TRACE(std::string(c.name) + (m == 0 ? " tolerant" : " exact"));
-                KGL_Object *p = scene.vertex(c.p);
-                EXPECT_EQ(kgl_point_on_segmentobj_line(V(p), s), c.on_line[m]);
-                EXPECT_EQ(kgl_point_on_segmentobj(V(p), s), c.on_segment[m]);
-            }
+    in_both_modes([&](int m, Scene &scene) {
+        KGL_SegmentObject *s = scene.segment(a, b);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            KGL_Object *p = scene.vertex(c.p);
+            EXPECT_EQ(kgl_point_on_segmentobj_line(V(p), s), c.on_line[m]);
+            EXPECT_EQ(kgl_point_on_segmentobj(V(p), s), c.on_segment[m]);
         }
-        EXPECT_EQ(finalize_counts(), kClean);
-    }
+    });
 }
 
 TEST(KglPredicates, ParallelTests)
@@ -221,30 +189,23 @@ TEST(KglPredicates, ParallelTests)
     static const double y1[3] = {0, 1, 0};
     static const double up[3][3] = {{0, 0, 5}, {1, 0, 5}, {0, 1, 5}};
     static const double wall[3][3] = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-    for (int m = 0; m < 2; m++) {
-        SCOPED_TRACE(m == 0 ? "tolerant" : "exact");
-        quiet_init();
-        kgl_libmgr_set_tolerance_mode(kModes[m]);
-        {
-            Scene scene;
-            KGL_SegmentObject *sx = scene.segment(o, x1);
-            KGL_SegmentObject *sx2 = scene.segment(o, x2);
-            KGL_SegmentObject *sy = scene.segment(o, y1);
-            KGL_FacetObject *floor = scene.facet(kTri);
-            KGL_FacetObject *lid = scene.facet(up);
-            KGL_FacetObject *side = scene.facet(wall);
-            EXPECT_EQ(kgl_segmentobj_parallel(sx, sx2), m == 0 ? 1 : 0);
-            EXPECT_EQ(kgl_segmentobj_parallel(sx, sy), 0);
-            EXPECT_EQ(kgl_vertexobj_parallel(V(scene.vertex(1, 2, 3)), V(scene.vertex(-2, -4, -6))),
-                      1);
-            EXPECT_EQ(kgl_facetobj_parallel(floor, lid), 1);
-            EXPECT_EQ(kgl_facetobj_parallel(floor, side), 0);
-            EXPECT_EQ(kgl_segmentobj_parallel_facetobj(sx, floor), 1);
-            EXPECT_EQ(kgl_segmentobj_parallel_facetobj(sx, side), 0);
-            EXPECT_EQ(kgl_segmentobj_parallel_facetobj(sy, side), 1);
-        }
-        EXPECT_EQ(finalize_counts(), kClean);
-    }
+    in_both_modes([&](int m, Scene &scene) {
+        KGL_SegmentObject *sx = scene.segment(o, x1);
+        KGL_SegmentObject *sx2 = scene.segment(o, x2);
+        KGL_SegmentObject *sy = scene.segment(o, y1);
+        KGL_FacetObject *floor = scene.facet(kTri);
+        KGL_FacetObject *lid = scene.facet(up);
+        KGL_FacetObject *side = scene.facet(wall);
+        EXPECT_EQ(kgl_segmentobj_parallel(sx, sx2), m == 0 ? 1 : 0);
+        EXPECT_EQ(kgl_segmentobj_parallel(sx, sy), 0);
+        EXPECT_EQ(kgl_vertexobj_parallel(V(scene.vertex(1, 2, 3)), V(scene.vertex(-2, -4, -6))),
+                  1);
+        EXPECT_EQ(kgl_facetobj_parallel(floor, lid), 1);
+        EXPECT_EQ(kgl_facetobj_parallel(floor, side), 0);
+        EXPECT_EQ(kgl_segmentobj_parallel_facetobj(sx, floor), 1);
+        EXPECT_EQ(kgl_segmentobj_parallel_facetobj(sx, side), 0);
+        EXPECT_EQ(kgl_segmentobj_parallel_facetobj(sy, side), 1);
+    });
 }
 
 TEST(KglPredicates, LinePlaneIntersection)
@@ -267,60 +228,47 @@ TEST(KglPredicates, LinePlaneIntersection)
         {"slanted", {0, 0, 2}, {1, 1, 0}, 1, 1, {1, 1, 0}, 1, 0},
         {"parallel", {0, 0, 1}, {1, 0, 1}, 0, 0, {0, 0, 0}, 0, 0},
     };
-    for (int mode : kModes) {
-        quiet_init();
-        kgl_libmgr_set_tolerance_mode(mode);
-        {
-            Scene scene;
-            KGL_FacetObject *f = scene.facet(kTri);
-            for (const Case &c : cases) {
-                SCOPED_TRACE(std::string(c.name) + (mode ? " tolerant" : " exact"));
-                KGL_SegmentObject *s = scene.segment(c.a, c.b);
-                KGL_Object *point = scene.vertex(-9, -9, -9);
-                kgl_vertexobj_set_id(V(point), 4);
-                double t = -99.0;
-                EXPECT_EQ(kgl_segmentobj_facet_plane_intersection(s, f, &t, V(point)), c.plane);
-                if (c.plane) {
-                    EXPECT_NEAR(t, c.t, 1e-15);
-                    EXPECT_NEAR(V(point)->x, c.point[0], 1e-15);
-                    EXPECT_NEAR(V(point)->y, c.point[1], 1e-15);
-                    EXPECT_NEAR(V(point)->z, c.point[2], 1e-15);
-                    EXPECT_EQ(V(point)->id, 4);
-                } else {
-                    EXPECT_EQ(t, -99.0); /* nothing written */
-                    EXPECT_EQ(V(point)->x, -9.0);
-                }
-                kgl_vertexobj_set(V(point), -9, -9, -9);
-                EXPECT_EQ(kgl_segmentobj_crosses_facetobj_plane(s, f, V(point)), c.crosses);
-                EXPECT_EQ(V(point)->x, c.plane ? c.point[0] : -9.0); /* written when met */
-                t = -99.0;
-                EXPECT_EQ(kgl_segmentobj_facetobj_intersection(s, f, &t, V(point)), c.hits);
-                EXPECT_EQ(t, c.plane ? c.t : -99.0);
+    in_both_modes([&](int, Scene &scene) {
+        KGL_FacetObject *f = scene.facet(kTri);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.name);
+            KGL_SegmentObject *s = scene.segment(c.a, c.b);
+            KGL_Object *point = scene.vertex(-9, -9, -9);
+            kgl_vertexobj_set_id(V(point), 4);
+            double t = -99.0;
+            EXPECT_EQ(kgl_segmentobj_facet_plane_intersection(s, f, &t, V(point)), c.plane);
+            if (c.plane) {
+                EXPECT_NEAR(t, c.t, 1e-15);
+                EXPECT_NEAR(V(point)->x, c.point[0], 1e-15);
+                EXPECT_NEAR(V(point)->y, c.point[1], 1e-15);
+                EXPECT_NEAR(V(point)->z, c.point[2], 1e-15);
+                EXPECT_EQ(V(point)->id, 4);
+            } else {
+                EXPECT_EQ(t, -99.0); /* nothing written */
+                EXPECT_EQ(V(point)->x, -9.0);
             }
+            kgl_vertexobj_set(V(point), -9, -9, -9);
+            EXPECT_EQ(kgl_segmentobj_crosses_facetobj_plane(s, f, V(point)), c.crosses);
+            EXPECT_EQ(V(point)->x, c.plane ? c.point[0] : -9.0); /* written when met */
+            t = -99.0;
+            EXPECT_EQ(kgl_segmentobj_facetobj_intersection(s, f, &t, V(point)), c.hits);
+            EXPECT_EQ(t, c.plane ? c.t : -99.0);
         }
-        EXPECT_EQ(finalize_counts(), kClean);
-    }
+    });
 }
 
 TEST(KglPredicates, NearlyParallelLineByTolerance)
 {
     static const double a[3] = {0.1, 0.1, 0};
     static const double b[3] = {0.6, 0.1, 1e-15};
-    for (int m = 0; m < 2; m++) {
-        SCOPED_TRACE(m == 0 ? "tolerant" : "exact");
-        quiet_init();
-        kgl_libmgr_set_tolerance_mode(kModes[m]);
-        {
-            Scene scene;
-            KGL_FacetObject *f = scene.facet(kTri);
-            KGL_SegmentObject *s = scene.segment(a, b);
-            double t = 5;
-            KGL_Object *point = scene.vertex(0, 0, 0);
-            EXPECT_EQ(kgl_segmentobj_facet_plane_intersection(s, f, &t, V(point)), m == 0 ? 0 : 1);
-            EXPECT_EQ(t, m == 0 ? 5.0 : 0.0);
-        }
-        EXPECT_EQ(finalize_counts(), kClean);
-    }
+    in_both_modes([&](int m, Scene &scene) {
+        KGL_FacetObject *f = scene.facet(kTri);
+        KGL_SegmentObject *s = scene.segment(a, b);
+        double t = 5;
+        KGL_Object *point = scene.vertex(0, 0, 0);
+        EXPECT_EQ(kgl_segmentobj_facet_plane_intersection(s, f, &t, V(point)), m == 0 ? 0 : 1);
+        EXPECT_EQ(t, m == 0 ? 5.0 : 0.0);
+    });
 }
 
 TEST(KglPredicates, SegmentAgainstSurfaceTakesTheFirstInListOrder)
@@ -407,39 +355,33 @@ static const PairCase kSegmentCases[] = {
 
 TEST(KglPredicates, SegmentSegmentIntersection)
 {
-    for (int m = 0; m < 2; m++) {
-        quiet_init();
-        kgl_libmgr_set_tolerance_mode(kModes[m]);
-        {
-            Scene scene;
-            for (const PairCase &c : kSegmentCases) {
-                SCOPED_TRACE(std::string(c.name) + (m == 0 ? " tolerant" : " exact"));
-                KGL_SegmentObject *a = scene.segment(c.a[0], c.a[1]);
-                KGL_SegmentObject *b = scene.segment(c.b[0], c.b[1]);
-                KGL_Object *p0 = scene.vertex(-9, -9, -9);
-                KGL_Object *p1 = scene.vertex(-9, -9, -9);
-                int flags[2] = {7, 7};
-                int result = kgl_segmentobj_intersection(a, b, flags, p0, p1);
-                ASSERT_EQ(result, c.result[m]);
-                int expect_flags[2] = {result ? c.flags[0] : 0, result ? c.flags[1] : 0};
-                EXPECT_EQ(flags[0], expect_flags[0]);
-                EXPECT_EQ(flags[1], expect_flags[1]);
-                if (flags[0]) {
-                    EXPECT_NEAR(V(p0)->x, c.p0[0], 1e-15);
-                    EXPECT_NEAR(V(p0)->y, c.p0[1], 1e-15);
-                    EXPECT_NEAR(V(p0)->z, c.p0[2], 1e-15);
-                }
-                if (flags[1]) {
-                    EXPECT_EQ(V(p1)->x, c.p1[0]);
-                    EXPECT_EQ(V(p1)->y, c.p1[1]);
-                    EXPECT_EQ(V(p1)->z, c.p1[2]);
-                } else {
-                    EXPECT_EQ(V(p1)->x, -9.0);
-                }
+    in_both_modes([&](int m, Scene &scene) {
+        for (const PairCase &c : kSegmentCases) {
+            SCOPED_TRACE(c.name);
+            KGL_SegmentObject *a = scene.segment(c.a[0], c.a[1]);
+            KGL_SegmentObject *b = scene.segment(c.b[0], c.b[1]);
+            KGL_Object *p0 = scene.vertex(-9, -9, -9);
+            KGL_Object *p1 = scene.vertex(-9, -9, -9);
+            int flags[2] = {7, 7};
+            int result = kgl_segmentobj_intersection(a, b, flags, p0, p1);
+            ASSERT_EQ(result, c.result[m]);
+            int expect_flags[2] = {result ? c.flags[0] : 0, result ? c.flags[1] : 0};
+            EXPECT_EQ(flags[0], expect_flags[0]);
+            EXPECT_EQ(flags[1], expect_flags[1]);
+            if (flags[0]) {
+                EXPECT_NEAR(V(p0)->x, c.p0[0], 1e-15);
+                EXPECT_NEAR(V(p0)->y, c.p0[1], 1e-15);
+                EXPECT_NEAR(V(p0)->z, c.p0[2], 1e-15);
+            }
+            if (flags[1]) {
+                EXPECT_EQ(V(p1)->x, c.p1[0]);
+                EXPECT_EQ(V(p1)->y, c.p1[1]);
+                EXPECT_EQ(V(p1)->z, c.p1[2]);
+            } else {
+                EXPECT_EQ(V(p1)->x, -9.0);
             }
         }
-        EXPECT_EQ(finalize_counts(), kClean);
-    }
+    });
 }
 
 TEST(KglPredicates, ColinearEndsAreCopiedWhole)

@@ -18,49 +18,7 @@
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
-
-/* Starts the library afresh, also after a test that failed half-way. */
-static void quiet_init()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    kgl_libmgr_init();
-}
-
-static std::string finalize_counts()
-{
-    OutputCapture cap;
-    kgl_libmgr_finalize();
-    const std::string &out = cap.out();
-    size_t at = out.find("    number of freed");
-    return at == std::string::npos ? out : out.substr(at);
-}
-
-static const char *kClean = "    number of freed objects = 0\n    number trash objects  = 0\n";
-
-static KGL_VertexObject *V(KGL_Object *o)
-{
-    return (KGL_VertexObject *)o->record;
-}
-
-static KGL_FacetObject *F(KGL_Object *o)
-{
-    return (KGL_FacetObject *)o->record;
-}
-
-static KGL_Object *vertex(double x, double y, double z)
-{
-    KGL_Object *v = kgl_vertexobj_new();
-    kgl_vertexobj_set(V(v), x, y, z);
-    return v;
-}
-
-/* A facet over three new vertices; the caller releases it with kgl_object_destroy. */
-static KGL_Object *triangle(const double p[3][3])
-{
-    return kgl_facetobj_new(vertex(p[0][0], p[0][1], p[0][2]), vertex(p[1][0], p[1][1], p[1][2]),
-                            vertex(p[2][0], p[2][1], p[2][2]));
-}
+#include "kgl_object_builders.h"
 
 static void expect_xyz(const KGL_VertexObject *v, double x, double y, double z, double eps)
 {
