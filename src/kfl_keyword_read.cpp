@@ -10,11 +10,14 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <locale>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "kfl_error.h"
@@ -382,6 +385,31 @@ int kfl_kw_read_double_matrix(const std::string &file_name, const std::string &k
                               int rows, int columns, int skip, KGL_Matrix &matrix)
 {
     return read_matrix(0, file_name, keyword, rows, columns, skip, matrix);
+}
+
+int kfl_kw_read_double_matrix_complete(const std::string &file_name, const std::string &keyword,
+                                       int rows, int columns, KGL_Matrix &matrix,
+                                       long long &missing)
+{
+    missing = -1;
+    KGL_Matrix scratch(rows, columns);
+    const long long n = (long long)scratch.rows * scratch.cols;
+    double *v = scratch.values.elements;
+    /* No number of the file reads as a NaN, so an entry still NaN afterwards was missing
+     * or bad. */
+    for (long long k = 0; k < n; k++)
+        v[k] = std::numeric_limits<double>::quiet_NaN();
+    const int code = kfl_kw_read_double_matrix(file_name, keyword, rows, columns, 0, scratch);
+    if (code != KFL_ERROR_NONE)
+        return code;
+    for (long long k = 0; k < n; k++) {
+        if (std::isnan(v[k])) {
+            missing = k;
+            return KFL_ERROR_NONE;
+        }
+    }
+    std::swap(matrix, scratch);
+    return KFL_ERROR_NONE;
 }
 
 int kfl_kw_read_string_list_at(int offset, const std::string &file_name,

@@ -71,6 +71,14 @@ int kfl_kw_read_double_matrix_at(int offset, const std::string &file_name,
 int kfl_kw_read_double_matrix(const std::string &file_name, const std::string &keyword,
                               int rows, int columns, int skip, KGL_Matrix &matrix);
 
+/* As kfl_kw_read_double_matrix without skip words, into a new dense rows x columns matrix
+ * of which every value is required.  missing gets the row-major position (from 0) of the
+ * first value that is absent or not a number, or -1.  matrix takes the values only when
+ * the result is 0 and missing is -1; otherwise it is untouched. */
+int kfl_kw_read_double_matrix_complete(const std::string &file_name, const std::string &keyword,
+                                       int rows, int columns, KGL_Matrix &matrix,
+                                       long long &missing);
+
 /* List of count words, dropping skip words in front of each; the list is always rebuilt
  * with count empty strings first. */
 int kfl_kw_read_string_list_at(int offset, const std::string &file_name,

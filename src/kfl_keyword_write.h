@@ -89,6 +89,25 @@ int kfl_kw_write_int_matrix_indexed(const std::string &file_name, char mode,
 int kfl_kw_write_double_matrix_indexed(const std::string &file_name, char mode,
                                        const std::string &keyword, const KGL_Matrix &matrix);
 
+/* Entries written one after another into one file in mode 'a', keeping the code of the
+ * first entry that failed (0 while none failed); after a failure no further entry is
+ * written.  A file begun in mode 'w' starts with that entry's code. */
+struct KFL_KwLines {
+    std::string file;
+    int code;
+};
+
+/* Writes keyword and value through writer, one of the writers above, into lines.file in
+ * mode 'a' unless an entry of lines failed before; the writer's code becomes lines.code. */
+template <typename A, typename V>
+inline void kfl_kw_lines_put(KFL_KwLines &lines,
+                             int (*writer)(const std::string &, char, const std::string &, A),
+                             const std::string &keyword, const V &value)
+{
+    if (lines.code == 0)
+        lines.code = writer(lines.file, 'a', keyword, value);
+}
+
 /* Removes the file (never a directory): 0 on success, 3 when the removal fails, for
  * example when the file does not exist. */
 int kfl_file_remove(const std::string &file_name);

@@ -7,9 +7,7 @@
  */
 #include "kfl_link.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <utility>
 
 #include "kfl_error.h"
@@ -87,16 +85,12 @@ bool kfl_link_get_values(const KFL_Link &link, int code, KGL_Vector &out)
 /* The five lines into file; the code of the first failing write, or 0. */
 static int write_link_lines(const KFL_Link &link, const std::string &file)
 {
-    int code = kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0");
-    if (code == 0)
-        code = kfl_kw_write_int(file, 'a', "NNODES:", link.nnodes);
-    if (code == 0)
-        code = kfl_kw_write_int(file, 'a', "NVARS:", link.nvars);
-    if (code == 0)
-        code = kfl_kw_write_int_vector(file, 'a', "variables:", link.variables);
-    if (code == 0)
-        code = kfl_kw_write_double_matrix(file, 'a', "values:", link.values);
-    return code;
+    KFL_KwLines w = {file, kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0")};
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NNODES:", link.nnodes);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NVARS:", link.nvars);
+    kfl_kw_lines_put(w, kfl_kw_write_int_vector, "variables:", link.variables);
+    kfl_kw_lines_put(w, kfl_kw_write_double_matrix, "values:", link.values);
+    return w.code;
 }
 
 bool kfl_link_write(const KFL_Link &link, const std::string &file)
@@ -171,8 +165,7 @@ static int read_codes(const std::string &file, int count, int available,
     return fault.code = KFL_ERROR_NONE;
 }
 
-/* rows x columns values after "values:".  Every entry starts as a NaN, which no number
- * of the file reads as, so an entry still NaN afterwards was missing or bad. */
+/* rows x columns values after "values:", every one of them required. */
 static int read_values(const std::string &file, int rows, int columns, int available,
                        KGL_Matrix &values, LinkFault &fault)
 {
@@ -183,22 +176,16 @@ static int read_values(const std::string &file, int rows, int columns, int avail
                      " values";
         return fault.code = KFL_ERROR_FILE_FORMAT;
     }
-    KGL_Matrix scratch(rows, columns);
-    const long long n = (long long)scratch.rows * scratch.cols;
-    double *v = scratch.values.elements;
-    for (long long k = 0; k < n; k++)
-        v[k] = std::numeric_limits<double>::quiet_NaN();
-    const int code = kfl_kw_read_double_matrix(file, "values:", rows, columns, 0, scratch);
+    long long k = -1;
+    const int code =
+        kfl_kw_read_double_matrix_complete(file, "values:", rows, columns, values, k);
     if (code != KFL_ERROR_NONE)
         return fault.code = code;
-    for (long long k = 0; k < n; k++) {
-        if (std::isnan(v[k])) {
-            fault.what = "values: value " + std::to_string(k % columns + 1) + " of row " +
-                         std::to_string(k / columns + 1) + " is missing or not a number";
-            return fault.code = KFL_ERROR_FILE_FORMAT;
-        }
+    if (k >= 0) {
+        fault.what = "values: value " + std::to_string(k % columns + 1) + " of row " +
+                     std::to_string(k / columns + 1) + " is missing or not a number";
+        return fault.code = KFL_ERROR_FILE_FORMAT;
     }
-    std::swap(values, scratch);
     return fault.code = KFL_ERROR_NONE;
 }
 

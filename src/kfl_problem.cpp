@@ -5,25 +5,11 @@
  */
 #include "kfl_problem.h"
 
-#include <new>
-
 #include "kfl_problem_type.h"
+#include "kgl_facet.h"
 
 static const char *const kTypeNames[4] = {"Heat Transfer", "Stress Strain",
                                           "Flow through porous media", "Incompressible Flow"};
-
-/* n default-constructed records with new[]; null for n <= 0.  Ends the program through
- * kgl_out_of_memory when memory cannot be obtained. */
-template <typename T>
-static T *new_records(int n)
-{
-    if (n <= 0)
-        return nullptr;
-    T *records = new (std::nothrow) T[n];
-    if (records == nullptr)
-        kgl_out_of_memory(n, (long long)sizeof(T));
-    return records;
-}
 
 /* Drops every record of the kind: boundary conditions, initial conditions, materials. */
 static void release_groups(KFL_ProblemGroups &groups)
@@ -43,23 +29,41 @@ static bool set_group_count(KFL_Problem &problem, KFL_ProblemGroups &groups, int
     if (n == groups.count)
         return false;
     release_groups(groups);
-    groups.bc = new_records<KFL_BoundaryCondition>(n);
-    groups.ic = new_records<KFL_InitialCondition>(n);
-    groups.material = new_records<KFL_Material>(n);
+    groups.bc = kgl_new_array<KFL_BoundaryCondition>(n);
+    groups.ic = kgl_new_array<KFL_InitialCondition>(n);
+    groups.material = kgl_new_array<KFL_Material>(n);
     groups.count = n;
     for (int i = 0; i < n; i++)
         groups.material[i] = problem.material;
     return true;
 }
 
-/* Every group record of the kind := other's (counts are equal by now). */
-static void assign_group_records(KFL_ProblemGroups &groups, const KFL_ProblemGroups &other)
+/* The four group kinds of problem, point groups first; P is KFL_Problem, const or not. */
+template <typename P, typename G>
+static void list_kinds(P &problem, G *kinds[4])
 {
-    for (int i = 0; i < groups.count; i++) {
-        groups.bc[i] = other.bc[i];
-        groups.ic[i] = other.ic[i];
-        groups.material[i] = other.material[i];
+    kinds[0] = &problem.point;
+    kinds[1] = &problem.line;
+    kinds[2] = &problem.face;
+    kinds[3] = &problem.body;
+}
+
+/* Every group record of every kind := other's (counts are equal by now), point groups
+ * first, then the file name. */
+static void take_records(KFL_Problem &problem, const KFL_Problem &other)
+{
+    KFL_ProblemGroups *kinds[4];
+    const KFL_ProblemGroups *others[4];
+    list_kinds(problem, kinds);
+    list_kinds(other, others);
+    for (int k = 0; k < 4; k++) {
+        for (int i = 0; i < kinds[k]->count; i++) {
+            kinds[k]->bc[i] = others[k]->bc[i];
+            kinds[k]->ic[i] = others[k]->ic[i];
+            kinds[k]->material[i] = others[k]->material[i];
+        }
     }
+    problem.file_name = other.file_name;
 }
 
 /* The four counts of other, point groups first. */
@@ -108,19 +112,6 @@ static void take_radiation(KFL_Problem &problem, const KFL_Problem &other)
     problem.gravity = other.gravity;
 }
 
-/* What the copy and the assignment do after the type: settings, radiation, records,
- * file name. */
-static void take_settings_and_records(KFL_Problem &problem, const KFL_Problem &other)
-{
-    take_time_and_solver(problem, other);
-    take_radiation(problem, other);
-    assign_group_records(problem.point, other.point);
-    assign_group_records(problem.line, other.line);
-    assign_group_records(problem.face, other.face);
-    assign_group_records(problem.body, other.body);
-    problem.file_name = other.file_name;
-}
-
 static bool is_known_type(int type)
 {
     return type >= 0 && type <= 3;
@@ -160,11 +151,7 @@ KFL_Problem::KFL_Problem(const KFL_Problem &other)
     take_time_and_solver(*this, other);
     take_counts(*this, other);
     take_radiation(*this, other);
-    assign_group_records(point, other.point);
-    assign_group_records(line, other.line);
-    assign_group_records(face, other.face);
-    assign_group_records(body, other.body);
-    file_name = other.file_name;
+    take_records(*this, other);
 }
 
 KFL_Problem &KFL_Problem::operator=(const KFL_Problem &other)
@@ -174,10 +161,10 @@ KFL_Problem &KFL_Problem::operator=(const KFL_Problem &other)
 
 KFL_Problem::~KFL_Problem()
 {
-    release_groups(point);
-    release_groups(line);
-    release_groups(face);
-    release_groups(body);
+    KFL_ProblemGroups *kinds[4];
+    list_kinds(*this, kinds);
+    for (KFL_ProblemGroups *groups : kinds)
+        release_groups(*groups);
 }
 
 KFL_Problem kfl_problem_init()
@@ -197,13 +184,16 @@ KFL_Problem &kfl_problem_assign(KFL_Problem &problem, const KFL_Problem &other)
         return problem;
     take_counts(problem, other);
     kfl_problem_set_type(problem, other.type);
-    take_settings_and_records(problem, other);
+    take_time_and_solver(problem, other);
+    take_radiation(problem, other);
+    take_records(problem, other);
     return problem;
 }
 
 void kfl_problem_destroy(KFL_Problem &problem)
 {
-    KFL_ProblemGroups *kinds[4] = {&problem.point, &problem.line, &problem.face, &problem.body};
+    KFL_ProblemGroups *kinds[4];
+    list_kinds(problem, kinds);
     for (KFL_ProblemGroups *groups : kinds) {
         release_groups(*groups);
         groups->count = 0;

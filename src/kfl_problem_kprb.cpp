@@ -51,94 +51,66 @@ static std::string group_suffix(int kind, int i)
 
 /* ---- writing ----------------------------------------------------------------------- */
 
-/* The file being written and the code of its first failed line (0 while none failed);
- * after a failure nothing more is written. */
-struct KprbWriter {
-    std::string file;
-    int code;
-};
-
-static void put_string(KprbWriter &w, const std::string &keyword, const std::string &value)
+static void put_blank(KFL_KwLines &w)
 {
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_string(w.file, 'a', keyword, value);
-}
-
-static void put_int(KprbWriter &w, const std::string &keyword, int value)
-{
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_int(w.file, 'a', keyword, value);
-}
-
-static void put_double(KprbWriter &w, const std::string &keyword, double value)
-{
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_double(w.file, 'a', keyword, value);
-}
-
-static void put_blank(KprbWriter &w)
-{
-    put_string(w, "", "");
+    kfl_kw_lines_put(w, kfl_kw_write_string, "", "");
 }
 
 /* A section title as a comment line between two blank lines. */
-static void put_section(KprbWriter &w, const char *title)
+static void put_section(KFL_KwLines &w, const char *title)
 {
     put_blank(w);
-    put_string(w, "#", title);
+    kfl_kw_lines_put(w, kfl_kw_write_string, "#", title);
     put_blank(w);
 }
 
-static void put_time_and_solver(KprbWriter &w, const KFL_Problem &p)
+static void put_time_and_solver(KFL_KwLines &w, const KFL_Problem &p)
 {
     put_section(w, "TIME SET-UP");
-    put_int(w, "TIME_SOLVER:", p.time_solver ? 1 : 0);
-    put_int(w, "NTS:", p.nts);
-    put_double(w, "TSSIZE:", p.tssize);
-    put_double(w, "START_TIME:", p.start_time);
-    put_int(w, "RESTART:", p.restart ? 1 : 0);
-    put_string(w, "RESTART_FILE:", p.restart_file.empty()
-               ? std::string("null") : kfl_string_replace_char(' ', '%', p.restart_file));
-    put_int(w, "WFREQ:", p.wfreq);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "TIME_SOLVER:", p.time_solver ? 1 : 0);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NTS:", p.nts);
+    kfl_kw_lines_put(w, kfl_kw_write_double, "TSSIZE:", p.tssize);
+    kfl_kw_lines_put(w, kfl_kw_write_double, "START_TIME:", p.start_time);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "RESTART:", p.restart ? 1 : 0);
+    kfl_kw_lines_put(w, kfl_kw_write_string, "RESTART_FILE:",
+                     p.restart_file.empty() ? std::string("null")
+                                            : kfl_string_replace_char(' ', '%', p.restart_file));
+    kfl_kw_lines_put(w, kfl_kw_write_int, "WFREQ:", p.wfreq);
     put_section(w, "SOLVER SET-UP");
-    put_int(w, "OFREQ_SOLVER:", p.ofreq_solver);
-    put_int(w, "MATRIX_SOLVER:", p.matrix_solver);
-    put_int(w, "NINNER:", p.ninner);
-    put_int(w, "NOUTER:", p.nouter);
-    put_int(w, "NLINER:", p.nliner);
-    put_double(w, "CVAL:", p.cval);
-    put_int(w, "LOG_WRITE:", p.log_write ? 1 : 0);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "OFREQ_SOLVER:", p.ofreq_solver);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "MATRIX_SOLVER:", p.matrix_solver);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NINNER:", p.ninner);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NOUTER:", p.nouter);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NLINER:", p.nliner);
+    kfl_kw_lines_put(w, kfl_kw_write_double, "CVAL:", p.cval);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "LOG_WRITE:", p.log_write ? 1 : 0);
 }
 
-static void put_mesh_and_radiation(KprbWriter &w, const KFL_Problem &p)
+static void put_mesh_and_radiation(KFL_KwLines &w, const KFL_Problem &p)
 {
     put_section(w, "MESH DESCRIPTION");
-    put_int(w, "NP:", p.point.count);
-    put_int(w, "NL:", p.line.count);
-    put_int(w, "NF:", p.face.count);
-    put_int(w, "NB:", p.body.count);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NP:", p.point.count);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NL:", p.line.count);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NF:", p.face.count);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NB:", p.body.count);
     put_section(w, "RADIATION SET-UP");
-    put_int(w, "RADIATION:", p.radiation ? 1 : 0);
-    put_int(w, "VISIBILITY:", p.visibility ? 1 : 0);
-    put_int(w, "HC_RESOLUTION:", p.hc_resolution);
-    put_string(w, "VF_FILE:", kfl_string_replace_char(' ', '%', p.vf_file));
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_int_vector(w.file, 'a', "emitters:", p.emitters);
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_int_vector(w.file, 'a', "receivers:", p.receivers);
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_double_vector(w.file, 'a', "patch_size:", p.patch_size);
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_double_vector(w.file, 'a', "patch_angle:", p.patch_angle);
-    put_double(w, "ATEMP:", p.atemp);
-    if (w.code == KFL_ERROR_NONE)
-        w.code = kfl_kw_write_double_vector(w.file, 'a', "gravity:", p.gravity);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "RADIATION:", p.radiation ? 1 : 0);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "VISIBILITY:", p.visibility ? 1 : 0);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "HC_RESOLUTION:", p.hc_resolution);
+    kfl_kw_lines_put(w, kfl_kw_write_string, "VF_FILE:",
+                     kfl_string_replace_char(' ', '%', p.vf_file));
+    kfl_kw_lines_put(w, kfl_kw_write_int_vector, "emitters:", p.emitters);
+    kfl_kw_lines_put(w, kfl_kw_write_int_vector, "receivers:", p.receivers);
+    kfl_kw_lines_put(w, kfl_kw_write_double_vector, "patch_size:", p.patch_size);
+    kfl_kw_lines_put(w, kfl_kw_write_double_vector, "patch_angle:", p.patch_angle);
+    kfl_kw_lines_put(w, kfl_kw_write_double, "ATEMP:", p.atemp);
+    kfl_kw_lines_put(w, kfl_kw_write_double_vector, "gravity:", p.gravity);
 }
 
 /* One section of group blocks: 0 boundary conditions, 1 initial conditions, 2
  * materials.  The condition block writers report no failure of their own; a write
  * that fails inside them fails again at the next line of this writer. */
-static void put_blocks(KprbWriter &w, const KFL_Problem &p, int section)
+static void put_blocks(KFL_KwLines &w, const KFL_Problem &p, int section)
 {
     for (int kind = 0; kind < 4; kind++) {
         const KFL_ProblemGroups &g = groups_of(p, kind);
@@ -156,12 +128,12 @@ static void put_blocks(KprbWriter &w, const KFL_Problem &p, int section)
 
 static int write_problem_lines(const KFL_Problem &p, const std::string &file)
 {
-    KprbWriter w = {file, kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0")};
-    put_string(w, "#", "--== Orvix Software - Problem File ==--");
+    KFL_KwLines w = {file, kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0")};
+    kfl_kw_lines_put(w, kfl_kw_write_string, "#", "--== Orvix Software - Problem File ==--");
     put_blank(w);
-    put_string(w, "#", "PROBLEM DESCRIPTION");
-    put_string(w, "PROBLEM_NAME:", p.name);
-    put_int(w, "PROBLEM_TYPE:", p.type);
+    kfl_kw_lines_put(w, kfl_kw_write_string, "#", "PROBLEM DESCRIPTION");
+    kfl_kw_lines_put(w, kfl_kw_write_string, "PROBLEM_NAME:", p.name);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "PROBLEM_TYPE:", p.type);
     put_time_and_solver(w, p);
     put_mesh_and_radiation(w, p);
     put_section(w, "BOUNDARY CONDITIONS");

@@ -8,9 +8,7 @@
  */
 #include "kfl_results.h"
 
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <locale>
 #include <sstream>
 #include <utility>
@@ -28,26 +26,32 @@ static const int kStressStrainCodes[] = {9, 10, 11, 36, 29, 30, 31, 32, 33, 34, 
 static const int kPorousFlowCodes[] = {37, 20, 21, 22, 24, 25, 26};
 static const int kIncompressibleFlowCodes[] = {37, 20, 21, 22, 29, 30, 31};
 
+template <size_t N>
+static int count_of(const int (&)[N])
+{
+    return (int)N;
+}
+
+/* The code lists of the types 0 to 3. */
+static const struct {
+    const int *codes;
+    int count;
+} kTypeLists[4] = {
+    {kHeatTransferCodes, count_of(kHeatTransferCodes)},
+    {kStressStrainCodes, count_of(kStressStrainCodes)},
+    {kPorousFlowCodes, count_of(kPorousFlowCodes)},
+    {kIncompressibleFlowCodes, count_of(kIncompressibleFlowCodes)},
+};
+
 /* The code list of a type 0 to 3 with its length in count; null for any other type. */
 static const int *type_codes(int type, int &count)
 {
-    switch (type) {
-    case 0:
-        count = (int)(sizeof kHeatTransferCodes / sizeof(int));
-        return kHeatTransferCodes;
-    case 1:
-        count = (int)(sizeof kStressStrainCodes / sizeof(int));
-        return kStressStrainCodes;
-    case 2:
-        count = (int)(sizeof kPorousFlowCodes / sizeof(int));
-        return kPorousFlowCodes;
-    case 3:
-        count = (int)(sizeof kIncompressibleFlowCodes / sizeof(int));
-        return kIncompressibleFlowCodes;
-    default:
+    if (type < 0 || type > 3) {
         count = 0;
         return nullptr;
     }
+    count = kTypeLists[type].count;
+    return kTypeLists[type].codes;
 }
 
 /* ---- record helpers ---------------------------------------------------------------- */
@@ -377,34 +381,25 @@ static KGL_Matrix flagged_rows(const KFL_Results &r)
  * 0. */
 static int write_results_lines(const KFL_Results &r, const std::string &file)
 {
-    int code = kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0");
-    if (code == 0)
-        code = kfl_kw_write_string(file, 'a', "#", "--== Orvix Software - Results File ==--");
-    if (code == 0)
-        code = kfl_kw_write_string(file, 'a', "", "");
-    if (code == 0)
-        code = kfl_kw_write_int(file, 'a', "TYPE:", r.type);
-    if (code == 0)
-        code = kfl_kw_write_int(file, 'a', "COMPUTED:", r.computed ? 1 : 0);
-    if (code == 0)
-        code = kfl_kw_write_int_vector(file, 'a', "cvalues:", r.cvalues);
-    if (code != 0 || !r.computed)
-        return code;
-    code = kfl_kw_write_int(file, 'a', "TIMESTEP:", r.timestep);
-    if (code == 0)
-        code = kfl_kw_write_double(file, 'a', "TIME:", r.time);
-    if (code == 0)
-        code = kfl_kw_write_int(file, 'a', "NTIMESTEPS:", r.ntimesteps);
-    if (code == 0)
-        code = kfl_kw_write_int(file, 'a', "NODES:", r.nnodes);
-    if (code == 0)
-        code = kfl_kw_write_int_vector(file, 'a', "timesteps:", r.timesteps);
-    if (code != 0)
-        return code;
+    KFL_KwLines w = {file, kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0")};
+    kfl_kw_lines_put(w, kfl_kw_write_string, "#", "--== Orvix Software - Results File ==--");
+    kfl_kw_lines_put(w, kfl_kw_write_string, "", "");
+    kfl_kw_lines_put(w, kfl_kw_write_int, "TYPE:", r.type);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "COMPUTED:", r.computed ? 1 : 0);
+    kfl_kw_lines_put(w, kfl_kw_write_int_vector, "cvalues:", r.cvalues);
+    if (!r.computed)
+        return w.code;
+    kfl_kw_lines_put(w, kfl_kw_write_int, "TIMESTEP:", r.timestep);
+    kfl_kw_lines_put(w, kfl_kw_write_double, "TIME:", r.time);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NTIMESTEPS:", r.ntimesteps);
+    kfl_kw_lines_put(w, kfl_kw_write_int, "NODES:", r.nnodes);
+    kfl_kw_lines_put(w, kfl_kw_write_int_vector, "timesteps:", r.timesteps);
     /* Every row flagged: the matrix is written as it is, without a copy. */
     if (r.ncomputed == r.nvars && r.values.rows == r.nvars)
-        return kfl_kw_write_double_matrix(file, 'a', "values:", r.values);
-    return kfl_kw_write_double_matrix(file, 'a', "values:", flagged_rows(r));
+        kfl_kw_lines_put(w, kfl_kw_write_double_matrix, "values:", r.values);
+    else
+        kfl_kw_lines_put(w, kfl_kw_write_double_matrix, "values:", flagged_rows(r));
+    return w.code;
 }
 
 int kfl_results_write(const KFL_Results &r, const std::string &file)
@@ -473,25 +468,6 @@ static FieldState read_int_list(const std::string &file, const char *keyword, in
     return FIELD_READ;
 }
 
-/* The matrix after "values:" of rows x nnodes doubles; false when a value is missing or
- * does not parse.  Every entry starts as a NaN, which no number of the file reads as,
- * so an entry still NaN afterwards was never read. */
-static bool read_value_rows(const std::string &file, int rows, int nnodes, KGL_Matrix &out)
-{
-    KGL_Matrix scratch(rows, nnodes);
-    const long long n = (long long)scratch.rows * scratch.cols;
-    double *v = scratch.values.elements;
-    for (long long k = 0; k < n; k++)
-        v[k] = std::numeric_limits<double>::quiet_NaN();
-    if (kfl_kw_read_double_matrix(file, "values:", rows, nnodes, 0, scratch) != KFL_ERROR_NONE)
-        return false;
-    for (long long k = 0; k < n; k++)
-        if (std::isnan(v[k]))
-            return false;
-    std::swap(out, scratch);
-    return true;
-}
-
 /* Keywords of the results file whose following words bound a count of the file. */
 static const char *const kCountedKeywords[] = {"TYPE:", "COMPUTED:", "cvalues:",
                                                "TIMESTEP:", "TIME:", "NTIMESTEPS:",
@@ -538,7 +514,10 @@ static bool read_computed_part(KFL_Results &r, const std::string &file,
     if (flagged > 0 && r.nnodes > 0) {
         if ((long long)flagged * r.nnodes > counts[kCountedValues])
             return false;
-        if (!read_value_rows(file, flagged, r.nnodes, rows))
+        long long missing = -1;
+        if (kfl_kw_read_double_matrix_complete(file, "values:", flagged, r.nnodes, rows,
+                                               missing) != KFL_ERROR_NONE ||
+            missing >= 0)
             return false;
     }
 

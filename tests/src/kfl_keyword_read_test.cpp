@@ -28,7 +28,7 @@
 #include "kfl_error.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
+#include "kfl_test_files.h"
 #include "kgl_fill.h"
 
 #ifdef __SANITIZE_ADDRESS__
@@ -159,6 +159,13 @@ static void fill_list(V &v, int n)
         v[i] = -7;
 }
 
+static void fill_list(KGL_StringVector &v, int n)
+{
+    kgl_stringvector_resize(v, n);
+    for (int i = 0; i < n; i++)
+        v[i] = "-7";
+}
+
 template <typename T>
 static void fill_matrix(KGL_BasicMatrix<T> &m, int rows, int cols)
 {
@@ -168,130 +175,90 @@ static void fill_matrix(KGL_BasicMatrix<T> &m, int rows, int cols)
             m(i, j) = -7;
 }
 
+/* The readers of one case: the plain twin when plain, else the offset reader at offset.
+ * Each returns the code and the target's text in text; the target starts as value, as
+ * one "-7" entry, or presized and filled with -7 as the case says. */
+template <typename T>
+static int read_scalar(const ReadCase &c, const std::string &file, int offset, bool plain,
+                       int (*twin)(const std::string &, const std::string &, T &),
+                       int (*at)(int, const std::string &, const std::string &, T &), T value,
+                       std::string &text)
+{
+    const int code = plain ? twin(file, c.keyword, value) : at(offset, file, c.keyword, value);
+    text = text_of(value);
+    return code;
+}
+
+template <typename V>
+static int read_list(const ReadCase &c, const std::string &file, int offset, bool plain,
+                     int (*twin)(const std::string &, const std::string &, int, int, V &),
+                     int (*at)(int, const std::string &, const std::string &, int, int, V &),
+                     std::string &text)
+{
+    V v;
+    fill_list(v, c.presized ? c.rows : 1);
+    const int code = plain ? twin(file, c.keyword, c.rows, c.skip, v)
+                           : at(offset, file, c.keyword, c.rows, c.skip, v);
+    text = list_text(v);
+    return code;
+}
+
+template <typename M>
+static int read_matrix(const ReadCase &c, const std::string &file, int offset, bool plain,
+                       int (*twin)(const std::string &, const std::string &, int, int, int, M &),
+                       int (*at)(int, const std::string &, const std::string &, int, int, int,
+                                 M &),
+                       std::string &text)
+{
+    M a;
+    fill_matrix(a, c.presized ? c.rows : 1, c.presized ? c.cols : 1);
+    const int code = plain ? twin(file, c.keyword, c.rows, c.cols, c.skip, a)
+                           : at(offset, file, c.keyword, c.rows, c.cols, c.skip, a);
+    text = matrix_text(a);
+    return code;
+}
+
+static int read_case(const ReadCase &c, const std::string &file, int offset, bool plain,
+                     std::string &text)
+{
+    switch (c.kind) {
+    case STRING:
+        return read_scalar(c, file, offset, plain, kfl_kw_read_string, kfl_kw_read_string_at,
+                           std::string("-7"), text);
+    case INT:
+        return read_scalar(c, file, offset, plain, kfl_kw_read_int, kfl_kw_read_int_at, -7, text);
+    case DOUBLE:
+        return read_scalar(c, file, offset, plain, kfl_kw_read_double, kfl_kw_read_double_at,
+                           -7.0, text);
+    case STRINGS:
+        return read_list(c, file, offset, plain, kfl_kw_read_string_list,
+                         kfl_kw_read_string_list_at, text);
+    case INTS:
+        return read_list(c, file, offset, plain, kfl_kw_read_int_vector,
+                         kfl_kw_read_int_vector_at, text);
+    case DOUBLES:
+        return read_list(c, file, offset, plain, kfl_kw_read_double_vector,
+                         kfl_kw_read_double_vector_at, text);
+    case IMATRIX:
+        return read_matrix(c, file, offset, plain, kfl_kw_read_int_matrix,
+                           kfl_kw_read_int_matrix_at, text);
+    case DMATRIX:
+        return read_matrix(c, file, offset, plain, kfl_kw_read_double_matrix,
+                           kfl_kw_read_double_matrix_at, text);
+    }
+    return -1;
+}
+
 /* Runs one case at the given offset and returns the code, the target's text in text. */
 static int run_case(const ReadCase &c, const std::string &file, int offset, std::string &text)
 {
-    const int n = c.presized ? c.rows : 1;
-    const int m = c.presized ? c.cols : 1;
-    int code = -1;
-    switch (c.kind) {
-    case STRING: {
-        std::string s = "-7";
-        code = kfl_kw_read_string_at(offset, file, c.keyword, s);
-        text = s;
-        break;
-    }
-    case INT: {
-        int x = -7;
-        code = kfl_kw_read_int_at(offset, file, c.keyword, x);
-        text = text_of(x);
-        break;
-    }
-    case DOUBLE: {
-        double x = -7;
-        code = kfl_kw_read_double_at(offset, file, c.keyword, x);
-        text = text_of(x);
-        break;
-    }
-    case STRINGS: {
-        KGL_StringVector v(1);
-        v[0] = "-7";
-        code = kfl_kw_read_string_list_at(offset, file, c.keyword, c.rows, c.skip, v);
-        text = list_text(v);
-        break;
-    }
-    case INTS: {
-        KGL_IntegerVector v;
-        fill_list(v, n);
-        code = kfl_kw_read_int_vector_at(offset, file, c.keyword, c.rows, c.skip, v);
-        text = list_text(v);
-        break;
-    }
-    case DOUBLES: {
-        KGL_Vector v;
-        fill_list(v, n);
-        code = kfl_kw_read_double_vector_at(offset, file, c.keyword, c.rows, c.skip, v);
-        text = list_text(v);
-        break;
-    }
-    case IMATRIX: {
-        KGL_IntegerMatrix a;
-        fill_matrix(a, c.presized ? n : 1, m);
-        code = kfl_kw_read_int_matrix_at(offset, file, c.keyword, c.rows, c.cols, c.skip, a);
-        text = matrix_text(a);
-        break;
-    }
-    case DMATRIX: {
-        KGL_Matrix a;
-        fill_matrix(a, c.presized ? n : 1, m);
-        code = kfl_kw_read_double_matrix_at(offset, file, c.keyword, c.rows, c.cols, c.skip, a);
-        text = matrix_text(a);
-        break;
-    }
-    }
-    return code;
+    return read_case(c, file, offset, false, text);
 }
 
 /* The plain twins must agree with the offset readers at offset 0. */
 static int run_plain(const ReadCase &c, const std::string &file, std::string &text)
 {
-    int code = -1;
-    switch (c.kind) {
-    case STRING: {
-        std::string s = "-7";
-        code = kfl_kw_read_string(file, c.keyword, s);
-        text = s;
-        break;
-    }
-    case INT: {
-        int x = -7;
-        code = kfl_kw_read_int(file, c.keyword, x);
-        text = text_of(x);
-        break;
-    }
-    case DOUBLE: {
-        double x = -7;
-        code = kfl_kw_read_double(file, c.keyword, x);
-        text = text_of(x);
-        break;
-    }
-    case STRINGS: {
-        KGL_StringVector v(1);
-        v[0] = "-7";
-        code = kfl_kw_read_string_list(file, c.keyword, c.rows, c.skip, v);
-        text = list_text(v);
-        break;
-    }
-    case INTS: {
-        KGL_IntegerVector v;
-        fill_list(v, c.presized ? c.rows : 1);
-        code = kfl_kw_read_int_vector(file, c.keyword, c.rows, c.skip, v);
-        text = list_text(v);
-        break;
-    }
-    case DOUBLES: {
-        KGL_Vector v;
-        fill_list(v, c.presized ? c.rows : 1);
-        code = kfl_kw_read_double_vector(file, c.keyword, c.rows, c.skip, v);
-        text = list_text(v);
-        break;
-    }
-    case IMATRIX: {
-        KGL_IntegerMatrix a;
-        fill_matrix(a, c.presized ? c.rows : 1, c.presized ? c.cols : 1);
-        code = kfl_kw_read_int_matrix(file, c.keyword, c.rows, c.cols, c.skip, a);
-        text = matrix_text(a);
-        break;
-    }
-    case DMATRIX: {
-        KGL_Matrix a;
-        fill_matrix(a, c.presized ? c.rows : 1, c.presized ? c.cols : 1);
-        code = kfl_kw_read_double_matrix(file, c.keyword, c.rows, c.cols, c.skip, a);
-        text = matrix_text(a);
-        break;
-    }
-    }
-    return code;
+    return read_case(c, file, 0, true, text);
 }
 
 /* A keyword listed more than once has its position at its first entry. */
@@ -339,8 +306,7 @@ TEST(KflKeywordRead, ReadTable)
 static std::string crlf_copy(const std::string &dir)
 {
     const std::string file = dir + "/entries_crlf.kwd";
-    const std::string text = read_file_bytes(fixture_path());
-    write_file_bytes(file, kfl_string_replace("\n", "\r\n", text));
+    write_file_bytes(file, crlf(read_file_bytes(fixture_path())));
     return file;
 }
 
@@ -721,6 +687,41 @@ TEST(KflKeywordRead, SparseTargetKeepsSlotRules)
     EXPECT_EQ(2, cols[1]);
 }
 
+/* Every value of the complete matrix is required; the first one missing is named and the
+ * target stays as it was. */
+TEST(KflKeywordRead, CompleteMatrixNamesTheFirstMissingValue)
+{
+    struct Case {
+        const char *name;
+        const char *text;  /* null: the file does not exist */
+        int code;
+        long long missing;
+        const char *expect;
+    };
+    const Case cases[] = {
+        {"every value", "M 1 2 \n3 4 \n", 0, -1, "1 2;3 4"},
+        {"crlf line ends", "M\r\n1 2\r\n3 4\r\n", 0, -1, "1 2;3 4"},
+        {"a word that is no number", "M 1 2 \n3 x \n", 0, 3, "-7"},
+        {"truncated", "M 1 2 \n3", 0, 3, "-7"},
+        {"absent keyword", "N 1 2 \n3 4 \n", KFL_ERROR_FLAG_NOT_FOUND, -1, "-7"},
+        {"no file", nullptr, KFL_ERROR_FILE_READ, -1, "-7"},
+    };
+    const std::string file = make_temp_dir() + "/complete.kwd";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.text)
+            ASSERT_TRUE(write_file_bytes(file, c.text));
+        else
+            std::remove(file.c_str());
+        KGL_Matrix m;
+        fill_matrix(m, 1, 1);
+        long long missing = 99;
+        EXPECT_EQ(c.code, kfl_kw_read_double_matrix_complete(file, "M", 2, 2, m, missing));
+        EXPECT_EQ(c.missing, missing);
+        EXPECT_EQ(c.expect, matrix_text(m));
+    }
+}
+
 /* ---- write then read ------------------------------------------------------------------- */
 
 TEST(KflKeywordRead, WriteThenReadEveryType)
@@ -774,44 +775,25 @@ TEST(KflKeywordRead, WriteThenReadEveryType)
     EXPECT_EQ(0, kfl_kw_read_double(f, "D", d));
     EXPECT_EQ(0.1, d);
 
-    struct ListCase {
-        const char *keyword;
-        int skip;
+    /* Read back through the plain twins of the read table. */
+    static const ReadCase kBackCases[] = {
+        {"SL", STRINGS, "SL", PLAIN, 3, 0, 0, false, 0, "alpha|beta|gamma"},
+        {"SB", STRINGS, "SB", PLAIN, 3, 0, 0, false, 0, "alpha|beta|gamma"},
+        {"SI", STRINGS, "SI", PLAIN, 3, 0, 1, false, 0, "alpha|beta|gamma"},
+        {"IV", INTS, "IV", PLAIN, 3, 0, 0, false, 0, "-1|0|2147483647"},
+        {"IVI", INTS, "IVI", PLAIN, 3, 0, 1, false, 0, "-1|0|2147483647"},
+        {"DV", DOUBLES, "DV", PLAIN, 2, 0, 0, false, 0, "273.15|-1e-300"},
+        {"DVI", DOUBLES, "DVI", PLAIN, 2, 0, 1, false, 0, "273.15|-1e-300"},
+        {"IM", IMATRIX, "IM", PLAIN, 2, 3, 0, false, 0, "-3 -2 -1;7 8 9"},
+        {"IMI", IMATRIX, "IMI", PLAIN, 2, 3, 1, false, 0, "-3 -2 -1;7 8 9"},
+        {"DM", DMATRIX, "DM", PLAIN, 1, 2, 0, false, 0, "1.5 1e+300"},
+        {"DMI", DMATRIX, "DMI", PLAIN, 1, 2, 1, false, 0, "1.5 1e+300"},
     };
-    KGL_StringVector sl;
-    const ListCase string_lists[] = {{"SL", 0}, {"SB", 0}, {"SI", 1}};
-    for (const ListCase &c : string_lists) {
-        SCOPED_TRACE(c.keyword);
-        EXPECT_EQ(0, kfl_kw_read_string_list(f, c.keyword, 3, c.skip, sl));
-        EXPECT_EQ("alpha|beta|gamma", list_text(sl));
-    }
-    const ListCase int_lists[] = {{"IV", 0}, {"IVI", 1}};
-    for (const ListCase &c : int_lists) {
-        SCOPED_TRACE(c.keyword);
-        KGL_IntegerVector v;
-        EXPECT_EQ(0, kfl_kw_read_int_vector(f, c.keyword, 3, c.skip, v));
-        EXPECT_EQ("-1|0|2147483647", list_text(v));
-    }
-    const ListCase double_lists[] = {{"DV", 0}, {"DVI", 1}};
-    for (const ListCase &c : double_lists) {
-        SCOPED_TRACE(c.keyword);
-        KGL_Vector v;
-        EXPECT_EQ(0, kfl_kw_read_double_vector(f, c.keyword, 2, c.skip, v));
-        EXPECT_EQ("273.15|-1e-300", list_text(v));
-    }
-    const ListCase int_matrices[] = {{"IM", 0}, {"IMI", 1}};
-    for (const ListCase &c : int_matrices) {
-        SCOPED_TRACE(c.keyword);
-        KGL_IntegerMatrix m;
-        EXPECT_EQ(0, kfl_kw_read_int_matrix(f, c.keyword, 2, 3, c.skip, m));
-        EXPECT_EQ("-3 -2 -1;7 8 9", matrix_text(m));
-    }
-    const ListCase double_matrices[] = {{"DM", 0}, {"DMI", 1}};
-    for (const ListCase &c : double_matrices) {
-        SCOPED_TRACE(c.keyword);
-        KGL_Matrix m;
-        EXPECT_EQ(0, kfl_kw_read_double_matrix(f, c.keyword, 1, 2, c.skip, m));
-        EXPECT_EQ("1.5 1e+300", matrix_text(m));
+    for (const ReadCase &c : kBackCases) {
+        SCOPED_TRACE(c.name);
+        std::string text;
+        EXPECT_EQ(0, run_plain(c, f, text));
+        EXPECT_EQ(c.expect, text);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_keyword_write.h"
+#include "kfl_test_files.h"
 
 /* Types and helpers of this file stay local to it. */
 namespace {
@@ -23,25 +24,6 @@ namespace {
 static std::string data_path(const std::string &name)
 {
     return std::string(KLS_TEST_DATA_DIR) + "/kfl_keyword_write/" + name;
-}
-
-static KGL_StringVector strings(std::initializer_list<const char *> items)
-{
-    KGL_StringVector v((int)items.size());
-    int i = 0;
-    for (const char *s : items)
-        v[i++] = s;
-    return v;
-}
-
-template <typename T>
-static KGL_NumericVector<T> numbers(std::initializer_list<T> items)
-{
-    KGL_NumericVector<T> v((int)items.size());
-    int i = 0;
-    for (T x : items)
-        v[i++] = x;
-    return v;
 }
 
 template <typename T>
@@ -293,6 +275,26 @@ TEST(KflKeywordWrite, FailedWriteIsNoSuccess)
     setrlimit(RLIMIT_FSIZE, &old_limit);
     signal(SIGXFSZ, old_handler);
     EXPECT_EQ(KFL_ERROR_FILE_WRITE, code);
+}
+
+/* After the first failed entry nothing more reaches the file, and the code stays. */
+TEST(KflKeywordWrite, LinesStopAtTheFirstFailure)
+{
+    const std::string dir = make_temp_dir();
+    const std::string file = dir + "/lines.kwd";
+    const std::string text = "!VERSION: 1.0.0\nN: 3\nV:\n1.000000e+00\n2.500000e+00\n";
+    KFL_KwLines w = {file, kfl_kw_write_string(file, 'w', "!VERSION:", "1.0.0")};
+    kfl_kw_lines_put(w, kfl_kw_write_int, "N:", 3);
+    kfl_kw_lines_put(w, kfl_kw_write_double_vector, "V:", doubles({1.0, 2.5}));
+    EXPECT_EQ(KFL_ERROR_NONE, w.code);
+    EXPECT_EQ(text, read_file_bytes(file));
+    w.file = dir; /* a directory: the entry fails */
+    kfl_kw_lines_put(w, kfl_kw_write_int, "N:", 4);
+    EXPECT_EQ(KFL_ERROR_FILE_WRITE, w.code);
+    w.file = file;
+    kfl_kw_lines_put(w, kfl_kw_write_string, "S:", "late");
+    EXPECT_EQ(KFL_ERROR_FILE_WRITE, w.code);
+    EXPECT_EQ(text, read_file_bytes(file));
 }
 
 TEST(KflKeywordWrite, FileRemove)

@@ -6,42 +6,17 @@
  */
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
 
-#include <dirent.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include "capture.h"
 #include "kfl_link.h"
+#include "kfl_test_files.h"
 
 static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_link";
 
 namespace {
-
-/* A file-size limit for the process while it lives; writes beyond it fail (also for
- * root, which permission bits would not stop). */
-class LinkFileSizeLimit {
-public:
-    explicit LinkFileSizeLimit(rlim_t bytes)
-    {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~LinkFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    struct rlimit old_;
-    void (*old_handler_)(int);
-};
 
 struct LinkFaultCase {
     const char *name;
@@ -67,28 +42,6 @@ static std::string describe(const KFL_Link &link)
             text += buf;
         }
     return text;
-}
-
-/* The number of entries of a directory other than "." and "..". */
-static int entries_in(const std::string &dir)
-{
-    int n = 0;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                n++;
-        closedir(d);
-    }
-    return n;
-}
-
-static KGL_Vector vector_of(double a, double b, double c)
-{
-    KGL_Vector v(3);
-    v[0] = a;
-    v[1] = b;
-    v[2] = c;
-    return v;
 }
 
 /* A record read completely from the fixture with codes 9, 10 and 11 for 3 nodes. */
@@ -120,8 +73,8 @@ TEST(KflLink, NewRecordDeliversNothing)
 {
     KFL_Link link = kfl_link_init();
     kfl_link_set_nnodes(link, 3);
-    kfl_link_set_values(link, 1, vector_of(1, 2, 3));
-    KGL_Vector out = vector_of(7, 8, 9);
+    kfl_link_set_values(link, 1, doubles({1, 2, 3}));
+    KGL_Vector out = doubles({7, 8, 9});
     EXPECT_FALSE(kfl_link_get_values(link, 1, out));
     EXPECT_FALSE(kfl_link_get_values(link, 2, out));
     EXPECT_EQ(7.0, out[0]);
@@ -131,9 +84,9 @@ TEST(KflLink, NewRecordDeliversNothing)
 TEST(KflLink, SetValuesAppendsOrOverwrites)
 {
     KFL_Link link = read_displacements();
-    kfl_link_set_values(link, 10, vector_of(-1, -2, -3));
+    kfl_link_set_values(link, 10, doubles({-1, -2, -3}));
     EXPECT_EQ(3, link.nvars);
-    kfl_link_set_values(link, 1, vector_of(300, 310, 320));
+    kfl_link_set_values(link, 1, doubles({300, 310, 320}));
     EXPECT_EQ(4, link.nvars);
     ASSERT_EQ(4, link.variables.count);
     EXPECT_EQ(1, link.variables[3]);
@@ -155,7 +108,7 @@ TEST(KflLink, SetValuesAppendsOrOverwrites)
 TEST(KflLink, WrittenFileIsExactAndReadsBack)
 {
     KFL_Link link = read_displacements();
-    kfl_link_set_values(link, 1, vector_of(300, 310, 320));
+    kfl_link_set_values(link, 1, doubles({300, 310, 320}));
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/out.lnk";
     OutputCapture capture;
@@ -177,7 +130,7 @@ TEST(KflLink, UnreadFileWritesTheTemperatureAlone)
         OutputCapture capture;
         EXPECT_FALSE(kfl_link_read(link, dir + "/missing.lnk"));
     }
-    kfl_link_set_values(link, 1, vector_of(300, 310, 320));
+    kfl_link_set_values(link, 1, doubles({300, 310, 320}));
     ASSERT_TRUE(kfl_link_write(link, dir + "/t.lnk"));
     EXPECT_EQ("!VERSION: 1.0.0\nNNODES: 3\nNVARS: 1\nvariables: 1\n"
               "values: 3.000000e+02 3.100000e+02 3.200000e+02 \n",
@@ -290,7 +243,7 @@ TEST(KflLink, FailedWriteIsReportedAndKeepsTheOldFile)
     bool written;
     std::string err;
     {
-        LinkFileSizeLimit limit(64 * 1024);
+        FileSizeLimit limit(64 * 1024);
         OutputCapture capture;
         written = kfl_link_write(big, path);
         err = capture.err();

@@ -5,15 +5,13 @@
  */
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
-
-#include <dirent.h>
 
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_material.h"
+#include "kfl_test_files.h"
 
 static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_material";
 
@@ -46,31 +44,11 @@ static std::string properties_of(const KFL_Material &m)
 /* The names in a directory, sorted and joined by ",", without "." and "..". */
 static std::string directory_entries(const std::string &dir)
 {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (const dirent *e = readdir(d)) {
-            std::string name = e->d_name;
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<std::string> names = sorted_entries(dir);
     std::string text;
     for (size_t i = 0; i < names.size(); i++)
         text += (i ? "," : "") + names[i];
     return text;
-}
-
-static std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
 }
 
 TEST(KflMaterial, AddRemoveAndResizeKeepTheListsTogether)

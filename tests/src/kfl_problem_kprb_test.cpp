@@ -6,45 +6,18 @@
  */
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <string>
-
-#include <dirent.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_problem_type.h"
+#include "kfl_test_files.h"
 
 static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_problem_kprb";
 
 namespace {
-
-/* A file-size limit for the process while it lives; writes beyond it fail (also for
- * root, which permission bits would not stop). */
-class KprbFileSizeLimit {
-public:
-    explicit KprbFileSizeLimit(rlim_t bytes)
-    {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~KprbFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    struct rlimit old_;
-    void (*old_handler_)(int);
-};
 
 struct FileNameCase {
     const char *name;
@@ -225,18 +198,6 @@ static int read_text(KFL_Problem &p, const std::string &dir, const std::string &
     EXPECT_TRUE(write_file_bytes(path, text));
     kfl_problem_set_file_name(p, path);
     return kfl_problem_read(p);
-}
-
-static int entries_in(const std::string &dir)
-{
-    int n = 0;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                n++;
-        closedir(d);
-    }
-    return n;
 }
 
 TEST(KflProblemKprb, HandWrittenFileReadsIntoTheExpectedRecord)
@@ -513,7 +474,7 @@ TEST(KflProblemKprb, FailedWriteIsReportedAndKeepsTheOldFile)
     kfl_problem_set_file_name(p, path);
     int code;
     {
-        KprbFileSizeLimit limit(1024);
+        FileSizeLimit limit(1024);
         code = kfl_problem_write(p);
     }
     EXPECT_EQ(KFL_ERROR_FILE_WRITE, code);

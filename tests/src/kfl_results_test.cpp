@@ -6,46 +6,19 @@
  */
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <string>
-#include <vector>
 
-#include <dirent.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "capture.h"
 #include "kfl_results.h"
+#include "kfl_test_files.h"
 
 static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_results";
 
 namespace {
-
-/* A file-size limit for the process while it lives; writes beyond it fail (also for
- * root, which permission bits would not stop). */
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        old_handler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lim = old_;
-        lim.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    struct rlimit old_;
-    void (*old_handler_)(int);
-};
 
 struct StepNameCase {
     const char *name;
@@ -72,27 +45,10 @@ static bool file_exists(const std::string &path)
 /* The names in a directory other than "." and "..", sorted, one per line. */
 static std::string directory_listing(const std::string &dir)
 {
-    std::vector<std::string> names;
-    if (DIR *d = opendir(dir.c_str())) {
-        while (struct dirent *e = readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
     std::string text;
-    for (const std::string &n : names)
+    for (const std::string &n : sorted_entries(dir))
         text += n + "\n";
     return text;
-}
-
-static KGL_Vector vector_of(std::initializer_list<double> values)
-{
-    KGL_Vector v((int)values.size());
-    int i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
 }
 
 /* A type-1 record with 3 nodes, only codes 9 and 10 flagged, and their values. */
@@ -104,8 +60,8 @@ static KFL_Results two_row_record()
     for (int code : {11, 36, 29, 30, 31, 32, 33, 34, 13, 14, 15})
         kfl_results_set_computed_variable(r, code, false);
     kfl_results_set_computed(r, true);
-    kfl_results_set_values(r, 9, vector_of({1.0, -2.0, 3.5}));
-    kfl_results_set_values(r, 10, vector_of({4.0, 5.0, -0.625}));
+    kfl_results_set_values(r, 9, doubles({1.0, -2.0, 3.5}));
+    kfl_results_set_values(r, 10, doubles({4.0, 5.0, -0.625}));
     kfl_results_set_ntimesteps(r, 2);
     KGL_IntegerVector steps(2);
     steps[0] = 2;
@@ -198,17 +154,17 @@ TEST(KflResults, ValuesNeedComputedAndAFlag)
 {
     KFL_Results r = kfl_results_init();
     kfl_results_set_nnodes(r, 3);
-    kfl_results_set_values(r, 1, vector_of({1.0, 2.0, 3.0}));
+    kfl_results_set_values(r, 1, doubles({1.0, 2.0, 3.0}));
     EXPECT_EQ(0.0, kfl_results_get_value(r, 1, 2));
 
     kfl_results_set_computed(r, true);
     kfl_results_set_computed_variable(r, 3, false);
-    kfl_results_set_values(r, 3, vector_of({1.0, 2.0, 3.0}));
+    kfl_results_set_values(r, 3, doubles({1.0, 2.0, 3.0}));
     kfl_results_set_value(r, 3, 1, 9.0);
     EXPECT_EQ(0.0, kfl_results_get_value(r, 3, 2));
-    kfl_results_set_values(r, 2, vector_of({1.0, 2.0, 3.0})); /* not in the list */
+    kfl_results_set_values(r, 2, doubles({1.0, 2.0, 3.0})); /* not in the list */
 
-    kfl_results_set_values(r, 1, vector_of({300.0, 250.0, 310.0}));
+    kfl_results_set_values(r, 1, doubles({300.0, 250.0, 310.0}));
     EXPECT_EQ(250.0, kfl_results_get_min_max(r, 1)[0]);
     EXPECT_EQ(310.0, kfl_results_get_min_max(r, 1)[1]);
     kfl_results_set_value(r, 1, 0, 400.0);
@@ -228,7 +184,7 @@ TEST(KflResults, NodeCountChangeKeepsTheOverlap)
     KFL_Results r = kfl_results_init();
     kfl_results_set_computed(r, true);
     kfl_results_set_nnodes(r, 2);
-    kfl_results_set_values(r, 4, vector_of({7.0, 8.0}));
+    kfl_results_set_values(r, 4, doubles({7.0, 8.0}));
     kfl_results_set_nnodes(r, 3);
     EXPECT_EQ(7.0, kfl_results_get_value(r, 4, 0));
     EXPECT_EQ(8.0, kfl_results_get_value(r, 4, 1));
@@ -255,7 +211,7 @@ TEST(KflResults, CopyTakesFlaggedRowsOnly)
     KFL_Results src = kfl_results_init();
     kfl_results_set_nnodes(src, 2);
     kfl_results_set_computed(src, true);
-    kfl_results_set_values(src, 1, vector_of({1.0, 2.0}));
+    kfl_results_set_values(src, 1, doubles({1.0, 2.0}));
     kfl_results_set_computed_variable(src, 5, false);
     kfl_results_set_computed(src, false);
     KFL_Results dst = kfl_results_copy(src);
@@ -306,17 +262,11 @@ TEST(KflResults, AllFlaggedRoundTripWithCrlf)
     kfl_results_set_computed(r, true);
     const int codes[] = {1, 3, 4, 5, 7, 8};
     for (int i = 0; i < 6; i++)
-        kfl_results_set_values(r, codes[i], vector_of({273.15 + i, -1.5e-3 * i, 1e6, 0.0}));
+        kfl_results_set_values(r, codes[i], doubles({273.15 + i, -1.5e-3 * i, 1e6, 0.0}));
     const std::string dir = make_temp_dir();
     ASSERT_EQ(1, kfl_results_write(r, dir + "/all.kres"));
 
-    std::string text = read_file_bytes(dir + "/all.kres"), crlf;
-    for (char ch : text) {
-        if (ch == '\n')
-            crlf += '\r';
-        crlf += ch;
-    }
-    ASSERT_TRUE(write_file_bytes(dir + "/crlf.kres", crlf));
+    ASSERT_TRUE(write_file_bytes(dir + "/crlf.kres", crlf(read_file_bytes(dir + "/all.kres"))));
     for (const char *name : {"/all.kres", "/crlf.kres"}) {
         SCOPED_TRACE(name);
         KFL_Results back = kfl_results_init();
