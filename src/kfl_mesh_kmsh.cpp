@@ -333,7 +333,10 @@ static int read_description(MeshFile &file, KFL_Mesh &fresh)
     int code = kfl_kw_read_string_at(position(file, K_TITLE), file.path, "TITLE:", word);
     if (read_broke(code))
         return code;
-    if (code == KFL_ERROR_NONE)
+    /* An empty title is written as the bare keyword line, so the word read is the next
+     * keyword of the layout; the title then stays empty. */
+    const bool empty_title = file.words[K_TITLE] == 0 && word == "COMMENT:";
+    if (code == KFL_ERROR_NONE && !empty_title)
         fresh.title = kfl_string_replace_char('_', ' ', word);
     word.clear();
     code = kfl_kw_read_string_at(position(file, K_COMMENT), file.path, "COMMENT:", word);

@@ -302,6 +302,7 @@ TEST(KflMeshKmsh, TextsAreStoredAsSingleWords)
         {"empty comment", "t", "", "g", "TITLE: t\n", "COMMENT: no_comment\n", "t", "", "g"},
         {"comment no comment", "t", "no comment", "g", "TITLE: t\n", "COMMENT: no_comment\n",
          "t", "", "g"},
+        {"empty title", "", "c", "g", "TITLE: \n", "COMMENT: c\n", "", "c", "g"},
     };
     const std::string path = make_temp_dir() + "/texts.kmsh";
     for (const Case &c : cases) {
