@@ -152,8 +152,16 @@ int kfl_bc_write_block(const KFL_BoundaryCondition &bc, const std::string &suffi
 int kfl_bc_read_block(KFL_BoundaryCondition &bc, const std::string &suffix,
                       const std::string &file)
 {
-    kfl_condition_read_block_type(bc.condition, kBcPrefix, suffix, file);
+    static const int kFromStart[3] = {0, 0, 0};
+    return kfl_bc_read_block_at(bc, suffix, file, kFromStart);
+}
+
+int kfl_bc_read_block_at(KFL_BoundaryCondition &bc, const std::string &suffix,
+                         const std::string &file, const int offsets[3])
+{
+    kfl_condition_read_block_type_at(bc.condition, kBcPrefix, suffix, file, offsets[0]);
     kfl_bc_set_type(bc, bc.condition.type);
-    kfl_condition_read_block_lists(bc.condition, kBcPrefix, suffix, file);
+    kfl_condition_read_block_lists_at(bc.condition, kBcPrefix, suffix, file, offsets[1],
+                                      offsets[2]);
     return 0;
 }

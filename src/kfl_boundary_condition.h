@@ -101,4 +101,12 @@ int kfl_bc_write_block(const KFL_BoundaryCondition &bc, const std::string &suffi
 int kfl_bc_read_block(KFL_BoundaryCondition &bc, const std::string &suffix,
                       const std::string &file);
 
+/* As kfl_bc_read_block, with the offsets of "KCND_BC_TYPE:", "KCND_BC_values:" and
+ * "KCND_BC_includ:" + suffix in offsets[0], [1] and [2]: -1 for a keyword known to be
+ * absent, 0 for a search from the start, or a position in front of the keyword's first
+ * occurrence (see kfl_condition_read_block_type_at).  Reads what kfl_bc_read_block
+ * reads.  Always returns 0. */
+int kfl_bc_read_block_at(KFL_BoundaryCondition &bc, const std::string &suffix,
+                         const std::string &file, const int offsets[3]);
+
 #endif

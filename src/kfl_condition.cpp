@@ -159,12 +159,33 @@ void kfl_condition_write_block(const KFL_Condition &c, const std::string &prefix
 void kfl_condition_read_block_type(KFL_Condition &c, const std::string &prefix,
                                    const std::string &suffix, const std::string &file)
 {
-    kfl_kw_read_int(file, prefix + "TYPE:" + suffix, c.type);
+    kfl_condition_read_block_type_at(c, prefix, suffix, file, 0);
 }
 
 void kfl_condition_read_block_lists(KFL_Condition &c, const std::string &prefix,
                                     const std::string &suffix, const std::string &file)
 {
-    kfl_kw_read_double_vector(file, prefix + "values:" + suffix, c.count, 0, c.values);
-    kfl_kw_read_int_vector(file, prefix + "includ:" + suffix, c.count, 0, c.include);
+    kfl_condition_read_block_lists_at(c, prefix, suffix, file, 0, 0);
+}
+
+/* A keyword known to be absent is not searched: the search from the start would find
+ * nothing and leave the target as it is, which skipping does too. */
+void kfl_condition_read_block_type_at(KFL_Condition &c, const std::string &prefix,
+                                      const std::string &suffix, const std::string &file,
+                                      int type_offset)
+{
+    if (type_offset >= 0)
+        kfl_kw_read_int_at(type_offset, file, prefix + "TYPE:" + suffix, c.type);
+}
+
+void kfl_condition_read_block_lists_at(KFL_Condition &c, const std::string &prefix,
+                                       const std::string &suffix, const std::string &file,
+                                       int values_offset, int include_offset)
+{
+    if (values_offset >= 0)
+        kfl_kw_read_double_vector_at(values_offset, file, prefix + "values:" + suffix, c.count,
+                                     0, c.values);
+    if (include_offset >= 0)
+        kfl_kw_read_int_vector_at(include_offset, file, prefix + "includ:" + suffix, c.count,
+                                  0, c.include);
 }

@@ -100,4 +100,18 @@ void kfl_condition_read_block_type(KFL_Condition &c, const std::string &prefix,
 void kfl_condition_read_block_lists(KFL_Condition &c, const std::string &prefix,
                                     const std::string &suffix, const std::string &file);
 
+/* As the two readers above, each keyword searched from its own offset instead of the
+ * start of the file.  An offset is -1 for a keyword known to be absent from the file
+ * (nothing is read), 0 for a search from the start, or otherwise a stream position in
+ * front of the keyword's first occurrence that does not split a word (such as the end
+ * of the word before it); each of these reads exactly what a search from the start
+ * reads, and a caller that found the positions of many keywords in one pass reads
+ * every block without scanning the file again. */
+void kfl_condition_read_block_type_at(KFL_Condition &c, const std::string &prefix,
+                                      const std::string &suffix, const std::string &file,
+                                      int type_offset);
+void kfl_condition_read_block_lists_at(KFL_Condition &c, const std::string &prefix,
+                                       const std::string &suffix, const std::string &file,
+                                       int values_offset, int include_offset);
+
 #endif

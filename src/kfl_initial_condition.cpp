@@ -134,8 +134,16 @@ int kfl_ic_write_block(const KFL_InitialCondition &ic, const std::string &suffix
 int kfl_ic_read_block(KFL_InitialCondition &ic, const std::string &suffix,
                       const std::string &file)
 {
-    kfl_condition_read_block_type(ic.condition, kIcPrefix, suffix, file);
+    static const int kFromStart[3] = {0, 0, 0};
+    return kfl_ic_read_block_at(ic, suffix, file, kFromStart);
+}
+
+int kfl_ic_read_block_at(KFL_InitialCondition &ic, const std::string &suffix,
+                         const std::string &file, const int offsets[3])
+{
+    kfl_condition_read_block_type_at(ic.condition, kIcPrefix, suffix, file, offsets[0]);
     kfl_ic_set_type(ic, ic.condition.type);
-    kfl_condition_read_block_lists(ic.condition, kIcPrefix, suffix, file);
+    kfl_condition_read_block_lists_at(ic.condition, kIcPrefix, suffix, file, offsets[1],
+                                      offsets[2]);
     return 0;
 }

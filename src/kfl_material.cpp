@@ -270,11 +270,15 @@ static int write_properties(const KFL_Material &material, const std::string &fil
     return code;
 }
 
-/* True when n property rows of three words each can follow keyword in the file. */
-static bool count_fits_file(int n, const std::string &file, const std::string &keyword)
+/* True when n property rows of three words each can follow keyword in the file: words is
+ * the number of words behind the keyword's last occurrence, or -1 to count them here. */
+static bool count_fits_file(int n, const std::string &file, const std::string &keyword,
+                            long long words)
 {
     if (n < 0)
         return false;
+    if (words >= 0)
+        return 3LL * n <= words;
     KGL_StringVector keywords(1);
     keywords[0] = keyword;
     KGL_IntegerVector positions;
@@ -291,17 +295,20 @@ struct PropertyTable {
     KGL_StringVector units;
 };
 
-/* Reads names, values and units of n rows after keyword into table, which starts as
- * the material's own so that a value that does not parse keeps what the keyword reader
+/* Reads names, values and units of n rows after keyword, searched from offset (-1 when
+ * it is known to be absent: 4 and nothing read), into table, which starts as the
+ * material's own so that a value that does not parse keeps what the keyword reader
  * leaves there.  Returns the code of the unit read. */
-static int read_properties(const std::string &file, const std::string &keyword, int n,
-                           PropertyTable &table)
+static int read_properties(int offset, const std::string &file, const std::string &keyword,
+                           int n, PropertyTable &table)
 {
-    if (kfl_kw_read_string_list(file, keyword, n, 0, table.names) == KFL_ERROR_NONE)
+    if (offset < 0)
+        return KFL_ERROR_FLAG_NOT_FOUND;
+    if (kfl_kw_read_string_list_at(offset, file, keyword, n, 0, table.names) == KFL_ERROR_NONE)
         for (int i = 0; i < table.names.count; i++)
             table.names[i] = decode_word(table.names[i], nullptr);
-    kfl_kw_read_double_vector(file, keyword, n, 1, table.values);
-    int code = kfl_kw_read_string_list(file, keyword, n, 2, table.units);
+    kfl_kw_read_double_vector_at(offset, file, keyword, n, 1, table.values);
+    int code = kfl_kw_read_string_list_at(offset, file, keyword, n, 2, table.units);
     if (code == KFL_ERROR_NONE)
         for (int i = 0; i < table.units.count; i++)
             table.units[i] = decode_unit(table.units[i]);
@@ -326,15 +333,26 @@ static void store_table(KFL_Material &material, const PropertyTable &table)
     material.property_units = table.units;
 }
 
-/* Reads one text keyword; true with the word when the file holds the keyword and a
- * word after it. */
-static bool read_word(const std::string &file, const std::string &keyword, std::string &word)
+/* Reads one text keyword, searched from offset (-1: known to be absent); true with the
+ * word when the file holds the keyword and a word after it. */
+static bool read_word(int offset, const std::string &file, const std::string &keyword,
+                      std::string &word)
 {
     std::string read;
-    if (kfl_kw_read_string(file, keyword, read) != KFL_ERROR_NONE || read.empty())
+    if (offset < 0 || kfl_kw_read_string_at(offset, file, keyword, read) != KFL_ERROR_NONE ||
+        read.empty())
         return false;
     word = read;
     return true;
+}
+
+/* Reads the integer after keyword, searched from offset; -1 as offset gives 4 without
+ * reading, as for a keyword that a search finds nowhere. */
+static int read_int(int offset, const std::string &file, const std::string &keyword, int &value)
+{
+    if (offset < 0)
+        return KFL_ERROR_FLAG_NOT_FOUND;
+    return kfl_kw_read_int_at(offset, file, keyword, value);
 }
 
 /* ---- material block ---------------------------------------------------------------- */
@@ -352,22 +370,31 @@ int kfl_material_write_block(const KFL_Material &material, const std::string &su
 int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
                             const std::string &file)
 {
+    static const int kFromStart[3] = {0, 0, 0};
+    return kfl_material_read_block_at(material, suffix, file, kFromStart, -1);
+}
+
+int kfl_material_read_block_at(KFL_Material &material, const std::string &suffix,
+                               const std::string &file, const int offsets[3],
+                               long long property_words)
+{
     if (!kfl_file_is_readable(file))
         return KFL_ERROR_FILE_READ;
+    const std::string properties = "KMAT_properties:" + suffix;
     std::string word;
-    bool has_name = read_word(file, "KMAT_NAME:" + suffix, word);
+    bool has_name = read_word(offsets[0], file, "KMAT_NAME:" + suffix, word);
     int n = -1;
-    int code = kfl_kw_read_int(file, "KMAT_NPROP:" + suffix, n);
+    int code = read_int(offsets[1], file, "KMAT_NPROP:" + suffix, n);
     if (code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND)
         return code;
-    if (code == KFL_ERROR_NONE && !count_fits_file(n, file, "KMAT_properties:" + suffix))
+    if (code == KFL_ERROR_NONE && !count_fits_file(n, file, properties, property_words))
         return KFL_ERROR_FILE_FORMAT;
     if (has_name)
         material.name = decode_word(word, nullptr);
     if (code == KFL_ERROR_FLAG_NOT_FOUND)
         return code;
     PropertyTable table = table_of(material);
-    code = read_properties(file, "KMAT_properties:" + suffix, n, table);
+    code = read_properties(offsets[2], file, properties, n, table);
     store_table(material, table);
     return code;
 }
@@ -443,16 +470,16 @@ int kfl_material_read_file(KFL_Material &material, const std::string &path)
     bool found[4];
     static const char *const keywords[4] = {"NAME:", "TYPE:", "COMMENT:", "VENDOR:"};
     for (int k = 0; k < 4; k++)
-        found[k] = read_word(path, keywords[k], words[k]);
+        found[k] = read_word(0, path, keywords[k], words[k]);
     int n = -1;
     int code = kfl_kw_read_int(path, "NPROP:", n);
     if (code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND)
         return code;
-    if (code == KFL_ERROR_NONE && !count_fits_file(n, path, "properties:"))
+    if (code == KFL_ERROR_NONE && !count_fits_file(n, path, "properties:", -1))
         return KFL_ERROR_FILE_FORMAT;
     PropertyTable table = table_of(material);
     if (code == KFL_ERROR_NONE) {
-        code = read_properties(path, "properties:", n, table);
+        code = read_properties(0, path, "properties:", n, table);
         if (code == KFL_ERROR_NONE)
             sort_table(table);
     }

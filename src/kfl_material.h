@@ -110,6 +110,17 @@ int kfl_material_write_block(const KFL_Material &material, const std::string &su
 int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
                             const std::string &file);
 
+/* As kfl_material_read_block, with the offsets of "KMAT_NAME:", "KMAT_NPROP:" and
+ * "KMAT_properties:" + suffix in offsets[0], [1] and [2] (-1 for a keyword known to be
+ * absent, 0 for a search from the start, or a position in front of the keyword's first
+ * occurrence that does not split a word) and property_words, the number of words that
+ * follow the last occurrence of "KMAT_properties:" + suffix up to the end of the file
+ * (0 when it is absent), or -1 to have them counted here.  Reads and returns what
+ * kfl_material_read_block does. */
+int kfl_material_read_block_at(KFL_Material &material, const std::string &suffix,
+                               const std::string &file, const int offsets[3],
+                               long long property_words);
+
 /* Writes the material file path: "!VERSION:" "1.0.0", then "NAME:", "TYPE:" ("no_type"
  * when empty), "COMMENT:" ("no_comment"), "VENDOR:" ("no_vendor"), "NPROP:",
  * "properties:" and the property lines of the material block.  The file is written

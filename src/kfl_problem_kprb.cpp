@@ -2,12 +2,19 @@
  * kfl_problem_kprb.cpp -- the problem file.  The writer puts every line through the
  * keyword writers into a temporary file beside the target and renames it over the
  * target only after every line was written.  The reader checks the file and its group
- * counts before it changes anything, then searches every keyword from the start of the
- * file, so reading costs about the number of keywords times the file size.
+ * counts before it changes anything.  It finds the first occurrence of every keyword it
+ * needs in two passes over the file's bytes (the settings, then the group blocks once
+ * the counts are known) and reads each value with the offset readers from there, which
+ * reads what a search from the start of the file for every keyword reads, in time linear
+ * in the file size rather than in the number of keywords times the file size.
  */
 #include "kfl_problem_kprb.h"
 
+#include <climits>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "kfl_boundary_condition.h"
 #include "kfl_error.h"
@@ -156,28 +163,131 @@ int kfl_problem_write(const KFL_Problem &problem)
 
 /* ---- reading ----------------------------------------------------------------------- */
 
+/* The settings' keywords, indexed by the enumeration below them. */
+static const char *const kSettingKeywords[] = {
+    "PROBLEM_NAME:", "PROBLEM_TYPE:", "NP:", "NL:", "NF:", "NB:", "TIME_SOLVER:", "NTS:",
+    "TSSIZE:", "START_TIME:", "RESTART:", "RESTART_FILE:", "WFREQ:", "OFREQ_SOLVER:",
+    "MATRIX_SOLVER:", "NINNER:", "NOUTER:", "NLINER:", "CVAL:", "LOG_WRITE:", "RADIATION:",
+    "VISIBILITY:", "HC_RESOLUTION:", "emitters:", "receivers:", "patch_size:",
+    "patch_angle:", "ATEMP:", "gravity:"};
+
+enum {
+    K_PROBLEM_NAME, K_PROBLEM_TYPE, K_NP, K_NL, K_NF, K_NB, K_TIME_SOLVER, K_NTS, K_TSSIZE,
+    K_START_TIME, K_RESTART, K_RESTART_FILE, K_WFREQ, K_OFREQ_SOLVER, K_MATRIX_SOLVER,
+    K_NINNER, K_NOUTER, K_NLINER, K_CVAL, K_LOG_WRITE, K_RADIATION, K_VISIBILITY,
+    K_HC_RESOLUTION, K_EMITTERS, K_RECEIVERS, K_PATCH_SIZE, K_PATCH_ANGLE, K_ATEMP,
+    K_GRAVITY, K_SETTINGS
+};
+static_assert(sizeof kSettingKeywords / sizeof kSettingKeywords[0] == K_SETTINGS,
+              "one keyword per setting");
+
+/* The keywords of one group's three blocks without the group suffix, in the order in
+ * which kfl_bc_read_block_at, kfl_ic_read_block_at and kfl_material_read_block_at take
+ * their offsets (kfl_boundary_condition.h, kfl_initial_condition.h, kfl_material.h),
+ * with the places where each block's keywords begin. */
+enum { B_BC = 0, B_IC = 3, B_MATERIAL = 6, B_PROPERTIES = 8 };
+static const int kBlockKeywordCount = 9;
+static const char *const kBlockKeywords[kBlockKeywordCount] = {
+    "KCND_BC_TYPE:", "KCND_BC_values:", "KCND_BC_includ:",
+    "KCND_IC_TYPE:", "KCND_IC_values:", "KCND_IC_includ:",
+    "KMAT_NAME:",    "KMAT_NPROP:",     "KMAT_properties:"};
+
+/* Where the keywords that a read looks for stand in the file, found in one pass, so
+ * that each value is read from its keyword's first occurrence without a search from
+ * the start of the file for every keyword. */
+struct KeywordIndex {
+    std::string file;
+    std::vector<std::string> keywords;
+    std::vector<int> offsets;            /* per keyword, see index_keywords */
+    std::vector<long long> words_behind; /* per keyword, words behind its last occurrence */
+    long long words = 0;                 /* words of the whole file */
+};
+
 static bool is_white(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-static long long count_words(const std::string &text)
+/* The file's bytes as they stand, with no line end changed, so that a position in them
+ * is the readers' stream position; 2 when the file cannot be opened for reading. */
+static int read_bytes(const std::string &file, std::string &bytes)
 {
+    if (!kfl_file_is_readable(file))
+        return KFL_ERROR_FILE_READ;
+    FILE *in = std::fopen(file.c_str(), "rb");
+    if (in == nullptr)
+        return KFL_ERROR_FILE_READ;
+    std::vector<char> buffer(1 << 16);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+        bytes.append(buffer.data(), got);
+    std::fclose(in);
+    return KFL_ERROR_NONE;
+}
+
+/* Fills the index of its keywords from one pass over the file's bytes.  A keyword's
+ * offset is -1 when no word of the file equals it; otherwise it is where the offset
+ * readers start to reach its first occurrence, as the readers that search from the
+ * start of the file find it: the end of the word in front of it, or 0 (a search from
+ * the start) when it is the file's first word or the end does not fit an int.  Words
+ * are split at the white space of the stream's word extraction, comment lines
+ * included, so they are the words that the keyword readers meet. */
+static void index_keywords(const std::string &bytes, KeywordIndex &index)
+{
+    const size_t count = index.keywords.size();
+    /* A keyword listed twice takes the results of its first entry. */
+    std::unordered_map<std::string, size_t> entry(count);
+    for (size_t k = count; k-- > 0;)
+        entry[index.keywords[k]] = k;
+    std::vector<int> first(count, -1);
+    std::vector<long long> last(count, 0); /* word number of the last occurrence */
     long long words = 0;
-    bool in_word = false;
-    for (char c : text) {
-        if (is_white(c))
-            in_word = false;
-        else if (!in_word) {
-            in_word = true;
-            words++;
+    std::string word;
+    const size_t n = bytes.size();
+    size_t at = 0, word_end = 0;
+    for (;;) {
+        while (at < n && is_white(bytes[at]))
+            at++;
+        if (at == n)
+            break;
+        const size_t start = at;
+        while (at < n && !is_white(bytes[at]))
+            at++;
+        words++;
+        word.assign(bytes, start, at - start);
+        const auto found = entry.find(word);
+        if (found != entry.end()) {
+            const size_t k = found->second;
+            if (first[k] < 0)
+                first[k] = word_end <= (size_t)INT_MAX ? (int)word_end : 0;
+            last[k] = words;
         }
+        word_end = at;
     }
-    return words;
+    index.offsets.resize(count);
+    index.words_behind.resize(count);
+    for (size_t k = 0; k < count; k++) {
+        const size_t e = entry[index.keywords[k]];
+        index.offsets[k] = first[e];
+        index.words_behind[k] = first[e] < 0 ? 0 : words - last[e];
+    }
+    index.words = words;
+}
+
+/* The offset reader on keyword k of the index.  A keyword known to be absent gives 4
+ * and no read, as the search from the start of the file would. */
+template <typename Reader, typename... Arguments>
+static int read_at(const KeywordIndex &index, int k, Reader reader, Arguments &&...arguments)
+{
+    if (index.offsets[k] < 0)
+        return KFL_ERROR_FLAG_NOT_FOUND;
+    return reader(index.offsets[k], index.file, index.keywords[k],
+                  std::forward<Arguments>(arguments)...);
 }
 
 /* The word that follows the first word equal to keyword on that word's own line, or
- * empty when the rest of the line holds none; false when no word equals keyword. */
+ * empty when the rest of the line holds none; false when no word equals keyword.  A
+ * "\r" of a "\r\n" line end is white space, so either line end gives the same word. */
 static bool word_on_keyword_line(const std::string &text, const std::string &keyword,
                                  std::string &value)
 {
@@ -203,23 +313,23 @@ static bool word_on_keyword_line(const std::string &text, const std::string &key
 }
 
 /* flag := (value is 1) when the keyword is there and its value parses. */
-static void read_flag(const std::string &file, const char *keyword, bool &flag)
+static void read_flag(const KeywordIndex &index, int k, bool &flag)
 {
     int value = flag ? 1 : 0;
-    kfl_kw_read_int(file, keyword, value);
+    read_at(index, k, kfl_kw_read_int_at, value);
     flag = value == 1;
 }
 
 /* A group count of the file: true with its value in n when the keyword is there and its
  * value parses. */
-static bool read_group_count(const std::string &file, const char *keyword, int &n)
+static bool read_group_count(const KeywordIndex &index, int k, int &n)
 {
     int value = 0;
-    if (kfl_kw_read_int(file, keyword, value) != KFL_ERROR_NONE)
+    if (read_at(index, k, kfl_kw_read_int_at, value) != KFL_ERROR_NONE)
         return false;
     /* A value that does not parse leaves value 0 untouched; tell it apart from a 0. */
     int probe = -1;
-    kfl_kw_read_int(file, keyword, probe);
+    read_at(index, k, kfl_kw_read_int_at, probe);
     if (probe != value)
         return false;
     n = value;
@@ -228,71 +338,90 @@ static bool read_group_count(const std::string &file, const char *keyword, int &
 
 /* The four counts of the file, in group-kind order, with present[kind] telling which
  * the file gives; 6 when one is negative or together they exceed the file's words. */
-static int read_group_counts(const std::string &file, long long words, int counts[4],
-                             bool present[4])
+static int read_group_counts(const KeywordIndex &index, int counts[4], bool present[4])
 {
-    static const char *const keywords[4] = {"NP:", "NL:", "NF:", "NB:"};
+    static const int keywords[4] = {K_NP, K_NL, K_NF, K_NB};
     long long total = 0;
     for (int kind = 0; kind < 4; kind++) {
-        present[kind] = read_group_count(file, keywords[kind], counts[kind]);
+        present[kind] = read_group_count(index, keywords[kind], counts[kind]);
         if (!present[kind])
             continue;
         if (counts[kind] < 0)
             return KFL_ERROR_FILE_FORMAT;
         total += counts[kind];
     }
-    return total > words ? KFL_ERROR_FILE_FORMAT : KFL_ERROR_NONE;
+    return total > index.words ? KFL_ERROR_FILE_FORMAT : KFL_ERROR_NONE;
 }
 
-static void read_time_and_solver(KFL_Problem &p, const std::string &file)
+static void read_time_and_solver(KFL_Problem &p, const KeywordIndex &index)
 {
-    read_flag(file, "TIME_SOLVER:", p.time_solver);
-    kfl_kw_read_int(file, "NTS:", p.nts);
-    kfl_kw_read_double(file, "TSSIZE:", p.tssize);
-    kfl_kw_read_double(file, "START_TIME:", p.start_time);
-    read_flag(file, "RESTART:", p.restart);
-    kfl_kw_read_string(file, "RESTART_FILE:", p.restart_file);
+    read_flag(index, K_TIME_SOLVER, p.time_solver);
+    read_at(index, K_NTS, kfl_kw_read_int_at, p.nts);
+    read_at(index, K_TSSIZE, kfl_kw_read_double_at, p.tssize);
+    read_at(index, K_START_TIME, kfl_kw_read_double_at, p.start_time);
+    read_flag(index, K_RESTART, p.restart);
+    read_at(index, K_RESTART_FILE, kfl_kw_read_string_at, p.restart_file);
     if (p.restart_file == "null" || p.restart_file == "NULL")
         p.restart_file.clear();
     p.restart_file = kfl_string_replace_char('%', ' ', p.restart_file);
-    kfl_kw_read_int(file, "WFREQ:", p.wfreq);
-    kfl_kw_read_int(file, "OFREQ_SOLVER:", p.ofreq_solver);
-    kfl_kw_read_int(file, "MATRIX_SOLVER:", p.matrix_solver);
-    kfl_kw_read_int(file, "NINNER:", p.ninner);
-    kfl_kw_read_int(file, "NOUTER:", p.nouter);
-    kfl_kw_read_int(file, "NLINER:", p.nliner);
-    kfl_kw_read_double(file, "CVAL:", p.cval);
-    read_flag(file, "LOG_WRITE:", p.log_write);
+    read_at(index, K_WFREQ, kfl_kw_read_int_at, p.wfreq);
+    read_at(index, K_OFREQ_SOLVER, kfl_kw_read_int_at, p.ofreq_solver);
+    read_at(index, K_MATRIX_SOLVER, kfl_kw_read_int_at, p.matrix_solver);
+    read_at(index, K_NINNER, kfl_kw_read_int_at, p.ninner);
+    read_at(index, K_NOUTER, kfl_kw_read_int_at, p.nouter);
+    read_at(index, K_NLINER, kfl_kw_read_int_at, p.nliner);
+    read_at(index, K_CVAL, kfl_kw_read_double_at, p.cval);
+    read_flag(index, K_LOG_WRITE, p.log_write);
 }
 
-static void read_radiation(KFL_Problem &p, const std::string &file, const std::string &text)
+static void read_radiation(KFL_Problem &p, const KeywordIndex &index, const std::string &bytes)
 {
     /* RADIATION is stored directly: reading it does not touch the nonlinear flag. */
-    read_flag(file, "RADIATION:", p.radiation);
-    read_flag(file, "VISIBILITY:", p.visibility);
-    kfl_kw_read_int(file, "HC_RESOLUTION:", p.hc_resolution);
-    word_on_keyword_line(text, "VF_FILE:", p.vf_file);
+    read_flag(index, K_RADIATION, p.radiation);
+    read_flag(index, K_VISIBILITY, p.visibility);
+    read_at(index, K_HC_RESOLUTION, kfl_kw_read_int_at, p.hc_resolution);
+    word_on_keyword_line(bytes, "VF_FILE:", p.vf_file);
     p.vf_file = kfl_string_replace_char('%', ' ', p.vf_file);
     const int nf = p.face.count;
-    kfl_kw_read_int_vector(file, "emitters:", nf, 0, p.emitters);
-    kfl_kw_read_int_vector(file, "receivers:", nf, 0, p.receivers);
-    kfl_kw_read_double_vector(file, "patch_size:", nf, 0, p.patch_size);
-    kfl_kw_read_double_vector(file, "patch_angle:", nf, 0, p.patch_angle);
-    kfl_kw_read_double(file, "ATEMP:", p.atemp);
-    kfl_kw_read_double_vector(file, "gravity:", 3, 0, p.gravity);
+    read_at(index, K_EMITTERS, kfl_kw_read_int_vector_at, nf, 0, p.emitters);
+    read_at(index, K_RECEIVERS, kfl_kw_read_int_vector_at, nf, 0, p.receivers);
+    read_at(index, K_PATCH_SIZE, kfl_kw_read_double_vector_at, nf, 0, p.patch_size);
+    read_at(index, K_PATCH_ANGLE, kfl_kw_read_double_vector_at, nf, 0, p.patch_angle);
+    read_at(index, K_ATEMP, kfl_kw_read_double_at, p.atemp);
+    read_at(index, K_GRAVITY, kfl_kw_read_double_vector_at, 3, 0, p.gravity);
+}
+
+/* The index of every group's block keywords, kBlockKeywordCount per group, the groups in
+ * file order (point, line, face and body groups). */
+static void index_blocks(const KFL_Problem &p, const std::string &bytes, KeywordIndex &index)
+{
+    for (int kind = 0; kind < 4; kind++) {
+        const int count = groups_of(p, kind).count;
+        for (int i = 0; i < count; i++) {
+            const std::string suffix = group_suffix(kind, i);
+            for (const char *keyword : kBlockKeywords)
+                index.keywords.push_back(keyword + suffix);
+        }
+    }
+    index_keywords(bytes, index);
 }
 
 /* Every group's three blocks; 6 when a material block holds a bad count, else 0. */
-static int read_blocks(KFL_Problem &p, const std::string &file)
+static int read_blocks(KFL_Problem &p, const KeywordIndex &index)
 {
     int result = KFL_ERROR_NONE;
+    size_t at = 0; /* the group's first keyword in the index */
     for (int kind = 0; kind < 4; kind++) {
         KFL_ProblemGroups &g = groups_of(p, kind);
-        for (int i = 0; i < g.count; i++) {
+        for (int i = 0; i < g.count; i++, at += kBlockKeywordCount) {
             const std::string suffix = group_suffix(kind, i);
-            kfl_bc_read_block(g.bc[i], suffix, file);
-            kfl_ic_read_block(g.ic[i], suffix, file);
-            if (kfl_material_read_block(g.material[i], suffix, file) == KFL_ERROR_FILE_FORMAT)
+            const int *offsets = &index.offsets[at];
+            kfl_bc_read_block_at(g.bc[i], suffix, index.file, offsets + B_BC);
+            kfl_ic_read_block_at(g.ic[i], suffix, index.file, offsets + B_IC);
+            if (kfl_material_read_block_at(g.material[i], suffix, index.file,
+                                           offsets + B_MATERIAL,
+                                           index.words_behind[at + B_PROPERTIES]) ==
+                KFL_ERROR_FILE_FORMAT)
                 result = KFL_ERROR_FILE_FORMAT;
         }
     }
@@ -302,16 +431,20 @@ static int read_blocks(KFL_Problem &p, const std::string &file)
 int kfl_problem_read(KFL_Problem &problem)
 {
     const std::string file = problem.file_name;
-    std::string text;
-    if (kfl_file_read_all(file, text) != KFL_ERROR_NONE)
+    std::string bytes;
+    if (read_bytes(file, bytes) != KFL_ERROR_NONE)
         return KFL_ERROR_FILE_READ;
+    KeywordIndex settings;
+    settings.file = file;
+    settings.keywords.assign(kSettingKeywords, kSettingKeywords + K_SETTINGS);
+    index_keywords(bytes, settings);
     int counts[4];
     bool present[4];
-    if (read_group_counts(file, count_words(text), counts, present) != KFL_ERROR_NONE)
+    if (read_group_counts(settings, counts, present) != KFL_ERROR_NONE)
         return KFL_ERROR_FILE_FORMAT;
 
-    kfl_kw_read_string(file, "PROBLEM_NAME:", problem.name);
-    kfl_kw_read_int(file, "PROBLEM_TYPE:", problem.type);
+    read_at(settings, K_PROBLEM_NAME, kfl_kw_read_string_at, problem.name);
+    read_at(settings, K_PROBLEM_TYPE, kfl_kw_read_int_at, problem.type);
     if (present[0])
         kfl_problem_set_np(problem, counts[0]);
     if (present[1])
@@ -322,9 +455,15 @@ int kfl_problem_read(KFL_Problem &problem)
         kfl_problem_set_nb(problem, counts[3]);
     /* After the counts, so that the type's default material reaches every group. */
     kfl_problem_set_type(problem, problem.type);
-    read_time_and_solver(problem, file);
-    read_radiation(problem, file, text);
-    return read_blocks(problem, file);
+    read_time_and_solver(problem, settings);
+    read_radiation(problem, settings, bytes);
+    /* The counts are known now; they were checked against the file's words above, so
+     * the block index is no larger than the file allows (or the record already held
+     * that many groups). */
+    KeywordIndex blocks;
+    blocks.file = file;
+    index_blocks(problem, bytes, blocks);
+    return read_blocks(problem, blocks);
 }
 
 /* ---- view-factor path -------------------------------------------------------------- */

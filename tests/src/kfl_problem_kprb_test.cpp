@@ -2,17 +2,23 @@
  * kfl_problem_kprb_test.cpp -- the problem file: a hand-written file read into the
  * expected record, the writer's exact text and its read-back, the file-name texts
  * ("null", "%", empty VF_FILE), flags, per-face-group lists, absent keywords, foreign
- * types, bad group counts, failed writes and the view-factor path.
+ * types, bad group counts, failed writes and the view-factor path; and the reader,
+ * which reads every keyword from a position found in one pass, against a reader that
+ * searches each keyword from the start of the file.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "capture.h"
 #include "kfl_error.h"
+#include "kfl_keyword_read.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_problem_type.h"
+#include "kfl_stream.h"
 #include "kfl_test_files.h"
 
 static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_problem_kprb";
@@ -511,5 +517,262 @@ TEST(KflProblemKprb, ViewFactorPath)
         kfl_problem_set_file_name(p, c.problem_file);
         kfl_problem_vf_file_path(p, c.default_directory);
         EXPECT_EQ(c.expect, p.vf_file);
+    }
+}
+
+/* ---- reading from keyword positions against reading keyword by keyword -------------- */
+
+/* The problem reader written out keyword by keyword with the readers that search from
+ * the start of the file, as the problem file's reading steps state it: the reference
+ * for kfl_problem_read, which finds all keyword positions in one pass instead. */
+static void plain_flag(const std::string &file, const char *keyword, bool &flag)
+{
+    int value = flag ? 1 : 0;
+    kfl_kw_read_int(file, keyword, value);
+    flag = value == 1;
+}
+
+static bool plain_count(const std::string &file, const char *keyword, int &n)
+{
+    int value = 0, probe = -1;
+    if (kfl_kw_read_int(file, keyword, value) != KFL_ERROR_NONE)
+        return false;
+    kfl_kw_read_int(file, keyword, probe);
+    if (probe != value)
+        return false;
+    n = value;
+    return true;
+}
+
+static std::string plain_vf_file(const std::string &text, const std::string &old)
+{
+    size_t at = 0;
+    const char *white = " \t\n\v\f\r";
+    while ((at = text.find_first_not_of(white, at)) != std::string::npos) {
+        const size_t end = std::min(text.find_first_of(white, at), text.size());
+        if (text.compare(at, end - at, "VF_FILE:") == 0) {
+            size_t word = end;
+            while (word < text.size() && text[word] != '\n' &&
+                   std::string(white).find(text[word]) != std::string::npos)
+                word++;
+            return text.substr(word, std::min(text.find_first_of(white, word), text.size()) -
+                                         word);
+        }
+        at = end;
+    }
+    return old;
+}
+
+static int read_keyword_by_keyword(KFL_Problem &p)
+{
+    const std::string file = p.file_name;
+    std::string text;
+    if (kfl_file_read_all(file, text) != KFL_ERROR_NONE)
+        return KFL_ERROR_FILE_READ;
+    long long words = 0;
+    for (size_t at = 0; (at = text.find_first_not_of(" \t\n\v\f\r", at)) != std::string::npos;
+         words++)
+        at = std::min(text.find_first_of(" \t\n\v\f\r", at), text.size());
+    const char *count_keywords[4] = {"NP:", "NL:", "NF:", "NB:"};
+    int counts[4];
+    bool present[4];
+    long long total = 0;
+    for (int kind = 0; kind < 4; kind++) {
+        present[kind] = plain_count(file, count_keywords[kind], counts[kind]);
+        if (present[kind] && counts[kind] < 0)
+            return KFL_ERROR_FILE_FORMAT;
+        total += present[kind] ? counts[kind] : 0;
+    }
+    if (total > words)
+        return KFL_ERROR_FILE_FORMAT;
+    kfl_kw_read_string(file, "PROBLEM_NAME:", p.name);
+    kfl_kw_read_int(file, "PROBLEM_TYPE:", p.type);
+    void (*const setters[4])(KFL_Problem &, int) = {kfl_problem_set_np, kfl_problem_set_nl,
+                                                     kfl_problem_set_nf, kfl_problem_set_nb};
+    for (int kind = 0; kind < 4; kind++)
+        if (present[kind])
+            setters[kind](p, counts[kind]);
+    kfl_problem_set_type(p, p.type);
+    plain_flag(file, "TIME_SOLVER:", p.time_solver);
+    kfl_kw_read_int(file, "NTS:", p.nts);
+    kfl_kw_read_double(file, "TSSIZE:", p.tssize);
+    kfl_kw_read_double(file, "START_TIME:", p.start_time);
+    plain_flag(file, "RESTART:", p.restart);
+    kfl_kw_read_string(file, "RESTART_FILE:", p.restart_file);
+    if (p.restart_file == "null" || p.restart_file == "NULL")
+        p.restart_file.clear();
+    p.restart_file = kfl_string_replace_char('%', ' ', p.restart_file);
+    kfl_kw_read_int(file, "WFREQ:", p.wfreq);
+    kfl_kw_read_int(file, "OFREQ_SOLVER:", p.ofreq_solver);
+    kfl_kw_read_int(file, "MATRIX_SOLVER:", p.matrix_solver);
+    kfl_kw_read_int(file, "NINNER:", p.ninner);
+    kfl_kw_read_int(file, "NOUTER:", p.nouter);
+    kfl_kw_read_int(file, "NLINER:", p.nliner);
+    kfl_kw_read_double(file, "CVAL:", p.cval);
+    plain_flag(file, "LOG_WRITE:", p.log_write);
+    plain_flag(file, "RADIATION:", p.radiation);
+    plain_flag(file, "VISIBILITY:", p.visibility);
+    kfl_kw_read_int(file, "HC_RESOLUTION:", p.hc_resolution);
+    p.vf_file = kfl_string_replace_char('%', ' ', plain_vf_file(text, p.vf_file));
+    const int nf = p.face.count;
+    kfl_kw_read_int_vector(file, "emitters:", nf, 0, p.emitters);
+    kfl_kw_read_int_vector(file, "receivers:", nf, 0, p.receivers);
+    kfl_kw_read_double_vector(file, "patch_size:", nf, 0, p.patch_size);
+    kfl_kw_read_double_vector(file, "patch_angle:", nf, 0, p.patch_angle);
+    kfl_kw_read_double(file, "ATEMP:", p.atemp);
+    kfl_kw_read_double_vector(file, "gravity:", 3, 0, p.gravity);
+    int result = KFL_ERROR_NONE;
+    KFL_ProblemGroups *kinds[4] = {&p.point, &p.line, &p.face, &p.body};
+    const char *formats[4] = {"POINT_%d:", "LINE_%d:", "FACE_%d:", "BODY_%d:"};
+    for (int kind = 0; kind < 4; kind++)
+        for (int i = 0; i < kinds[kind]->count; i++) {
+            char suffix[32];
+            snprintf(suffix, sizeof suffix, formats[kind], i);
+            kfl_bc_read_block(kinds[kind]->bc[i], suffix, file);
+            kfl_ic_read_block(kinds[kind]->ic[i], suffix, file);
+            if (kfl_material_read_block(kinds[kind]->material[i], suffix, file) ==
+                KFL_ERROR_FILE_FORMAT)
+                result = KFL_ERROR_FILE_FORMAT;
+        }
+    return result;
+}
+
+/* describe() and the per-group members that it leaves out. */
+static std::string describe_all(const KFL_Problem &p)
+{
+    std::string t = describe(p);
+    const KFL_ProblemGroups *kinds[4] = {&p.point, &p.line, &p.face, &p.body};
+    for (const KFL_ProblemGroups *g : kinds)
+        for (int i = 0; i < g->count; i++) {
+            const KFL_Condition *conditions[2] = {&g->bc[i].condition, &g->ic[i].condition};
+            t += "\n mask " + std::to_string(g->bc[i].mask);
+            for (const KFL_Condition *c : conditions) {
+                t += " | " + std::to_string(c->count) + " '" + c->name + "'";
+                for (int k = 0; k < c->flags.count; k++)
+                    t += " f" + std::to_string(c->flags[k]);
+                for (int k = 0; k < c->names.count; k++)
+                    t += " '" + c->names[k] + "' '" + c->units[k] + "'";
+            }
+        }
+    return t;
+}
+
+/* A heat-transfer problem with two or three groups of every kind, conditions of
+ * several types and materials of 0 to 5 properties. */
+static KFL_Problem groups_problem()
+{
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_np(p, 2);
+    kfl_problem_set_nl(p, 2);
+    kfl_problem_set_nf(p, 3);
+    kfl_problem_set_nb(p, 2);
+    kfl_problem_set_nts(p, 12);
+    p.patch_size[2] = 0.125;
+    KFL_ProblemGroups *kinds[4] = {&p.point, &p.line, &p.face, &p.body};
+    const int bc_types[] = {1, 4, 2, 3, 2, 8, 13, 0, 3};
+    const int ic_types[] = {1, 0, 2, 3, 5, 1, 4, 1, 0};
+    int n = 0;
+    for (KFL_ProblemGroups *g : kinds)
+        for (int i = 0; i < g->count; i++, n++) {
+            kfl_bc_set_type(g->bc[i], bc_types[n]);
+            kfl_bc_set_value(g->bc[i], 1, 300.0 + n);
+            kfl_bc_set_value(g->bc[i], 6, 100.0 * n);
+            kfl_bc_set_included(g->bc[i], 10, false);
+            kfl_ic_set_type(g->ic[i], ic_types[n]);
+            kfl_ic_set_value(g->ic[i], 1, 280.0 + n);
+            KFL_Material &m = g->material[i];
+            kfl_material_set_name(m, "Material " + std::to_string(n));
+            kfl_material_resize(m, 0);
+            for (int k = 0; k < n % 6; k++)
+                kfl_material_add_property(m, "Property " + std::to_string(k), n + 0.5 * k,
+                                          k == 1 ? "" : "W/(m*K)");
+        }
+    return p;
+}
+
+/* text without the lines that begin with the keywords of remove. */
+static std::string without_lines(std::string text, const char *const *remove)
+{
+    for (; *remove != nullptr; remove++) {
+        const std::string line = std::string("\n") + *remove + " ";
+        const std::string bare = std::string("\n") + *remove + "\n";
+        size_t at = text.find(line);
+        if (at == std::string::npos)
+            at = text.find(bare);
+        EXPECT_NE(std::string::npos, at) << *remove;
+        if (at != std::string::npos)
+            text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    return text;
+}
+
+namespace {
+struct FastReadCase {
+    const char *name;
+    const char *remove[10]; /* keyword lines taken out of the written file; null ends */
+    const char *front;      /* put in front of the file */
+    const char *back;       /* put behind it */
+    bool crlf;
+    int expect;             /* the code of both readers */
+};
+} /* namespace */
+
+static const FastReadCase kFastReadCases[] = {
+    {"as written", {nullptr}, "", "", false, 0},
+    {"crlf line ends", {nullptr}, "", "", true, 0},
+    {"absent keywords",
+     {"NL:", "gravity:", "VF_FILE:", "KCND_BC_TYPE:LINE_1:", "KCND_IC_values:FACE_2:",
+      "KCND_BC_includ:POINT_0:", "KMAT_NAME:BODY_1:", "KMAT_NPROP:FACE_0:", nullptr},
+     "", "", false, 0},
+    {"absent property table", {"KMAT_properties:LINE_1:", "NP:", nullptr}, "", "", false, 6},
+    {"absent count and table", {"KMAT_NPROP:POINT_1:", "KMAT_properties:POINT_1:", nullptr},
+     "", "", false, 0},
+    {"earlier occurrences win",
+     {nullptr},
+     "# KCND_BC_values:FACE_1: 5 6\nNTS: 77\nKMAT_NAME:LINE_1: Early_name\n"
+     "KCND_IC_TYPE:BODY_0: 2\nKMAT_NPROP:FACE_0: 1\nKMAT_properties:FACE_0:\nA 1 u\n"
+     "NF: 2\ngravity:\n1\n2\n",
+     "", false, 0},
+    {"later occurrences are ignored",
+     {nullptr}, "",
+     "NP: 1\nKCND_BC_TYPE:FACE_0: 3\nKMAT_NAME:POINT_0: Late\nKCND_IC_includ:LINE_1: 0\n"
+     "KMAT_properties:BODY_1:\nA 1 u\nB 2 v\nC 3 w\nD 4 x\nE 5 y\nF 6 z\n",
+     false, 0},
+    {"later property table with too few words behind it",
+     {nullptr}, "", "KMAT_properties:LINE_1:\nA 1 u\n", false, 6},
+    {"settings keyword first in the file", {nullptr}, "PROBLEM_TYPE: 1\n", "", false, 0},
+    {"block keyword first in the file", {nullptr}, "KCND_BC_TYPE:POINT_0: 2\n", "", false, 0},
+    {"values that do not parse",
+     {nullptr},
+     "KCND_BC_TYPE:LINE_0: x\nKMAT_NPROP:FACE_1: abc\nNB: many\nKCND_BC_values:FACE_0: y\n",
+     "", false, 6},
+    {"keywords inside other words", {nullptr},
+     "xNTS: 5 KCND_BC_TYPE:FACE_0:x 4 #KMAT_NAME:BODY_0: q\n", "", false, 0},
+};
+
+TEST(KflProblemKprb, ReadingFromPositionsEqualsReadingKeywordByKeyword)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem written = groups_problem();
+    kfl_problem_set_file_name(written, dir + "/groups.kprb");
+    ASSERT_EQ(0, kfl_problem_write(written));
+    const std::string original = read_file_bytes(dir + "/groups.kprb");
+    for (const FastReadCase &c : kFastReadCases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.front + without_lines(original, c.remove) + c.back;
+        if (c.crlf)
+            text = crlf(text);
+        ASSERT_TRUE(write_file_bytes(dir + "/case.kprb", text));
+        /* Into a fresh record and into one with other counts and settings. */
+        for (int start = 0; start < 2; start++) {
+            SCOPED_TRACE(start == 0 ? "fresh record" : "filled record");
+            KFL_Problem fast = start == 0 ? kfl_problem_init() : heat_problem();
+            KFL_Problem plain = start == 0 ? kfl_problem_init() : heat_problem();
+            kfl_problem_set_file_name(fast, dir + "/case.kprb");
+            kfl_problem_set_file_name(plain, dir + "/case.kprb");
+            EXPECT_EQ(c.expect, read_keyword_by_keyword(plain));
+            EXPECT_EQ(c.expect, kfl_problem_read(fast));
+            EXPECT_EQ(describe_all(plain), describe_all(fast));
+        }
     }
 }
