@@ -8,6 +8,7 @@
  */
 #include "kfl_results.h"
 
+#include <climits>
 #include <cstdio>
 #include <locale>
 #include <sstream>
@@ -497,6 +498,10 @@ static bool read_computed_part(KFL_Results &r, const std::string &file,
         read_int_field(file, "NODES:", r.nnodes) == FIELD_BAD)
         return false;
     if (r.ntimesteps < 0 || r.nnodes < 0)
+        return false;
+    /* Every variable, flagged or not, gets a row of nnodes values: a node count for which
+     * the value matrix cannot hold them is not a mesh's, and would end the program. */
+    if ((long long)r.nvars * r.nnodes > (long long)INT_MAX)
         return false;
 
     /* Counts are held against the words the file has before anything is sized. */

@@ -138,9 +138,10 @@ int kfl_results_write(const KFL_Results &results, const std::string &file);
  * "timesteps:" and the flagged rows of "values:" (unflagged rows become 0), then the
  * minimum and maximum of every row.  A missing scalar keyword or missing "cvalues:"
  * keeps the record's value.  Returns 1 on success; 0 when the file cannot be read or
- * is not a valid results file: a value that does not parse, a negative count, a list
- * or matrix shorter than its counts, "timesteps:" or "values:" missing where entries
- * are due.  On 0 the record is unchanged. */
+ * is not a valid results file: a value that does not parse, a negative count, a node
+ * count for which the nvars x NODES value matrix would exceed the int element count, a
+ * list or matrix shorter than its counts, "timesteps:" or "values:" missing where
+ * entries are due.  On 0 the record is unchanged. */
 int kfl_results_read(KFL_Results &results, const std::string &file);
 
 /* The file of a time step: the path's directory, "/", its stem, "-", the step formatted

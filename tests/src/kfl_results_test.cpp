@@ -323,6 +323,8 @@ static const BadFileCase kBadFileCases[] = {
     {"huge node count",
      "TYPE: 0\nCOMPUTED: 1\ncvalues:\n1\n0\n0\n0\n0\n0\nNODES: 2000000000\nvalues: 1\n"},
     {"node count not a number", "TYPE: 0\nCOMPUTED: 1\nNODES: many\n"},
+    {"unflagged rows beyond any matrix",
+     "TYPE: 0\nCOMPUTED: 1\ncvalues:\n0\n0\n0\n0\n0\n0\nNODES: 2147483647\nvalues:\n"},
     {"node count beyond int",
      "TYPE: 0\nCOMPUTED: 1\ncvalues:\n1\n0\n0\n0\n0\n0\nNODES: 4294967298\nvalues: 1 2\n"},
     {"node count with a tail",
