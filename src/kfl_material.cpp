@@ -6,6 +6,9 @@
  */
 #include "kfl_material.h"
 
+#include <cmath>
+#include <limits>
+
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -296,9 +299,10 @@ struct PropertyTable {
 };
 
 /* Reads names, values and units of n rows after keyword, searched from offset (-1 when
- * it is known to be absent: 4 and nothing read), into table, which starts as the
- * material's own so that a value that does not parse keeps what the keyword reader
- * leaves there.  Returns the code of the unit read. */
+ * it is known to be absent: 4 and nothing read), into table.  A value that is missing or
+ * does not parse makes the file invalid: 6, and table is then not to be stored (a
+ * property silently read as 0 or as an older value would be a wrong answer).  Otherwise
+ * returns the code of the unit read. */
 static int read_properties(int offset, const std::string &file, const std::string &keyword,
                            int n, PropertyTable &table)
 {
@@ -307,7 +311,15 @@ static int read_properties(int offset, const std::string &file, const std::strin
     if (kfl_kw_read_string_list_at(offset, file, keyword, n, 0, table.names) == KFL_ERROR_NONE)
         for (int i = 0; i < table.names.count; i++)
             table.names[i] = decode_word(table.names[i], nullptr);
-    kfl_kw_read_double_vector_at(offset, file, keyword, n, 1, table.values);
+    /* Every value is NaN until read, so a value the reader could not take shows. */
+    KGL_Vector values(n);
+    for (int i = 0; i < values.count; i++)
+        values[i] = std::numeric_limits<double>::quiet_NaN();
+    kfl_kw_read_double_vector_at(offset, file, keyword, n, 1, values);
+    for (int i = 0; i < values.count; i++)
+        if (std::isnan(values[i]))
+            return KFL_ERROR_FILE_FORMAT;
+    table.values = values;
     int code = kfl_kw_read_string_list_at(offset, file, keyword, n, 2, table.units);
     if (code == KFL_ERROR_NONE)
         for (int i = 0; i < table.units.count; i++)
@@ -389,13 +401,15 @@ int kfl_material_read_block_at(KFL_Material &material, const std::string &suffix
         return code;
     if (code == KFL_ERROR_NONE && !count_fits_file(n, file, properties, property_words))
         return KFL_ERROR_FILE_FORMAT;
+    PropertyTable table = table_of(material);
+    if (code == KFL_ERROR_NONE) {
+        code = read_properties(offsets[2], file, properties, n, table);
+        if (code == KFL_ERROR_FILE_FORMAT)
+            return code;
+        store_table(material, table);
+    }
     if (has_name)
         material.name = decode_word(word, nullptr);
-    if (code == KFL_ERROR_FLAG_NOT_FOUND)
-        return code;
-    PropertyTable table = table_of(material);
-    code = read_properties(offsets[2], file, properties, n, table);
-    store_table(material, table);
     return code;
 }
 
@@ -480,6 +494,8 @@ int kfl_material_read_file(KFL_Material &material, const std::string &path)
     PropertyTable table = table_of(material);
     if (code == KFL_ERROR_NONE) {
         code = read_properties(0, path, "properties:", n, table);
+        if (code == KFL_ERROR_FILE_FORMAT)
+            return code;
         if (code == KFL_ERROR_NONE)
             sort_table(table);
     }

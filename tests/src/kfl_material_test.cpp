@@ -373,3 +373,40 @@ TEST(KflMaterial, UnreadableAndUnwritableFiles)
     EXPECT_EQ("", kfl_material_get_file_name(m));
     EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(m));
 }
+
+namespace {
+struct BadValueCase {
+    const char *name;
+    const char *rows;
+};
+const BadValueCase kBadValueCases[] = {
+    {"not a number", "a  1.0  u\nb  x17  v\n"},
+    {"missing row", "a  1.0  u\n"},
+    {"nan", "a  nan  u\nb  2.0  v\n"},
+};
+} // namespace
+
+TEST(KflMaterial, PropertyValueThatDoesNotReadLeavesTheMaterialAsItWas)
+{
+    std::string dir = make_temp_dir();
+    for (const BadValueCase &c : kBadValueCases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir + "/bad.kmat";
+        ASSERT_TRUE(write_file_bytes(path, std::string("!VERSION: 1.0.0\nNAME: new_name\n"
+                                                       "NPROP: 2\nproperties: \n") +
+                                               c.rows));
+        KFL_Material m = heat_transfer_material();
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_material_read_file(m, path));
+        EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(m));
+        EXPECT_EQ("User defined", kfl_material_get_name(m));
+
+        std::string block = dir + "/bad.kprb";
+        ASSERT_TRUE(write_file_bytes(block, std::string("KMAT_NAME: new_name\nKMAT_NPROP: 2\n"
+                                                        "KMAT_properties: \n") +
+                                                c.rows));
+        KFL_Material b = heat_transfer_material();
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_material_read_block(b, "", block));
+        EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(b));
+        EXPECT_EQ("User defined", kfl_material_get_name(b));
+    }
+}
