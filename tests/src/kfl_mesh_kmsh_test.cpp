@@ -16,6 +16,7 @@
 #include <dirent.h>
 
 #include "capture.h"
+#include "kfl_test_files.h"
 #include "kfl_error.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_kmsh.h"
@@ -101,24 +102,6 @@ static void fill(KGL_BasicMatrix<T> &m, int rows, int cols, std::initializer_lis
     }
 }
 
-static KGL_StringVector strings(std::initializer_list<const char *> items)
-{
-    KGL_StringVector v((int)items.size());
-    int i = 0;
-    for (const char *s : items)
-        v[i++] = s;
-    return v;
-}
-
-static KGL_Vector doubles(std::initializer_list<double> items)
-{
-    KGL_Vector v((int)items.size());
-    int i = 0;
-    for (double x : items)
-        v[i++] = x;
-    return v;
-}
-
 /* The record that hand_written.kmsh holds and written.kmsh stores: a tetrahedron with
  * its four faces plus a lid face, a line, two points, one group of each kind. */
 static KFL_Mesh known_mesh()
@@ -146,34 +129,6 @@ static KFL_Mesh known_mesh()
     m.lines_carea = doubles({1e-6});
     m.points_volume = doubles({3e-9});
     return m;
-}
-
-/* The names in the directory, sorted, without "." and "..". */
-static std::vector<std::string> files_in(const std::string &dir)
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(dir.c_str());
-    if (!d)
-        return names;
-    while (const struct dirent *entry = readdir(d)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-static std::string crlf(const std::string &text)
-{
-    std::string out;
-    for (char ch : text) {
-        if (ch == '\n')
-            out += '\r';
-        out += ch;
-    }
-    return out;
 }
 
 static std::string replaced(std::string text, const std::string &from, const std::string &to)
@@ -217,7 +172,7 @@ TEST(KflMeshKmsh, WritesTheExactFileAndReadsItBack)
     ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
     EXPECT_TRUE(m.unchanged);
     EXPECT_EQ(read_file_bytes(data_path("written.kmsh")), read_file_bytes(path));
-    EXPECT_EQ(std::vector<std::string>({"known.kmsh"}), files_in(dir)); /* no temporary left */
+    EXPECT_EQ(std::vector<std::string>({"known.kmsh"}), sorted_entries(dir)); /* no temporary left */
     /* The record's own texts keep their blanks. */
     EXPECT_EQ("outer skin", m.faces_names[0]);
     EXPECT_EQ("solid part", m.bodies_names[0]);
