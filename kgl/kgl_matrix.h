@@ -33,10 +33,15 @@ struct KGL_BasicMatrix {
     /* Dense, or sparse with bandwidth slots per row when 0 < bandwidth < cols; a
      * bandwidth above cols writes a warning to standard error and is cut to cols. */
     KGL_BasicMatrix(int rows, int cols, int bandwidth);
+    /* Deep copy (see kgl_matrix_copy). */
     KGL_BasicMatrix(const KGL_BasicMatrix &other);
+    /* Takes other's storage; other is left the empty dense matrix. */
     KGL_BasicMatrix(KGL_BasicMatrix &&other) noexcept;
+    /* See kgl_matrix_assign. */
     KGL_BasicMatrix &operator=(const KGL_BasicMatrix &other);
+    /* Exchanges the contents of the two matrices. */
     KGL_BasicMatrix &operator=(KGL_BasicMatrix &&other) noexcept;
+    /* Releases all storage. */
     ~KGL_BasicMatrix();
 
     /* Element reference: every write goes through it.  On a sparse matrix a new column

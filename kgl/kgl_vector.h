@@ -1,8 +1,9 @@
 /*
  * kgl_vector.h -- vectors of doubles, 32-bit integers and strings with value semantics.
  * Indices are 0-based and unchecked; callers keep them in range.  An empty vector has
- * count 0 and no array.  A resize to the count a vector already has changes nothing; a
- * resize to another count gives new storage filled with zeros (empty strings).
+ * count 0 and no array.  A numeric resize to the count a vector already has changes
+ * nothing, and one to another count gives new storage filled with zeros; a string resize
+ * always rebuilds the vector with empty strings.
  * Arithmetic on vectors lives with the matrix and vector operators.
  */
 #ifndef KGL_VECTOR_H
@@ -55,14 +56,22 @@ struct KGL_StringVector {
     int count;
     std::string *elements;
 
+    /* The empty vector. */
     KGL_StringVector();
+    /* n empty strings; the empty vector for n <= 0. */
     explicit KGL_StringVector(int n);
+    /* Deep copy (see kgl_stringvector_copy). */
     KGL_StringVector(const KGL_StringVector &other);
+    /* Takes other's array; other is left empty. */
     KGL_StringVector(KGL_StringVector &&other) noexcept;
+    /* See kgl_stringvector_assign. */
     KGL_StringVector &operator=(const KGL_StringVector &other);
+    /* Exchanges the arrays of the two vectors. */
     KGL_StringVector &operator=(KGL_StringVector &&other) noexcept;
+    /* Destroys the strings and gives the array back. */
     ~KGL_StringVector();
 
+    /* String i, unchecked. */
     std::string &operator[](int i) { return elements[i]; }
     const std::string &operator[](int i) const { return elements[i]; }
 };

@@ -167,6 +167,19 @@ TEST(KglMatrix, ElementValueNeverTakesSlots)
     EXPECT_EQ(kgl_matrix_value(empty, 3, 7), 0.0);
 }
 
+/* The element value scans every slot of the row, free ones included, so an entry behind
+ * a free slot is still found; the scan never takes a slot. */
+TEST(KglMatrix, ElementValueScansEverySlot)
+{
+    KGL_Matrix a = sparse(1, 6, 3);
+    a.slot_columns.elements[1] = 4;
+    a.values.elements[1] = 5;
+    EXPECT_EQ(kgl_matrix_value(a, 0, 4), 5.0);
+    EXPECT_EQ(kgl_matrix_value(a, 0, 2), 0.0);
+    EXPECT_EQ(a.slot_columns.elements[0], -1);
+    EXPECT_EQ(a.slot_columns.elements[2], -1);
+}
+
 TEST(KglMatrix, DenseRowColumnsAreAllColumns)
 {
     KGL_Matrix a = kgl_matrix_construct_size(2, 3);
