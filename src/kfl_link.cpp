@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "kfl_error.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
 #include "kfl_variable_type.h"
 
 /* The first position of code in the variable list, or -1. */

@@ -14,9 +14,11 @@
 #include <sstream>
 
 #include "kfl_error.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
+#include "kfl_string.h"
 #include "kgl_sort.h"
 
 /* Leads a word that is written in escaped form. */

@@ -16,10 +16,12 @@
 #include <utility>
 
 #include "kfl_error.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_mesh.h"
-#include "kfl_stream.h"
+#include "kfl_string.h"
 #include "kgl_fill.h"
 
 /* ---- writing ------------------------------------------------------------------------- */

@@ -15,9 +15,11 @@
 #include <utility>
 
 #include "kfl_error.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
+#include "kfl_path.h"
+#include "kfl_string.h"
 #include "kfl_variable_type.h"
 
 /* ---- variable lists of the result types -------------------------------------------- */
