@@ -95,10 +95,8 @@ static int write_link_lines(const KFL_Link &link, const std::string &file)
 
 bool kfl_link_write(const KFL_Link &link, const std::string &file)
 {
-    std::string temp;
-    int code = KFL_ERROR_FILE_WRITE;
-    if (kfl_file_create_temp_beside(file, temp))
-        code = kfl_file_replace_with_temp(temp, file, write_link_lines(link, temp));
+    const int code = kfl_file_write_safely(
+        file, [&link](const std::string &temp) { return write_link_lines(link, temp); });
     if (code == KFL_ERROR_NONE)
         return true;
     std::fprintf(stderr, "%s\n", kfl_error_message(code).c_str());

@@ -45,7 +45,7 @@ void kfl_link_set_values(KFL_Link &link, int code, const KGL_Vector &v);
 bool kfl_link_get_values(const KFL_Link &link, int code, KGL_Vector &out);
 
 /* Writes the link file: "!VERSION:" "1.0.0", "NNODES:", "NVARS:", "variables:" and
- * "values:" (one row per variable), written beside the target and renamed over it.
+ * "values:" (one row per variable), through kfl_file_write_safely (kfl_file_replace.h).
  * True when the file was replaced.  On a failure the text of its code
  * (kfl_error_message, "KFL: ERROR: FILE CAN NOT BE OPPENED FOR WRITING") is printed on
  * standard error, false is returned and the file named is as it was. */

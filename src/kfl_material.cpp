@@ -448,14 +448,9 @@ static int write_material_lines(const KFL_Material &material, const std::string 
 
 int kfl_material_write_file(const KFL_Material &material, const std::string &path)
 {
-    if (!kfl_file_is_writable(path))
-        return KFL_ERROR_FILE_WRITE;
-    /* Written aside and renamed over, so a failure never leaves half a file behind.
-     * Where no file can be made beside the target, it is written in place. */
-    std::string temp;
-    if (!kfl_file_create_temp_beside(path, temp))
-        return write_material_lines(material, path);
-    return kfl_file_replace_with_temp(temp, path, write_material_lines(material, temp));
+    return kfl_file_write_safely(path, [&material](const std::string &file) {
+        return write_material_lines(material, file);
+    });
 }
 
 int kfl_material_save(const KFL_Material &material)

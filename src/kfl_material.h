@@ -123,11 +123,9 @@ int kfl_material_read_block_at(KFL_Material &material, const std::string &suffix
 
 /* Writes the material file path: "!VERSION:" "1.0.0", then "NAME:", "TYPE:" ("no_type"
  * when empty), "COMMENT:" ("no_comment"), "VENDOR:" ("no_vendor"), "NPROP:",
- * "properties:" and the property lines of the material block.  The file is written
- * under a unique temporary name beside path and renamed over it only when every line
- * was written (in place when no file can be made beside it).  Returns 0; 3 when path is
- * not writable (nothing written) or a line could not be written (a failed temporary
- * file is removed and path keeps what it held). */
+ * "properties:" and the property lines of the material block, through
+ * kfl_file_write_safely (kfl_file_replace.h).  Returns 0; 3 when path cannot be written
+ * or a line could not be written: path then keeps what it held, or stays absent. */
 int kfl_material_write_file(const KFL_Material &material, const std::string &path);
 
 /* kfl_material_write_file to the material's own file name. */

@@ -407,10 +407,8 @@ static int write_results_lines(const KFL_Results &r, const std::string &file)
 
 int kfl_results_write(const KFL_Results &r, const std::string &file)
 {
-    std::string temp;
-    if (!kfl_file_create_temp_beside(file, temp))
-        return 0;
-    const int code = kfl_file_replace_with_temp(temp, file, write_results_lines(r, temp));
+    const int code = kfl_file_write_safely(
+        file, [&r](const std::string &temp) { return write_results_lines(r, temp); });
     return code == KFL_ERROR_NONE ? 1 : 0;
 }
 

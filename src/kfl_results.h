@@ -127,7 +127,7 @@ std::string kfl_results_variable_unit(const KFL_Results &results, int code);
  * Results File ==--", a blank line, "TYPE:", "COMPUTED:" (0 or 1) and "cvalues:"; when
  * computed also "TIMESTEP:", "TIME:", "NTIMESTEPS:", "NODES:", "timesteps:" and
  * "values:" with the rows of the flagged variables only, in list order.  The file is
- * written under a temporary name beside it and renamed over it.  Returns 1 when every
+ * written through kfl_file_write_safely (kfl_file_replace.h).  Returns 1 when every
  * line was written and the file replaced, 0 otherwise (then the file named is as it
  * was).  The record is not changed. */
 int kfl_results_write(const KFL_Results &results, const std::string &file);
