@@ -27,7 +27,9 @@ struct KFL_Results {
     KGL_IntegerVector timesteps;  /* time-step numbers ("timesteps:") */
     KGL_IntegerVector variables;  /* the type's variable codes, nvars entries */
     KGL_IntegerVector cvalues;    /* per variable: 1 computed and written, else not */
-    KGL_Matrix values;            /* nvars x nnodes, dense: row i holds variables[i] */
+    KGL_Matrix values;            /* nvars x nnodes, dense: row i holds variables[i];
+                                   * empty when every value is 0 (a file read that
+                                   * carries no values), sized when one is stored */
     KGL_Matrix minmax;            /* nvars x 2: minimum, maximum of each row */
 
     /* See kfl_results_init. */
