@@ -57,8 +57,9 @@ bool kfl_link_write(const KFL_Link &link, const std::string &file);
  * "NNODES:" (4), or its node count is negative, does not parse or differs from a
  * positive node count of the record (6, followed by the file and the fault in
  * brackets); the error text alone for a missing "NVARS:", "variables:" or "values:"
- * (4) and for a bad count, a value that does not parse or a list or matrix shorter
- * than its counts (6, with the file and the fault).  After a failed read the record
+ * (4) and for a bad count, a value that does not parse, a list or matrix shorter than
+ * its counts, or a file without variables whose positive node count the record has
+ * not set itself (6, with the file and the fault).  After a failed read the record
  * is not valid and otherwise as it was before the read. */
 bool kfl_link_read(KFL_Link &link, const std::string &file);
 
