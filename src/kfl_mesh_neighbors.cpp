@@ -16,9 +16,9 @@
 #include "kfl_mesh_neighbors.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_shoebox.h"
 #include "kgl_fill.h"
@@ -253,7 +253,7 @@ void kfl_mesh_find_neighbors(KFL_Mesh &mesh)
     int count = 0;
     KFL_ShoeBox *boxes = nullptr;
     kfl_mesh_shoeboxes_faces(mesh, count, boxes);
-    printf("\nFINDING NEIGHBORS INSIDE SHOE-BOXES\n");
+    kfl_console_print("\nFINDING NEIGHBORS INSIDE SHOE-BOXES\n");
     NodeFaces nodes;
     build_node_faces(mesh.faces_all, nodes);
     std::vector<EdgeFace> edges;
@@ -264,21 +264,21 @@ void kfl_mesh_find_neighbors(KFL_Mesh &mesh)
         search_members(box.ids.elements, box.ids.count, mesh.faces_all, nodes, edges,
                        neighbors, positions);
         if (i % 10 == 0)
-            printf("   Shoe-box [%d of %d : %d] ... done\n", i, count, box.ids.count);
+            kfl_console_print("   Shoe-box [%d of %d : %d] ... done\n", i, count, box.ids.count);
     }
     delete[] boxes;
 
     int missing = count_missing(neighbors);
-    printf(" number of faces missing neighbor = %d\n", missing);
+    kfl_console_print(" number of faces missing neighbor = %d\n", missing);
     if (missing >= 1 && missing <= kRecheckLimit) {
-        printf(" rechecking missing neighbors\n");
+        kfl_console_print(" rechecking missing neighbors\n");
         recheck(mesh.faces_all, nodes, edges, neighbors, positions);
         missing = count_missing(neighbors);
-        printf(" number of faces missing neighbor = %d\n", missing);
+        kfl_console_print(" number of faces missing neighbor = %d\n", missing);
     } else if (missing > kRecheckLimit) {
-        printf(" Number of faces missing neighbor is too high.\n");
-        printf(" The limit is 10000.\n");
-        printf(" The geometry is probably unclosed.\n");
+        kfl_console_print(" Number of faces missing neighbor is too high.\n");
+        kfl_console_print(" The limit is 10000.\n");
+        kfl_console_print(" The geometry is probably unclosed.\n");
     }
 
     /* From here on column k holds the neighbour across the edge opposite vertex k. */
@@ -289,6 +289,6 @@ void kfl_mesh_find_neighbors(KFL_Mesh &mesh)
         neighbors(f, 2) = c0;
     }
     mesh.faces_neighbors_computed = true;
-    printf("FINDING NEIGHBORS INSIDE SHOE-BOXES IS DONE\n");
+    kfl_console_print("FINDING NEIGHBORS INSIDE SHOE-BOXES IS DONE\n");
     mesh.unchanged = false;
 }
