@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kgl_alloc.h"
 #include "kgl_console.h"
 #include "kgl_fill.h"
 #include "kgl_operators.h"
@@ -124,12 +125,12 @@ std::string kgl_iterative_solver_method_name(int id)
 int kgl_iterative_solver_print_progress(KGL_SolverProgress *progress)
 {
     if (progress->iteration == 1)
-        printf("%s\n", progress->name.c_str());
-    printf(" iteration: [%3d of %-3d]", progress->iteration, progress->maximum);
-    printf("   |   error = % 4.3e", (double)progress->error);
-    printf("   |   trend = % 4.3e", (double)progress->trend);
-    printf("\n");
-    fflush(stdout);
+        kgl_console_out("%s\n", progress->name.c_str());
+    kgl_console_out(" iteration: [%3d of %-3d]", progress->iteration, progress->maximum);
+    kgl_console_out("   |   error = % 4.3e", (double)progress->error);
+    kgl_console_out("   |   trend = % 4.3e", (double)progress->trend);
+    kgl_console_out("\n");
+    kgl_console_flush();
     return 0;
 }
 
