@@ -67,4 +67,65 @@ inline std::string shoebox_transcript(bool faces)
     return shoebox_transcript_head(faces) + kShoeBoxDone;
 }
 
+/* A group matrix of the given width: each row lists the group id, then its members; the
+ * count is filled in and every further cell holds filler. */
+inline KGL_IntegerMatrix group_matrix(int width, const std::vector<std::vector<int>> &rows,
+                                      int filler = -1)
+{
+    KGL_IntegerMatrix g;
+    kgl_integer_matrix_resize(g, (int)rows.size(), width);
+    for (int r = 0; r < g.rows; r++) {
+        for (int c = 0; c < width; c++)
+            g(r, c) = filler;
+        g(r, 0) = rows[(size_t)r][0];
+        g(r, 1) = (int)rows[(size_t)r].size() - 1;
+        for (size_t i = 1; i < rows[(size_t)r].size(); i++)
+            g(r, (int)i + 1) = rows[(size_t)r][i];
+    }
+    return g;
+}
+
+/* The rows of an integer matrix, for comparisons that print well. */
+inline std::vector<std::vector<int>> rows_of(const KGL_IntegerMatrix &m)
+{
+    std::vector<std::vector<int>> rows((size_t)m.rows);
+    for (int r = 0; r < m.rows; r++)
+        for (int c = 0; c < m.cols; c++)
+            rows[(size_t)r].push_back(m(r, c));
+    return rows;
+}
+
+/* The strings of a string vector. */
+inline std::vector<std::string> strings_of(const KGL_StringVector &v)
+{
+    return std::vector<std::string>(v.elements, v.elements + v.count);
+}
+
+/* A string vector of the given strings. */
+inline KGL_StringVector string_vector(const std::vector<std::string> &s)
+{
+    KGL_StringVector v;
+    kgl_stringvector_resize(v, (int)s.size());
+    for (size_t i = 0; i < s.size(); i++)
+        v[(int)i] = s[i];
+    return v;
+}
+
+/* The numbers of a vector of doubles or integers. */
+template <typename T>
+inline std::vector<T> values_of(const KGL_NumericVector<T> &v)
+{
+    return std::vector<T>(v.elements, v.elements + v.count);
+}
+
+/* A vector of the given numbers. */
+template <typename T>
+inline KGL_NumericVector<T> numeric_vector(const std::vector<T> &x)
+{
+    KGL_NumericVector<T> v((int)x.size());
+    for (size_t i = 0; i < x.size(); i++)
+        v[(int)i] = x[i];
+    return v;
+}
+
 #endif
