@@ -24,28 +24,10 @@ static void find_neighbors_quietly(KFL_Mesh &m)
     kfl_mesh_find_neighbors(m);
 }
 
-/* An nx x ny grid of unit cells in the plane z = 0, two triangles per cell; noise moves
- * every coordinate by up to that much, fold moves x and y of inner nodes by up to that
- * much (folding cells over each other) and z by up to the same amount. */
+/* grid_mesh with its neighbours. */
 static KFL_Mesh grid(int nx, int ny, double noise, double fold, unsigned long long seed)
 {
-    MeshRandom r{seed};
-    std::vector<double> xyz;
-    for (int j = 0; j <= ny; j++)
-        for (int i = 0; i <= nx; i++) {
-            const bool inner = i > 0 && i < nx && j > 0 && j < ny;
-            const double f = inner ? fold : 0.0;
-            xyz.push_back(i + noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
-            xyz.push_back(j + noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
-            xyz.push_back(noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
-        }
-    std::vector<int> faces;
-    for (int j = 0; j < ny; j++)
-        for (int i = 0; i < nx; i++) {
-            const int p = j * (nx + 1) + i, q = p + 1, s = p + nx + 1, t = s + 1;
-            faces.insert(faces.end(), {p, q, t, p, t, s});
-        }
-    KFL_Mesh m = mesh_of(xyz, faces);
+    KFL_Mesh m = grid_mesh(nx, ny, noise, fold, seed);
     find_neighbors_quietly(m);
     return m;
 }

@@ -41,6 +41,33 @@ inline KFL_Mesh mesh_of(const std::vector<double> &xyz, const std::vector<int> &
     return m;
 }
 
+/* An nx x ny grid of unit cells in the plane z = 0, two triangles per cell, (p, q, t) and
+ * (p, t, s) for the cell's corners p (lower left), q (lower right), s (upper left) and t,
+ * all counter-clockwise seen from +z.  noise moves every coordinate by up to that much;
+ * fold moves x, y and z of the inner nodes by up to that much (folding cells over each
+ * other).  Neighbours are not computed. */
+inline KFL_Mesh grid_mesh(int nx, int ny, double noise = 0.0, double fold = 0.0,
+                          unsigned long long seed = 1)
+{
+    MeshRandom r{seed};
+    std::vector<double> xyz;
+    for (int j = 0; j <= ny; j++)
+        for (int i = 0; i <= nx; i++) {
+            const bool inner = i > 0 && i < nx && j > 0 && j < ny;
+            const double f = inner ? fold : 0.0;
+            xyz.push_back(i + noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
+            xyz.push_back(j + noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
+            xyz.push_back(noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
+        }
+    std::vector<int> faces;
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++) {
+            const int p = j * (nx + 1) + i, q = p + 1, s = p + nx + 1, t = s + 1;
+            faces.insert(faces.end(), {p, q, t, p, t, s});
+        }
+    return mesh_of(xyz, faces);
+}
+
 /* What a shoe-box build of node boxes (faces false) or face boxes prints up to the
  * filling step, inclusive. */
 inline std::string shoebox_transcript_head(bool faces)
