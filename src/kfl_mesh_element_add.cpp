@@ -74,15 +74,21 @@ static void single_face_group(KFL_Mesh &mesh)
 
 /* Appends member to row r, widening the matrix by a column of -1 first when the row has
  * at most one free column (a count beyond the row's room widens it as far as needed). */
+static void widen(KGL_IntegerMatrix &groups)
+{
+    const int old_cols = groups.cols;
+    kgl_integer_matrix_resize_keep(groups, groups.rows, old_cols + 1);
+    for (int q = 0; q < groups.rows; q++)
+        groups(q, old_cols) = -1;
+}
+
 static void append_member(KGL_IntegerMatrix &groups, int r, int member)
 {
     const int count = groups(r, 1) > 0 ? groups(r, 1) : 0;
-    while (count + 3 >= groups.cols) {
-        const int old_cols = groups.cols;
-        kgl_integer_matrix_resize_keep(groups, groups.rows, old_cols + 1);
-        for (int q = 0; q < groups.rows; q++)
-            groups(q, old_cols) = -1;
-    }
+    if (count + 3 >= groups.cols)
+        widen(groups);
+    while (count + 2 >= groups.cols)
+        widen(groups);
     groups(r, count + 2) = member;
     groups(r, 1) = count + 1;
 }
