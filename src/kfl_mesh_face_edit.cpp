@@ -129,44 +129,61 @@ static void set_face(KGL_IntegerMatrix &table, int f, int v0, int v1, int v2)
     table(f, 2) = v2;
 }
 
-void kfl_mesh_face_split(KFL_Mesh &mesh, int a)
+/* The corners and neighbours around a split: face a = (P, A, B) from the position
+ * opposite the split edge A-B, its neighbours U (across B-P), V (across P-A) and F across
+ * the split edge; F = (Q, FB, FA) from F's position d opposite the shared edge, with its
+ * neighbours S (across FA-Q) and T (across Q-FB).  F is -1 when there is none. */
+struct SplitSides {
+    int P, A, B, U, V;
+    int F, Q, FB, FA, S, T;
+};
+
+static SplitSides read_sides(const KFL_Mesh &mesh, int a)
 {
-    if (!is_face(mesh, a) || !nodes_valid(mesh, a))
-        return;
-    const int n = mesh.faces_all.rows, m = mesh.nodes.rows;
-    if (!mesh.faces_neighbors_computed || mesh.faces_neighbors.rows != n ||
-        mesh.faces_neighbors.cols != 3)
-        kfl_mesh_find_neighbors(mesh);
-
+    SplitSides s;
     const int g = split_position(mesh, a);
-    const int P = mesh.faces_all(a, g), A = mesh.faces_all(a, (g + 1) % 3),
-              B = mesh.faces_all(a, (g + 2) % 3);
-    int F = neighbor(mesh, a, g);
-    const int U = mesh.faces_neighbors(a, (g + 1) % 3), V = mesh.faces_neighbors(a, (g + 2) % 3);
+    s.P = mesh.faces_all(a, g);
+    s.A = mesh.faces_all(a, (g + 1) % 3);
+    s.B = mesh.faces_all(a, (g + 2) % 3);
+    s.U = mesh.faces_neighbors(a, (g + 1) % 3);
+    s.V = mesh.faces_neighbors(a, (g + 2) % 3);
+    s.F = neighbor(mesh, a, g);
     int d = -1;
-    for (int k = 0; F >= 0 && F != a && k < 3 && d < 0; k++)
-        if (mesh.faces_neighbors(F, k) == a)
+    for (int k = 0; s.F >= 0 && s.F != a && k < 3 && d < 0; k++)
+        if (mesh.faces_neighbors(s.F, k) == a)
             d = k;
-    if (d < 0)
-        F = -1; /* a neighbour that does not list a back is no neighbour of the split */
-    int Q = -1, FB = -1, FA = -1, S = -1, T = -1;
-    if (F >= 0) {
-        Q = mesh.faces_all(F, d);
-        FB = mesh.faces_all(F, (d + 1) % 3);
-        FA = mesh.faces_all(F, (d + 2) % 3);
-        S = mesh.faces_neighbors(F, (d + 1) % 3);
-        T = mesh.faces_neighbors(F, (d + 2) % 3);
+    s.Q = s.FB = s.FA = s.S = s.T = -1;
+    if (d < 0) {
+        s.F = -1; /* a neighbour that does not list a back is no neighbour of the split */
+        return s;
     }
+    s.Q = mesh.faces_all(s.F, d);
+    s.FB = mesh.faces_all(s.F, (d + 1) % 3);
+    s.FA = mesh.faces_all(s.F, (d + 2) % 3);
+    s.S = mesh.faces_neighbors(s.F, (d + 1) % 3);
+    s.T = mesh.faces_neighbors(s.F, (d + 2) % 3);
+    return s;
+}
 
-    const KGL_Matrix old_nodes = mesh.nodes;
+/* Appends the midpoint of nodes p and q as a new last node. */
+static void append_midpoint(KFL_Mesh &mesh, int p, int q)
+{
+    const int m = mesh.nodes.rows;
+    const KGL_Matrix old = mesh.nodes;
     kgl_matrix_resize(mesh.nodes, m + 1, 3);
     for (int v = 0; v < m; v++)
         for (int c = 0; c < 3; c++)
-            mesh.nodes(v, c) = old_nodes(v, c);
+            mesh.nodes(v, c) = old(v, c);
     for (int c = 0; c < 3; c++)
-        mesh.nodes(m, c) = (old_nodes(B, c) + old_nodes(A, c)) * 0.5;
+        mesh.nodes(m, c) = (old(q, c) + old(p, c)) * 0.5;
+}
 
-    const int rows = F >= 0 ? n + 2 : n + 1;
+/* Rewrites faces a and F, adds the halves n and n + 1 and relinks U and T, for the new
+ * node m. */
+static void write_halves(KFL_Mesh &mesh, int a, const SplitSides &s, int m)
+{
+    const int n = mesh.faces_all.rows;
+    const int rows = s.F >= 0 ? n + 2 : n + 1;
     KGL_IntegerMatrix faces(rows, 3), neighbors(rows, 3);
     for (int f = 0; f < n; f++)
         for (int c = 0; c < 3; c++) {
@@ -175,25 +192,39 @@ void kfl_mesh_face_split(KFL_Mesh &mesh, int a)
         }
     /* A neighbour that runs through the shared edge in the same direction as a has its
      * halves the other way round: the half of F on A's side is then face n + 1. */
-    const bool reversed = F >= 0 && FA == B && FB == A;
-    const int f_on_a = reversed ? n + 1 : F, f_on_b = reversed ? F : n + 1;
-    set_face(faces, a, P, A, m);
-    set_face(neighbors, a, F >= 0 ? f_on_a : -1, n, V);
-    set_face(faces, n, P, m, B);
-    set_face(neighbors, n, F >= 0 ? f_on_b : -1, U, a);
-    relink_all(neighbors, U >= 0 && U < n ? U : -1, a, n);
-    if (F >= 0) {
-        set_face(faces, F, Q, m, FA);
-        set_face(neighbors, F, reversed ? n : a, S, n + 1);
-        set_face(faces, n + 1, Q, FB, m);
-        set_face(neighbors, n + 1, reversed ? a : n, F, T);
-        relink_all(neighbors, T >= 0 && T < n ? T : -1, F, n + 1);
+    const bool reversed = s.F >= 0 && s.FA == s.B && s.FB == s.A;
+    const int f_on_a = s.F < 0 ? -1 : reversed ? n + 1 : s.F;
+    const int f_on_b = s.F < 0 ? -1 : reversed ? s.F : n + 1;
+    set_face(faces, a, s.P, s.A, m);
+    set_face(neighbors, a, f_on_a, n, s.V);
+    set_face(faces, n, s.P, m, s.B);
+    set_face(neighbors, n, f_on_b, s.U, a);
+    relink_all(neighbors, s.U >= 0 && s.U < n ? s.U : -1, a, n);
+    if (s.F >= 0) {
+        set_face(faces, s.F, s.Q, m, s.FA);
+        set_face(neighbors, s.F, reversed ? n : a, s.S, n + 1);
+        set_face(faces, n + 1, s.Q, s.FB, m);
+        set_face(neighbors, n + 1, reversed ? a : n, s.F, s.T);
+        relink_all(neighbors, s.T >= 0 && s.T < n ? s.T : -1, s.F, n + 1);
     }
     kgl_integer_matrix_assign(mesh.faces_all, faces);
     kgl_integer_matrix_assign(mesh.faces_neighbors, neighbors);
+}
+
+void kfl_mesh_face_split(KFL_Mesh &mesh, int a)
+{
+    if (!is_face(mesh, a) || !nodes_valid(mesh, a))
+        return;
+    const int n = mesh.faces_all.rows;
+    if (!mesh.faces_neighbors_computed || mesh.faces_neighbors.rows != n ||
+        mesh.faces_neighbors.cols != 3)
+        kfl_mesh_find_neighbors(mesh);
+    const SplitSides s = read_sides(mesh, a);
+    append_midpoint(mesh, s.A, s.B);
+    write_halves(mesh, a, s, mesh.nodes.rows - 1);
 
     FaceGroups groups = read_groups(mesh.face_groups);
-    const int ga = group_of(groups, a), gf = F >= 0 ? group_of(groups, F) : -1;
+    const int ga = group_of(groups, a), gf = s.F >= 0 ? group_of(groups, s.F) : -1;
     if (ga >= 0)
         groups.members[(size_t)ga].push_back(n);
     if (gf >= 0)
