@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "kfl_mesh.h"
+#include "kgl_alloc.h"
 #include "kgl_intersect.h"
 
 /* The breadth-first walk over the neighbour matrix.  stamp[j] equals the current stamp
