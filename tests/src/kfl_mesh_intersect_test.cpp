@@ -239,6 +239,8 @@ TEST(KflMeshIntersect, NearlyFlatSurfacesReportNothing)
         {"closed sphere of radius 1e6", sphere(8, 1e6)},
         {"closed sphere of radius 1", sphere(8, 1)},
         {"grid with noise 1e-9", grid(16, 16, 1e-9, 0, 7)},
+        {"grid with noise 1e-12", grid(16, 16, 1e-12, 0, 8)},
+        {"grid with noise 1e-6", grid(16, 16, 1e-6, 0, 9)},
     };
     for (Case &c : cases) {
         SCOPED_TRACE(c.name);
