@@ -9,7 +9,6 @@
 
 #include "kfl_mesh.h"
 #include "kfl_mesh_measure.h"
-#include "kgl_fill.h"
 
 /* Degrees per radian. */
 static const double kDegrees = 57.29577951308232;

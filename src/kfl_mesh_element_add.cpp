@@ -9,7 +9,6 @@
 
 #include "kfl_mesh.h"
 #include "kfl_mesh_neighbors.h"
-#include "kgl_fill.h"
 
 static bool is_node(const KFL_Mesh &mesh, int v)
 {
