@@ -41,6 +41,33 @@ inline KFL_Mesh mesh_of(const std::vector<double> &xyz, const std::vector<int> &
     return m;
 }
 
+/* An nx x ny grid of unit cells in the plane z = 0, two triangles per cell, (p, q, t) and
+ * (p, t, s) for the cell's corners p (lower left), q (lower right), s (upper left) and t,
+ * all counter-clockwise seen from +z.  noise moves every coordinate by up to that much;
+ * fold moves x, y and z of the inner nodes by up to that much (folding cells over each
+ * other).  Neighbours are not computed. */
+inline KFL_Mesh grid_mesh(int nx, int ny, double noise = 0.0, double fold = 0.0,
+                          unsigned long long seed = 1)
+{
+    MeshRandom r{seed};
+    std::vector<double> xyz;
+    for (int j = 0; j <= ny; j++)
+        for (int i = 0; i <= nx; i++) {
+            const bool inner = i > 0 && i < nx && j > 0 && j < ny;
+            const double f = inner ? fold : 0.0;
+            xyz.push_back(i + noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
+            xyz.push_back(j + noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
+            xyz.push_back(noise * (2 * r.next() - 1) + f * (2 * r.next() - 1));
+        }
+    std::vector<int> faces;
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++) {
+            const int p = j * (nx + 1) + i, q = p + 1, s = p + nx + 1, t = s + 1;
+            faces.insert(faces.end(), {p, q, t, p, t, s});
+        }
+    return mesh_of(xyz, faces);
+}
+
 /* What a shoe-box build of node boxes (faces false) or face boxes prints up to the
  * filling step, inclusive. */
 inline std::string shoebox_transcript_head(bool faces)
@@ -65,6 +92,67 @@ static const char kShoeBoxDone[] = "SHOE-BOX GENERATION IS DONE\n";
 inline std::string shoebox_transcript(bool faces)
 {
     return shoebox_transcript_head(faces) + kShoeBoxDone;
+}
+
+/* A group matrix of the given width: each row lists the group id, then its members; the
+ * count is filled in and every further cell holds filler. */
+inline KGL_IntegerMatrix group_matrix(int width, const std::vector<std::vector<int>> &rows,
+                                      int filler = -1)
+{
+    KGL_IntegerMatrix g;
+    kgl_integer_matrix_resize(g, (int)rows.size(), width);
+    for (int r = 0; r < g.rows; r++) {
+        for (int c = 0; c < width; c++)
+            g(r, c) = filler;
+        g(r, 0) = rows[(size_t)r][0];
+        g(r, 1) = (int)rows[(size_t)r].size() - 1;
+        for (size_t i = 1; i < rows[(size_t)r].size(); i++)
+            g(r, (int)i + 1) = rows[(size_t)r][i];
+    }
+    return g;
+}
+
+/* The rows of an integer matrix, for comparisons that print well. */
+inline std::vector<std::vector<int>> rows_of(const KGL_IntegerMatrix &m)
+{
+    std::vector<std::vector<int>> rows((size_t)m.rows);
+    for (int r = 0; r < m.rows; r++)
+        for (int c = 0; c < m.cols; c++)
+            rows[(size_t)r].push_back(m(r, c));
+    return rows;
+}
+
+/* The strings of a string vector. */
+inline std::vector<std::string> strings_of(const KGL_StringVector &v)
+{
+    return std::vector<std::string>(v.elements, v.elements + v.count);
+}
+
+/* A string vector of the given strings. */
+inline KGL_StringVector string_vector(const std::vector<std::string> &s)
+{
+    KGL_StringVector v;
+    kgl_stringvector_resize(v, (int)s.size());
+    for (size_t i = 0; i < s.size(); i++)
+        v[(int)i] = s[i];
+    return v;
+}
+
+/* The numbers of a vector of doubles or integers. */
+template <typename T>
+inline std::vector<T> values_of(const KGL_NumericVector<T> &v)
+{
+    return std::vector<T>(v.elements, v.elements + v.count);
+}
+
+/* A vector of the given numbers. */
+template <typename T>
+inline KGL_NumericVector<T> numeric_vector(const std::vector<T> &x)
+{
+    KGL_NumericVector<T> v((int)x.size());
+    for (size_t i = 0; i < x.size(); i++)
+        v[(int)i] = x[i];
+    return v;
 }
 
 #endif
