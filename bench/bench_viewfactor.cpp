@@ -2,7 +2,8 @@
  * bench_viewfactor.cpp -- speed and memory of the view-factor computation: two parallel
  * unit squares one apart (each nu x nu/2 cells of two triangles, one patch per face, 800
  * to 12,800 faces) and a closed unit box (12 n^2 faces), at hemicube resolution 200,
- * computed and written as a .kvfm file.  Each size runs in a child process, so the peak
+ * computed and written as a .kvfm file (wall time; cpu_s is the child's processor time,
+ * write_s the file's share).  Each size runs in a child process, so the peak
  * memory (max resident set) is that size's alone.  Counters: seconds per eye, nanoseconds
  * per cell-facet ray test, peak MB; for the plates the area-weighted factor and its
  * relative error against the exact 0.199825, for the box the smallest and largest row
@@ -32,7 +33,9 @@ namespace {
 
 /* What a child reports back. */
 struct Result {
-    double seconds;
+    double seconds;       /* wall time of computation and file */
+    double write_seconds; /* wall time of the file alone */
+    double cpu_seconds;   /* processor time of the child */
     double ray_tests;
     int eyes;
     double factor;     /* plates: area-weighted factor; box: smallest row sum */
@@ -44,7 +47,7 @@ struct Result {
 Result run(KFL_Mesh &mesh, bool plates)
 {
     const int groups = mesh.face_groups.rows;
-    Result res = {0, 0, 0, 0, 0};
+    Result res = {0, 0, 0, 0, 0, 0, 0};
     const auto start = std::chrono::steady_clock::now();
     KFL_ViewFactorMatrix m;
     {
@@ -63,9 +66,15 @@ Result run(KFL_Mesh &mesh, bool plates)
         res.ray_tests = (double)m.hemicube->ray_tests;
         kfl_view_factor_matrix_cleanup(m);
     }
+    const auto computed = std::chrono::steady_clock::now();
     kfl_view_factor_matrix_write(m, "/tmp/bench_viewfactor.kvfm");
-    res.seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto written = std::chrono::steady_clock::now();
+    res.seconds = std::chrono::duration<double>(written - start).count();
+    res.write_seconds = std::chrono::duration<double>(written - computed).count();
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    res.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
     res.eyes = m.eye_count;
     if (plates) {
         /* faces are equal in area: the mean over the first plate's patches of the row
@@ -92,7 +101,7 @@ Result run(KFL_Mesh &mesh, bool plates)
 
 KFL_Mesh plates(int faces)
 {
-    const int nu = (int)std::lround(std::sqrt(faces)); /* 2 plates x nu x nu/2 x 2 */
+    const int nu = (int)std::lround(std::sqrt(faces / 2.0)); /* 2 plates x nu x nu/2 x 2 */
     return plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nu, nu / 2},
                         {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, nu / 2, nu}});
 }
@@ -140,6 +149,8 @@ void in_child(benchmark::State &state, bool is_plates, int size)
     }
     state.SetIterationTime(res.seconds);
     state.counters["faces"] = is_plates ? size : 12.0 * size * size;
+    state.counters["cpu_s"] = res.cpu_seconds;
+    state.counters["write_s"] = res.write_seconds;
     state.counters["s_per_eye"] = res.seconds / res.eyes;
     state.counters["ns_per_test"] = 1e9 * res.seconds / res.ray_tests;
     state.counters["tests_per_eye"] = res.ray_tests / res.eyes;
