@@ -27,7 +27,6 @@ static const double PI = 3.141592653589793;
 static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on the edge */
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
-static const double UNIT_SLACK = 1e-12;    /* rounding of a dot product of unit vectors */
 static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
 
 /* A facet as rendering reads it. */
@@ -308,24 +307,22 @@ static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-/* The cull decision; distance gets the centroid's distance from the eye (the sort key). */
+/* The cull decision, with v = centroid - eye: nothing at the eye, behind the eye's
+ * plane (n . v < 0), facing away (normal . v > 0) or seen edge-on, its plane passing
+ * within 1e-9 |v| of the eye.  distance gets |v| when the facet is kept. */
 static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
 {
-    double v[3];
-    for (int c = 0; c < 3; c++)
-        v[c] = f.centroid[c] - h->eye[c];
-    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    distance = len;
-    if (!(len > 0.0))
-        return true;
-    for (int c = 0; c < 3; c++)
-        v[c] /= len;
-    const double ahead = h->direction[0] * v[0] + h->direction[1] * v[1] + h->direction[2] * v[2];
+    const double v[3] = {f.centroid[0] - h->eye[0], f.centroid[1] - h->eye[1],
+                         f.centroid[2] - h->eye[2]};
+    const double *n = h->frame + 6;
+    const double ahead = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
     const double facing = v[0] * f.normal[0] + v[1] * f.normal[1] + v[2] * f.normal[2];
-    if (!(ahead >= 0.0 && ahead <= 1.0 + UNIT_SLACK && facing >= -1.0 - UNIT_SLACK &&
-          facing <= 0.0))
+    const double sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(sq > 0.0) || !(ahead >= 0.0) || !(facing < 0.0) ||
+        facing * facing <= PLANE_TOLERANCE * PLANE_TOLERANCE * sq)
         return true;
-    return std::fabs(facing) <= PLANE_TOLERANCE;
+    distance = std::sqrt(sq);
+    return false;
 }
 
 /* Sorts (key, facet) pairs of non-negative keys, given in ascending facet order,
@@ -626,11 +623,8 @@ void kgl_hemicube_render(KGL_Hemicube *h)
     kgl_progress_start(total);
     w->visit.clear();
     for (int k = 0; k < total; k++) {
-        HemicubeFacet &f = w->facets[k];
         double key;
-        const bool skip = culled(h, f, key);
-        kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        if (!skip)
+        if (!culled(h, w->facets[k], key))
             w->visit.push_back(std::make_pair(key, k));
     }
     sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);

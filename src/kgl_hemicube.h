@@ -78,9 +78,9 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h);
 /* 1 when the first facet's key is greater, -1 when smaller, 0 when equal. */
 int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b);
 
-/* 1 when the facet is skipped at the current placement: its centroid is at the eye,
+/* 1 when the facet is skipped at the current placement: its centroid is at the eye or
  * behind the eye's plane, it faces away, or its plane passes through the eye (within
- * 1e-9 of the centroid distance). */
+ * 1e-9 of the centroid's distance). */
 int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet);
 
 /* 1 when the ray from the eye through the cell meets the facet at a line parameter
@@ -102,9 +102,10 @@ void kgl_hemicube_project_side(const KGL_Hemicube *h, const KGL_Object *facet, i
 void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
                                  int count[KGL_HEMICUBE_FACES], int *list[KGL_HEMICUBE_FACES]);
 
-/* Labels the cells for the current placement: the attached facets nearest first, each
- * not culled labelling every empty cell its ray meets within its projection's bound.
- * Shows the library progress meter over the surface's facet count. */
+/* Labels the cells for the current placement: the facets that are not culled, nearest
+ * centroid first (ties in list order), each labelling every empty cell whose ray meets
+ * it.  Shows the library progress meter over the surface's facet count.  The distances
+ * stay in the hemicube (kgl_hemicube_sort_facets writes them into the facets). */
 void kgl_hemicube_render(KGL_Hemicube *h);
 
 /* Adds each labelled cell's factor to entry label - 1 of sums, cells in accumulation
