@@ -7,7 +7,9 @@
  * (P, Q, dist) in the face's axes, so c_i . d is evaluated from c_i's components on
  * those axes in one fixed order; the fast loop and kgl_hemicube_ray_hits share it.
  * Only cells inside the bound of the facet's central projection onto a face (clipped to
- * the eye's side of that face, enlarged by one cell) are tested.
+ * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
+ * whose projection lies well inside the top face is tested against top cells alone.
+ * Labels are cleared per block of c x c cells that rendering touched.
  */
 #include "kgl_hemicube.h"
 
@@ -126,7 +128,8 @@ long long kgl_hemicube_bytes(int resolution)
     if (resolution <= 0)
         return -1;
     const long long cells = 3LL * resolution * resolution;
-    return cells * (long long)(sizeof(double) + 2 * sizeof(int)) +
+    /* factor and label per cell, a dirty flag per block of at least 16 cells */
+    return cells * (long long)(sizeof(double) + sizeof(int)) + cells / 16 +
            (long long)sizeof(KGL_Hemicube) + (long long)sizeof(KGL_HemicubeWork) +
            2LL * resolution * (long long)sizeof(double);
 }
@@ -325,10 +328,11 @@ static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distan
     return false;
 }
 
-/* Sorts (key, facet) pairs of non-negative keys, given in ascending facet order,
- * ascending by key and then facet, as std::sort with the pairs' order would.  A stable radix sort on the keys' single-precision bits
- * (non-decreasing in the key) leaves pairs out of order only within runs of equal
- * single-precision keys, which an insertion pass with the exact order then fixes. */
+/* Sorts (key, facet) pairs of non-negative keys (no NaN), given in ascending facet
+ * order, ascending by key and then facet, as std::sort with the pairs' order would.  A
+ * stable radix sort on the keys' single-precision bits (non-decreasing in the key) leaves
+ * pairs out of order only within runs of equal single-precision keys, which an
+ * insertion pass with the exact order then fixes. */
 static void sort_pairs(std::vector<std::pair<double, int>> &v,
                        std::vector<std::pair<double, int>> &spare,
                        std::vector<uint32_t> &work_bits, std::vector<uint32_t> &work_spare_bits)
@@ -379,7 +383,7 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h)
         HemicubeFacet &f = h->work->facets[k];
         const double key = distance_from_eye(h, f.centroid);
         kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        visit.push_back(std::make_pair(key, (int)k));
+        visit.push_back(std::make_pair(std::isnan(key) ? HUGE_VAL : key, (int)k));
     }
     sort_pairs(visit, h->work->spare, h->work->bits, h->work->spare_bits);
 }
@@ -557,6 +561,45 @@ static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int
 
 /* ---- rendering ---------------------------------------------------------------------- */
 
+/* Narrows rows (a range of row indices, coordinates origin + index * step) to those
+ * where the hit decision can hold: each of its linear conditions in the row coordinate
+ * bounds the rows from one side, widened by one row for rounding; a condition whose
+ * slope is lost in rounding is left out.  The decision itself still runs for every row
+ * that stays.  False when no row stays. */
+static bool row_span(const FaceRays &fr, const double base[3], double K, double origin,
+                     double step, int rows[2])
+{
+    const double Gb = (base[0] + base[1]) + base[2], Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
+    /* conditions A + B Q <= 0: g_i + tol G for each edge, G itself, MIN_T G - K */
+    double A[5], B[5];
+    for (int i = 0; i < 3; i++) {
+        A[i] = base[i] + EDGE_TOLERANCE * Gb;
+        B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
+    }
+    A[3] = Gb, B[3] = Gq;
+    A[4] = K - MIN_T * Gb, B[4] = -MIN_T * Gq;
+    double lo = origin + (rows[0] - 1) * step, hi = origin + (rows[1] + 1) * step;
+    const double reach = std::max(std::fabs(lo), std::fabs(hi));
+    for (int m = 0; m < 5; m++) {
+        if (!(std::fabs(B[m]) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B[m]) * reach)))
+            continue; /* nearly constant over the column: decided cell by cell */
+        const double root = -A[m] / B[m];
+        if (B[m] > 0.0)
+            hi = std::min(hi, root);
+        else
+            lo = std::max(lo, root);
+    }
+    if (!(lo <= hi))
+        return false;
+    const double first = std::floor((lo - origin) / step) - 1.0;
+    const double last = std::ceil((hi - origin) / step) + 1.0;
+    if (first > rows[0])
+        rows[0] = (int)first;
+    if (last < rows[1])
+        rows[1] = (int)last;
+    return rows[0] <= rows[1];
+}
+
 /* Labels the empty cells of one face range that the facet's rays meet. */
 static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
                         int label)
@@ -565,16 +608,20 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
     face_rays(fr, face, fc);
     const int c = h->resolution / h->buckets;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
+    const double step = Q[1] - Q[0];
     long long tests = 0;
     for (int col = range[0]; col <= range[1]; col++) {
         double base[3];
         column_base(fc, P[col], base);
         const int i = col / c, k = col % c;
+        int rows[2] = {range[2], range[3]};
+        if (rows[1] - rows[0] >= 4 && !row_span(fc, base, fr.K, Q[0], step, rows))
+            continue;
         /* the rows run through the buckets of this column, c cells each */
-        for (int j = range[2] / c; j <= range[3] / c; j++) {
+        for (int j = rows[0] / c; j <= rows[1] / c; j++) {
             const long block = bucket_base(h, face, i, j);
             int *cells = h->label + block + k * c - j * c;
-            const int first = std::max(range[2], j * c), last = std::min(range[3], j * c + c - 1);
+            const int first = std::max(rows[0], j * c), last = std::min(rows[1], j * c + c - 1);
             bool labelled = false;
             for (int row = first; row <= last; row++)
                 if (cells[row] == 0) {

@@ -399,3 +399,21 @@ TEST(KflPatches, MeshWithoutFaces)
     free_surfaces(emitter, eyes, eye_count);
     EXPECT_EQ(finalize_counts(), kClean);
 }
+
+TEST(KflPatches, MeshToSurfaceObjectsSharesVerticesQuietly)
+{
+    KFL_Mesh mesh = plates_mesh({kUnitPlate3});
+    quiet_init();
+    kgl_memmgr_set_mode(0);
+    KGL_Surface *s = kgl_surface_new();
+    OutputCapture cap;
+    kfl_mesh_to_surface_objects(mesh, s);
+    cap.stop();
+    EXPECT_EQ(cap.out(), "");
+    EXPECT_EQ((int)kgl_surface_count(s), 18);
+    EXPECT_NEAR(kgl_surface_area(s), 1.0, 1e-12);
+    KGL_Object *first = kgl_surface_first(s), *second = kgl_surface_next(s);
+    EXPECT_EQ(kgl_facetobj_vertex(F(first), 0), kgl_facetobj_vertex(F(second), 0)); /* shared */
+    free_surfaces(s, nullptr, 0);
+    EXPECT_EQ(finalize_counts(), kClean);
+}
