@@ -417,3 +417,29 @@ TEST(KflPatches, MeshToSurfaceObjectsSharesVerticesQuietly)
     free_surfaces(s, nullptr, 0);
     EXPECT_EQ(finalize_counts(), kClean);
 }
+
+TEST(KflPatches, HugePatchSizeClampsTheLevelBound)
+{
+    struct Case {
+        const char *name;
+        double size;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"size far beyond int", 1e300, "creating patch 0 [0 of 2] (2147483645) created\n"},
+        {"negative size", -1.0, "creating patch 0 [0 of 2] (-2) created\n"},
+        {"NaN size", std::nan(""), "creating patch 0 [0 of 2] (0) created\n"},
+    };
+    KFL_Mesh mesh = plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 1}});
+    MeshFaces f;
+    build_faces(mesh, f);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputCapture cap;
+        const std::vector<int> patch =
+            to_vector(kfl_patch_divide(f.view, same<double>(1, c.size), same<double>(1, 10.0)));
+        cap.stop();
+        EXPECT_EQ(patch, (std::vector<int>{0, 1}));
+        EXPECT_EQ(cap.out().substr(0, cap.out().find('\n') + 1), c.line);
+    }
+}
