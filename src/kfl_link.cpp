@@ -7,13 +7,13 @@
  */
 #include "kfl_link.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "kfl_console.h"
 #include "kfl_error.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
 #include "kfl_variable_type.h"
 
 /* The first position of code in the variable list, or -1. */
@@ -95,13 +95,11 @@ static int write_link_lines(const KFL_Link &link, const std::string &file)
 
 bool kfl_link_write(const KFL_Link &link, const std::string &file)
 {
-    std::string temp;
-    int code = KFL_ERROR_FILE_WRITE;
-    if (kfl_file_create_temp_beside(file, temp))
-        code = kfl_file_replace_with_temp(temp, file, write_link_lines(link, temp));
+    const int code = kfl_file_write_safely(
+        file, [&link](const std::string &temp) { return write_link_lines(link, temp); });
     if (code == KFL_ERROR_NONE)
         return true;
-    std::fprintf(stderr, "%s\n", kfl_error_message(code).c_str());
+    kfl_console_error(kfl_error_message(code) + "\n");
     return false;
 }
 
@@ -119,7 +117,7 @@ static void print_fault(const char *prefix, const std::string &file, const LinkF
     std::string line = prefix + kfl_error_message(fault.code);
     if (!fault.what.empty())
         line += " (" + file + ": " + fault.what + ")";
-    std::fprintf(stderr, "%s\n", line.c_str());
+    kfl_console_error(line + "\n");
 }
 
 /* A count after keyword: 0 with value set, 4 when the keyword is missing, 6 with the
@@ -225,7 +223,14 @@ bool kfl_link_read(KFL_Link &link, const std::string &file)
         print_fault("Link: ", file, fault);
         return false;
     }
-    if (read_count(file, "NVARS:", read.nvars, fault) != KFL_ERROR_NONE ||
+    if (read_count(file, "NVARS:", read.nvars, fault) == KFL_ERROR_NONE &&
+        read.nvars == 0 && read.nnodes > 0 && link.nnodes == 0) {
+        /* Nothing in a file without values backs its node count, and every value asked
+         * of the record would be a row of that many defaults. */
+        fault.code = KFL_ERROR_FILE_FORMAT;
+        fault.what = "NNODES: " + std::to_string(read.nnodes) + " with no variables";
+    }
+    if (fault.code != KFL_ERROR_NONE ||
         read_codes(file, read.nvars, available_codes, read.variables, fault) != 0 ||
         read_values(file, read.nvars, read.nnodes, available_values, read.values, fault) != 0) {
         print_fault("", file, fault);
