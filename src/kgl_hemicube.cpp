@@ -410,7 +410,8 @@ struct FacetRays {
     double K;
 };
 
-static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+/* The facet's vertices in the eye's frame. */
+static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
 {
     for (int i = 0; i < 3; i++) {
         const double d[3] = {f.vertex[i][0] - h->eye[0], f.vertex[i][1] - h->eye[1],
@@ -420,6 +421,11 @@ static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays 
             fr.a[i][axis] = e[0] * d[0] + e[1] * d[1] + e[2] * d[2];
         }
     }
+}
+
+/* The edge products and t's numerator from the vertices. */
+static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
+{
     /* Cross products in a left-handed frame change sign: turn them back, so that rays
      * meeting the facet's front always give G < 0. */
     const double s = h->work->handedness;
@@ -430,6 +436,12 @@ static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays 
         fr.c[i][2] = s * (p[0] * q[1] - p[1] * q[0]);
     }
     fr.K = fr.c[1][0] * fr.a[0][0] + fr.c[1][1] * fr.a[0][1] + fr.c[1][2] * fr.a[0][2];
+}
+
+static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+{
+    facet_vertices(h, f, fr);
+    facet_edges(h, fr);
 }
 
 /* c_i on one face's axes: column, row and depth components (exact sign changes). */
@@ -682,13 +694,16 @@ void kgl_hemicube_render(KGL_Hemicube *h)
         kgl_progress_update(++position);
         const HemicubeFacet &f = w->facets[v.second];
         FacetRays fr;
-        facet_rays(h, f, fr);
+        facet_vertices(h, f, fr);
+        int range[4];
+        const bool top = top_only(h, fr, range);
+        if (top && range[0] > range[1])
+            continue; /* seen between the sample rays of the top face */
+        facet_edges(h, fr);
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
-        int range[4];
-        if (top_only(h, fr, range)) {
-            if (range[0] <= range[1])
-                render_face(h, fr, 0, range, f.id + 1);
+        if (top) {
+            render_face(h, fr, 0, range, f.id + 1);
             continue;
         }
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
