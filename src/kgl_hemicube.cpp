@@ -627,7 +627,7 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
         column_base(fc, P[col], base);
         const int i = col / c, k = col % c;
         int rows[2] = {range[2], range[3]};
-        if (rows[1] - rows[0] >= 4 && !row_span(fc, base, fr.K, Q[0], step, rows))
+        if (rows[1] - rows[0] >= 16 && !row_span(fc, base, fr.K, Q[0], step, rows))
             continue;
         /* the rows run through the buckets of this column, c cells each */
         for (int j = rows[0] / c; j <= rows[1] / c; j++) {
