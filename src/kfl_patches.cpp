@@ -420,8 +420,9 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
     KGL_Object **facets = nullptr;
     const int N = kfl_mesh_to_facet_objects(mesh, facets);
     const KGL_IntegerVector group = kfl_mesh_face_group_rows(mesh);
-    if (!mesh.faces_neighbors_computed)
-        kfl_mesh_find_neighbors(mesh);
+    if (!mesh.faces_neighbors_computed || mesh.faces_neighbors.rows != N ||
+        (N > 0 && mesh.faces_neighbors.cols != 3))
+        kfl_mesh_find_neighbors(mesh); /* a table of another size is stale */
     KGL_IntegerVector neighbors(3 * N);
     for (int k = 0; k < N; k++)
         for (int s = 0; s < 3; s++)
