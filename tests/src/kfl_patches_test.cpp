@@ -443,3 +443,29 @@ TEST(KflPatches, HugePatchSizeClampsTheLevelBound)
         EXPECT_EQ(cap.out().substr(0, cap.out().find('\n') + 1), c.line);
     }
 }
+
+TEST(KflPatches, StaleNeighbourTableIsRebuilt)
+{
+    KFL_Mesh mesh = plates_mesh({kUnitPlate3});
+    mesh.faces_neighbors_computed = true; /* flag set, table never filled */
+    quiet_init();
+    kgl_memmgr_set_mode(0);
+    KGL_Surface *emitter = kgl_surface_new();
+    KGL_Surface **eyes = nullptr;
+    int eye_count = 0;
+    KGL_IntegerVector eye_patch;
+    OutputCapture cap;
+    const double area = 1.0 / 18;
+    const KGL_IntegerVector patch =
+        kfl_patches_create(same<double>(1, 4.5 * area), same<double>(1, 10.0), same<int>(1, 1),
+                           same<int>(1, 0), mesh, emitter, eyes, eye_count, eye_patch);
+    cap.stop();
+    std::vector<int> first;
+    for (int k = 0; k < patch.count; k++)
+        if (patch[k] == 0)
+            first.push_back(k);
+    EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 6, 7}));
+    EXPECT_EQ(mesh.faces_neighbors.rows, 18);
+    free_surfaces(emitter, eyes, eye_count);
+    EXPECT_EQ(finalize_counts(), kClean);
+}
