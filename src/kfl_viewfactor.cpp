@@ -61,20 +61,21 @@ static std::string gigabytes(long long bytes)
     return text;
 }
 
-/* True when a hemicube of this resolution fits in the machine's memory; otherwise prints
- * its size on standard error. */
+/* True when a hemicube of this resolution can be indexed and takes at most half the
+ * machine's memory (the rows need the rest); otherwise prints its size on standard
+ * error. */
 static bool hemicube_fits(int resolution)
 {
     const long long bytes = kgl_hemicube_bytes(resolution);
     const long long cells = 3LL * resolution * resolution;
     const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
     const long long memory = pages > 0 && page > 0 ? pages * page : -1;
-    if (cells <= 2147483647LL && (memory < 0 || bytes <= memory))
+    if (cells <= 2147483647LL && (memory < 0 || bytes <= memory / 2))
         return true;
     kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +
                       " holds " + std::to_string(cells) + " cells (" + gigabytes(bytes) +
                       "), more than " +
-                      (cells > 2147483647LL ? "one hemicube can index" : "the memory of this machine") +
+                      (cells > 2147483647LL ? "one hemicube can index" : "half the memory of this machine") +
                       " !!!\n");
     return false;
 }
