@@ -235,3 +235,18 @@ TEST(KflFacetPatches, GrowAndFillOverAFacetList)
         EXPECT_EQ(members, c.members);
     }
 }
+
+TEST(KflFacetPatches, MeshWithoutFacesGivesAnEmptySet)
+{
+    KFL_Mesh mesh;
+    KFL_PatchSet set;
+    set.count = 7; /* replaced */
+    OutputCapture cap;
+    const KGL_IntegerVector patch =
+        kfl_patches_create_facets(KGL_Vector(), KGL_Vector(), mesh, set);
+    cap.stop();
+    EXPECT_EQ(patch.count, 0);
+    EXPECT_EQ(set.count, 0);
+    EXPECT_EQ(kgl_list_count(set.facet_groups), 0);
+    EXPECT_EQ(cap.out(), "converting kmsh -> facets ... done\nNumber of patches: 0\n");
+}
