@@ -116,7 +116,15 @@ void BM_GtsRoundTrip(benchmark::State &state)
 
 } /* namespace */
 
-BENCHMARK(BM_DivisionOverFacets)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DivisionOverFacetObjects)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FacetListRoundTrip)->Arg(25)->Arg(50)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GtsRoundTrip)->Arg(25)->Arg(50)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DivisionOverFacets)
+    ->Arg(25)->Arg(50)->Arg(100)->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DivisionOverFacetObjects)
+    ->Arg(25)->Arg(50)->Arg(100)->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FacetListRoundTrip)
+    ->Arg(25)->Arg(50)->Arg(100)->Arg(200)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GtsRoundTrip)
+    ->Arg(25)->Arg(50)->Arg(100)
+    ->Unit(benchmark::kMillisecond);

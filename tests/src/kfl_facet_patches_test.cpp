@@ -141,8 +141,8 @@ TEST(KflFacetPatches, PatchSetDescribesEachPatch)
         mesh.face_groups(0, c) = row0[c];
     KFL_PatchSet set;
     OutputCapture cap;
-    const std::vector<int> patch =
-        to_vector(kfl_patches_create_facets(same<double>(1, 4.0), same<double>(1, 100.0), mesh, set));
+    const std::vector<int> patch = to_vector(
+        kfl_patches_create_facets(same<double>(1, 4.0), same<double>(1, 100.0), mesh, set));
     cap.stop();
     KGL_List facets;
     kfl_mesh_to_facets(mesh, facets);

@@ -244,8 +244,8 @@ TEST(KflGtsSurface, BoundaryVerticesAndMissingSurface)
         unsigned boundary;
     };
     const Case cases[] = {
-        {"one triangle: every vertex on the boundary", mesh_of({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}),
-         3},
+        {"one triangle: every vertex on the boundary",
+         mesh_of({0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}), 3},
         {"closed box: none", quiet_box(1), 0},
     };
     for (const Case &c : cases) {
