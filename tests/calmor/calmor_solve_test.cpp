@@ -181,3 +181,34 @@ TEST(CalmorSolve, WholeAndPerStepResultsFiles)
 }
 
 } // namespace
+
+namespace {
+
+TEST(CalmorSolve, UnmetToleranceWarns)
+{
+    struct Case { const char *name; int matrix_solver; int nouter; bool warns; };
+    const Case cases[] = {
+        {"conjugate gradient cut short", 1, 2, true},
+        {"GMRES cut short", 0, 1, true},
+        {"conjugate gradient converged", 1, 5000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        static int solver_code, nouter;
+        solver_code = c.matrix_solver;
+        nouter = c.nouter;
+        KFL_Solver solver;
+        ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
+            kfl_problem_set_matrix_solver(p, solver_code);
+            kfl_problem_set_nouter(p, nouter);
+            kfl_problem_set_ninner(p, 2);
+            kfl_problem_set_cval(p, 1e-10);
+        }));
+        const std::string out = solve_output(solver, 0);
+        EXPECT_EQ(c.warns, out.find("Calmor: warning: the linear solve ended after") !=
+                               std::string::npos) << out;
+        EXPECT_NE(std::string::npos, out.find(" Summary\n")) << "the run goes on";
+    }
+}
+
+} // namespace
