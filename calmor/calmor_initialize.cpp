@@ -16,19 +16,14 @@
 #include <vector>
 
 #include "calmor_entry.h"
-#include "kfl_boundary_condition.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
-#include "kfl_solver.h"
 #include "kfl_path.h"
+#include "kfl_solver.h"
 
 namespace {
-
-const int BC_CONVECTION = 2;
-const int VAR_CONVECTION_COEFFICIENT = 2;
-const int VAR_TEMPERATURE = 1;
 
 void progress(const char *text)
 {
