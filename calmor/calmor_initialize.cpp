@@ -408,9 +408,13 @@ bool check_system_size(const KFL_Solver &solver)
 void allocate(KFL_Solver &solver)
 {
     const int n = solver.node_count - solver.fixed_node_count;
+    /* A resize to a new size leaves every slot free and every value 0 already. */
+    const bool same_size = solver.matrix.rows == n && solver.matrix.cols == n &&
+                           solver.matrix.sparse && solver.matrix.bandwidth == solver.conduction_width;
     solver.matrix.set_sparse(solver.conduction_width);
     solver.matrix.resize(n, n);
-    solver.matrix.zero();
+    if (same_size)
+        solver.matrix.zero();
     solver.rhs.resize(n);
     solver.rhs.zero();
     solver.solution.resize(n);
