@@ -140,6 +140,18 @@ static bool same_edge(const KGL_Point &a, const KGL_Point &b, const KGL_Point &c
            (same_point(a, d, reach) && same_point(b, c, reach));
 }
 
+/* True when the edges from a to b and from c to d are parallel relative to their
+ * lengths: |u x v|^2 < 1e-10 |u|^2 |v|^2.  The closest-point test takes the same
+ * quantity against an absolute 1e-10, which large faces never meet, and then returns
+ * rounding for the crossing of two parallel lines. */
+static bool parallel_edges(const KGL_Point &a, const KGL_Point &b, const KGL_Point &c,
+                           const KGL_Point &d)
+{
+    const KGL_Point u = kgl_point_sub(b, a), v = kgl_point_sub(d, c);
+    const KGL_Point x = kgl_point_cross(u, v);
+    return kgl_point_dot(x, x) < 1e-10 * kgl_point_dot(u, u) * kgl_point_dot(v, v);
+}
+
 /* Parallel triangles: the crossings of edge i of triangle 1 with edge j of triangle 2,
  * i major, as points on triangle 1's edges.  Only triangles in one plane meet; two
  * separate parallel faces (the sides of a thin plate) give nothing.  An edge the two
@@ -152,7 +164,8 @@ static void edge_pair_candidates(const KGL_Point *t1, const KGL_Point *t2, Candi
     const double reach = pair_reach(t1, t2);
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++) {
-            if (same_edge(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3], reach))
+            if (same_edge(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3], reach) ||
+                parallel_edges(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3]))
                 continue;
             KGL_Point pa, pb;
             double mua = 0.0, mub = 0.0;

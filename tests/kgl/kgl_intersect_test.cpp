@@ -286,7 +286,7 @@ TEST(KglIntersect, NearlyFlatNeighboursDoNotIntersect)
      * coplanar, and must still be recognised as the shared vertices. */
     for (double e : {1e-3, 1e-5, 1e-7, 1e-9}) {
         SCOPED_TRACE(e);
-        for (double scale : {1.0, 1e-2, 1e2}) {
+        for (double scale : {1.0, 1e-2, 1e4}) {
             SCOPED_TRACE(scale);
             std::vector<std::array<KGL_Point, 3>> tris = tilted_paraboloid(6, e);
             for (auto &t : tris)
@@ -316,6 +316,15 @@ TEST(KglIntersect, NearlyFlatNeighboursDoNotIntersect)
     int count = 0;
     EXPECT_FALSE(kgl_triangle_overlap(t1, t2, points, count)) << "folded under, apart";
     EXPECT_TRUE(kgl_triangle_overlap(t1, t3, points, count)) << "shares a vertex, crosses";
+
+    /* Coplanar faces whose outlines cross still meet at every size. */
+    for (double scale : {1e-2, 1.0, 1e4}) {
+        SCOPED_TRACE(scale);
+        const KGL_Point a[3] = {{0, 0, 0}, {2 * scale, 0, 0}, {0, 2 * scale, 0}};
+        const KGL_Point b[3] = {{scale, -scale, 0}, {scale, 3 * scale, 0}, {-scale, scale, 0}};
+        EXPECT_TRUE(kgl_triangle_overlap(a, b, points, count));
+        EXPECT_EQ(count, 4);
+    }
     delete[] points;
 }
 
