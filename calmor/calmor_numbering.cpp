@@ -94,77 +94,75 @@ int element_count_width(const KFL_Solver &solver)
 
 /* The couplings between equations: for each free node, the distinct other free nodes
  * of its lines, triangles and tetrahedra, as equation numbers in compressed rows
- * (neighbours of equation r at adjacent[start[r] .. start[r+1]-1]).  Built from a
- * node-to-element incidence (elements numbered lines, then triangles, then
- * tetrahedra) with one marker pass per node.  False when the incidences exceed the
- * int range (a mesh whose system the size check refuses anyway). */
+ * (neighbours of equation r at adjacent[start[r] .. start[r+1]-1], ascending).  The
+ * element tables are read once in order: every pair of free nodes of an element is
+ * written into its row, then each row is sorted and its repeats dropped.  False when
+ * the pairs exceed the int range (a mesh whose system the size check refuses anyway). */
 bool equation_graph(const KFL_Solver &solver, std::vector<long long> &start,
                     std::vector<int> &adjacent)
 {
-    const int n = solver.node_count;
-    const int equations = n - solver.fixed_node_count;
+    const int equations = solver.node_count - solver.fixed_node_count;
     start.assign(static_cast<size_t>(equations > 0 ? equations : 0) + 1, 0);
     adjacent.clear();
-    if (n <= 0 || equations <= 0)
+    if (solver.node_count <= 0 || equations <= 0)
         return true;
     const KGL_IntegerMatrix *tables[3] = {&solver.mesh.lines_all, &solver.mesh.faces_all,
                                           &solver.mesh.bodies_all};
-    long long total = 0;
-    for (const KGL_IntegerMatrix *t : tables)
-        total += (long long)t->rows * t->cols;
+    const int *equation = solver.node_equation.elements;
+    /* Pass 1: an upper bound of each row's length (start[r + 1] counts row r). */
+    for (const KGL_IntegerMatrix *t : tables) {
+        for (int e = 0; e < t->rows; e++) {
+            const int *nodes = t->values.elements + (size_t)e * t->cols;
+            int free_nodes = 0;
+            for (int c = 0; c < t->cols; c++)
+                free_nodes += equation[nodes[c]] >= 0;
+            for (int c = 0; c < t->cols; c++)
+                if (equation[nodes[c]] >= 0)
+                    start[static_cast<size_t>(equation[nodes[c]]) + 1] += free_nodes - 1;
+        }
+    }
+    for (int r = 0; r < equations; r++)
+        start[static_cast<size_t>(r) + 1] += start[static_cast<size_t>(r)];
+    const long long total = start[static_cast<size_t>(equations)];
     if (total > 2147483647LL)
         return false;
-    std::vector<int> first(static_cast<size_t>(n) + 2, 0);
+    adjacent.resize(static_cast<size_t>(total));
+    /* Pass 2: the pairs, each row filled from its front (next[r] moves along row r). */
+    std::vector<long long> next(start.begin(), start.end() - 1);
     for (const KGL_IntegerMatrix *t : tables) {
-        const int *ids = t->values.elements;
-        const long long count = (long long)t->rows * t->cols;
-        for (long long k = 0; k < count; k++)
-            first[static_cast<size_t>(ids[k]) + 2]++;
-    }
-    for (int i = 0; i < n; i++)
-        first[static_cast<size_t>(i) + 2] += first[static_cast<size_t>(i) + 1];
-    /* first[i + 1] is the next free place of node i while filling; afterwards
-     * first[i] .. first[i + 1] hold node i's elements. */
-    std::unique_ptr<int[]> incidence(new int[static_cast<size_t>(total > 0 ? total : 1)]);
-    int base = 0;
-    for (const KGL_IntegerMatrix *t : tables) {
-        for (int e = 0; e < t->rows; e++)
-            for (int c = 0; c < t->cols; c++)
-                incidence[static_cast<size_t>(first[static_cast<size_t>((*t)(e, c)) + 1]++)] =
-                    base + e;
-        base += t->rows;
-    }
-    const int line_end = tables[0]->rows, face_end = line_end + tables[1]->rows;
-    std::vector<int> marker(static_cast<size_t>(n), -1);
-    const int *equation = solver.node_equation.elements;
-    adjacent.reserve(static_cast<size_t>(equations) * 8);
-    for (int i = 0; i < n; i++) {
-        const int row = equation[i];
-        if (row < 0)
-            continue;
-        marker[static_cast<size_t>(i)] = i;
-        for (int a = first[static_cast<size_t>(i)]; a < first[static_cast<size_t>(i) + 1]; a++) {
-            int e = incidence[static_cast<size_t>(a)];
-            const KGL_IntegerMatrix *t = tables[2];
-            if (e < line_end) {
-                t = tables[0];
-            } else if (e < face_end) {
-                t = tables[1];
-                e -= line_end;
-            } else {
-                e -= face_end;
-            }
+        for (int e = 0; e < t->rows; e++) {
             const int *nodes = t->values.elements + (size_t)e * t->cols;
-            for (int c = 0; c < t->cols; c++) {
-                const int j = nodes[c];
-                if (equation[j] < 0 || marker[static_cast<size_t>(j)] == i)
-                    continue;
-                marker[static_cast<size_t>(j)] = i;
-                adjacent.push_back(equation[j]);
-            }
+            int eq[4];
+            int count = 0;
+            for (int c = 0; c < t->cols && c < 4; c++)
+                if (equation[nodes[c]] >= 0)
+                    eq[count++] = equation[nodes[c]];
+            for (int a = 0; a < count; a++)
+                for (int b = 0; b < count; b++)
+                    if (a != b)
+                        adjacent[static_cast<size_t>(next[static_cast<size_t>(eq[a])]++)] = eq[b];
         }
-        start[static_cast<size_t>(row) + 1] = (long long)adjacent.size();
     }
+    /* Each row sorted and moved to the front without repeats and without its own
+     * equation (an element that names one node twice); the write position never passes
+     * the read position. */
+    long long write = 0;
+    for (int r = 0; r < equations; r++) {
+        int *first = adjacent.data() + start[static_cast<size_t>(r)];
+        int *last = adjacent.data() + start[static_cast<size_t>(r) + 1];
+        std::sort(first, last);
+        start[static_cast<size_t>(r)] = write;
+        int previous = -1;
+        for (int *v = first; v < last; v++) {
+            const int value = *v;
+            if (value != previous && value != r)
+                adjacent[static_cast<size_t>(write++)] = value;
+            previous = value;
+        }
+    }
+    start[static_cast<size_t>(equations)] = write;
+    adjacent.resize(static_cast<size_t>(write));
+    adjacent.shrink_to_fit();
     return true;
 }
 
