@@ -16,19 +16,14 @@
 #include <vector>
 
 #include "calmor_entry.h"
-#include "kfl_boundary_condition.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
-#include "kfl_solver.h"
 #include "kfl_path.h"
+#include "kfl_solver.h"
 
 namespace {
-
-const int BC_CONVECTION = 2;
-const int VAR_CONVECTION_COEFFICIENT = 2;
-const int VAR_TEMPERATURE = 1;
 
 void progress(const char *text)
 {
@@ -413,9 +408,13 @@ bool check_system_size(const KFL_Solver &solver)
 void allocate(KFL_Solver &solver)
 {
     const int n = solver.node_count - solver.fixed_node_count;
+    /* A resize to a new size leaves every slot free and every value 0 already. */
+    const bool same_size = solver.matrix.rows == n && solver.matrix.cols == n &&
+                           solver.matrix.sparse && solver.matrix.bandwidth == solver.conduction_width;
     solver.matrix.set_sparse(solver.conduction_width);
     solver.matrix.resize(n, n);
-    solver.matrix.zero();
+    if (same_size)
+        solver.matrix.zero();
     solver.rhs.resize(n);
     solver.rhs.zero();
     solver.solution.resize(n);
@@ -548,7 +547,7 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     if (!check_steady_anchoring(solver))
         return false;
     progress("  -> Computing matrix width\n");
-    kfl_solver_compute_matrix_width(solver);
+    calmor_compute_matrix_width_and_order(solver);
     if (!check_system_size(solver))
         return false;
     progress("  -> Allocating memmory\n");
