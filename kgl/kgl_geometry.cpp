@@ -263,13 +263,17 @@ bool kgl_point_in_polygon(const KGL_Point &p, const KGL_Point *points, int n)
 {
     if (n <= 0)
         return false;
+    /* The vertex test compares the product of two distances, an area, with the square of
+     * the polygon's size, so a small face does not swallow the points around it. */
+    const double size = kgl_polygon_longest_edge(points, n);
+    const double at_vertex = KGL_GEOMETRY_TOLERANCE * size * size;
     double sum = 0.0;
     for (int i = 0; i < n; i++) {
         KGL_Point a = kgl_point_sub(points[i], p);
         KGL_Point b = kgl_point_sub(points[(i + 1) % n], p);
         double m = length_of(a) * length_of(b);
         /* p sits at a vertex (the test is on the product of the two distances). */
-        if (m < KGL_GEOMETRY_TOLERANCE)
+        if (m == 0.0 || m < at_vertex)
             return true;
         sum += clamped_acos(kgl_point_dot(a, b) / m);
     }

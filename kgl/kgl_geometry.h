@@ -97,7 +97,8 @@ bool kgl_line_triangle_plane_intersection(const KGL_Point &a, const KGL_Point &b
 bool kgl_triangles_parallel(const KGL_Point *triangle1, const KGL_Point *triangle2);
 
 /* Angle-sum test of p against the polygon of n points, p assumed in its plane: true at
- * once when the product of p's distances to two consecutive vertices is below 1e-10;
+ * once when the product of p's distances to two consecutive vertices is 0 or below 1e-10
+ * times the square of the longest edge;
  * otherwise true when the angles the edges subtend at p (cosines limited to [-1, 1])
  * sum to within 1e-10 of 2 pi; otherwise true when p lies within KGL_RELATIVE_TOLERANCE
  * times the longest edge of an edge or a vertex (a point on an edge is inside both

@@ -28,7 +28,15 @@ bool kfl_file_is_readable(std::string file_name)
 bool kfl_file_is_writable(std::string file_name)
 {
     struct stat st;
-    if (stat(file_name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (stat(file_name.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && opens_as_regular_file(file_name, O_WRONLY | O_APPEND);
+    /* Nothing there yet: create it exclusively to learn whether it can be created, then
+     * remove it again, so a write that fails afterwards leaves no file behind.  A
+     * dangling symbolic link fails the exclusive create and answers false. */
+    const int fd = open(file_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_CLOEXEC,
+                        0666);
+    if (fd < 0)
         return false;
-    return opens_as_regular_file(file_name, O_WRONLY | O_APPEND | O_CREAT);
+    close(fd);
+    return unlink(file_name.c_str()) == 0;
 }

@@ -13,8 +13,10 @@
 bool kfl_file_is_readable(std::string file_name);
 
 /* True when file_name names a regular file that opens for writing in append mode, or
- * names nothing yet and can be created: the test then leaves an empty file behind.  An
- * existing file keeps its contents.  Never blocks (a FIFO answers false). */
+ * names nothing yet and can be created.  The test leaves no trace: an existing file
+ * keeps its contents, and a file created to answer is removed again, so a write that
+ * fails after the test leaves nothing where nothing was.  Never blocks (a FIFO answers
+ * false). */
 bool kfl_file_is_writable(std::string file_name);
 
 #endif

@@ -28,9 +28,8 @@
  *
  * Every writer takes the file name (used unchanged), the mode and the keyword and returns
  * a code of kfl_error.h: 0 after the entry was written; 3 when the file cannot be opened
- * for writing or the writing failed (the writability test creates an empty file where
- * none existed); 5 for a mode other than 'w' and 'a' (nothing written, but the empty file
- * of the writability test stays).  No writer changes its value.
+ * for writing or the writing failed; 5 for a mode other than 'w' and 'a' (nothing
+ * written, and a file that did not exist is still absent).  No writer changes its value.
  */
 
 /* "K s": the keyword, a blank, the string.  "#" as keyword makes a comment line; an

@@ -277,7 +277,7 @@ static const NearEdgeCase kNearEdgeCases[] = {
 
 TEST(KglGeometry, PointsOnOrNearAnEdgeAreInsideWhateverTheSize)
 {
-    for (double scale : {1.0, 1e-3, 1e6}) {
+    for (double scale : {1.0, 1e-3, 1e-6, 1e6}) {
         const SharedEdge e = shared_edge(scale);
         for (const NearEdgeCase &c : kNearEdgeCases) {
             SCOPED_TRACE(testing::Message() << c.name << " at scale " << scale);

@@ -16,6 +16,7 @@
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
+#include "kfl_kvfm.h"
 #include "kfl_link.h"
 #include "kfl_material.h"
 #include "kfl_mesh.h"
@@ -241,6 +242,23 @@ static bool write_link(const std::string &path)
     return kfl_link_write(link, path);
 }
 
+static bool write_view_factors(const std::string &path)
+{
+    KGL_IntegerVector *columns = nullptr;
+    KGL_Vector *values = nullptr;
+    kfl_kvfm_rows_new(2, columns, values);
+    columns[0] = KGL_IntegerVector(8);
+    values[0] = KGL_Vector(8);
+    for (int i = 0; i < 8; i++) {
+        columns[0][i] = i % 2;
+        values[0][i] = 0.125 * i;
+    }
+    KGL_IntegerVector facet_patch(16);
+    const int code = kfl_kvfm_write(path, 2, columns, values, 16, facet_patch);
+    kfl_kvfm_rows_free(columns, values);
+    return code == KFL_ERROR_NONE;
+}
+
 struct WriterCase {
     const char *name;
     const char *extension;
@@ -253,6 +271,7 @@ static const WriterCase kWriterCases[] = {
     {"problem", ".kprb", write_problem},
     {"results", ".kres", write_results},
     {"link", ".lnk", write_link},
+    {"view factors", ".kvfm", write_view_factors},
 };
 
 /* A write that fails half way leaves no new file and the old file's bytes, and nothing

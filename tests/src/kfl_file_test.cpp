@@ -7,6 +7,7 @@
 #include <string>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "capture.h"
 #include "kfl_file.h"
@@ -36,11 +37,18 @@ TEST(KflFile, FileTests)
     EXPECT_FALSE(kfl_file_is_writable(dir + "/missing/x.txt"));
     EXPECT_FALSE(kfl_file_is_writable(""));
 
+    /* A path that names nothing yet answers true and still names nothing afterwards, so
+     * a write that fails after the test leaves no empty file to be read back. */
     EXPECT_TRUE(kfl_file_is_writable(missing));
     struct stat st;
-    ASSERT_EQ(0, stat(missing.c_str(), &st));
-    EXPECT_EQ(0, st.st_size);
-    EXPECT_TRUE(kfl_file_is_readable(missing));
+    EXPECT_NE(0, stat(missing.c_str(), &st));
+    EXPECT_FALSE(kfl_file_is_readable(missing));
+
+    /* A dangling symbolic link is not created through. */
+    const std::string dangling = dir + "/dangling";
+    ASSERT_EQ(0, symlink((dir + "/nowhere").c_str(), dangling.c_str()));
+    EXPECT_FALSE(kfl_file_is_writable(dangling));
+    EXPECT_NE(0, stat((dir + "/nowhere").c_str(), &st));
 }
 
 } // namespace

@@ -224,8 +224,8 @@ struct ModeCase {
 };
 
 static const ModeCase kModeCases[] = {
-    {"upper-case A on missing file", 'A', false, true, KFL_ERROR_WRITE_MODE, true, ""},
-    {"upper-case W on missing file", 'W', false, true, KFL_ERROR_WRITE_MODE, true, ""},
+    {"upper-case A on missing file", 'A', false, true, KFL_ERROR_WRITE_MODE, false, ""},
+    {"upper-case W on missing file", 'W', false, true, KFL_ERROR_WRITE_MODE, false, ""},
     {"x on existing file", 'x', true, true, KFL_ERROR_WRITE_MODE, true, "OLD\n"},
     {"NUL mode on existing file", '\0', true, true, KFL_ERROR_WRITE_MODE, true, "OLD\n"},
     {"w in missing directory", 'w', false, false, KFL_ERROR_FILE_WRITE, false, ""},
