@@ -56,15 +56,17 @@ void kgl_hemicube_grid_delta_factors(KGL_HemicubeGrid &g)
 {
     const int n = g.resolution;
     const int h = n / 2;
-    const double top_cells = (double)((long long)n * n);
-    const double side_cells = (double)(((long long)n * n) / 2);
+    /* A side cell (2/n wide, 1/h high) has the area of a top cell (2/n by 2/n) for even
+     * n, so both kinds are weighted by the same cell count; the normalisation below
+     * then makes the sum 1. */
+    const double cells = (double)((long long)n * n);
     double sum = 0.0;
     for (int i = 0; i < n; i++) {
         const double u = (double)(i - h) / h;
         for (int j = 0; j < n; j++) {
             const double y = (double)(j - h) / h;
             const double d = u * u + y * y + 1.0;
-            const double factor = (1.0 / (PI * d * d)) / top_cells;
+            const double factor = (1.0 / (PI * d * d)) / cells;
             g.x[0](i, j) = u;
             g.y[0](i, j) = y;
             g.z[0](i, j) = (double)h / h;
@@ -74,7 +76,7 @@ void kgl_hemicube_grid_delta_factors(KGL_HemicubeGrid &g)
         for (int k = 0; k < h; k++) {
             const double z = (double)k / h;
             const double d = z * z + u * u + 1.0;
-            const double factor = (z / (PI * d * d)) / side_cells;
+            const double factor = (z / (PI * d * d)) / cells;
             for (int f = 1; f < KGL_HEMICUBE_FACES; f++) {
                 set_side_point(g, f, i, k, u, z);
                 g.factor[f](i, k) = factor;

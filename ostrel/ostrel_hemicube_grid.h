@@ -50,8 +50,10 @@ bool kgl_hemicube_grid_set_resolution(KGL_HemicubeGrid &grid, int n);
  * current resolution (at least 2) and normalises the factors to sum to 1.  Top cell
  * (i, j): x = (i - h) / h, y = (j - h) / h, z = 1, factor 1 / (pi d^2) / (n n) with
  * d = x^2 + y^2 + 1.  Side cell (i, k): horizontal u = (i - h) / h, fixed coordinate
- * -1 or +1, z = k / h, factor z / (pi d^2) / ((n n) / 2) with d = z^2 + u^2 + 1; the
- * sum runs per i over the top row, then per k over the four sides in face order. */
+ * -1 or +1, z = k / h, factor z / (pi d^2) / (n n) with d = z^2 + u^2 + 1 (a side cell
+ * has the area of a top cell, so both get the same weight and the top receives the
+ * share of the view that a unit square at height 1 subtends, about 0.554); the sum runs
+ * per i over the top row, then per k over the four sides in face order. */
 void kgl_hemicube_grid_delta_factors(KGL_HemicubeGrid &grid);
 
 /* Every label of the five faces becomes -1. */
