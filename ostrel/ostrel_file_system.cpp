@@ -67,6 +67,8 @@ std::string kgl_fs_current_dir()
 
 bool kgl_fs_dir_is_writable(const std::string &dir)
 {
+    if (dir.empty())
+        return false;
     std::string name = dir + "/.ostrel_probe_XXXXXX";
     std::vector<char> path(name.begin(), name.end());
     path.push_back('\0');

@@ -35,7 +35,7 @@ std::string kgl_fs_current_dir();
 
 /* True when a file can be created in dir and removed again.  The probe file has a fresh
  * unique name, so no file of the user's is created over or removed.  False, creating
- * nothing, for a directory that does not exist. */
+ * nothing, for a directory that does not exist and for the empty path. */
 bool kgl_fs_dir_is_writable(const std::string &dir);
 
 /* The user's home directory: HOMEDRIVE followed by HOMEPATH when both are set, else

@@ -123,6 +123,7 @@ TEST(OstrelFileSystem, ProbeLeavesFilesAlone)
     EXPECT_FALSE(kgl_fs_dir_is_writable(dir + "/missing"));
     EXPECT_EQ(sorted_entries(dir), (std::vector<std::string>{"tmpfile"}));
     EXPECT_FALSE(kgl_fs_dir_is_writable(dir + "/tmpfile")); /* a file is no directory */
+    EXPECT_FALSE(kgl_fs_dir_is_writable(""));
 
     if (geteuid() != 0) { /* permission bits do not stop root */
         ASSERT_EQ(mkdir((dir + "/ro").c_str(), 0555), 0);

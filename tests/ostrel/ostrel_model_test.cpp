@@ -213,13 +213,13 @@ TEST(OstrelModel, ColourSequenceIsFixed)
     }
 }
 
-/* Runs in a child process only (OSTREL_COLOUR_DIR set): loads the matrix and the mesh of
- * that directory and prints every patch and face colour. */
-TEST(OstrelModelChild, PrintColours)
+/* Runs only as a child process of ColoursRepeatInEveryProcess (hence disabled): loads the
+ * matrix and the mesh of the directory OSTREL_COLOUR_DIR and prints every patch and face
+ * colour. */
+TEST(OstrelModelChild, DISABLED_PrintColours)
 {
     const char *dir = std::getenv("OSTREL_COLOUR_DIR");
-    if (dir == nullptr)
-        GTEST_SKIP() << "runs as a child of ColoursRepeatInEveryProcess";
+    ASSERT_NE(dir, nullptr);
     std::string fault;
     ASSERT_TRUE(ostrel_load_view_factors(std::string(dir) + "/three.kvfm", fault));
     ASSERT_TRUE(ostrel_load_mesh(std::string(dir) + "/m.kmsh", fault));
@@ -261,7 +261,9 @@ TEST(OstrelModel, ColoursRepeatInEveryProcess)
     for (int run = 0; run < 2; run++) {
         SCOPED_TRACE(run);
         const ChildRun child =
-            run_child(self, {"--gtest_filter=OstrelModelChild.PrintColours"}, dir, dir,
+            run_child(self, {"--gtest_filter=OstrelModelChild.DISABLED_PrintColours",
+                             "--gtest_also_run_disabled_tests"},
+                      dir, dir,
                       {"OSTREL_COLOUR_DIR=" + dir});
         ASSERT_EQ(child.status, 0) << child.out << child.err;
         std::string colours;
