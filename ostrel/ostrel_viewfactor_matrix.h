@@ -3,7 +3,7 @@
  * sparse patch-to-patch rows (row = receiving patch, column = emitting patch), face-to-
  * patch list, .kvfm file and queries as the solver's matrix, sharing its file and row
  * code (kfl_kvfm.h), but without the solver's eye members; instead it carries the
- * hemicube grid of the viewer's own computation.  It lives in the
+ * hemicube grid and the patch set of the viewer's own computation.  It lives in the
  * namespace ostrel so that the viewer can link the solver's library without the two
  * builds meeting.  Queries answer 0 until a file was read or rows were computed; their
  * indices are unchecked (0 <= row < patch_count).
@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "kfl_patches.h"
 #include "kgl_vector.h"
 #include "ostrel_hemicube_grid.h"
 
@@ -27,9 +28,10 @@ struct KFL_ViewFactorMatrix {
     KGL_IntegerVector *row_columns; /* owned, P rows (null when P <= 0): columns */
     KGL_Vector *row_values;         /* owned, P rows: factors, same order and length */
     KGL_HemicubeGrid grid;          /* hemicube of the grid-based computation */
+    KFL_PatchSet patches;           /* patches of the last grid-based computation */
 
     /* kfl_view_factor_matrix_init: nothing computed, no rows, empty lists; the grid at
-     * its default resolution. */
+     * its default resolution, the patch set empty. */
     KFL_ViewFactorMatrix();
     /* kfl_view_factor_matrix_destroy: frees the rows. */
     ~KFL_ViewFactorMatrix();
@@ -38,7 +40,7 @@ struct KFL_ViewFactorMatrix {
 };
 
 /* Reads a .kvfm file.  On success replaces the rows, patch_count, facet_count and
- * facet_patch, sets computed and returns 0; the grid stays.  Returns 2 when the
+ * facet_patch, sets computed and returns 0; grid and patches stay.  Returns 2 when the
  * file cannot be opened for reading and 6 (KFL_ERROR_FILE_FORMAT) when it is malformed
  * (see kfl_kvfm_read) or when a face's patch number is not a row of the matrix; the
  * matrix is then unchanged and fault (second form) names the file and the fault. */

@@ -14,6 +14,7 @@
 #include "kfl_error.h"
 #include "kfl_kvfm.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_list.h"
 #include "ostrel_test_support.h"
 #include "ostrel_viewfactor_matrix.h"
 
@@ -157,6 +158,18 @@ static const QueryCase kQueryCases[] = {
 TEST(OstrelViewFactorMatrix, Queries)
 {
     auto m = new_matrix();
+    /* As constructed: nothing computed, the grid at 300, the patch set empty. */
+    EXPECT_FALSE(m->computed);
+    EXPECT_EQ(m->patch_count, 0);
+    EXPECT_EQ(m->facet_count, 0);
+    EXPECT_EQ(m->row_columns, nullptr);
+    EXPECT_EQ(m->grid.resolution, 300);
+    EXPECT_EQ(m->patches.count, 0);
+    EXPECT_EQ(m->patches.areas.count, 0);
+    EXPECT_EQ(kgl_list_type(m->patches.centroids), KGL_TYPE_VERTEX);
+    EXPECT_EQ(kgl_list_type(m->patches.normals), KGL_TYPE_VERTEX);
+    EXPECT_EQ(kgl_list_type(m->patches.facet_groups), KGL_TYPE_FACET_GROUP);
+    EXPECT_EQ(kgl_list_count(m->patches.facet_groups), 0);
     for (const QueryCase &c : kQueryCases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(ostrel::kfl_view_factor_matrix_get(*m, c.row, c.column), 0.0);
