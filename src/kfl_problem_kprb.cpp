@@ -157,11 +157,9 @@ static int write_problem_lines(const KFL_Problem &p, const std::string &file)
 
 int kfl_problem_write(const KFL_Problem &problem)
 {
-    std::string temp;
-    if (!kfl_file_create_temp_beside(problem.file_name, temp))
-        return KFL_ERROR_FILE_WRITE;
-    return kfl_file_replace_with_temp(temp, problem.file_name,
-                                      write_problem_lines(problem, temp));
+    return kfl_file_write_safely(problem.file_name, [&problem](const std::string &file) {
+        return write_problem_lines(problem, file);
+    });
 }
 
 /* ---- reading ----------------------------------------------------------------------- */
