@@ -136,10 +136,8 @@ static int write_lines(const OSTREL_Properties &p, const std::string &path)
 
 bool ostrel_properties_save(const OSTREL_Properties &p)
 {
-    std::string temp;
-    int code = KFL_ERROR_FILE_WRITE;
-    if (kfl_file_create_temp_beside(p.file_path, temp))
-        code = kfl_file_replace_with_temp(temp, p.file_path, write_lines(p, temp));
+    const int code = kfl_file_write_safely(
+        p.file_path, [&p](const std::string &file) { return write_lines(p, file); });
     if (code != KFL_ERROR_NONE) {
         std::fprintf(stderr, "ERROR: Can not write to file \"%s\" !!!\n", p.file_path.c_str());
         return false;
