@@ -55,6 +55,7 @@ struct OSTREL_DisplayState {
     float turn_x = 0.0f;
     float turn_y = 0.0f;
     int model_list_count = 0;           /* model display lists built at the last rebuild */
+    unsigned model_list_base = 0;       /* first of them, as the GL handed it out */
     std::uint32_t select_buffer[OSTREL_SELECT_BUFFER_SIZE] = {};
     int display_mode = OSTREL_DISPLAY_FACES;
 };

@@ -8,6 +8,7 @@
 #include "kgl_fill.h"
 #include "ostrel_process.h"
 #include "ostrel_random.h"
+#include "ostrel_scene.h"
 
 /* Draws red, green and blue in this order, each in 0..1. */
 static void draw_colour(double rgb[3])
@@ -39,6 +40,7 @@ bool ostrel_load_view_factors(const std::string &file, std::string &fault)
         for (int c = 0; c < 3; c++)
             colours(p, c) = rgb[c];
     }
+    ostrel_record_patch_map();
     return true;
 }
 
@@ -68,6 +70,7 @@ bool ostrel_load_mesh(const std::string &file, std::string &fault)
             for (int c = 0; c < 3; c++)
                 colours(groups(g, k + 2), c) = rgb[c];
     }
+    ostrel_record_patch_map();
     return true;
 }
 

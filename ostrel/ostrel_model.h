@@ -5,7 +5,8 @@
  * through these two operations; they fill the process-wide objects of ostrel_process.h.
  * A load that fails changes nothing (model, names, flags and tables stay as they were).
  * Colours are drawn from the process-wide sequence of ostrel_random.h, so the same files
- * give the same colours in every run.
+ * give the same colours in every run.  After every successful load the face-to-patch
+ * list is checked against the mesh (ostrel_record_patch_map, ostrel_scene.h).
  */
 #ifndef OSTREL_MODEL_H
 #define OSTREL_MODEL_H
