@@ -159,8 +159,8 @@ TEST(OstrelNavigation, PointerMotionSetsIncrementsByHeldButtons)
         state.pick_mode = c.pick_mode;
         state.shift_down = c.shift;
         state.ctrl_down = c.ctrl;
-        ostrel_on_press(state, c.button, 300, 200, 600, 400);
-        EXPECT_EQ(ostrel_on_motion(state, c.mask, c.to_x, c.to_y, 600, 400), c.action);
+        ostrel_nav_press(state, c.button, 300, 200, 600, 400);
+        EXPECT_EQ(ostrel_nav_motion(state, c.mask, c.to_x, c.to_y, 600, 400), c.action);
         EXPECT_NEAR(state.shift_x, c.shift_x, 1e-6);
         EXPECT_NEAR(state.shift_y, c.shift_y, 1e-6);
         EXPECT_NEAR(state.shift_z, c.shift_z, 1e-6);
@@ -189,13 +189,13 @@ TEST(OstrelNavigation, PressesPickOnlyWithButtonOneInPickMode)
         SCOPED_TRACE(c.name);
         OSTREL_DisplayState state;
         state.pick_mode = c.pick_mode;
-        EXPECT_EQ(ostrel_on_press(state, c.button, 0, 0, 600, 400), c.action);
+        EXPECT_EQ(ostrel_nav_press(state, c.button, 0, 0, 600, 400), c.action);
         EXPECT_EQ(state.left_drag, c.l);
         EXPECT_EQ(state.middle_drag, c.m);
         EXPECT_EQ(state.right_drag, c.r);
         EXPECT_FLOAT_EQ(state.anchor[0], -1.0f);
         EXPECT_FLOAT_EQ(state.anchor[1], 400.0f / 600.0f);
-        ostrel_on_release(state, c.button, 600);
+        ostrel_nav_release(state, c.button, 600);
         EXPECT_FALSE(state.left_drag || state.middle_drag || state.right_drag);
     }
 }
@@ -230,7 +230,7 @@ TEST(OstrelNavigation, ControlReleasesApplyTheBandOrTheZoomBox)
         state.anchor[1] = c.anchor[1];
         state.pointer[0] = c.pointer[0];
         state.pointer[1] = c.pointer[1];
-        EXPECT_EQ(ostrel_on_release(state, c.button, 600), OSTREL_INPUT_REDRAW);
+        EXPECT_EQ(ostrel_nav_release(state, c.button, 600), OSTREL_INPUT_REDRAW);
         EXPECT_NEAR(state.shift_x, c.shift_x, 1e-6);
         EXPECT_NEAR(state.shift_y, c.shift_y, 1e-6);
         EXPECT_NEAR(state.zoom, c.zoom, 1e-5);
@@ -263,7 +263,7 @@ TEST(OstrelNavigation, KeysToggleCycleAndPreset)
         OSTREL_DisplayState state;
         state.rebuild_lists = false;
         state.display_mode = c.start_mode;
-        EXPECT_EQ(ostrel_on_key(state, c.key, c.vf_loaded), c.action);
+        EXPECT_EQ(ostrel_nav_key(state, c.key, c.vf_loaded), c.action);
         EXPECT_EQ(state.display_mode, c.mode);
         EXPECT_EQ(state.rebuild_lists, c.rebuild);
     }
@@ -281,9 +281,9 @@ TEST(OstrelNavigation, KeysToggleCycleAndPreset)
         SCOPED_TRACE(c.name);
         OSTREL_DisplayState state;
         const bool before = state.*c.flag;
-        EXPECT_EQ(ostrel_on_key(state, c.key, false), OSTREL_INPUT_REDRAW);
+        EXPECT_EQ(ostrel_nav_key(state, c.key, false), OSTREL_INPUT_REDRAW);
         EXPECT_EQ(state.*c.flag, !before);
-        ostrel_on_key(state, c.key, false);
+        ostrel_nav_key(state, c.key, false);
         EXPECT_EQ(state.*c.flag, before);
     }
 }
@@ -291,17 +291,17 @@ TEST(OstrelNavigation, KeysToggleCycleAndPreset)
 TEST(OstrelNavigation, ModifiersFollowPressReleaseAndFocus)
 {
     OSTREL_DisplayState state;
-    EXPECT_EQ(ostrel_on_key(state, OSTREL_KEY_CONTROL_R, false), OSTREL_INPUT_REDRAW);
-    EXPECT_EQ(ostrel_on_key(state, OSTREL_KEY_SHIFT_L, false), OSTREL_INPUT_REDRAW);
+    EXPECT_EQ(ostrel_nav_key(state, OSTREL_KEY_CONTROL_R, false), OSTREL_INPUT_REDRAW);
+    EXPECT_EQ(ostrel_nav_key(state, OSTREL_KEY_SHIFT_L, false), OSTREL_INPUT_REDRAW);
     EXPECT_TRUE(state.ctrl_down && state.shift_down);
-    EXPECT_EQ(ostrel_on_key_up(state, OSTREL_KEY_SHIFT_R), OSTREL_INPUT_REDRAW);
+    EXPECT_EQ(ostrel_nav_key_up(state, OSTREL_KEY_SHIFT_R), OSTREL_INPUT_REDRAW);
     EXPECT_FALSE(state.shift_down);
     EXPECT_TRUE(state.ctrl_down);
-    EXPECT_EQ(ostrel_on_key_up(state, 'x'), OSTREL_INPUT_NONE);
-    EXPECT_EQ(ostrel_on_key_up(state, OSTREL_KEY_ESCAPE), OSTREL_INPUT_REDRAW);
+    EXPECT_EQ(ostrel_nav_key_up(state, 'x'), OSTREL_INPUT_NONE);
+    EXPECT_EQ(ostrel_nav_key_up(state, OSTREL_KEY_ESCAPE), OSTREL_INPUT_REDRAW);
     /* A release that went elsewhere: losing the focus lets go of both. */
-    ostrel_on_key(state, OSTREL_KEY_SHIFT_R, false);
-    ostrel_on_focus_lost(state);
+    ostrel_nav_key(state, OSTREL_KEY_SHIFT_R, false);
+    ostrel_nav_focus_lost(state);
     EXPECT_FALSE(state.ctrl_down || state.shift_down);
 }
 
