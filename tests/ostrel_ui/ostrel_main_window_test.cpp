@@ -194,3 +194,30 @@ TEST(OstrelMainWindow, AboutDialogNamesTheProgramAndClosesOnResponse)
     EXPECT_FALSE(GTK_WIDGET_VISIBLE(about));
     g_object_unref(about);
 }
+
+TEST(OstrelMainWindow, WithoutAMeshOnlyTheAxesShow)
+{
+    use_temporary_home();
+    ASSERT_TRUE(show_main_window());
+    send_key('l');
+    const AreaPixels pixels = read_area();
+    ASSERT_GT(pixels.width, 0);
+    EXPECT_EQ(ostrel_display_state().model_list_count, 0);
+    EXPECT_FALSE(ostrel_display_state().rebuild_lists);
+    const OSTREL_Properties &p = ostrel_properties();
+    const double background[3] = {p.background[0] / 65535.0, p.background[1] / 65535.0,
+                                  p.background[2] / 65535.0};
+    const int w = pixels.width, h = pixels.height;
+    const int corners[4][2] = {{w - 5, 5}, {w / 4, h / 4}, {w - 5, h - 5}, {w / 2 + 60, 5}};
+    for (const auto &c : corners)
+        expect_pixel(pixels, c[0], c[1], background);
+    /* The orientation axes sit in the bottom-left corner. */
+    bool drawn = false;
+    for (int y = h - 100; y < h && !drawn; y++)
+        for (int x = 0; x < 100 && !drawn; x++) {
+            int rgb[3];
+            pixels.at(x, y, rgb);
+            drawn = std::abs(rgb[0] - background[0] * 255.0) > 10.0;
+        }
+    EXPECT_TRUE(drawn);
+}
