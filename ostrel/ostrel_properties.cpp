@@ -1,0 +1,158 @@
+/*
+ * ostrel_properties.cpp -- the viewer's property set, its defaults and its file.
+ */
+#include "ostrel_properties.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include <sys/stat.h>
+
+#include "kfl_error.h"
+#include "kfl_keyword_read.h"
+#include "kfl_keyword_write.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
+#include "kfl_string.h"
+#include "ostrel_file_system.h"
+
+const char *const OSTREL_DEFAULT_FONT = "microsoft sans serif 8";
+
+/* The word that stands for an empty directory or font, which would otherwise leave its
+ * keyword without a value. */
+static const char *const EMPTY_WORD = "null";
+
+OSTREL_Properties::OSTREL_Properties()
+    : light(false), global_axes(false), orientation_axes(false), info_box(false),
+      background(3), face_back(3), data_dir_given(false), home_dir_given(false)
+{
+    ostrel_properties_set_defaults(*this);
+}
+
+static void set_rgb(KGL_IntegerVector &rgb, int red, int green, int blue)
+{
+    kgl_integer_vector_resize(rgb, 3);
+    rgb[0] = red;
+    rgb[1] = green;
+    rgb[2] = blue;
+}
+
+void ostrel_properties_set_defaults(OSTREL_Properties &p)
+{
+    if (!p.home_dir_given)
+        p.home_dir = kgl_fs_home_dir();
+    p.light = true;
+    p.global_axes = true;
+    set_rgb(p.background, 5140, 10280, 17990);
+    p.orientation_axes = true;
+    p.info_box = true;
+    set_rgb(p.face_back, 60000, 60000, 60000);
+    if (!p.data_dir_given)
+        p.data_dir = p.home_dir + "/data";
+    p.file_path = p.home_dir + "/.orvix/ostrel.kprp";
+    p.font = OSTREL_DEFAULT_FONT;
+}
+
+/* The value word of a string setting: blanks turned into sep, the empty text as
+ * EMPTY_WORD. */
+static std::string to_word(const std::string &text, char sep)
+{
+    return text.empty() ? std::string(EMPTY_WORD) : kfl_string_replace_char(' ', sep, text);
+}
+
+/* Reads the string setting of keyword into text, sep turned back into blanks; a missing
+ * keyword or value leaves text alone. */
+static void read_word(const std::string &path, const char *keyword, char sep, std::string &text)
+{
+    std::string word;
+    if (kfl_kw_read_string(path, keyword, word) != KFL_ERROR_NONE || word.empty())
+        return;
+    text = word == EMPTY_WORD ? std::string() : kfl_string_replace_char(sep, ' ', word);
+}
+
+/* Reads a switch: on when the value is not 0; a missing keyword or value leaves it. */
+static void read_switch(const std::string &path, const char *keyword, bool &on)
+{
+    int value = on ? 1 : 0;
+    if (kfl_kw_read_int(path, keyword, value) == KFL_ERROR_NONE)
+        on = value != 0;
+}
+
+static void read_rgb(const std::string &path, const char *const keywords[3],
+                     KGL_IntegerVector &rgb)
+{
+    for (int c = 0; c < 3; c++)
+        kfl_kw_read_int(path, keywords[c], rgb[c]);
+}
+
+static const char *const BACKGROUND_KEYS[3] = {"BGR:", "BGG:", "BGB:"};
+static const char *const FACE_BACK_KEYS[3] = {"FBGR:", "FBGG:", "FBGB:"};
+
+bool ostrel_properties_load(OSTREL_Properties &p)
+{
+    ostrel_properties_set_defaults(p);
+    const std::string &path = p.file_path;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+        ostrel_properties_save(p);
+        return false;
+    }
+    if (!kfl_file_is_readable(path))
+        return false;
+    read_switch(path, "LIGHT:", p.light);
+    read_switch(path, "MAXIS:", p.global_axes);
+    read_switch(path, "SAXIS:", p.orientation_axes);
+    read_switch(path, "EIBOX:", p.info_box);
+    if (!p.data_dir_given)
+        read_word(path, "DDIR:", '%', p.data_dir);
+    p.data_dir_given = true;
+    read_word(path, "DFONT:", '_', p.font);
+    read_rgb(path, BACKGROUND_KEYS, p.background);
+    read_rgb(path, FACE_BACK_KEYS, p.face_back);
+    return true;
+}
+
+static void put_rgb(KFL_KwLines &lines, const char *const keywords[3],
+                    const KGL_IntegerVector &rgb)
+{
+    for (int c = 0; c < 3; c++)
+        kfl_kw_lines_put(lines, kfl_kw_write_int, keywords[c], c < rgb.count ? rgb[c] : 0);
+}
+
+/* Writes the whole file to path; the code of the first line that failed, else 0. */
+static int write_lines(const OSTREL_Properties &p, const std::string &path)
+{
+    KFL_KwLines lines = {path, kfl_kw_write_string(path, 'w', "#", "Ostrel property file")};
+    kfl_kw_lines_put(lines, kfl_kw_write_int, "LIGHT:", p.light ? 1 : 0);
+    kfl_kw_lines_put(lines, kfl_kw_write_int, "MAXIS:", p.global_axes ? 1 : 0);
+    kfl_kw_lines_put(lines, kfl_kw_write_int, "SAXIS:", p.orientation_axes ? 1 : 0);
+    kfl_kw_lines_put(lines, kfl_kw_write_int, "EIBOX:", p.info_box ? 1 : 0);
+    kfl_kw_lines_put(lines, kfl_kw_write_string, "DDIR:", to_word(p.data_dir, '%'));
+    kfl_kw_lines_put(lines, kfl_kw_write_string, "DFONT:", to_word(p.font, '_'));
+    put_rgb(lines, BACKGROUND_KEYS, p.background);
+    put_rgb(lines, FACE_BACK_KEYS, p.face_back);
+    return lines.code;
+}
+
+bool ostrel_properties_save(const OSTREL_Properties &p)
+{
+    const int code = kfl_file_write_safely(
+        p.file_path, [&p](const std::string &file) { return write_lines(p, file); });
+    if (code != KFL_ERROR_NONE) {
+        std::fprintf(stderr, "ERROR: Can not write to file \"%s\" !!!\n", p.file_path.c_str());
+        return false;
+    }
+    return true;
+}
+
+KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &p)
+{
+    int sum = 0;
+    for (int c = 0; c < 3 && c < p.background.count; c++)
+        sum += p.background[c];
+    const int grey = sum / 3;
+    KGL_IntegerVector rgb(3);
+    for (int c = 0; c < 3; c++)
+        rgb[c] = 65535 - grey;
+    return rgb;
+}

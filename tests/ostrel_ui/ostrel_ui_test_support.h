@@ -1,0 +1,258 @@
+/*
+ * ostrel_ui_test_support.h -- helpers of the viewer's GUI tests, which run under a real X
+ * server (Xvfb with software OpenGL): the toolkit started once per process with a
+ * temporary HOME, event pumping, synthesised key and button events delivered through the
+ * toolkit, pixels of the drawing area read back from the X server, small model files.
+ * Header-only.
+ */
+#ifndef KLS_TEST_OSTREL_UI_TEST_SUPPORT_H
+#define KLS_TEST_OSTREL_UI_TEST_SUPPORT_H
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtk/gtk.h>
+#include <sys/stat.h>
+
+#include "capture.h"
+#include "kfl_mesh.h"
+#include "kfl_mesh_kmsh.h"
+#include "ostrel_process.h"
+#include "ostrel_ui.h"
+
+/* A fresh temporary HOME with the directory the toolkit's file choosers write to; the
+ * installation directory holds the icons drawn by the build. */
+inline std::string use_temporary_home()
+{
+    const std::string home = make_temp_dir();
+    mkdir((home + "/.local").c_str(), 0700);
+    mkdir((home + "/.local/share").c_str(), 0700);
+    unsetenv("HOMEDRIVE");
+    unsetenv("HOMEPATH");
+    setenv("HOME", home.c_str(), 1);
+    setenv("ORVIX_DIR", KLS_BUILD_DIR, 1);
+    setenv("LC_ALL", "C", 1);
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    ostrel_properties_set_defaults(ostrel_properties());
+    return home;
+}
+
+/* Runs the main loop until nothing is pending and every window is redrawn. */
+inline void pump()
+{
+    for (int round = 0; round < 3; round++) {
+        gdk_display_sync(gdk_display_get_default());
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+        gdk_window_process_all_updates();
+        gdk_flush();
+    }
+}
+
+/* Starts the toolkit (once per process) and shows the main window; false when that fails. */
+inline bool show_main_window()
+{
+    static bool started = false;
+    if (!started) {
+        int argc = 1;
+        static char name[] = "ostrel";
+        static char *args[] = {name, nullptr};
+        char **argv = args;
+        ostrel_install_dir() = KLS_BUILD_DIR;
+        if (!ostrel_ui_init(&argc, &argv))
+            return false;
+        started = true;
+    }
+    GtkWidget *window = ostrel_create_main_window();
+    if (window == nullptr)
+        return false;
+    gtk_widget_show(window);
+    pump();
+    return true;
+}
+
+/* Delivers a key press (and its release) to the drawing area. */
+inline void send_key(unsigned keyval, bool release = true)
+{
+    GtkWidget *area = ostrel_gl_area();
+    GdkEventKey event = {};
+    event.type = GDK_KEY_PRESS;
+    event.window = area->window;
+    event.keyval = keyval;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(area, "key_press_event", &event, &handled);
+    if (release) {
+        event.type = GDK_KEY_RELEASE;
+        g_signal_emit_by_name(area, "key_release_event", &event, &handled);
+    }
+    pump();
+}
+
+/* Delivers a button event (press or release) at pixel (x, y) of the drawing area. */
+inline void send_button(GdkEventType type, int button, double x, double y, unsigned state = 0)
+{
+    GtkWidget *area = ostrel_gl_area();
+    GdkEventButton event = {};
+    event.type = type;
+    event.window = area->window;
+    event.x = x;
+    event.y = y;
+    event.button = button;
+    event.state = state;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(area, type == GDK_BUTTON_PRESS ? "button_press_event"
+                                                         : "button_release_event",
+                          &event, &handled);
+    pump();
+}
+
+/* Delivers pointer motion with the button masks in state. */
+inline void send_motion(double x, double y, unsigned state)
+{
+    GtkWidget *area = ostrel_gl_area();
+    GdkEventMotion event = {};
+    event.type = GDK_MOTION_NOTIFY;
+    event.window = area->window;
+    event.x = x;
+    event.y = y;
+    event.state = state;
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(area, "motion_notify_event", &event, &handled);
+    pump();
+}
+
+/* The drawing area's pixels as the X server holds them. */
+struct AreaPixels {
+    int width = 0, height = 0, stride = 0, channels = 0;
+    std::vector<unsigned char> bytes;
+    /* Colour at (x, y) as 0..255 components. */
+    void at(int x, int y, int rgb[3]) const
+    {
+        for (int c = 0; c < 3; c++)
+            rgb[c] = bytes[(size_t)y * stride + (size_t)x * channels + c];
+    }
+};
+
+inline GdkPixbuf *grab_window(GdkWindow *window, int w, int h)
+{
+    gdk_flush();
+    return gdk_pixbuf_get_from_drawable(nullptr, window, gdk_drawable_get_colormap(window), 0, 0,
+                                        0, 0, w, h);
+}
+
+inline AreaPixels read_area()
+{
+    pump();
+    GtkWidget *area = ostrel_gl_area();
+    /* A window that went away just now may have uncovered the area after its last frame:
+     * one more frame, finished at the server, before reading. */
+    ostrel_redraw_gl_area();
+    gdk_window_process_updates(area->window, FALSE);
+    gdk_display_sync(gdk_display_get_default());
+    AreaPixels pixels;
+    GdkPixbuf *pixbuf = grab_window(area->window, area->allocation.width,
+                                    area->allocation.height);
+    if (pixbuf == nullptr)
+        return pixels;
+    pixels.width = gdk_pixbuf_get_width(pixbuf);
+    pixels.height = gdk_pixbuf_get_height(pixbuf);
+    pixels.stride = gdk_pixbuf_get_rowstride(pixbuf);
+    pixels.channels = gdk_pixbuf_get_n_channels(pixbuf);
+    const unsigned char *data = gdk_pixbuf_get_pixels(pixbuf);
+    pixels.bytes.assign(data, data + (size_t)pixels.stride * (pixels.height - 1) +
+                                  (size_t)pixels.width * pixels.channels);
+    g_object_unref(pixbuf);
+    return pixels;
+}
+
+/* Expects the pixel (x, y) to hold colour (0..1 components) within 2 of 255. */
+inline void expect_pixel(const AreaPixels &pixels, int x, int y, const double colour[3])
+{
+    int rgb[3];
+    pixels.at(x, y, rgb);
+    for (int c = 0; c < 3; c++)
+        EXPECT_NEAR(rgb[c], colour[c] * 255.0, 2.0) << "pixel (" << x << ", " << y
+                                                    << ") component " << c;
+}
+
+/* The toplevel window titled title, or null. */
+inline GtkWidget *find_window(const char *title)
+{
+    GList *windows = gtk_window_list_toplevels();
+    GtkWidget *found = nullptr;
+    for (GList *w = windows; w != nullptr; w = w->next) {
+        const char *t = gtk_window_get_title(GTK_WINDOW(w->data));
+        if (t != nullptr && std::string(t) == title && GTK_WIDGET_VISIBLE(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    }
+    g_list_free(windows);
+    return found;
+}
+
+/* Clicks the button of the dialog's button row with the stock label. */
+inline bool click_dialog_button(GtkWidget *dialog, const char *stock)
+{
+    GList *buttons = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
+    bool clicked = false;
+    for (GList *b = buttons; b != nullptr; b = b->next)
+        if (GTK_IS_BUTTON(b->data) && std::string(gtk_button_get_label(GTK_BUTTON(b->data))) == stock) {
+            gtk_button_clicked(GTK_BUTTON(b->data));
+            clicked = true;
+            break;
+        }
+    g_list_free(buttons);
+    return clicked;
+}
+
+/* A mesh of nodes (x, y, z triples) and triangles (three node indices each), one face
+ * group per entry of groups, written to path. */
+inline bool write_mesh(const std::string &path, const std::vector<double> &xyz,
+                       const std::vector<int> &faces, const std::vector<std::vector<int>> &groups)
+{
+    KFL_Mesh m;
+    kgl_matrix_resize(m.nodes, (int)xyz.size() / 3, 3);
+    for (size_t k = 0; k < xyz.size(); k++)
+        m.nodes((int)k / 3, (int)k % 3) = xyz[k];
+    kgl_integer_matrix_resize(m.faces_all, (int)faces.size() / 3, 3);
+    for (size_t k = 0; k < faces.size(); k++)
+        m.faces_all((int)k / 3, (int)k % 3) = faces[k];
+    int width = 2;
+    for (const std::vector<int> &g : groups)
+        width = std::max(width, (int)g.size() + 2);
+    kgl_integer_matrix_resize(m.face_groups, (int)groups.size(), width);
+    kgl_stringvector_resize(m.faces_names, (int)groups.size());
+    kgl_vector_resize(m.faces_thickness, (int)groups.size());
+    for (size_t g = 0; g < groups.size(); g++) {
+        m.face_groups((int)g, 0) = (int)g + 1;
+        m.face_groups((int)g, 1) = (int)groups[g].size();
+        for (int c = 2; c < width; c++)
+            m.face_groups((int)g, c) = c - 2 < (int)groups[g].size() ? groups[g][c - 2] : -1;
+        m.faces_names[(int)g] = "group" + std::to_string(g + 1);
+    }
+    return kfl_mesh_write(m, path) == 0;
+}
+
+/* Little-endian .kvfm bytes. */
+struct KvfmWriter {
+    std::string data;
+    KvfmWriter &i32(int32_t v)
+    {
+        for (int k = 0; k < 4; k++)
+            data += (char)(((uint32_t)v >> (8 * k)) & 0xff);
+        return *this;
+    }
+    KvfmWriter &f64(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int k = 0; k < 8; k++)
+            data += (char)((bits >> (8 * k)) & 0xff);
+        return *this;
+    }
+};
+
+#endif
