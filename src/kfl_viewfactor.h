@@ -56,7 +56,9 @@ int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m);
  * patch_size, patch_angle (degrees), emitters and receivers (1 marks a group): library
  * start, patch division, rows, clean-up.  A mesh without faces gives a matrix without
  * rows; no emitting face gives empty rows.  Returns false (matrix rows not computed,
- * computed false) when the rows could not be computed; true otherwise. */
+ * computed false) when the rows could not be computed (an unusable resolution, or a
+ * hemicube or rows too large for the machine's memory: kfl_view_factor_matrix_compute_rows);
+ * true otherwise. */
 bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size,
                                     const KGL_Vector &patch_angle,
                                     const KGL_IntegerVector &emitters,
