@@ -130,6 +130,8 @@ TEST(KflViewFactor, PointFactorsAgainstAnalytic)
          none, 200, 0.01},
         {"perpendicular wall, offset", {0.4, 0.6, 0}, {{0, -1, 0}, {0, 2, 0}, {0, 0, 1.5}, 3, 3},
          none, 200, 0.03},
+        {"perpendicular wall, offset, coarse hemicube", {0.4, 0.6, 0},
+         {{0, -1, 0}, {0, 2, 0}, {0, 0, 1.5}, 3, 3}, none, 48, 0.2},
         {"floor patch beside a wall", {0.001, -0.0005, 0}, {{0, -1, 0}, {0, 2, 0}, {0, 0, 1}, 2, 2},
          none, 200, 0.01},
         {"occlusion by a nearer plate", {-0.0005, -0.0005, 0},
@@ -157,6 +159,7 @@ TEST(KflViewFactor, PointFactorsAgainstAnalytic)
             EXPECT_NEAR(factor_to_group(run.m, mesh, 0, 2), shadow, 0.01 * shadow);
         }
         EXPECT_NEAR(got, expect, c.tolerance * expect) << "analytic " << expect;
+        EXPECT_GE(expect, 0.05); /* the tolerances hold for factors of 0.05 and more */
         EXPECT_LE(kfl_view_factor_matrix_row_sum(run.m, 0), 1.0);
     }
 }
