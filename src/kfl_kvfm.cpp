@@ -13,6 +13,7 @@
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
+#include "kgl_alloc.h"
 
 void kfl_kvfm_rows_new(int patch_count, KGL_IntegerVector *&columns, KGL_Vector *&values)
 {
@@ -20,8 +21,8 @@ void kfl_kvfm_rows_new(int patch_count, KGL_IntegerVector *&columns, KGL_Vector 
     values = nullptr;
     if (patch_count <= 0)
         return;
-    columns = new KGL_IntegerVector[patch_count];
-    values = new KGL_Vector[patch_count];
+    columns = kgl_new_array<KGL_IntegerVector>(patch_count);
+    values = kgl_new_array<KGL_Vector>(patch_count);
 }
 
 void kfl_kvfm_rows_free(KGL_IntegerVector *&columns, KGL_Vector *&values)

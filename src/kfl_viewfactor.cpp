@@ -4,6 +4,7 @@
  */
 #include "kfl_viewfactor.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -53,36 +54,79 @@ static void print_resolution_error(int resolution)
     kfl_console_error("              3. dividable by 4\n");
 }
 
-/* A size in gigabytes with three significant digits. */
-static std::string gigabytes(long long bytes)
+/* A size as bytes below a megabyte, else in gigabytes with three significant digits. */
+static std::string size_text(long long bytes)
 {
-    char text[32];
-    snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
+    char text[48];
+    if (bytes < 1000000)
+        snprintf(text, sizeof text, "%lld bytes", bytes);
+    else
+        snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
     return text;
 }
 
-/* True when a hemicube of this resolution can be indexed and takes at most half the
- * machine's memory (the rows need the rest); otherwise prints its size on standard
- * error. */
-static bool hemicube_fits(int resolution)
+long long kfl_view_factor_memory()
+{
+    const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0 || pages > LLONG_MAX / page)
+        return LLONG_MAX;
+    return pages * page;
+}
+
+/* Bytes of the rows' fixed part: one column and one value vector per patch and the work
+ * array of one double per patch. */
+static long long rows_fixed_bytes(int patch_count)
+{
+    const long long P = patch_count > 0 ? patch_count : 0;
+    return P * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+}
+
+/* True when a hemicube of this resolution can be indexed and takes at most half of
+ * max_bytes (the rows need the rest); otherwise prints its size on standard error. */
+static bool hemicube_fits(int resolution, long long max_bytes)
 {
     const long long bytes = kgl_hemicube_bytes(resolution);
     const long long cells = 3LL * resolution * resolution;
-    const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    const long long memory = pages > 0 && page > 0 ? pages * page : -1;
-    if (cells <= 2147483647LL && (memory < 0 || bytes <= memory / 2))
+    if (cells <= 2147483647LL && bytes <= max_bytes / 2)
         return true;
     kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +
-                      " holds " + std::to_string(cells) + " cells (" + gigabytes(bytes) +
+                      " holds " + std::to_string(cells) + " cells (" + size_text(bytes) +
                       "), more than " +
-                      (cells > 2147483647LL ? "one hemicube can index" : "half the memory of this machine") +
+                      (cells > 2147483647LL ? std::string("one hemicube can index")
+                                            : "half of the " + size_text(max_bytes) +
+                                                  " of memory") +
                       " !!!\n");
     return false;
 }
 
-/* One eye's row: render, accumulate, keep the positive entries in ascending column. */
-static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_point,
-                            KGL_Object *direction, std::vector<double> &sums)
+/* True when rows of the given stored entries, with the rows' fixed part and the
+ * hemicube (reserved bytes), fit in max_bytes; otherwise prints their size on standard
+ * error. */
+static bool rows_fit(int patch_count, long long entries, long long reserved, long long max_bytes)
+{
+    const long long bytes =
+        rows_fixed_bytes(patch_count) + entries * (long long)(sizeof(int) + sizeof(double));
+    if (bytes <= max_bytes - reserved)
+        return true;
+    kfl_console_error("ERROR: KFL: the view-factor rows of " + std::to_string(patch_count) +
+                      " patches with " + std::to_string(entries) + " entries need " +
+                      size_text(bytes) + ", more than the " +
+                      size_text(max_bytes - reserved > 0 ? max_bytes - reserved : 0) +
+                      " of memory left beside the hemicube !!!\n");
+    return false;
+}
+
+/* Room of the rows: the bytes the computation may hold, the bytes the hemicube takes
+ * and the entries stored so far. */
+struct RowRoom {
+    long long max_bytes, reserved, entries;
+};
+
+/* One eye's row: render, accumulate, keep the positive entries in ascending column.
+ * False, with the message of rows_fit and the row left as it was, when the rows would
+ * outgrow their room. */
+static bool compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_point,
+                            KGL_Object *direction, std::vector<double> &sums, RowRoom &room)
 {
     KGL_Surface *surface = m.eye_surfaces[eye];
     std::fill(sums.begin(), sums.end(), 0.0);
@@ -95,7 +139,7 @@ static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_po
         kfl_console_flush();
         kfl_console_error("WARNING: KFL: the normals of patch " + std::to_string(row) +
                           " sum to zero: its row stays empty\n");
-        return;
+        return true;
     }
     kgl_surface_mean_normal(surface, (KGL_VertexObject *)direction->record);
     kgl_surface_mean_center(surface, (KGL_VertexObject *)eye_point->record);
@@ -105,6 +149,11 @@ static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_po
     int n = 0;
     for (double s : sums)
         n += s > 0.0;
+    /* an eye's row replaces what an earlier eye of the same patch stored */
+    const long long entries = room.entries - m.row_columns[row].count + n;
+    if (!rows_fit(m.patch_count, entries, room.reserved, room.max_bytes))
+        return false;
+    room.entries = entries;
     m.row_columns[row].resize(n);
     m.row_values[row].resize(n);
     n = 0;
@@ -113,26 +162,38 @@ static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_po
             m.row_columns[row][n] = k;
             m.row_values[row][n++] = sums[k];
         }
+    return true;
 }
 
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution)
 {
+    return kfl_view_factor_matrix_compute_rows_within(m, resolution, kfl_view_factor_memory());
+}
+
+bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
+                                                long long max_bytes)
+{
     m.computed = false;
     kfl_kvfm_rows_free(m.row_columns, m.row_values);
+    if (!rows_fit(m.patch_count, 0, 0, max_bytes))
+        return false;
     kfl_kvfm_rows_new(m.patch_count, m.row_columns, m.row_values);
     const int buckets = kfl_view_factor_buckets(resolution);
     if (buckets == 0) {
         print_resolution_error(resolution);
         return false;
     }
-    if (!hemicube_fits(resolution))
+    if (!hemicube_fits(resolution, max_bytes))
+        return false;
+    RowRoom room = {max_bytes, kgl_hemicube_bytes(resolution), 0};
+    if (!rows_fit(m.patch_count, 0, room.reserved, max_bytes))
         return false;
     kfl_console_print("generating hemicube\n");
     m.hemicube = kgl_hemicube_new(resolution, buckets);
     if (!m.hemicube) {
         kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
                           std::to_string(resolution) + " (" +
-                          gigabytes(kgl_hemicube_bytes(resolution)) + ") !!!\n");
+                          size_text(kgl_hemicube_bytes(resolution)) + ") !!!\n");
         return false;
     }
     kfl_console_print("setting the surface\n");
@@ -140,12 +201,13 @@ bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution
     std::vector<double> sums(m.patch_count > 0 ? m.patch_count : 0);
     KGL_Object *direction = kgl_vertexobj_new();
     KGL_Object *eye_point = kgl_vertexobj_new();
-    for (int eye = 0; eye < m.eye_count; eye++)
-        compute_eye_row(m, eye, eye_point, direction, sums);
-    m.computed = true;
+    bool ok = true;
+    for (int eye = 0; ok && eye < m.eye_count; eye++)
+        ok = compute_eye_row(m, eye, eye_point, direction, sums, room);
+    m.computed = ok;
     kgl_object_destroy(direction);
     kgl_object_destroy(eye_point);
-    return true;
+    return ok;
 }
 
 /* Appends every facet of the surface and its three vertices, in list order, then frees

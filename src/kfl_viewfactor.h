@@ -25,13 +25,25 @@ int kfl_view_factor_buckets(int resolution);
  * the memory manager's search mode to 1.  The argument is not used. */
 void kfl_view_factor_init_library(int unused);
 
+/* Bytes of physical memory of this machine (LLONG_MAX when unknown): the room of
+ * kfl_view_factor_matrix_compute_rows. */
+long long kfl_view_factor_memory();
+
 /* Rebuilds the rows from the matrix's emitter surface, eye surfaces and eye list at
  * resolution r: computed false, patch_count empty rows, then one row per eye.  A
  * resolution outside the bucket rule prints the five error lines on standard error and
- * returns false without building a hemicube or any row; so does a hemicube of more than
- * 2^31 - 1 cells or half the machine's memory (a message names its size).  An eye whose normals sum to zero gets
- * an empty row and a warning on standard error.  The hemicube stays in the matrix for
- * the clean-up.  Returns true when the rows were computed (computed set). */
+ * returns false without building a hemicube or any row.  Sizes are checked before each
+ * allocation against max_bytes: a hemicube of more than 2^31 - 1 cells or half of
+ * max_bytes, or rows (12 bytes per stored entry plus 40 per patch on 64-bit hosts) that do not fit in
+ * what the hemicube leaves, print one "ERROR: KFL: " line naming the size on standard
+ * error and return false (computed false; rows stored so far stay until the next
+ * computation).  An eye whose normals sum to zero gets an empty row and a warning on
+ * standard error.  The hemicube stays in the matrix for the clean-up.  Returns true
+ * when the rows were computed (computed set). */
+bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
+                                                long long max_bytes);
+
+/* kfl_view_factor_matrix_compute_rows_within with kfl_view_factor_memory() as room. */
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution);
 
 /* Frees the hemicube, the surfaces and every facet and vertex object they hold (each
@@ -44,7 +56,9 @@ int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m);
  * patch_size, patch_angle (degrees), emitters and receivers (1 marks a group): library
  * start, patch division, rows, clean-up.  A mesh without faces gives a matrix without
  * rows; no emitting face gives empty rows.  Returns false (matrix rows not computed,
- * computed false) when the rows could not be computed; true otherwise. */
+ * computed false) when the rows could not be computed (an unusable resolution, or a
+ * hemicube or rows too large for the machine's memory: kfl_view_factor_matrix_compute_rows);
+ * true otherwise. */
 bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size,
                                     const KGL_Vector &patch_angle,
                                     const KGL_IntegerVector &emitters,

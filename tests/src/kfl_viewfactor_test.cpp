@@ -9,6 +9,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_builders.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_hemicube.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
@@ -128,6 +130,8 @@ TEST(KflViewFactor, PointFactorsAgainstAnalytic)
          none, 200, 0.01},
         {"perpendicular wall, offset", {0.4, 0.6, 0}, {{0, -1, 0}, {0, 2, 0}, {0, 0, 1.5}, 3, 3},
          none, 200, 0.03},
+        {"perpendicular wall, offset, coarse hemicube", {0.4, 0.6, 0},
+         {{0, -1, 0}, {0, 2, 0}, {0, 0, 1.5}, 3, 3}, none, 48, 0.2},
         {"floor patch beside a wall", {0.001, -0.0005, 0}, {{0, -1, 0}, {0, 2, 0}, {0, 0, 1}, 2, 2},
          none, 200, 0.01},
         {"occlusion by a nearer plate", {-0.0005, -0.0005, 0},
@@ -155,6 +159,7 @@ TEST(KflViewFactor, PointFactorsAgainstAnalytic)
             EXPECT_NEAR(factor_to_group(run.m, mesh, 0, 2), shadow, 0.01 * shadow);
         }
         EXPECT_NEAR(got, expect, c.tolerance * expect) << "analytic " << expect;
+        EXPECT_GE(expect, 0.05); /* the tolerances hold for factors of 0.05 and more */
         EXPECT_LE(kfl_view_factor_matrix_row_sum(run.m, 0), 1.0);
     }
 }
@@ -257,6 +262,90 @@ TEST(KflViewFactor, HemicubeTooLargeForMemoryFailsBeforeAllocating)
     EXPECT_NE(run.err.find("hemicube of resolution 40000 holds 4800000000 cells"),
               std::string::npos)
         << run.err;
+}
+
+/* The whole computation with the rows' room given: as kfl_view_factor_matrix_compute
+ * does it, one patch per face, every group emitting and receiving. */
+static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_bytes)
+{
+    const int groups = mesh.face_groups.rows;
+    OutputCapture cap;
+    kfl_view_factor_init_library(0);
+    KGL_Surface *emitter = kgl_surface_new();
+    KGL_Surface **eyes = nullptr;
+    int eye_count = 0;
+    KGL_IntegerVector eye_patch;
+    const KGL_IntegerVector face_patch = kfl_patches_create(
+        same<double>(groups, 1e-12), same<double>(groups, 10.0), same<int>(groups, 1),
+        same<int>(groups, 1), mesh, emitter, eyes, eye_count, eye_patch);
+    kfl_view_factor_matrix_set_facets(run.m, face_patch, emitter);
+    kfl_view_factor_matrix_set_eyes(run.m, eye_count, eyes, eye_patch);
+    run.ok = kfl_view_factor_matrix_compute_rows_within(run.m, r, max_bytes);
+    kfl_view_factor_matrix_cleanup(run.m);
+    cap.stop();
+    run.out = cap.out();
+    run.err = cap.err();
+}
+
+TEST(KflViewFactor, RowsThatDoNotFitFailBeforeAllocating)
+{
+    /* Two facing plates of 32 faces each at resolution 8: a hemicube of a few kB and rows
+     * of some 2,000 entries, so that the rows alone can outgrow a small room. */
+    const std::vector<Plate> plates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4},
+                                       {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 4, 4}};
+    long long entries = 0;
+    {
+        KFL_Mesh mesh = plates_mesh(plates);
+        VfRun run;
+        compute_within(run, mesh, 8, LLONG_MAX);
+        ASSERT_TRUE(run.ok);
+        ASSERT_EQ(run.m.patch_count, 64);
+        for (int p = 0; p < run.m.patch_count; p++)
+            entries += run.m.row_columns[p].count;
+    }
+    ASSERT_GT(entries, 100);
+    const long long hemicube = kgl_hemicube_bytes(8);
+    const long long fixed =
+        64LL * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+    const long long exact = hemicube + fixed + 12 * entries;
+    ASSERT_GE(exact, 2 * hemicube); /* the hemicube passes its own check in every case below */
+    struct Case {
+        const char *name;
+        long long max_bytes;
+        bool ok;
+        bool hemicube_built;
+        std::string message; /* standard error */
+    };
+    const Case cases[] = {
+        {"rows fit exactly", exact, true, true, ""},
+        {"one byte short: the last eye's row is refused", exact - 1, false, true,
+         "ERROR: KFL: the view-factor rows of 64 patches with " + std::to_string(entries) +
+             " entries need " + std::to_string(fixed + 12 * entries) + " bytes, more than the " +
+             std::to_string(fixed + 12 * entries - 1) +
+             " bytes of memory left beside the hemicube !!!\n"},
+        {"no room for the empty rows at all", fixed - 1, false, false,
+         "ERROR: KFL: the view-factor rows of 64 patches with 0 entries need " +
+             std::to_string(fixed) + " bytes, more than the " + std::to_string(fixed - 1) +
+             " bytes of memory left beside the hemicube !!!\n"},
+        {"hemicube above half the room", 2 * hemicube - 1, false, false,
+         "ERROR: KFL: a hemicube of resolution 8 holds 192 cells (" + std::to_string(hemicube) +
+             " bytes), more than half of the " + std::to_string(2 * hemicube - 1) +
+             " bytes of memory !!!\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh mesh = plates_mesh(plates);
+        VfRun run;
+        compute_within(run, mesh, 8, c.max_bytes);
+        EXPECT_EQ(run.ok, c.ok);
+        EXPECT_EQ(run.m.computed, c.ok);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out.find("generating hemicube") != std::string::npos, c.hemicube_built);
+        EXPECT_NE(run.out.find("    number trash objects  = 0\n"), std::string::npos);
+        if (c.ok) {
+            EXPECT_GT(kfl_view_factor_matrix_max(run.m), 0.0);
+        }
+    }
 }
 
 TEST(KflViewFactor, MeshesWithoutFacesOrEmitters)
