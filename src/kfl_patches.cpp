@@ -204,6 +204,18 @@ KGL_IntegerVector kfl_mesh_face_group_rows(const KFL_Mesh &mesh)
     return group;
 }
 
+KGL_IntegerVector kfl_mesh_face_neighbor_list(KFL_Mesh &mesh)
+{
+    if (!mesh.faces_neighbors_computed)
+        kfl_mesh_find_neighbors(mesh);
+    const int N = mesh.faces_all.rows;
+    KGL_IntegerVector neighbors(3 * N);
+    for (int k = 0; k < N; k++)
+        for (int s = 0; s < 3; s++)
+            neighbors[3 * k + s] = mesh.faces_neighbors(k, s);
+    return neighbors;
+}
+
 /* Per group row, 1 when flags lists the row with value 1; per face, 1 when such a row
  * lists it. */
 static std::vector<char> faces_flagged(const KFL_Mesh &mesh, const KGL_IntegerVector &flags)
@@ -419,12 +431,7 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
     KGL_Object **facets = nullptr;
     const int N = kfl_mesh_to_facet_objects(mesh, facets);
     const KGL_IntegerVector group = kfl_mesh_face_group_rows(mesh);
-    if (!mesh.faces_neighbors_computed)
-        kfl_mesh_find_neighbors(mesh);
-    KGL_IntegerVector neighbors(3 * N);
-    for (int k = 0; k < N; k++)
-        for (int s = 0; s < 3; s++)
-            neighbors[3 * k + s] = mesh.faces_neighbors(k, s);
+    const KGL_IntegerVector neighbors = kfl_mesh_face_neighbor_list(mesh);
     std::vector<double> areas;
     const KFL_PatchFaces faces =
         object_faces(N, group.elements, neighbors.elements, facets, areas);

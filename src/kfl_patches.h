@@ -75,6 +75,10 @@ KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector
  * row lists; member ids outside the face table are ignored. */
 KGL_IntegerVector kfl_mesh_face_group_rows(const KFL_Mesh &mesh);
 
+/* The face neighbours of the mesh as one list of three entries per face (-1 for none);
+ * computes them into the mesh first when they are not computed. */
+KGL_IntegerVector kfl_mesh_face_neighbor_list(KFL_Mesh &mesh);
+
 /* One vertex object per used node (id = its number among the used nodes) and one facet
  * object per face in face order, printing "  nodes  " and "  facets " with a progress
  * bar each.  facets gets a new[] array of N handles (null for no faces; the caller
