@@ -173,6 +173,11 @@ void kfl_mesh_to_gts_surface(const KFL_Mesh &mesh, GtsSurface *&surface)
     std::vector<GtsVertex *> vertex(mesh.nodes.rows, nullptr);
     GtsEdgeClass *edge_class = GTS_EDGE_CLASS(gts_constraint_class());
     for (int k = 0; k < mesh.faces_all.rows; k++) {
+        const int p = mesh.faces_all(k, 0), q = mesh.faces_all(k, 1), r = mesh.faces_all(k, 2);
+        /* A face that repeats a node has a degenerate edge: GTS cannot walk such a
+         * triangle, and the clean-up would remove it with that edge anyway. */
+        if (p == q || q == r || r == p)
+            continue;
         GtsVertex *v[3];
         for (int c = 0; c < 3; c++) {
             const int n = mesh.faces_all(k, c);

@@ -243,3 +243,20 @@ TEST(KflFacetListConversion, PatchSetBecomesOneGroupPerPatch)
     EXPECT_TRUE(mesh.faces_neighbors_computed);
     EXPECT_EQ(mesh.faces_neighbors(0, 0), -1); /* strip triangles touch at corners only */
 }
+
+TEST(KflFacetListConversion, EmptyInputsGiveEmptySurfaces)
+{
+    KFL_Mesh from_facets = mesh_of(kSquareXyz, kSquareFaces);
+    KFL_Mesh from_patches = mesh_of(kSquareXyz, kSquareFaces);
+    KGL_List empty;
+    OutputCapture quiet;
+    kfl_facets_to_mesh(empty, from_facets);
+    kfl_patches_to_mesh(KFL_PatchSet(), from_patches);
+    quiet.stop();
+    EXPECT_EQ(from_facets.nodes.rows, 0);
+    EXPECT_EQ(from_facets.faces_all.rows, 0);
+    EXPECT_EQ(row(from_facets.face_groups, 0), (std::vector<int>{1, 0}));
+    EXPECT_EQ(from_patches.faces_all.rows, 0);
+    EXPECT_EQ(from_patches.face_groups.rows, 0);
+    EXPECT_EQ(from_patches.faces_names.count, 0);
+}

@@ -58,29 +58,10 @@ std::vector<int> object_division(const KFL_Mesh &source, const KGL_Vector &size,
     return to_vector(patch);
 }
 
-/* A closed unit cube of six plates of n x n cells, nodes merged, all faces in one group
- * (id 1), normals outward. */
-KFL_Mesh box_mesh(int n)
+KFL_Mesh quiet_box(int n)
 {
-    const std::vector<Plate> sides = {
-        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, n, n}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, n, n},
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, n, n}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, n, n},
-        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, n, n}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, n, n},
-    };
-    KFL_Mesh mesh = plates_mesh(sides);
-    {
-        OutputCapture quiet;
-        kfl_mesh_merge_nodes(mesh, 1e-10);
-    }
-    const int N = mesh.faces_all.rows;
-    kgl_integer_matrix_resize(mesh.face_groups, 1, N + 2);
-    mesh.face_groups(0, 0) = 1;
-    mesh.face_groups(0, 1) = N;
-    for (int k = 0; k < N; k++)
-        mesh.face_groups(0, 2 + k) = k;
-    kgl_vector_resize(mesh.faces_thickness, 1);
-    kgl_stringvector_resize(mesh.faces_names, 1);
-    return mesh;
+    OutputCapture quiet;
+    return box_mesh(n);
 }
 
 const Plate kUnitPlate3 = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 3, 3};
@@ -103,8 +84,8 @@ TEST(KflFacetPatches, SameDivisionAsOverFacetObjects)
     };
     std::vector<Case> cases;
     cases.push_back({"3 x 3 plate, 4.5 faces", plates_mesh({kUnitPlate3}), {4.5}, {10}});
-    cases.push_back({"box of one group, folds crossed", box_mesh(4), {7}, {100}});
-    cases.push_back({"box of one group, folds block", box_mesh(4), {7}, {45}});
+    cases.push_back({"box of one group, folds crossed", quiet_box(4), {7}, {100}});
+    cases.push_back({"box of one group, folds block", quiet_box(4), {7}, {45}});
     MeshRandom rnd{777};
     for (int trial = 0; trial < 12; trial++) {
         std::vector<Plate> plates;
@@ -160,8 +141,8 @@ TEST(KflFacetPatches, PatchSetDescribesEachPatch)
         mesh.face_groups(0, c) = row0[c];
     KFL_PatchSet set;
     OutputCapture cap;
-    const std::vector<int> patch =
-        to_vector(kfl_patches_create_facets(same<double>(1, 4.0), same<double>(1, 100.0), mesh, set));
+    const std::vector<int> patch = to_vector(
+        kfl_patches_create_facets(same<double>(1, 4.0), same<double>(1, 100.0), mesh, set));
     cap.stop();
     KGL_List facets;
     kfl_mesh_to_facets(mesh, facets);
@@ -253,4 +234,19 @@ TEST(KflFacetPatches, GrowAndFillOverAFacetList)
                 members.push_back(k);
         EXPECT_EQ(members, c.members);
     }
+}
+
+TEST(KflFacetPatches, MeshWithoutFacesGivesAnEmptySet)
+{
+    KFL_Mesh mesh;
+    KFL_PatchSet set;
+    set.count = 7; /* replaced */
+    OutputCapture cap;
+    const KGL_IntegerVector patch =
+        kfl_patches_create_facets(KGL_Vector(), KGL_Vector(), mesh, set);
+    cap.stop();
+    EXPECT_EQ(patch.count, 0);
+    EXPECT_EQ(set.count, 0);
+    EXPECT_EQ(kgl_list_count(set.facet_groups), 0);
+    EXPECT_EQ(cap.out(), "converting kmsh -> facets ... done\nNumber of patches: 0\n");
 }

@@ -2,7 +2,8 @@
  * kfl_viewfactor_builders.h -- meshes for the view-factor tests and benchmark: flat
  * rectangular plates, each a grid of cells split into two triangles and each its own
  * face group, with normals along u x v.  Header-only; the mesh is the caller's.
- * Plates share no nodes, so neighbours never cross from one plate to another.
+ * Plates share no nodes, so neighbours never cross from one plate to another; the box
+ * merges the nodes of its six plates into one closed surface.
  */
 #ifndef KLS_TEST_KFL_VIEWFACTOR_BUILDERS_H
 #define KLS_TEST_KFL_VIEWFACTOR_BUILDERS_H
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "kfl_mesh.h"
+#include "kfl_mesh_merge.h"
 
 /* A rectangle origin + s u + t v, 0 <= s, t <= 1, in nu x nv cells of two triangles. */
 struct Plate {
@@ -61,6 +63,29 @@ inline KFL_Mesh plates_mesh(const std::vector<Plate> &plates)
         m.faces_names[(int)g] = "plate" + std::to_string(g);
     }
     return m;
+}
+
+/* A closed unit cube of six plates of n x n cells with coincident nodes merged, all
+ * faces in one group (id 1), normals outward.  Merging prints; callers capture it. */
+inline KFL_Mesh box_mesh(int n)
+{
+    const std::vector<Plate> sides = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, n, n}, {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, n, n},
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}, n, n}, {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, n, n},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, n, n}, {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, n, n},
+    };
+    KFL_Mesh mesh = plates_mesh(sides);
+    kfl_mesh_merge_nodes(mesh, 1e-10);
+    const int N = mesh.faces_all.rows;
+    kgl_integer_matrix_resize(mesh.face_groups, 1, N + 2);
+    mesh.face_groups(0, 0) = 1;
+    mesh.face_groups(0, 1) = N;
+    for (int k = 0; k < N; k++)
+        mesh.face_groups(0, 2 + k) = k;
+    kgl_vector_resize(mesh.faces_thickness, 1);
+    kgl_stringvector_resize(mesh.faces_names, 1);
+    mesh.faces_names[0] = "box";
+    return mesh;
 }
 
 /* A vector of n copies of value. */
