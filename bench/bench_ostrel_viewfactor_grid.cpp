@@ -64,7 +64,8 @@ void BM_ParallelSquares(benchmark::State &state)
         factor = bottom_to_top(*m);
     }
     state.counters["s_per_row"] = benchmark::Counter(
-        m->patch_count, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        m->patch_count,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["rel_error"] = std::fabs(factor - 0.199825) / 0.199825;
 }
 

@@ -57,12 +57,14 @@ struct FaceWindow {
     double hi[3];
 };
 
+static const double OPEN = 1e300; /* no bound */
+
 static const FaceWindow WINDOWS[KGL_HEMICUBE_FACES] = {
-    {KGL_HEMICUBE_BIT_TOP, {{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}}, {-1, -1, -1e300}, {1, 1, 1e300}},
-    {KGL_HEMICUBE_BIT_YMINUS, {{0, -1, 0}, {1, -1, 0}, {0, -1, 0.5}}, {-1, -1e300, 0}, {1, 1e300, 1}},
-    {KGL_HEMICUBE_BIT_YPLUS, {{0, 1, 0}, {1, 1, 0}, {0, 1, 0.5}}, {-1, -1e300, 0}, {1, 1e300, 1}},
-    {KGL_HEMICUBE_BIT_XMINUS, {{-1, 0, 0}, {-1, 1, 0}, {-1, 0, 0.5}}, {-1e300, -1, 0}, {1e300, 1, 1}},
-    {KGL_HEMICUBE_BIT_XPLUS, {{1, 0, 0}, {1, 1, 0}, {1, 0, 0.5}}, {-1e300, -1, 0}, {1e300, 1, 1}},
+    {KGL_HEMICUBE_BIT_TOP, {{0, 0, 0.5}, {1, 0, 0.5}, {0, 1, 0.5}}, {-1, -1, -OPEN}, {1, 1, OPEN}},
+    {KGL_HEMICUBE_BIT_YMINUS, {{0, -1, 0}, {1, -1, 0}, {0, -1, 0.5}}, {-1, -OPEN, 0}, {1, OPEN, 1}},
+    {KGL_HEMICUBE_BIT_YPLUS, {{0, 1, 0}, {1, 1, 0}, {0, 1, 0.5}}, {-1, -OPEN, 0}, {1, OPEN, 1}},
+    {KGL_HEMICUBE_BIT_XMINUS, {{-1, 0, 0}, {-1, 1, 0}, {-1, 0, 0.5}}, {-OPEN, -1, 0}, {OPEN, 1, 1}},
+    {KGL_HEMICUBE_BIT_XPLUS, {{1, 0, 0}, {1, 1, 0}, {1, 0, 0.5}}, {-OPEN, -1, 0}, {OPEN, 1, 1}},
 };
 
 /* The fixed coordinate of the face's plane is not bounded by the window: the

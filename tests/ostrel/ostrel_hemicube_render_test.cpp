@@ -137,7 +137,8 @@ TEST(OstrelHemicubeRender, PlaceSetsEyeAndFrame)
         }
     /* Normals that cancel leave the identity frame. */
     std::unique_ptr<KGL_HemicubeGrid> flat = placed_grid(
-        4, group_of({{pt(0, 0, 1), pt(1, 0, 1), pt(0, 1, 1)}, {pt(0, 0, 1), pt(0, 1, 1), pt(1, 0, 1)}}));
+        4, group_of({{pt(0, 0, 1), pt(1, 0, 1), pt(0, 1, 1)},
+                     {pt(0, 0, 1), pt(0, 1, 1), pt(1, 0, 1)}}));
     for (int a = 0; a < 3; a++)
         for (int b = 0; b < 3; b++)
             EXPECT_EQ(flat->frame(a, b), a == b ? 1.0 : 0.0);
@@ -186,8 +187,9 @@ struct SceneCase {
 TEST(OstrelHemicubeRender, DrawsAsEveryCellTested)
 {
     std::vector<SceneCase> cases = {
-        {"square above, even n", 20, {}, {{{pt(-0.5, -0.5, 1), pt(0.5, 0.5, 1), pt(0.5, -0.5, 1)},
-                                           {pt(-0.5, -0.5, 1), pt(-0.5, 0.5, 1), pt(0.5, 0.5, 1)}}}},
+        {"square above, even n", 20, {},
+         {{{pt(-0.5, -0.5, 1), pt(0.5, 0.5, 1), pt(0.5, -0.5, 1)},
+           {pt(-0.5, -0.5, 1), pt(-0.5, 0.5, 1), pt(0.5, 0.5, 1)}}}},
         {"large plate close above, odd n", 21, {},
          {{{pt(-10, -10, 0.1), pt(10, 10, 0.1), pt(10, -10, 0.1)},
            {pt(-10, -10, 0.1), pt(-10, 10, 0.1), pt(10, 10, 0.1)}}}},
@@ -195,7 +197,8 @@ TEST(OstrelHemicubeRender, DrawsAsEveryCellTested)
          {{{pt(-10, -10, 2e-5), pt(10, 10, 2e-5), pt(10, -10, 2e-5)},
            {pt(-10, -10, 2e-5), pt(-10, 10, 2e-5), pt(10, 10, 2e-5)}}}},
         {"wall crossing the horizon", 20, {},
-         {{{pt(1.5, -2, -1), pt(1.5, 2, 3), pt(1.5, 2, -1)}, {pt(1.5, -2, -1), pt(1.5, -2, 3), pt(1.5, 2, 3)}}}},
+         {{{pt(1.5, -2, -1), pt(1.5, 2, 3), pt(1.5, 2, -1)},
+           {pt(1.5, -2, -1), pt(1.5, -2, 3), pt(1.5, 2, 3)}}}},
         {"two overlapping walls at different distances", 16, {},
          {{{pt(3, -5, -1), pt(3, 5, 4), pt(3, 5, -1)}},
           {{pt(1, -1, 0.2), pt(1, 1, 0.8), pt(1, 1, 0.2)}}}},
@@ -237,7 +240,8 @@ TEST(OstrelHemicubeRender, DrawsAsEveryCellTested)
         for (int f = 0; f < KGL_HEMICUBE_FACES; f++)
             for (int i = 0; i < fast->label[f].rows; i++)
                 for (int k = 0; k < fast->label[f].cols; k++) {
-                    ASSERT_EQ(fast->label[f](i, k), slow->label[f](i, k)) << f << " " << i << " " << k;
+                    ASSERT_EQ(fast->label[f](i, k), slow->label[f](i, k))
+                        << f << " " << i << " " << k;
                     ASSERT_EQ(fast->depth[f](i, k), slow->depth[f](i, k));
                     drawn += fast->label[f](i, k) >= 0;
                 }
@@ -304,12 +308,16 @@ TEST(OstrelHemicubeRender, CullingRules)
         int face, i, k; /* a cell to check, face -1 for an empty grid */
     };
     const std::vector<Case> cases = {
-        {"square facing away from the eye", group_of({{pt(-0.5, -0.5, 1), pt(0.5, -0.5, 1), pt(0.5, 0.5, 1)}}), -1, 0, 0},
-        {"patch in the receiver's plane", group_of({{pt(3, 0, 0), pt(4, 0, 0), pt(3, 1, 0)}}), -1, 0, 0},
-        {"facet wholly below the horizon", group_of({{pt(2, -1, -1), pt(2, 0, -0.01), pt(2, 1, -1)}}), -1, 0, 0},
+        {"square facing away from the eye",
+         group_of({{pt(-0.5, -0.5, 1), pt(0.5, -0.5, 1), pt(0.5, 0.5, 1)}}), -1, 0, 0},
+        {"patch in the receiver's plane",
+         group_of({{pt(3, 0, 0), pt(4, 0, 0), pt(3, 1, 0)}}), -1, 0, 0},
+        {"facet wholly below the horizon",
+         group_of({{pt(2, -1, -1), pt(2, 0, -0.01), pt(2, 1, -1)}}), -1, 0, 0},
         /* One vertex on the horizon: the facet is drawn, and the horizon cell whose ray
          * meets that vertex takes it. */
-        {"facet touching the horizon", group_of({{pt(2, -1, -1), pt(2, 0, 0), pt(2, 1, -1)}}), 4, h, 0},
+        {"facet touching the horizon",
+         group_of({{pt(2, -1, -1), pt(2, 0, 0), pt(2, 1, -1)}}), 4, h, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -280,7 +280,8 @@ TEST(OstrelViewFactorGrid, ComputedMatrixWritesAndReadsBack)
         EXPECT_EQ(back->facet_patch[f], m->facet_patch[f]);
     for (int i = 0; i < m->patch_count; i++)
         for (int j = 0; j < m->patch_count; j++)
-            EXPECT_EQ(kfl_view_factor_matrix_get(*back, i, j), kfl_view_factor_matrix_get(*m, i, j));
+            EXPECT_EQ(kfl_view_factor_matrix_get(*back, i, j),
+                      kfl_view_factor_matrix_get(*m, i, j));
 }
 
 TEST(OstrelViewFactorGrid, RowKeepsOnlyEntriesAbove1e10)
