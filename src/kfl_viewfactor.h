@@ -1,0 +1,54 @@
+/*
+ * kfl_viewfactor.h -- the view-factor computation: patches and eyes from the face groups
+ * (kfl_patches.h), a ray-cast hemicube (kgl_hemicube.h) placed at every eye, the
+ * emitting faces rendered into it and one sparse row per eye stored in a
+ * KFL_ViewFactorMatrix.  The kgl library and memory managers live only inside one
+ * computation, which creates and frees all its objects.  A factor comes from one eye
+ * per patch (the patch's mean centre and mean normal), so it is exact only for patches
+ * small against their distance.  Single-threaded; progress goes to standard output, the
+ * resolution error to standard error.
+ */
+#ifndef KFL_VIEWFACTOR_H
+#define KFL_VIEWFACTOR_H
+
+#include "kgl_vector.h"
+
+struct KFL_Mesh;
+struct KFL_ViewFactorMatrix;
+
+/* Buckets per face side b for hemicube resolution r: r / 10 when r is a positive
+ * multiple of 20, else r / 8 for a positive multiple of 16, else r / 4 for a positive
+ * multiple of 8; 0 for any other r (no hemicube possible). */
+int kfl_view_factor_buckets(int resolution);
+
+/* Starts the library manager (its start lines), switches memory tracking off and sets
+ * the memory manager's search mode to 1.  The argument is not used. */
+void kfl_view_factor_init_library(int unused);
+
+/* Rebuilds the rows from the matrix's emitter surface, eye surfaces and eye list at
+ * resolution r: computed false, patch_count empty rows, then one row per eye.  A
+ * resolution outside the bucket rule prints the five error lines on standard error and
+ * returns false without building a hemicube or any row; so does a hemicube that cannot
+ * be held in memory (a message names its size).  An eye whose normals sum to zero gets
+ * an empty row and a warning on standard error.  The hemicube stays in the matrix for
+ * the clean-up.  Returns true when the rows were computed (computed set). */
+bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution);
+
+/* Frees the hemicube, the surfaces and every facet and vertex object they hold (each
+ * once), prints "MEMORY CLEANUP" with two progress lines, finalises the library manager
+ * and clears the matrix's surface and hemicube handles.  Returns the finalisation's
+ * result (0). */
+int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m);
+
+/* The whole computation at resolution r with one entry per face-group row in
+ * patch_size, patch_angle (degrees), emitters and receivers (1 marks a group): library
+ * start, patch division, rows, clean-up.  A mesh without faces gives a matrix without
+ * rows; no emitting face gives empty rows.  Returns false (matrix rows not computed,
+ * computed false) when the rows could not be computed; true otherwise. */
+bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size,
+                                    const KGL_Vector &patch_angle,
+                                    const KGL_IntegerVector &emitters,
+                                    const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
+                                    KFL_ViewFactorMatrix &m);
+
+#endif
