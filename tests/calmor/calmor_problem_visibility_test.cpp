@@ -61,10 +61,11 @@ TEST(CalmorProblemVisibility, FileEditReadsBackWithEverySettingKept)
     kfl_problem_set_nf(problem, 1);
     kfl_problem_set_radiation(problem, true);
     kfl_problem_set_visibility(problem, true);
-    kfl_problem_set_cval(problem, 1.23456789012e-7);
     kfl_problem_set_vf_file(problem, "sub/vf.kvfm");
     ASSERT_EQ(0, kfl_problem_write(problem));
-    const std::string before = "# user's note\n" + read_file_bytes(path);
+    /* The first occurrence of a keyword counts: a 12-digit value ahead of the writer's. */
+    const std::string before =
+        "# user's note\nCVAL: 1.23456789012e-7\n" + read_file_bytes(path);
     ASSERT_TRUE(write_file_bytes(path, before));
 
     ASSERT_EQ(0, calmor_problem_file_set_visibility(path, 0));
