@@ -1,0 +1,107 @@
+/*
+ * kfl_viewfactor_matrix.cpp -- the view-factor matrix record, its queries and its file,
+ * over the shared .kvfm core.
+ */
+#include "kfl_viewfactor_matrix.h"
+
+#include "kfl_kvfm.h"
+
+KFL_ViewFactorMatrix::KFL_ViewFactorMatrix()
+    : computed(false), patch_count(0), eye_count(0), facet_count(0), row_columns(nullptr),
+      row_values(nullptr), eye_surfaces(nullptr), emitter_surface(nullptr), hemicube(nullptr)
+{
+}
+
+KFL_ViewFactorMatrix::~KFL_ViewFactorMatrix() { kfl_view_factor_matrix_destroy(*this); }
+
+void kfl_view_factor_matrix_init(KFL_ViewFactorMatrix &m)
+{
+    kfl_view_factor_matrix_destroy(m);
+    m.computed = false;
+    m.patch_count = 0;
+    m.eye_count = 0;
+    m.facet_count = 0;
+    m.eye_surfaces = nullptr;
+    m.emitter_surface = nullptr;
+    m.hemicube = nullptr;
+}
+
+void kfl_view_factor_matrix_destroy(KFL_ViewFactorMatrix &m)
+{
+    kfl_kvfm_rows_free(m.row_columns, m.row_values);
+    m.eye_patch.clear();
+    m.facet_patch.clear();
+}
+
+double kfl_view_factor_matrix_get(const KFL_ViewFactorMatrix &m, int row, int column)
+{
+    if (!m.computed || !m.row_columns)
+        return 0.0;
+    return kfl_kvfm_row_get(m.row_columns[row], m.row_values[row], column);
+}
+
+double kfl_view_factor_matrix_row_sum(const KFL_ViewFactorMatrix &m, int row)
+{
+    if (!m.computed || !m.row_values)
+        return 0.0;
+    return kfl_kvfm_row_sum(m.row_values[row]);
+}
+
+double kfl_view_factor_matrix_row_max(const KFL_ViewFactorMatrix &m, int row)
+{
+    if (!m.computed || !m.row_values)
+        return 0.0;
+    return kfl_kvfm_row_max(m.row_values[row]);
+}
+
+double kfl_view_factor_matrix_max(const KFL_ViewFactorMatrix &m)
+{
+    if (!m.computed || m.patch_count <= 0 || !m.row_values)
+        return 0.0;
+    return kfl_kvfm_rows_max(m.patch_count, m.row_values);
+}
+
+void kfl_view_factor_matrix_set_facets(KFL_ViewFactorMatrix &m,
+                                       const KGL_IntegerVector &facet_patch,
+                                       KGL_Surface *emitter_surface)
+{
+    m.facet_patch = facet_patch;
+    m.emitter_surface = emitter_surface;
+    m.facet_count = facet_patch.count;
+    int largest = -1;
+    for (int k = 0; k < facet_patch.count; k++)
+        if (facet_patch.elements[k] > largest)
+            largest = facet_patch.elements[k];
+    m.patch_count = largest + 1;
+}
+
+void kfl_view_factor_matrix_set_eyes(KFL_ViewFactorMatrix &m, int eye_count,
+                                     KGL_Surface **eye_surfaces,
+                                     const KGL_IntegerVector &eye_patch)
+{
+    m.eye_count = eye_count;
+    m.eye_surfaces = eye_surfaces;
+    m.eye_patch = eye_patch;
+}
+
+int kfl_view_factor_matrix_write(const KFL_ViewFactorMatrix &m, const std::string &path)
+{
+    return kfl_kvfm_write(path, m.patch_count, m.row_columns, m.row_values, m.facet_count,
+                          m.facet_patch);
+}
+
+int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
+                                std::string &fault)
+{
+    const int code = kfl_kvfm_read(path, m.patch_count, m.row_columns, m.row_values,
+                                   m.facet_count, m.facet_patch, fault);
+    if (code == 0)
+        m.computed = true;
+    return code;
+}
+
+int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path)
+{
+    std::string fault;
+    return kfl_view_factor_matrix_read(m, path, fault);
+}

@@ -1,0 +1,242 @@
+/*
+ * kfl_viewfactor_matrix_test.cpp -- the view-factor matrix's queries, the exact .kvfm
+ * layout, byte-exact round trips, a table of malformed files rejected without touching
+ * the matrix, and writes that fail without leaving a file behind.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "capture.h"
+#include "kfl_error.h"
+#include "kfl_kvfm.h"
+#include "kfl_test_files.h"
+#include "kfl_viewfactor_matrix.h"
+
+namespace {
+
+/* Little-endian byte builder of .kvfm contents. */
+struct Bytes {
+    std::string data;
+    Bytes &i32(int32_t v)
+    {
+        for (int k = 0; k < 4; k++)
+            data += (char)(((uint32_t)v >> (8 * k)) & 0xff);
+        return *this;
+    }
+    Bytes &f64(double v)
+    {
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        for (int k = 0; k < 8; k++)
+            data += (char)((bits >> (8 * k)) & 0xff);
+        return *this;
+    }
+};
+
+/* Three patches: row 0 -> (1: 0.25, 2: 0.5), row 1 empty, row 2 -> (0: 0.125); four faces. */
+Bytes three_patch_file()
+{
+    Bytes b;
+    b.i32(3);
+    b.i32(2).i32(1).i32(2).f64(0.25).f64(0.5);
+    b.i32(0);
+    b.i32(1).i32(0).f64(0.125);
+    b.i32(4).i32(0).i32(1).i32(2).i32(2);
+    return b;
+}
+
+std::string temp_file(const std::string &name) { return make_temp_dir() + "/" + name; }
+
+} /* namespace */
+
+TEST(KflViewFactorMatrix, QueriesBeforeAndAfterRead)
+{
+    KFL_ViewFactorMatrix m;
+    EXPECT_EQ(kfl_view_factor_matrix_get(m, 0, 1), 0.0);
+    EXPECT_EQ(kfl_view_factor_matrix_row_sum(m, 0), 0.0);
+    EXPECT_EQ(kfl_view_factor_matrix_row_max(m, 0), 0.0);
+    EXPECT_EQ(kfl_view_factor_matrix_max(m), 0.0);
+
+    const std::string path = temp_file("m.kvfm");
+    ASSERT_TRUE(write_file_bytes(path, three_patch_file().data));
+    ASSERT_EQ(kfl_view_factor_matrix_read(m, path), 0);
+    EXPECT_TRUE(m.computed);
+    EXPECT_EQ(m.patch_count, 3);
+    EXPECT_EQ(m.facet_count, 4);
+    EXPECT_EQ(m.facet_patch[3], 2);
+    EXPECT_EQ(kfl_view_factor_matrix_get(m, 0, 2), 0.5);
+    EXPECT_EQ(kfl_view_factor_matrix_get(m, 0, 0), 0.0); /* column not stored */
+    EXPECT_EQ(kfl_view_factor_matrix_get(m, 1, 0), 0.0); /* empty row */
+    EXPECT_EQ(kfl_view_factor_matrix_row_sum(m, 0), 0.75);
+    EXPECT_EQ(kfl_view_factor_matrix_row_sum(m, 1), 0.0);
+    EXPECT_EQ(kfl_view_factor_matrix_row_max(m, 0), 0.5);
+    EXPECT_EQ(kfl_view_factor_matrix_row_max(m, 1), 0.0);
+    EXPECT_EQ(kfl_view_factor_matrix_max(m), 0.5);
+}
+
+TEST(KflViewFactorMatrix, RoundTripIsByteExact)
+{
+    struct Case {
+        const char *name;
+        Bytes file;
+    };
+    Bytes no_patches;
+    no_patches.i32(0).i32(2).i32(5).i32(7); /* faces without rows */
+    Bytes no_eyes;
+    no_eyes.i32(3).i32(0).i32(0).i32(0).i32(3).i32(0).i32(1).i32(2);
+    Bytes empty;
+    empty.i32(0).i32(0);
+    const Case cases[] = {
+        {"three patches", three_patch_file()},
+        {"no patches, faces kept", no_patches},
+        {"patches without eyes: 4 + 4P bytes of counts", no_eyes},
+        {"nothing at all", empty},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = temp_file("in.kvfm"), out = temp_file("out.kvfm");
+        ASSERT_TRUE(write_file_bytes(in, c.file.data));
+        KFL_ViewFactorMatrix m;
+        ASSERT_EQ(kfl_view_factor_matrix_read(m, in), 0);
+        EXPECT_TRUE(m.computed);
+        ASSERT_EQ(kfl_view_factor_matrix_write(m, out), 0);
+        EXPECT_EQ(read_file_bytes(out), c.file.data);
+        EXPECT_EQ(entries_in(out.substr(0, out.rfind('/'))), 1); /* no temporary left */
+    }
+}
+
+TEST(KflViewFactorMatrix, WritesTheLayoutOfHeldRows)
+{
+    KFL_ViewFactorMatrix m;
+    kfl_view_factor_matrix_set_facets(m, numbers<int>({1, 0, 1}), nullptr);
+    EXPECT_EQ(m.patch_count, 2);
+    EXPECT_EQ(m.facet_count, 3);
+    const std::string path = temp_file("held.kvfm");
+    /* rows not computed yet: every row written empty */
+    ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
+    EXPECT_EQ(read_file_bytes(path), Bytes().i32(2).i32(0).i32(0).i32(3).i32(1).i32(0).i32(1).data);
+    kfl_kvfm_rows_new(2, m.row_columns, m.row_values);
+    m.row_columns[1] = numbers<int>({0, 1});
+    m.row_values[1] = doubles({0.75, 0.0625});
+    ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
+    EXPECT_EQ(read_file_bytes(path), Bytes()
+                                         .i32(2)
+                                         .i32(0)
+                                         .i32(2).i32(0).i32(1).f64(0.75).f64(0.0625)
+                                         .i32(3).i32(1).i32(0).i32(1)
+                                         .data);
+}
+
+TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *fault; /* expected text after "<path>: " */
+    };
+    const std::string good = three_patch_file().data;
+    Bytes huge_rows;
+    huge_rows.i32(2000000000);
+    Bytes negative_patches;
+    negative_patches.i32(-1).i32(0);
+    Bytes huge_entries;
+    huge_entries.i32(1).i32(1000000000).i32(0).f64(0.5).i32(0);
+    Bytes negative_entries;
+    negative_entries.i32(1).i32(-3).i32(0);
+    Bytes column_out;
+    column_out.i32(2).i32(1).i32(2).f64(0.5).i32(0).i32(0);
+    Bytes column_negative;
+    column_negative.i32(2).i32(1).i32(-1).f64(0.5).i32(0).i32(0);
+    Bytes descending;
+    descending.i32(2).i32(2).i32(1).i32(0).f64(0.5).f64(0.5).i32(0).i32(0);
+    Bytes repeated;
+    repeated.i32(2).i32(2).i32(1).i32(1).f64(0.5).f64(0.5).i32(0).i32(0);
+    Bytes nan_factor;
+    nan_factor.i32(1).i32(1).i32(0).f64(std::nan("")).i32(0);
+    Bytes inf_factor;
+    inf_factor.i32(1).i32(1).i32(0).f64(1.0 / 0.0).i32(0);
+    Bytes negative_faces;
+    negative_faces.i32(1).i32(0).i32(-2);
+    Bytes huge_faces;
+    huge_faces.i32(1).i32(0).i32(100).i32(0);
+    Bytes face_patch_out;
+    face_patch_out.i32(1).i32(0).i32(2).i32(0).i32(1);
+    Bytes face_patch_negative;
+    face_patch_negative.i32(0).i32(1).i32(-1);
+    const Case cases[] = {
+        {"empty file", "", "file ends before the patch count"},
+        {"three bytes", std::string("\x01\x00\x00", 3), "file ends before the patch count"},
+        {"patch count beyond the file", huge_rows.data,
+         "patch count 2000000000 exceeds what the file holds"},
+        {"negative patch count", negative_patches.data, "patch count -1 is negative"},
+        {"file ends inside a row", good.substr(0, 20), "row 0: entry count 2 exceeds what the file holds"},
+        {"file ends before a row", good.substr(0, 32), "row 1: file ends before its entry count"},
+        {"entry count beyond the file", huge_entries.data,
+         "row 0: entry count 1000000000 exceeds what the file holds"},
+        {"negative entry count", negative_entries.data, "row 0: entry count -3 is negative"},
+        {"column beyond the patches", column_out.data, "row 0: column 2 is outside the patch count"},
+        {"negative column", column_negative.data, "row 0: column -1 is outside the patch count"},
+        {"descending columns", descending.data, "row 0: column 0 is not ascending"},
+        {"repeated column", repeated.data, "row 0: column 1 is not ascending"},
+        {"NaN factor", nan_factor.data, "row 0: factor 0 is not a finite number"},
+        {"infinite factor", inf_factor.data, "row 0: factor 0 is not a finite number"},
+        {"no face count", good.substr(0, good.size() - 20), "file ends before the face count"},
+        {"negative face count", negative_faces.data, "face count -2 is negative"},
+        {"face count beyond the file", huge_faces.data, "face count 100 exceeds what the file holds"},
+        {"face patch beyond the patches", face_patch_out.data,
+         "face 1: patch 1 is outside the patch count"},
+        {"negative face patch without rows", face_patch_negative.data,
+         "face 0: patch -1 is outside the patch count"},
+        {"trailing bytes", good + "x", "1 bytes follow the face list"},
+    };
+    const std::string before = temp_file("before.kvfm");
+    ASSERT_TRUE(write_file_bytes(before, Bytes().i32(1).i32(1).i32(0).f64(0.5).i32(1).i32(0).data));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_ViewFactorMatrix m;
+        ASSERT_EQ(kfl_view_factor_matrix_read(m, before), 0);
+        const std::string path = temp_file("bad.kvfm");
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        std::string fault;
+        EXPECT_EQ(kfl_view_factor_matrix_read(m, path, fault), KFL_ERROR_FILE_FORMAT);
+        EXPECT_EQ(fault, path + ": " + c.fault);
+        EXPECT_TRUE(m.computed);
+        EXPECT_EQ(m.patch_count, 1);
+        EXPECT_EQ(m.facet_count, 1);
+        EXPECT_EQ(kfl_view_factor_matrix_get(m, 0, 0), 0.5);
+    }
+}
+
+TEST(KflViewFactorMatrix, UnreadableAndUnwritablePaths)
+{
+    const std::string dir = make_temp_dir();
+    KFL_ViewFactorMatrix m;
+    std::string fault;
+    EXPECT_EQ(kfl_view_factor_matrix_read(m, dir + "/missing.kvfm", fault), KFL_ERROR_FILE_READ);
+    EXPECT_FALSE(m.computed);
+    EXPECT_EQ(kfl_view_factor_matrix_read(m, dir, fault), KFL_ERROR_FILE_READ); /* a directory */
+    EXPECT_EQ(kfl_view_factor_matrix_write(m, dir + "/no/such/dir.kvfm"), KFL_ERROR_FILE_WRITE);
+    EXPECT_EQ(kfl_view_factor_matrix_write(m, dir), KFL_ERROR_FILE_WRITE);
+    EXPECT_EQ(entries_in(dir), 0);
+}
+
+TEST(KflViewFactorMatrix, FailedWriteKeepsTheOldFile)
+{
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/keep.kvfm";
+    const std::string old = three_patch_file().data;
+    ASSERT_TRUE(write_file_bytes(path, old));
+    KFL_ViewFactorMatrix m;
+    kfl_view_factor_matrix_set_facets(m, KGL_IntegerVector(100000), nullptr);
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_EQ(kfl_view_factor_matrix_write(m, path), KFL_ERROR_FILE_WRITE);
+    }
+    EXPECT_EQ(read_file_bytes(path), old);
+    EXPECT_EQ(entries_in(dir), 1);
+}
