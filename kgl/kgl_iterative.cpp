@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kgl_console.h"
 #include "kgl_fill.h"
 #include "kgl_operators.h"
 
@@ -158,10 +159,29 @@ void kgl_iterative_solver_solve(KGL_IterativeSolver &solver, const KGL_Precondit
 
 /* ---- sparse row kernels -------------------------------------------------------------- */
 
-/* A divisor of magnitude below 1e-10 becomes +1e-10, whatever its sign. */
-static inline double clamp_divisor(double d)
+/* The quotient num / den of a conjugate-gradient step.  Every divisor is used as it
+ * stands, however small: scaling a system must not change how it converges.  0 / 0 is
+ * 0 (nothing is left to do: the residual is exactly zero).  Any other divisor that is
+ * exactly 0, and every divisor that is not finite, is a breakdown: false, q untouched. */
+static inline bool cg_quotient(double num, double den, double &q)
 {
-    return (d > -1e-10 && d < 1e-10) ? 1e-10 : d;
+    if (den != 0.0 && std::isfinite(den)) {
+        q = num / den;
+        return true;
+    }
+    if (den == 0.0 && num == 0.0) {
+        q = 0.0;
+        return true;
+    }
+    return false;
+}
+
+/* The one line that reports a breakdown of iteration k (0-based). */
+static void cg_report_breakdown(int k, const char *what, double divisor)
+{
+    kgl_console_err("WARNING: Conjugate Gradient breaks down in iteration %d: %s = %g, "
+                    "not converged\n",
+                    k + 1, what, divisor);
 }
 
 /* Slots per row to walk: the bandwidth of a sparse matrix (0 when it has no slots), the
@@ -326,12 +346,20 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
             for (int j = 0; j < n; j++)
                 p[j] = z[j];
         } else {
-            const double beta = rho / clamp_divisor(rho_old);
+            double beta = 0.0;
+            if (!cg_quotient(rho, rho_old, beta)) {
+                cg_report_breakdown(k, "rho", rho_old);
+                break;
+            }
             for (int j = 0; j < n; j++)
                 p[j] = beta * p[j] + z[j];
         }
         const double pq = mul_skip_zero(A, p.elements, q.elements, p.elements);
-        const double alpha = rho / clamp_divisor(pq);
+        double alpha = 0.0;
+        if (!cg_quotient(rho, pq, alpha)) {
+            cg_report_breakdown(k, "p.Ap", pq);
+            break;
+        }
         /* The norms of x and r are summed in the update pass, in the same order as
          * kgl_vector_norm would sum them. */
         double xx = 0.0, rr = 0.0;
@@ -352,9 +380,12 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
         solver.solution_norm = sqrt(xx);
         solver.residual_norm = sqrt(rr);
-        const double J =
-            clamp_divisor(solver.solution_norm * solver.matrix_norm + solver.rhs_norm);
-        const double e = solver.residual_norm / J;
+        const double J = solver.solution_norm * solver.matrix_norm + solver.rhs_norm;
+        double e = 0.0;
+        if (!cg_quotient(solver.residual_norm, J, e)) {
+            cg_report_breakdown(k, "J", J);
+            break;
+        }
         if (report_iteration(solver, callback, k, e, prev_error, 1e-20))
             break;
         prev_error = e;
