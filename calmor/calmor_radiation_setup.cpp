@@ -34,6 +34,7 @@ static void log_warning(const std::string &text)
     KFL_Log &log = kfl_log_global();
     kfl_log_typed_message_str(log, KFL_WARNING, 1, text);
     kfl_log_set_type(log, KFL_MESSAGE);
+    kfl_log_set_level(log, 3);
 }
 
 static std::string quoted(const std::string &text)
