@@ -1,0 +1,441 @@
+/*
+ * kfl_patches.cpp -- patch growth, filling and division over the abstract face view, and
+ * the facet-object division with its emitter and eye surfaces.
+ * The division keeps, per face group, the list of its still unassigned faces in face
+ * order, so a seed scans only those faces; growth is breadth first, so a face's level is
+ * final when first set and the faces come out ready for filling once sorted by level.
+ */
+#include "kfl_patches.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "kfl_mesh.h"
+#include "kfl_mesh_neighbors.h"
+#include "kgl_memmgr.h"
+#include "kgl_object.h"
+#include "kgl_progress.h"
+#include "kgl_surface.h"
+
+static const double DEGREES_PER_RADIAN = 57.29577951308232;
+
+KFL_PatchSet::KFL_PatchSet() : count(0)
+{
+    kgl_list_init_type(centroids, KGL_TYPE_VERTEX);
+    kgl_list_init_type(normals, KGL_TYPE_VERTEX);
+    kgl_list_init_type(facet_groups, KGL_TYPE_FACET_GROUP);
+}
+
+/* ---- growth and filling over the abstract face view ---------------------------------- */
+
+/* Breadth-first growth; appends every face it relabels to reached (in visiting order). */
+static void grow(const KFL_PatchFaces &faces, int seed, int bound, double angle,
+                 KGL_IntegerVector &level, std::vector<int> &reached)
+{
+    const int g = faces.group[seed];
+    std::vector<int> queue(1, seed);
+    for (size_t head = 0; head < queue.size(); head++) {
+        const int a = queue[head];
+        if (level[a] > bound)
+            continue;
+        for (int s = 0; s < 3; s++) {
+            const int d = faces.neighbors[3 * a + s];
+            if (d < 0 || faces.group[d] != g || !(level[a] + 1 < level[d]))
+                continue;
+            if (angle > faces.angle(faces.context, a, d)) {
+                level[d] = level[a] + 1;
+                queue.push_back(d);
+                reached.push_back(d);
+            }
+        }
+    }
+}
+
+void kfl_patch_grow_faces(const KFL_PatchFaces &faces, int seed, int bound, double angle,
+                          KGL_IntegerVector &level)
+{
+    std::vector<int> reached;
+    grow(faces, seed, bound, angle, level, reached);
+}
+
+/* Assigns seed, then the candidates (levels 1 .. L-1, sorted by level then face) while
+ * the running area sum stays at most size. */
+static void fill_sorted(const KFL_PatchFaces &faces, int seed,
+                        const std::vector<std::pair<int, int>> &candidates, double size,
+                        int patch, KGL_IntegerVector &face_patch)
+{
+    face_patch[seed] = patch;
+    double sum = 0.0;
+    for (const std::pair<int, int> &c : candidates) {
+        sum += faces.areas[c.second];
+        if (sum > size)
+            return;
+        face_patch[c.second] = patch;
+    }
+}
+
+/* The (level, face) pairs of levels 1 .. L-1 among the given faces, sorted. */
+static std::vector<std::pair<int, int>> fill_candidates(const std::vector<int> &reached,
+                                                        const KGL_IntegerVector &level, int L)
+{
+    std::vector<std::pair<int, int>> candidates;
+    for (int f : reached)
+        if (level[f] >= 1 && level[f] <= L - 1)
+            candidates.push_back(std::make_pair(level[f], f));
+    std::sort(candidates.begin(), candidates.end());
+    return candidates;
+}
+
+void kfl_patch_fill_faces(const KFL_PatchFaces &faces, int seed, int bound,
+                          const KGL_IntegerVector &level, double size, int patch,
+                          KGL_IntegerVector &face_patch)
+{
+    int largest = level.count > 0 ? level[0] : 0;
+    std::vector<int> all;
+    for (int f = 0; f < level.count; f++) {
+        largest = std::max(largest, level[f]);
+        all.push_back(f);
+    }
+    fill_sorted(faces, seed, fill_candidates(all, level, std::min(bound, largest)), size, patch,
+                face_patch);
+}
+
+/* Level bound G = ceil(size / typical area), kept where level arithmetic cannot overflow. */
+static int level_bound(double size, double typical)
+{
+    const double g = std::ceil(size / typical);
+    if (!(g > -(double)INT_MAX))
+        return std::isnan(g) ? 0 : -INT_MAX;
+    if (g > (double)(INT_MAX - 2))
+        return INT_MAX - 2;
+    return (int)g;
+}
+
+/* Grows and fills one patch from seed over the unassigned faces of its group (members,
+ * in face order); returns the level bound. */
+static int make_patch(const KFL_PatchFaces &faces, int seed, const std::vector<int> &members,
+                      double size, double angle, int patch, KGL_IntegerVector &level,
+                      KGL_IntegerVector &face_patch)
+{
+    const int N = faces.count;
+    double sum = 0.0, smallest = 0.0;
+    int n = 0;
+    for (int l : members) {
+        level[l] = N;
+        const double a = faces.areas[l];
+        const double floor_a = a > 1e-10 ? a : 1e-10;
+        sum += a;
+        smallest = (n == 0 || floor_a < smallest) ? floor_a : smallest;
+        n++;
+    }
+    const int G = level_bound(size, (sum / n + smallest) / 2.0);
+    printf("(%d) ", G);
+    level[seed] = 0;
+    std::vector<int> reached;
+    grow(faces, seed, G, angle, level, reached);
+    int largest = 0;
+    for (int f : reached)
+        largest = std::max(largest, level[f]);
+    if ((int)reached.size() + 1 < n)
+        largest = N; /* faces of the group that the growth did not reach */
+    fill_sorted(faces, seed, fill_candidates(reached, level, std::min(G, largest)), size, patch,
+                face_patch);
+    for (int l : members)
+        level[l] = -1;
+    return G;
+}
+
+KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector &patch_size,
+                                   const KGL_Vector &patch_angle)
+{
+    const int N = faces.count;
+    KGL_IntegerVector face_patch(N), level(N);
+    for (int k = 0; k < N; k++)
+        face_patch[k] = level[k] = -1;
+    const int groups = std::min(patch_size.count, patch_angle.count);
+    std::vector<std::vector<int>> unassigned(groups > 0 ? groups : 0);
+    for (int k = 0; k < N; k++)
+        if (faces.group[k] >= 0 && faces.group[k] < groups)
+            unassigned[faces.group[k]].push_back(k);
+    int j = 0;
+    for (int k = 0; k < N; k++) {
+        if (face_patch[k] != -1)
+            continue;
+        printf("creating patch %d [%d of %d] ", j, k, N);
+        const int g = faces.group[k];
+        if (g < 0 || g >= groups) {
+            face_patch[k] = j; /* listed by no group with settings: a patch of its own */
+            printf("(0) ");
+        } else {
+            std::vector<int> &members = unassigned[g];
+            make_patch(faces, k, members, patch_size[g], patch_angle[g], j, level, face_patch);
+            members.erase(std::remove_if(members.begin(), members.end(),
+                                         [&](int f) { return face_patch[f] != -1; }),
+                          members.end());
+        }
+        printf("created\n");
+        j++;
+    }
+    /* Every patch holds its seed, so the numbers 0 .. j-1 are dense already. */
+    return face_patch;
+}
+
+/* ---- faces of a mesh ------------------------------------------------------------------ */
+
+KGL_IntegerVector kfl_mesh_face_group_rows(const KFL_Mesh &mesh)
+{
+    const int N = mesh.faces_all.rows;
+    KGL_IntegerVector group(N);
+    for (int k = 0; k < N; k++)
+        group[k] = -1;
+    const KGL_IntegerMatrix &table = mesh.face_groups;
+    for (int g = 0; g < table.rows; g++) {
+        const int members = std::min(table(g, 1), table.cols - 2);
+        for (int m = 0; m < members; m++) {
+            const int f = table(g, 2 + m);
+            if (f >= 0 && f < N)
+                group[f] = g;
+        }
+    }
+    return group;
+}
+
+/* Per group row, 1 when flags lists the row with value 1; per face, 1 when such a row
+ * lists it. */
+static std::vector<char> faces_flagged(const KFL_Mesh &mesh, const KGL_IntegerVector &flags)
+{
+    const int N = mesh.faces_all.rows;
+    std::vector<char> flagged(N, 0);
+    const KGL_IntegerMatrix &table = mesh.face_groups;
+    for (int g = 0; g < table.rows && g < flags.count; g++) {
+        if (flags[g] != 1)
+            continue;
+        const int members = std::min(table(g, 1), table.cols - 2);
+        for (int m = 0; m < members; m++) {
+            const int f = table(g, 2 + m);
+            if (f >= 0 && f < N)
+                flagged[f] = 1;
+        }
+    }
+    return flagged;
+}
+
+/* The used nodes as vertex objects numbered in node order (null for unused nodes). */
+static std::vector<KGL_Object *> node_vertices(const KFL_Mesh &mesh, bool show)
+{
+    const int nodes = mesh.nodes.rows, N = mesh.faces_all.rows;
+    std::vector<char> used(nodes, 0);
+    for (int k = 0; k < N; k++)
+        for (int c = 0; c < 3; c++)
+            used[mesh.faces_all(k, c)] = 1;
+    std::vector<KGL_Object *> vertex(nodes, nullptr);
+    if (show) {
+        printf("  nodes  ");
+        fflush(stdout);
+        kgl_progress_start(nodes);
+    }
+    int number = 0;
+    for (int i = 0; i < nodes; i++) {
+        if (show)
+            kgl_progress_update(i);
+        if (!used[i])
+            continue;
+        vertex[i] = kgl_vertexobj_new();
+        KGL_VertexObject *v = (KGL_VertexObject *)vertex[i]->record;
+        kgl_vertexobj_set(v, mesh.nodes(i, 0), mesh.nodes(i, 1), mesh.nodes(i, 2));
+        if (show)
+            kgl_vertexobj_set_id(v, number);
+        number++;
+    }
+    if (show)
+        kgl_progress_finish();
+    return vertex;
+}
+
+/* One facet object per face over the shared vertex objects. */
+static void face_objects(const KFL_Mesh &mesh, const std::vector<KGL_Object *> &vertex,
+                         bool show, KGL_Object **facets)
+{
+    const int N = mesh.faces_all.rows;
+    if (show) {
+        printf("  facets ");
+        kgl_progress_start(N);
+    }
+    for (int k = 0; k < N; k++) {
+        if (show)
+            kgl_progress_update(k);
+        facets[k] = kgl_facetobj_new(vertex[mesh.faces_all(k, 0)], vertex[mesh.faces_all(k, 1)],
+                                     vertex[mesh.faces_all(k, 2)]);
+    }
+    if (show)
+        kgl_progress_finish();
+}
+
+int kfl_mesh_to_facet_objects(const KFL_Mesh &mesh, KGL_Object **&facets)
+{
+    const int N = mesh.faces_all.rows;
+    const std::vector<KGL_Object *> vertex = node_vertices(mesh, true);
+    facets = N > 0 ? new KGL_Object *[N] : nullptr;
+    face_objects(mesh, vertex, true, facets);
+    return N;
+}
+
+void kfl_mesh_to_surface_objects(const KFL_Mesh &mesh, KGL_Surface *surface)
+{
+    const int N = mesh.faces_all.rows;
+    const std::vector<KGL_Object *> vertex = node_vertices(mesh, false);
+    std::vector<KGL_Object *> facets(N);
+    face_objects(mesh, vertex, false, facets.data());
+    for (int k = 0; k < N; k++)
+        kgl_surface_append(surface, facets[k]);
+}
+
+/* ---- the facet-object view ------------------------------------------------------------ */
+
+static double object_angle(const void *context, int a, int b)
+{
+    KGL_Object *const *facets = (KGL_Object *const *)context;
+    const KGL_FacetObject *fa = (const KGL_FacetObject *)facets[a]->record;
+    const KGL_FacetObject *fb = (const KGL_FacetObject *)facets[b]->record;
+    return kgl_vertexobj_angle((const KGL_VertexObject *)fa->normal->record,
+                               (const KGL_VertexObject *)fb->normal->record) *
+           DEGREES_PER_RADIAN;
+}
+
+/* The abstract view of facet objects; areas and neighbours live in the caller's storage. */
+static KFL_PatchFaces object_faces(int N, const int *group, const int *neighbors,
+                                   KGL_Object *const *facets, std::vector<double> &areas)
+{
+    areas.resize(N);
+    for (int k = 0; k < N; k++)
+        areas[k] = kgl_facetobj_area((const KGL_FacetObject *)facets[k]->record);
+    KFL_PatchFaces faces;
+    faces.count = N;
+    faces.group = group;
+    faces.neighbors = neighbors;
+    faces.areas = areas.data();
+    faces.angle = object_angle;
+    faces.context = facets;
+    return faces;
+}
+
+void kfl_patch_grow(int seed, int bound, double angle, const KGL_IntegerVector &face_group,
+                    const KGL_IntegerMatrix &neighbors, KGL_Object *const *facets,
+                    KGL_IntegerVector &level)
+{
+    std::vector<double> areas;
+    const KFL_PatchFaces faces = object_faces(face_group.count, face_group.elements,
+                                              neighbors.values.elements, facets, areas);
+    kfl_patch_grow_faces(faces, seed, bound, angle, level);
+}
+
+void kfl_patch_fill_objects(int seed, int bound, const KGL_IntegerVector &level, double size,
+                            KGL_Object *const *facets, int patch,
+                            KGL_IntegerVector &face_patch)
+{
+    std::vector<double> areas;
+    const KFL_PatchFaces faces = object_faces(level.count, nullptr, nullptr, facets, areas);
+    kfl_patch_fill_faces(faces, seed, bound, level, size, patch, face_patch);
+}
+
+/* ---- the division with surfaces -------------------------------------------------------- */
+
+/* Sorts the faces into the emitter surface and the eye surfaces; frees the facets and
+ * vertices that no surface keeps. */
+static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &emitters,
+                               const KGL_IntegerVector &receivers,
+                               const KGL_IntegerVector &face_patch, KGL_Object **facets,
+                               KGL_Surface *emitter_surface, KGL_Surface **&eye_surfaces,
+                               int &eye_count, KGL_IntegerVector &eye_patch)
+{
+    const int N = face_patch.count;
+    const std::vector<char> emits = faces_flagged(mesh, emitters);
+    const std::vector<char> receives = faces_flagged(mesh, receivers);
+    int P = 0;
+    for (int k = 0; k < N; k++)
+        P = std::max(P, face_patch[k] + 1);
+    std::vector<int> eye_of(P, -1);
+    for (int k = 0; k < N; k++)
+        if (receives[k])
+            eye_of[face_patch[k]] = 1;
+    eye_count = 0;
+    for (int p = 0; p < P; p++)
+        if (eye_of[p] == 1)
+            eye_of[p] = eye_count++;
+    eye_patch = KGL_IntegerVector(eye_count);
+    for (int p = 0; p < P; p++)
+        if (eye_of[p] >= 0)
+            eye_patch[eye_of[p]] = p;
+    eye_surfaces = eye_count > 0 ? new KGL_Surface *[eye_count] : nullptr;
+    for (int e = 0; e < eye_count; e++)
+        eye_surfaces[e] = kgl_surface_new();
+    std::vector<KGL_Object *> dropped;
+    for (int k = 0; k < N; k++) {
+        KGL_FacetObject *f = (KGL_FacetObject *)facets[k]->record;
+        if (emits[k] || receives[k])
+            kgl_facetobj_set_id(f, face_patch[k]);
+        if (emits[k])
+            kgl_surface_append(emitter_surface, facets[k]);
+        if (receives[k])
+            kgl_surface_append(eye_surfaces[eye_of[face_patch[k]]], facets[k]);
+        if (!emits[k] && !receives[k])
+            dropped.push_back(facets[k]);
+    }
+    /* A vertex goes with a dropped facet only when no kept facet uses it. */
+    std::vector<KGL_Object *> kept_vertices;
+    for (int k = 0; k < N; k++)
+        if (emits[k] || receives[k])
+            for (int c = 0; c < 3; c++)
+                kept_vertices.push_back(
+                    kgl_facetobj_vertex((KGL_FacetObject *)facets[k]->record, c));
+    std::sort(kept_vertices.begin(), kept_vertices.end());
+    std::vector<KGL_Object *> free_vertices;
+    for (KGL_Object *facet : dropped) {
+        for (int c = 0; c < 3; c++) {
+            KGL_Object *v = kgl_facetobj_vertex((KGL_FacetObject *)facet->record, c);
+            if (!std::binary_search(kept_vertices.begin(), kept_vertices.end(), v))
+                free_vertices.push_back(v);
+        }
+        kgl_object_free(facet);
+    }
+    std::sort(free_vertices.begin(), free_vertices.end());
+    free_vertices.erase(std::unique(free_vertices.begin(), free_vertices.end()),
+                        free_vertices.end());
+    for (KGL_Object *v : free_vertices)
+        kgl_object_destroy(v);
+}
+
+KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vector &patch_angle,
+                                     const KGL_IntegerVector &emitters,
+                                     const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
+                                     KGL_Surface *emitter_surface, KGL_Surface **&eye_surfaces,
+                                     int &eye_count, KGL_IntegerVector &eye_patch)
+{
+    printf("converting kmsh -> facets ... \n");
+    KGL_Object **facets = nullptr;
+    const int N = kfl_mesh_to_facet_objects(mesh, facets);
+    const KGL_IntegerVector group = kfl_mesh_face_group_rows(mesh);
+    if (!mesh.faces_neighbors_computed)
+        kfl_mesh_find_neighbors(mesh);
+    KGL_IntegerVector neighbors(3 * N);
+    for (int k = 0; k < N; k++)
+        for (int s = 0; s < 3; s++)
+            neighbors[3 * k + s] = mesh.faces_neighbors(k, s);
+    std::vector<double> areas;
+    const KFL_PatchFaces faces =
+        object_faces(N, group.elements, neighbors.elements, facets, areas);
+    const KGL_IntegerVector face_patch = kfl_patch_divide(faces, patch_size, patch_angle);
+    sort_into_surfaces(mesh, emitters, receivers, face_patch, facets, emitter_surface,
+                       eye_surfaces, eye_count, eye_patch);
+    int P = 0;
+    for (int k = 0; k < N; k++)
+        P = std::max(P, face_patch[k] + 1);
+    printf("Number of patches: %d\n", P);
+    printf("Number of eyes:    %d\n", eye_count);
+    delete[] facets;
+    return face_patch;
+}
