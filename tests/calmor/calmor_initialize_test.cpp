@@ -215,3 +215,158 @@ TEST(CalmorInitialize, LogFileBesideTheResultsFile)
 }
 
 } // namespace
+
+namespace {
+
+/* Writes the case and initialises a solver from it with the output captured. */
+bool initialise(const std::string &dir, SlabCase &s, KFL_Solver &solver, std::string &out,
+                std::string *err = nullptr)
+{
+    if (!case_write(dir, "c", s.mesh, s.problem, s.results))
+        return false;
+    kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
+    solver.mesh.file_name = dir + "/c.kmsh";
+    solver.results_file = dir + "/c.kres";
+    OutputCapture capture;
+    const bool ok = kfl_solver_initialize(solver);
+    capture.stop();
+    kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+    out = capture.out();
+    if (err != nullptr)
+        *err = capture.err();
+    return ok;
+}
+
+TEST(CalmorInitialize, WriteList)
+{
+    struct Case {
+        const char *name;
+        bool transient;
+        int nts, wfreq;
+        std::vector<int> old_list;  /* restart: the results file's list */
+        int old_step;               /* restart: its TIMESTEP; -1 without restart */
+        std::vector<int> want;
+        bool warns;
+    };
+    const Case cases[] = {
+        {"steady", false, 10, 3, {}, -1, {0}, false},
+        {"every third and the last", true, 10, 3, {}, -1, {3, 6, 9, 10}, true},
+        {"last is a multiple", true, 9, 3, {}, -1, {3, 6, 9}, true},
+        {"one step", true, 1, 1, {}, -1, {1}, false},
+        {"WFREQ 0 is taken as 1", true, 3, 0, {}, -1, {1, 2, 3}, true},
+        {"restart continues the list", true, 10, 5, {5, 10}, 10, {5, 10, 15, 20}, true},
+        {"restart from an inner step", true, 4, 2, {2, 4, 6}, 4, {2, 4, 6, 8}, true},
+        {"restart step not in the list", true, 4, 2, {2, 4}, 7, {2, 4, 6, 8}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        SlabCase s;
+        kfl_problem_set_transient(s.problem, c.transient);
+        kfl_problem_set_nts(s.problem, c.nts);
+        kfl_problem_set_wfreq(s.problem, c.wfreq);
+        if (c.old_step >= 0) {
+            KFL_Results old;
+            kfl_results_set_computed(old, true);
+            kfl_results_set_nnodes(old, s.mesh.nodes.rows);
+            kfl_results_set_timestep(old, c.old_step);
+            KGL_IntegerVector list((int)c.old_list.size());
+            for (int i = 0; i < list.count; i++)
+                list[i] = c.old_list[(size_t)i];
+            kfl_results_set_ntimesteps(old, list.count);
+            kfl_results_set_timesteps(old, list);
+            s.results = old;
+            kfl_problem_set_restart(s.problem, true);
+            kfl_problem_set_restart_file(s.problem, dir + "/c.kres");
+        }
+        KFL_Solver solver;
+        std::string out;
+        ASSERT_TRUE(initialise(dir, s, solver, out)) << out;
+        const KGL_IntegerVector got = kfl_results_get_timesteps(solver.results);
+        EXPECT_EQ((int)c.want.size(), kfl_results_get_ntimesteps(solver.results));
+        ASSERT_EQ((int)c.want.size(), got.count);
+        for (int i = 0; i < got.count; i++)
+            EXPECT_EQ(c.want[(size_t)i], got[i]);
+        EXPECT_EQ(c.warns, out.find("Calmor: warning: ") != std::string::npos) << out;
+        if (!c.transient) {
+            EXPECT_EQ(0, kfl_results_get_timestep(solver.results));
+            EXPECT_EQ(0.0, kfl_results_get_time(solver.results));
+        }
+    }
+}
+
+TEST(CalmorInitialize, InitialTemperatures)
+{
+    /* A bar of two lines and a point on its middle node, beside the slab: the point group
+     * is visited before the line group, so the line's initial value wins there. */
+    const std::string dir = make_temp_dir();
+    SlabCase s;
+    const int first = (int)s.shape.xyz.size() / 3;
+    s.shape.xyz.insert(s.shape.xyz.end(), {0, 0, -1, 0, 0, -2, 0, 0, -3});
+    s.shape.lines = {0, first, first, first + 1};
+    s.shape.line_groups = {{"bar", {0, 1}, 1.0}};
+    s.shape.points = {first, first + 2};
+    s.shape.point_groups = {{"lumps", {0, 1}, 1.0}};
+    s.rebuild();
+    /* Node 0 is in "left" (300) and in a second Temperature group of 350 via the bar. */
+    case_set_temperature(s.problem, 'f', 1, 400.0);
+    case_set_initial(s.problem, 'p', 0, 250.0);
+    case_set_initial(s.problem, 'l', 0, 260.0);
+    case_set_initial(s.problem, 'b', 0, 280.0);
+    case_set_solid(s.problem, 'l', 0, 1.0);
+    case_set_solid(s.problem, 'p', 0, 1.0);
+    case_set_convection(s.problem, 'p', 0, 1.0, 300.0);
+    KFL_Solver solver;
+    std::string out;
+    ASSERT_TRUE(initialise(dir, s, solver, out)) << out;
+    struct Expect { int node; double t; bool fixed; };
+    const Expect expects[] = {
+        {0, 300.0, true},          /* left face */
+        {1, 280.0, false},         /* body only */
+        {2, 400.0, true},          /* right face */
+        {first, 260.0, false},     /* point then line: the line's value */
+        {first + 1, 260.0, false}, /* line only */
+        {first + 2, 250.0, false}, /* point only */
+    };
+    for (const Expect &e : expects) {
+        SCOPED_TRACE(e.node);
+        EXPECT_EQ(e.t, solver.temperature[e.node]);
+        EXPECT_EQ(e.fixed, solver.node_equation[e.node] == -1);
+        if (!e.fixed) {
+            EXPECT_EQ(e.t, solver.solution[solver.node_equation[e.node]]);
+        }
+    }
+    /* The larger prescribed value wins at a node of two Temperature groups. */
+    case_set_temperature(s.problem, 'f', 0, 350.0);
+    case_set_temperature(s.problem, 'b', 0, 320.0);
+    KFL_Solver again;
+    ASSERT_TRUE(initialise(make_temp_dir(), s, again, out)) << out;
+    EXPECT_EQ(350.0, again.temperature[0]);
+    EXPECT_EQ(320.0, again.temperature[1]);
+    EXPECT_EQ(400.0, again.temperature[2]);
+}
+
+TEST(CalmorInitialize, LinkFileOfAnotherMeshIsSwitchedOff)
+{
+    struct Case { const char *name; int nodes; bool taken; };
+    const Case cases[] = {{"same node count", 12, true}, {"other node count", 13, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        KFL_Link link;
+        kfl_link_set_nnodes(link, c.nodes);
+        kfl_link_set_values(link, 9, KGL_Vector(c.nodes));
+        ASSERT_TRUE(kfl_link_write(link, dir + "/l.klnk"));
+        SlabCase s;
+        KFL_Solver solver;
+        solver.link_read = solver.link_write = true;
+        solver.link_file = dir + "/l.klnk";
+        std::string out, err;
+        ASSERT_TRUE(initialise(dir, s, solver, out, &err));
+        EXPECT_EQ(c.taken, solver.link_read);
+        EXPECT_TRUE(solver.link_write);
+        EXPECT_EQ(c.taken, err.empty()) << err;
+    }
+}
+
+} // namespace
