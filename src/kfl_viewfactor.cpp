@@ -1,0 +1,217 @@
+/*
+ * kfl_viewfactor.cpp -- the view-factor computation: library span, patches, one
+ * hemicube render per eye into one sparse row, and the clean-up of every object.
+ */
+#include "kfl_viewfactor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <unordered_set>
+#include <vector>
+
+#include <unistd.h>
+
+#include "kfl_kvfm.h"
+#include "kfl_mesh.h"
+#include "kfl_patches.h"
+#include "kfl_viewfactor_matrix.h"
+#include "kgl_hemicube.h"
+#include "kgl_libmgr.h"
+#include "kgl_memmgr.h"
+#include "kgl_object.h"
+#include "kgl_progress.h"
+#include "kgl_surface.h"
+
+int kfl_view_factor_buckets(int resolution)
+{
+    if (resolution > 0 && resolution % 20 == 0)
+        return resolution / 10;
+    if (resolution > 0 && resolution % 16 == 0)
+        return resolution / 8;
+    if (resolution > 0 && resolution % 8 == 0)
+        return resolution / 4;
+    return 0;
+}
+
+void kfl_view_factor_init_library(int unused)
+{
+    (void)unused;
+    kgl_libmgr_init();
+    kgl_memmgr_set_mode(0);
+    kgl_memmgr_set_search(1);
+}
+
+static void print_resolution_error(int resolution)
+{
+    fprintf(stderr, "ERROR: KFL: incorrect hemicube resolution [ HC_RESOLUTION: %d ] !!! \n",
+            resolution);
+    fprintf(stderr, "            resolution must be: \n");
+    fprintf(stderr, "              1. even number\n");
+    fprintf(stderr, "              2. greater than 4\n");
+    fprintf(stderr, "              3. dividable by 4\n");
+}
+
+/* True when a hemicube of this resolution fits in the machine's memory; otherwise prints
+ * its size on standard error. */
+static bool hemicube_fits(int resolution)
+{
+    const long long bytes = kgl_hemicube_bytes(resolution);
+    const long long cells = 3LL * resolution * resolution;
+    const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
+    const long long memory = pages > 0 && page > 0 ? pages * page : -1;
+    if (cells <= 2147483647LL && (memory < 0 || bytes <= memory))
+        return true;
+    fprintf(stderr,
+            "ERROR: KFL: a hemicube of resolution %d holds %lld cells (%.3g GB), more than "
+            "%s !!!\n",
+            resolution, cells, bytes / 1e9,
+            cells > 2147483647LL ? "one hemicube can index" : "the memory of this machine");
+    return false;
+}
+
+/* One eye's row: render, accumulate, keep the positive entries in ascending column. */
+static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_point,
+                            KGL_Object *direction, std::vector<double> &sums)
+{
+    KGL_Surface *surface = m.eye_surfaces[eye];
+    std::fill(sums.begin(), sums.end(), 0.0);
+    printf("eye: %6d of %6d: ", eye + 1, m.eye_count);
+    const KGL_VertexObject *sum = (const KGL_VertexObject *)surface->normal_sum->record;
+    const double length = std::sqrt(sum->x * sum->x + sum->y * sum->y + sum->z * sum->z);
+    const int row = m.eye_patch[eye];
+    if (!(length > 0.0) || !std::isfinite(length)) {
+        printf(" [done]\n");
+        fflush(stdout);
+        fprintf(stderr, "WARNING: KFL: the normals of patch %d sum to zero: its row stays "
+                        "empty\n", row);
+        return;
+    }
+    kgl_surface_mean_normal(surface, (KGL_VertexObject *)direction->record);
+    kgl_surface_mean_center(surface, (KGL_VertexObject *)eye_point->record);
+    kgl_hemicube_place(m.hemicube, eye_point, direction);
+    kgl_hemicube_render(m.hemicube);
+    kgl_hemicube_accumulate(m.hemicube, sums.data());
+    int n = 0;
+    for (double s : sums)
+        n += s > 0.0;
+    m.row_columns[row].resize(n);
+    m.row_values[row].resize(n);
+    n = 0;
+    for (int k = 0; k < (int)sums.size(); k++)
+        if (sums[k] > 0.0) {
+            m.row_columns[row][n] = k;
+            m.row_values[row][n++] = sums[k];
+        }
+}
+
+bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution)
+{
+    m.computed = false;
+    kfl_kvfm_rows_free(m.row_columns, m.row_values);
+    kfl_kvfm_rows_new(m.patch_count, m.row_columns, m.row_values);
+    const int buckets = kfl_view_factor_buckets(resolution);
+    if (buckets == 0) {
+        print_resolution_error(resolution);
+        return false;
+    }
+    if (!hemicube_fits(resolution))
+        return false;
+    printf("generating hemicube\n");
+    m.hemicube = kgl_hemicube_new(resolution, buckets);
+    if (!m.hemicube) {
+        fprintf(stderr, "ERROR: KFL: no memory for a hemicube of resolution %d (%.3g GB) !!!\n",
+                resolution, kgl_hemicube_bytes(resolution) / 1e9);
+        return false;
+    }
+    printf("setting the surface\n");
+    kgl_hemicube_set_surface(m.hemicube, m.emitter_surface);
+    std::vector<double> sums(m.patch_count > 0 ? m.patch_count : 0);
+    KGL_Object *direction = kgl_vertexobj_new();
+    KGL_Object *eye_point = kgl_vertexobj_new();
+    for (int eye = 0; eye < m.eye_count; eye++)
+        compute_eye_row(m, eye, eye_point, direction, sums);
+    m.computed = true;
+    kgl_object_destroy(direction);
+    kgl_object_destroy(eye_point);
+    return true;
+}
+
+/* Appends every facet of the surface and its three vertices, in list order, then frees
+ * the surface record. */
+static void collect(KGL_Surface *surface, std::vector<KGL_Object *> &facets,
+                    std::vector<KGL_Object *> &vertices)
+{
+    if (!surface)
+        return;
+    if (kgl_surface_count(surface) > 0) {
+        KGL_Object *o = kgl_surface_first(surface);
+        for (;;) {
+            facets.push_back(o);
+            for (int c = 0; c < 3; c++)
+                vertices.push_back(kgl_facetobj_vertex((const KGL_FacetObject *)o->record, c));
+            if (kgl_surface_at_end(surface))
+                break;
+            o = kgl_surface_next(surface);
+        }
+    }
+    kgl_surface_free(surface);
+}
+
+/* Runs the progress meter over the entries and releases each distinct object once. */
+static void release_once(const std::vector<KGL_Object *> &objects, bool deep)
+{
+    std::unordered_set<KGL_Object *> released;
+    released.reserve(objects.size());
+    kgl_progress_start((int)objects.size());
+    for (size_t k = 0; k < objects.size(); k++) {
+        kgl_progress_update((int)k);
+        if (!objects[k] || !released.insert(objects[k]).second)
+            continue;
+        if (deep)
+            kgl_object_destroy(objects[k]);
+        else
+            kgl_object_free(objects[k]);
+    }
+    kgl_progress_finish();
+}
+
+int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m)
+{
+    kgl_hemicube_free(m.hemicube);
+    m.hemicube = nullptr;
+    std::vector<KGL_Object *> facets, vertices;
+    collect(m.emitter_surface, facets, vertices);
+    for (int e = 0; e < m.eye_count && m.eye_surfaces; e++)
+        collect(m.eye_surfaces[e], facets, vertices);
+    printf("MEMORY CLEANUP\n");
+    printf(" -> nodes  ");
+    fflush(stdout);
+    release_once(vertices, true);
+    printf(" -> facets ");
+    release_once(facets, false);
+    delete[] m.eye_surfaces;
+    m.eye_surfaces = nullptr;
+    m.emitter_surface = nullptr;
+    return kgl_libmgr_finalize();
+}
+
+bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size,
+                                    const KGL_Vector &patch_angle,
+                                    const KGL_IntegerVector &emitters,
+                                    const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
+                                    KFL_ViewFactorMatrix &m)
+{
+    kfl_view_factor_init_library(0);
+    KGL_Surface *emitter = kgl_surface_new();
+    KGL_Surface **eye_surfaces = nullptr;
+    int eye_count = 0;
+    KGL_IntegerVector eye_patch;
+    const KGL_IntegerVector face_patch = kfl_patches_create(
+        patch_size, patch_angle, emitters, receivers, mesh, emitter, eye_surfaces, eye_count,
+        eye_patch);
+    kfl_view_factor_matrix_set_facets(m, face_patch, emitter);
+    kfl_view_factor_matrix_set_eyes(m, eye_count, eye_surfaces, eye_patch);
+    const bool ok = kfl_view_factor_matrix_compute_rows(m, resolution);
+    kfl_view_factor_matrix_cleanup(m);
+    return ok;
+}

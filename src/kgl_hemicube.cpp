@@ -1,0 +1,618 @@
+/*
+ * kgl_hemicube.cpp -- hemicube construction, placement, rendering and accumulation.
+ * A cell's ray is tested in the eye's frame: with the facet's vertices a_i relative to
+ * the eye in (e1, e2, n) coordinates, c_i = a_i x a_(i+1) and a cell direction d, the
+ * values g_i = c_i . d are the facet's barycentric weights of the ray's hit times a
+ * common factor G = g_0 + g_1 + g_2, and t = (a_0 . c_1) / G.  On each face d is
+ * (P, Q, dist) in the face's axes, so c_i . d is evaluated from c_i's components on
+ * those axes in one fixed order; the fast loop and kgl_hemicube_ray_hits share it.
+ * Only cells inside the bound of the facet's central projection onto a face (clipped to
+ * the eye's side of that face, enlarged by one cell) are tested.
+ */
+#include "kgl_hemicube.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <utility>
+#include <vector>
+
+#include "kgl_object.h"
+#include "kgl_progress.h"
+#include "kgl_surface.h"
+
+static const double PI = 3.141592653589793;
+static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on the edge */
+static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
+static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
+static const double UNIT_SLACK = 1e-12;    /* rounding of a dot product of unit vectors */
+
+/* A facet as rendering reads it. */
+struct HemicubeFacet {
+    KGL_Object *object;
+    int id;
+    double vertex[3][3];
+    double normal[3];
+    double centroid[3];
+};
+
+struct KGL_HemicubeWork {
+    std::vector<double> top;    /* r sample coordinates of the top face: U t - 10 */
+    std::vector<double> side_w; /* r column coordinates of a side face: W a - 10 */
+    std::vector<double> side_h; /* r/2 row coordinates of a side face: H a / 2 */
+    std::vector<int> order;     /* cells in accumulation order */
+    std::vector<HemicubeFacet> facets;
+    std::vector<std::pair<double, int>> visit; /* (key, facet) in visiting order */
+    double handedness; /* 1 for a right-handed frame, -1 for a left-handed one */
+};
+
+/* One face of the box: the local axes of depth, column and row, and its distance. */
+struct FaceAxes {
+    int depth_axis, p_axis, q_axis;
+    double depth_sign, p_sign, q_sign;
+    double dist;
+};
+
+static const FaceAxes FACES[KGL_HEMICUBE_FACES] = {
+    {2, 0, 1, 1.0, 1.0, 1.0, 5.0},   /* top: (u, v, 5) */
+    {1, 0, 2, 1.0, 1.0, 1.0, 10.0},  /* +e2: (w, 10, h) */
+    {1, 0, 2, -1.0, -1.0, 1.0, 10.0}, /* -e2: (-w, -10, h) */
+    {0, 1, 2, 1.0, -1.0, 1.0, 10.0}, /* +e1: (10, -w, h) */
+    {0, 1, 2, -1.0, 1.0, 1.0, 10.0}, /* -e1: (-10, w, h) */
+};
+
+/* ---- layout ------------------------------------------------------------------------- */
+
+static int face_offset(int r, int face) { return face == 0 ? 0 : r * r + (face - 1) * (r * r / 2); }
+
+/* Rows (inner index) of a face; every face has r columns (outer index). */
+static int face_rows(int r, int face) { return face == 0 ? r : r / 2; }
+
+static const double *column_coords(const KGL_Hemicube *h, int face)
+{
+    return face == 0 ? h->work->top.data() : h->work->side_w.data();
+}
+
+static const double *row_coords(const KGL_Hemicube *h, int face)
+{
+    return face == 0 ? h->work->top.data() : h->work->side_h.data();
+}
+
+/* Face and in-face (column, row) of a flat cell index. */
+static void cell_place(int r, int cell, int &face, int &column, int &row)
+{
+    if (cell < r * r) {
+        face = 0;
+        column = cell / r;
+        row = cell % r;
+        return;
+    }
+    const int rest = cell - r * r, per = r * r / 2;
+    face = 1 + rest / per;
+    column = (rest % per) / (r / 2);
+    row = (rest % per) % (r / 2);
+}
+
+long long kgl_hemicube_bytes(int resolution)
+{
+    if (resolution <= 0)
+        return -1;
+    const long long cells = 3LL * resolution * resolution;
+    return cells * (long long)(sizeof(double) + 2 * sizeof(int)) +
+           (long long)sizeof(KGL_Hemicube) + (long long)sizeof(KGL_HemicubeWork) +
+           2LL * resolution * (long long)sizeof(double);
+}
+
+double kgl_hemicube_delta_factor(double a, double b, double c)
+{
+    const double s = a * a + b * b + c * c;
+    return c / (PI * (s * s));
+}
+
+/* The accumulation order: top buckets, then each side bucket over the four faces. */
+static void build_order(KGL_Hemicube *h)
+{
+    const int r = h->resolution, b = h->buckets, c = r / b;
+    std::vector<int> &order = h->work->order;
+    order.reserve(h->cells);
+    for (int i = 0; i < b; i++)
+        for (int j = 0; j < b; j++)
+            for (int k = 0; k < c; k++)
+                for (int l = 0; l < c; l++)
+                    order.push_back((k + c * i) * r + (l + c * j));
+    for (int i = 0; i < b; i++)
+        for (int j = 0; j < b / 2; j++)
+            for (int face = 1; face < KGL_HEMICUBE_FACES; face++)
+                for (int k = 0; k < c; k++)
+                    for (int l = 0; l < c; l++)
+                        order.push_back(face_offset(r, face) + (k + c * i) * (r / 2) + (l + c * j));
+}
+
+/* Sample coordinates and normalised factors. */
+static void build_factors(KGL_Hemicube *h)
+{
+    const int r = h->resolution;
+    KGL_HemicubeWork *w = h->work;
+    const double t = 20.0 / (r - 1), a = 20.0 / r;
+    w->top.resize(r);
+    w->side_w.resize(r);
+    w->side_h.resize(r / 2);
+    for (int U = 0; U < r; U++) {
+        w->top[U] = U * t - 10.0;
+        w->side_w[U] = U * a - 10.0;
+    }
+    for (int H = 0; H < r / 2; H++)
+        w->side_h[H] = H * a / 2.0;
+    for (int U = 0; U < r; U++)
+        for (int V = 0; V < r; V++)
+            h->factor[U * r + V] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
+    for (int face = 1; face < KGL_HEMICUBE_FACES; face++)
+        for (int W = 0; W < r; W++)
+            for (int H = 0; H < r / 2; H++)
+                h->factor[face_offset(r, face) + W * (r / 2) + H] =
+                    kgl_hemicube_delta_factor(w->side_w[W], 10.0, w->side_h[H]);
+    double total = 0.0;
+    for (int cell : w->order)
+        total += h->factor[cell];
+    for (int k = 0; k < h->cells; k++)
+        h->factor[k] /= total;
+}
+
+KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
+{
+    if (resolution < 2 || buckets <= 0 || buckets % 2 != 0 || resolution % buckets != 0 ||
+        3LL * resolution * resolution > 2147483647LL)
+        return nullptr;
+    KGL_Hemicube *h = new (std::nothrow) KGL_Hemicube();
+    if (!h)
+        return nullptr;
+    h->resolution = resolution;
+    h->buckets = buckets;
+    h->surface = nullptr;
+    h->cells = 3 * resolution * resolution;
+    h->factor = new (std::nothrow) double[h->cells];
+    h->label = new (std::nothrow) int[h->cells];
+    h->work = new (std::nothrow) KGL_HemicubeWork();
+    if (!h->factor || !h->label || !h->work) {
+        kgl_hemicube_free(h);
+        return nullptr;
+    }
+    try {
+        build_order(h);
+        build_factors(h);
+    } catch (const std::bad_alloc &) {
+        kgl_hemicube_free(h);
+        return nullptr;
+    }
+    kgl_hemicube_reset(h);
+    return h;
+}
+
+int kgl_hemicube_free(KGL_Hemicube *h)
+{
+    if (!h)
+        return 0;
+    delete[] h->factor;
+    delete[] h->label;
+    delete h->work;
+    delete h;
+    return 0;
+}
+
+int kgl_hemicube_noop() { return 0; }
+
+/* ---- placement ---------------------------------------------------------------------- */
+
+static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_VertexObject *d)
+{
+    h->eye[0] = eye->x;
+    h->eye[1] = eye->y;
+    h->eye[2] = eye->z;
+    h->direction[0] = d->x;
+    h->direction[1] = d->y;
+    h->direction[2] = d->z;
+    kgl_vertexobj_frame(d, h->frame);
+    const double *f = h->frame;
+    const double det = f[0] * (f[4] * f[8] - f[5] * f[7]) - f[1] * (f[3] * f[8] - f[5] * f[6]) +
+                       f[2] * (f[3] * f[7] - f[4] * f[6]);
+    h->work->handedness = det < 0.0 ? -1.0 : 1.0;
+    std::fill(h->label, h->label + h->cells, 0);
+}
+
+void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction)
+{
+    place_at(h, (const KGL_VertexObject *)eye->record,
+             (const KGL_VertexObject *)direction->record);
+}
+
+void kgl_hemicube_reset(KGL_Hemicube *h)
+{
+    KGL_VertexObject eye = {0, 0.0, 0, 0.0, 0.0, 0.0};
+    KGL_VertexObject d = {0, 0.0, 0, 0.0, 0.0, 1.0};
+    place_at(h, &eye, &d);
+}
+
+void kgl_hemicube_cell_point(const KGL_Hemicube *h, int cell, double point[3])
+{
+    int face, column, row;
+    cell_place(h->resolution, cell, face, column, row);
+    const FaceAxes &fa = FACES[face];
+    double local[3];
+    local[fa.depth_axis] = fa.depth_sign * fa.dist;
+    local[fa.p_axis] = fa.p_sign * column_coords(h, face)[column];
+    local[fa.q_axis] = fa.q_sign * row_coords(h, face)[row];
+    for (int c = 0; c < 3; c++)
+        point[c] = h->eye[c] + local[0] * h->frame[c] + local[1] * h->frame[3 + c] +
+                   local[2] * h->frame[6 + c];
+}
+
+/* ---- facets ------------------------------------------------------------------------- */
+
+static void copy3(const KGL_Object *v, double out[3])
+{
+    const KGL_VertexObject *p = (const KGL_VertexObject *)v->record;
+    out[0] = p->x;
+    out[1] = p->y;
+    out[2] = p->z;
+}
+
+static HemicubeFacet read_facet(KGL_Object *object)
+{
+    const KGL_FacetObject *f = (const KGL_FacetObject *)object->record;
+    HemicubeFacet hf;
+    hf.object = object;
+    hf.id = f->id;
+    copy3(f->P0, hf.vertex[0]);
+    copy3(f->P1, hf.vertex[1]);
+    copy3(f->P2, hf.vertex[2]);
+    copy3(f->normal, hf.normal);
+    copy3(f->centroid, hf.centroid);
+    return hf;
+}
+
+void kgl_hemicube_set_surface(KGL_Hemicube *h, KGL_Surface *surface)
+{
+    h->surface = surface;
+    h->work->facets.clear();
+    h->work->visit.clear();
+    if (!surface || kgl_surface_count(surface) == 0)
+        return;
+    h->work->facets.reserve(kgl_surface_count(surface));
+    KGL_Object *o = kgl_surface_first(surface);
+    for (;;) {
+        h->work->facets.push_back(read_facet(o));
+        if (kgl_surface_at_end(surface))
+            break;
+        o = kgl_surface_next(surface);
+    }
+}
+
+static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
+{
+    const double dx = p[0] - h->eye[0], dy = p[1] - h->eye[1], dz = p[2] - h->eye[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f)
+{
+    double v[3];
+    for (int c = 0; c < 3; c++)
+        v[c] = f.centroid[c] - h->eye[c];
+    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (!(len > 0.0))
+        return true;
+    for (int c = 0; c < 3; c++)
+        v[c] /= len;
+    const double ahead = h->direction[0] * v[0] + h->direction[1] * v[1] + h->direction[2] * v[2];
+    const double facing = v[0] * f.normal[0] + v[1] * f.normal[1] + v[2] * f.normal[2];
+    if (!(ahead >= 0.0 && ahead <= 1.0 + UNIT_SLACK && facing >= -1.0 - UNIT_SLACK &&
+          facing <= 0.0))
+        return true;
+    return std::fabs(facing) <= PLANE_TOLERANCE;
+}
+
+void kgl_hemicube_sort_facets(KGL_Hemicube *h)
+{
+    std::vector<std::pair<double, int>> &visit = h->work->visit;
+    visit.clear();
+    for (size_t k = 0; k < h->work->facets.size(); k++) {
+        HemicubeFacet &f = h->work->facets[k];
+        const double key = distance_from_eye(h, f.centroid);
+        kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
+        visit.push_back(std::make_pair(key, (int)k));
+    }
+    std::sort(visit.begin(), visit.end());
+}
+
+int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b)
+{
+    const double ka = kgl_facetobj_key((const KGL_FacetObject *)a->record);
+    const double kb = kgl_facetobj_key((const KGL_FacetObject *)b->record);
+    return ka > kb ? 1 : (ka < kb ? -1 : 0);
+}
+
+int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet)
+{
+    return culled(h, read_facet((KGL_Object *)facet)) ? 1 : 0;
+}
+
+/* ---- the ray test ------------------------------------------------------------------- */
+
+/* A facet in the eye's frame: vertices, edge products c_i and t's numerator. */
+struct FacetRays {
+    double a[3][3];
+    double c[3][3];
+    double K;
+};
+
+static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+{
+    for (int i = 0; i < 3; i++) {
+        const double d[3] = {f.vertex[i][0] - h->eye[0], f.vertex[i][1] - h->eye[1],
+                             f.vertex[i][2] - h->eye[2]};
+        for (int axis = 0; axis < 3; axis++) {
+            const double *e = h->frame + 3 * axis;
+            fr.a[i][axis] = e[0] * d[0] + e[1] * d[1] + e[2] * d[2];
+        }
+    }
+    /* Cross products in a left-handed frame change sign: turn them back, so that rays
+     * meeting the facet's front always give G < 0. */
+    const double s = h->work->handedness;
+    for (int i = 0; i < 3; i++) {
+        const double *p = fr.a[i], *q = fr.a[(i + 1) % 3];
+        fr.c[i][0] = s * (p[1] * q[2] - p[2] * q[1]);
+        fr.c[i][1] = s * (p[2] * q[0] - p[0] * q[2]);
+        fr.c[i][2] = s * (p[0] * q[1] - p[1] * q[0]);
+    }
+    fr.K = fr.c[1][0] * fr.a[0][0] + fr.c[1][1] * fr.a[0][1] + fr.c[1][2] * fr.a[0][2];
+}
+
+/* c_i on one face's axes: column, row and depth components (exact sign changes). */
+struct FaceRays {
+    double cp[3], cq[3], cd[3];
+};
+
+static void face_rays(const FacetRays &fr, int face, FaceRays &out)
+{
+    const FaceAxes &fa = FACES[face];
+    for (int i = 0; i < 3; i++) {
+        out.cp[i] = fa.p_sign * fr.c[i][fa.p_axis];
+        out.cq[i] = fa.q_sign * fr.c[i][fa.q_axis];
+        out.cd[i] = fa.depth_sign * fr.c[i][fa.depth_axis] * fa.dist;
+    }
+}
+
+/* The hit decision from the three column parts base_i = cp_i P + cd_i and row Q. */
+static inline bool hits(const FaceRays &fr, const double base[3], double Q, double K)
+{
+    const double g0 = base[0] + fr.cq[0] * Q;
+    const double g1 = base[1] + fr.cq[1] * Q;
+    const double g2 = base[2] + fr.cq[2] * Q;
+    const double G = (g0 + g1) + g2;
+    const double edge = -EDGE_TOLERANCE * G;
+    return G < 0.0 && g0 <= edge && g1 <= edge && g2 <= edge && K < MIN_T * G;
+}
+
+static inline void column_base(const FaceRays &fr, double P, double base[3])
+{
+    for (int i = 0; i < 3; i++)
+        base[i] = fr.cp[i] * P + fr.cd[i];
+}
+
+int kgl_hemicube_ray_hits(const KGL_Hemicube *h, const KGL_Object *facet, int cell)
+{
+    const HemicubeFacet f = read_facet((KGL_Object *)facet);
+    FacetRays fr;
+    facet_rays(h, f, fr);
+    int face, column, row;
+    cell_place(h->resolution, cell, face, column, row);
+    FaceRays fc;
+    face_rays(fr, face, fc);
+    double base[3];
+    column_base(fc, column_coords(h, face)[column], base);
+    return hits(fc, base, row_coords(h, face)[row], fr.K) ? 1 : 0;
+}
+
+/* ---- projection bounds -------------------------------------------------------------- */
+
+/* Bound of the facet's central projection onto a face plane, in the face's (P, Q), over
+ * the part of the facet on the face's side of the eye; false when there is none. */
+static bool projection_bound(const FacetRays &fr, int face, double lo[2], double hi[2])
+{
+    const FaceAxes &fa = FACES[face];
+    double D[3], p[3], q[3];
+    for (int i = 0; i < 3; i++) {
+        D[i] = fa.depth_sign * fr.a[i][fa.depth_axis];
+        p[i] = fa.p_sign * fr.a[i][fa.p_axis];
+        q[i] = fa.q_sign * fr.a[i][fa.q_axis];
+    }
+    /* Clip to D >= 0: kept vertices and the crossings of the edges (at D = 0). */
+    double cD[6], cp[6], cq[6];
+    int n = 0;
+    for (int i = 0; i < 3; i++) {
+        const int j = (i + 1) % 3;
+        if (D[i] >= 0.0) {
+            cD[n] = D[i], cp[n] = p[i], cq[n] = q[i], n++;
+        }
+        if ((D[i] < 0.0 && D[j] > 0.0) || (D[i] > 0.0 && D[j] < 0.0)) {
+            const double s = D[i] / (D[i] - D[j]);
+            cD[n] = 0.0, cp[n] = p[i] + s * (p[j] - p[i]), cq[n] = q[i] + s * (q[j] - q[i]), n++;
+        }
+    }
+    if (n == 0)
+        return false;
+    lo[0] = lo[1] = HUGE_VAL;
+    hi[0] = hi[1] = -HUGE_VAL;
+    for (int k = 0; k < n; k++) {
+        const double xy[2] = {cp[k], cq[k]};
+        for (int m = 0; m < 2; m++) {
+            double value;
+            if (cD[k] > 0.0)
+                value = fa.dist * xy[m] / cD[k];
+            else if (xy[m] > 0.0)
+                value = HUGE_VAL; /* a point at infinity in this direction */
+            else if (xy[m] < 0.0)
+                value = -HUGE_VAL;
+            else
+                continue;
+            lo[m] = std::min(lo[m], value);
+            hi[m] = std::max(hi[m], value);
+        }
+    }
+    return lo[0] <= hi[0] && lo[1] <= hi[1];
+}
+
+/* Index range of coordinates origin + index * step, 0 .. count-1, that lie within
+ * [lo, hi] enlarged by one step; false when none. */
+static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
+                        int &last)
+{
+    const double a = std::floor((lo - origin) / step) - 1.0;
+    const double b = std::ceil((hi - origin) / step) + 1.0;
+    if (!(b >= 0.0) || !(a <= count - 1.0))
+        return false;
+    first = a < 0.0 ? 0 : (int)a;
+    last = b > count - 1.0 ? count - 1 : (int)b;
+    return first <= last;
+}
+
+/* Cell ranges of a face that can see the facet. */
+static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int range[4])
+{
+    double lo[2], hi[2];
+    if (!projection_bound(fr, face, lo, hi))
+        return false;
+    const int r = h->resolution;
+    if (face == 0) {
+        const double t = 20.0 / (r - 1);
+        return index_range(lo[0], hi[0], -10.0, t, r, range[0], range[1]) &&
+               index_range(lo[1], hi[1], -10.0, t, r, range[2], range[3]);
+    }
+    const double a = 20.0 / r;
+    return index_range(lo[0], hi[0], -10.0, a, r, range[0], range[1]) &&
+           index_range(lo[1], hi[1], 0.0, a / 2.0, r / 2, range[2], range[3]);
+}
+
+/* ---- rendering ---------------------------------------------------------------------- */
+
+/* Labels the empty cells of one face range that the facet's rays meet. */
+static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
+                        int label)
+{
+    FaceRays fc;
+    face_rays(fr, face, fc);
+    const int r = h->resolution, rows = face_rows(r, face);
+    const double *P = column_coords(h, face), *Q = row_coords(h, face);
+    int *cells = h->label + face_offset(r, face);
+    for (int col = range[0]; col <= range[1]; col++) {
+        double base[3];
+        column_base(fc, P[col], base);
+        int *row_cells = cells + (long)col * rows;
+        for (int row = range[2]; row <= range[3]; row++)
+            if (row_cells[row] == 0 && hits(fc, base, Q[row], fr.K))
+                row_cells[row] = label;
+    }
+}
+
+void kgl_hemicube_render(KGL_Hemicube *h)
+{
+    KGL_HemicubeWork *w = h->work;
+    const int total = (int)w->facets.size();
+    kgl_progress_start(total);
+    w->visit.clear();
+    for (int k = 0; k < total; k++) {
+        HemicubeFacet &f = w->facets[k];
+        const double key = distance_from_eye(h, f.centroid);
+        kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
+        if (!culled(h, f))
+            w->visit.push_back(std::make_pair(key, k));
+    }
+    std::sort(w->visit.begin(), w->visit.end());
+    /* The meter sees positions 1 .. total once each, culled facets' positions last:
+     * its ticks depend only on that sequence. */
+    int position = 0;
+    for (const std::pair<double, int> &v : w->visit) {
+        kgl_progress_update(++position);
+        const HemicubeFacet &f = w->facets[v.second];
+        FacetRays fr;
+        facet_rays(h, f, fr);
+        if (!(fr.K < 0.0))
+            continue; /* rounding put the eye on the facet's back: no ray can hit it */
+        for (int face = 0; face < KGL_HEMICUBE_FACES; face++) {
+            int range[4];
+            if (face_cells(h, fr, face, range))
+                render_face(h, fr, face, range, f.id + 1);
+        }
+    }
+    while (position < total)
+        kgl_progress_update(++position);
+    kgl_progress_finish();
+}
+
+void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
+{
+    for (int cell : h->work->order) {
+        const int L = h->label[cell];
+        if (L > 0)
+            sums[L - 1] += h->factor[cell];
+    }
+}
+
+/* ---- buckets ------------------------------------------------------------------------ */
+
+void kgl_hemicube_project_side(const KGL_Hemicube *h, const KGL_Object *facet, int face,
+                               int bucket[3])
+{
+    const HemicubeFacet f = read_facet((KGL_Object *)facet);
+    FacetRays fr;
+    facet_rays(h, f, fr);
+    const int b = h->buckets, rows = face == 0 ? b : b / 2;
+    const FaceAxes &fa = FACES[face];
+    const double half = face == 0 ? 10.0 : 0.0; /* the row coordinate runs -half .. top */
+    const double top = face == 0 ? 10.0 : 5.0;
+    const double slack = 1e-9 * 20.0;
+    for (int i = 0; i < 3; i++) {
+        bucket[i] = -1;
+        const double D = fa.depth_sign * fr.a[i][fa.depth_axis];
+        if (!(D > 0.0))
+            continue;
+        const double P = fa.dist * fa.p_sign * fr.a[i][fa.p_axis] / D;
+        const double Q = fa.dist * fa.q_sign * fr.a[i][fa.q_axis] / D;
+        if (P < -10.0 - slack || P > 10.0 + slack || Q < -half - slack || Q > top + slack)
+            continue;
+        /* Direct index with clamping: a point on a bucket edge or the face's border
+         * gets a bucket, never none. */
+        int bi = (int)std::floor((P + 10.0) / (20.0 / b));
+        int bj = (int)std::floor((Q + half) / ((top + half) / rows));
+        bi = std::max(0, std::min(b - 1, bi));
+        bj = std::max(0, std::min(rows - 1, bj));
+        bucket[i] = bi * rows + bj;
+    }
+}
+
+void kgl_hemicube_project_top(const KGL_Hemicube *h, const KGL_Object *facet, int bucket[3])
+{
+    kgl_hemicube_project_side(h, facet, 0, bucket);
+}
+
+void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
+                                 int count[KGL_HEMICUBE_FACES], int *list[KGL_HEMICUBE_FACES])
+{
+    for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
+        count[face] = 0;
+    const HemicubeFacet f = read_facet((KGL_Object *)facet);
+    if (culled(h, f))
+        return;
+    FacetRays fr;
+    facet_rays(h, f, fr);
+    const int r = h->resolution, b = h->buckets, c = r / b;
+    for (int face = 0; face < KGL_HEMICUBE_FACES; face++) {
+        int range[4];
+        if (!face_cells(h, fr, face, range))
+            continue;
+        const int rows = face == 0 ? b : b / 2;
+        for (int i = range[0] / c; i <= range[1] / c; i++)
+            for (int j = range[2] / c; j <= range[3] / c; j++)
+                list[face][count[face]++] = i * rows + j;
+    }
+}

@@ -1,0 +1,111 @@
+/*
+ * kgl_hemicube.h -- the ray-cast hemicube of the view-factor computation: a half box
+ * over an eye point (top face 20 x 20 at height 5, four side faces 5 high, in the mesh's
+ * length unit) of sample cells, each with its delta form factor (all summing to 1) and a
+ * label (facet id + 1 of the facet its ray sees, 0 = empty).  Top face r x r cells, each
+ * side face r columns x r/2 rows, grouped in buckets of c x c cells (c = r / b).
+ * Cells are held in flat arrays: face 0 (top) has index U r + V (U along e1, V along
+ * e2), faces 1-4 (+e2, -e2, +e1, -e1) index W (r/2) + H (W along the face's w axis, H
+ * up), at offset r^2 + (face - 1) r^2 / 2.  Rendering visits the attached surface's
+ * facets nearest first and labels every empty cell whose ray meets the facet, edges and
+ * vertices included within a tolerance relative to the facet's size.  The attached
+ * surface is read at attachment and must not change while attached.  Single-threaded.
+ */
+#ifndef KGL_HEMICUBE_H
+#define KGL_HEMICUBE_H
+
+struct KGL_Object;
+struct KGL_Surface;
+struct KGL_HemicubeWork;
+
+/* Number of faces of the box and of cells per face kind. */
+const int KGL_HEMICUBE_FACES = 5;
+
+/* The hemicube record. */
+struct KGL_Hemicube {
+    int resolution;          /* r */
+    int buckets;             /* b */
+    double eye[3];           /* eye point E */
+    double direction[3];     /* direction given at placement */
+    double frame[9];         /* rows e1, e2, n of the direction's frame */
+    KGL_Surface *surface;    /* attached surface, borrowed; null when none */
+    int cells;               /* 3 r^2 */
+    double *factor;          /* cells: normalised delta form factors */
+    int *label;              /* cells: 0 or facet id + 1 */
+    KGL_HemicubeWork *work;  /* owned: sample coordinates, accumulation order, facets */
+};
+
+/* Bytes a hemicube of resolution r holds (64-bit; -1 when r is not positive). */
+long long kgl_hemicube_bytes(int resolution);
+
+/* New hemicube of resolution r and b buckets per face side (b positive, even, dividing
+ * r), factors computed and normalised, placed by kgl_hemicube_reset.  Null when r or b
+ * do not fit those rules or memory cannot be obtained (nothing is printed). */
+KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
+
+/* Places the hemicube at the eye point looking along direction (vertex records; the
+ * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared.
+ * The factors do not depend on the placement. */
+void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction);
+
+/* Places it at (0, 0, 0) looking along (0, 0, 1). */
+void kgl_hemicube_reset(KGL_Hemicube *h);
+
+/* Attaches the surface (borrowed) to render: its facets' ids, vertices, normals and
+ * centroids are read now, in list order; null detaches. */
+void kgl_hemicube_set_surface(KGL_Hemicube *h, KGL_Surface *surface);
+
+/* Delta form factor c / (pi (a^2 + b^2 + c^2)^2), pi = 3.141592653589793. */
+double kgl_hemicube_delta_factor(double a, double b, double c);
+
+/* Frees everything of the hemicube (never the attached surface).  Returns 0. */
+int kgl_hemicube_free(KGL_Hemicube *h);
+
+/* Does nothing; returns 0. */
+int kgl_hemicube_noop();
+
+/* Global coordinates of the sample point of cell index (flat index, see above). */
+void kgl_hemicube_cell_point(const KGL_Hemicube *h, int cell, double point[3]);
+
+/* Sort key of every attached facet := its centroid's distance from the eye; the visiting
+ * order becomes ascending key, ties in list order.  The surface's list is not reordered. */
+void kgl_hemicube_sort_facets(KGL_Hemicube *h);
+
+/* 1 when the first facet's key is greater, -1 when smaller, 0 when equal. */
+int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b);
+
+/* 1 when the facet is skipped at the current placement: its centroid is at the eye,
+ * behind the eye's plane, it faces away, or its plane passes through the eye (within
+ * 1e-9 of the centroid distance). */
+int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet);
+
+/* 1 when the ray from the eye through the cell meets the facet at a line parameter
+ * t > 1e-9 (t = 1 at the cell), points within 1e-9 of the facet's size outside an edge
+ * counting as on it.  Tests every cell the same way whatever its label. */
+int kgl_hemicube_ray_hits(const KGL_Hemicube *h, const KGL_Object *facet, int cell);
+
+/* Bucket index (top i b + j, side i (b/2) + j) of each facet vertex on the top face or
+ * on side face 1-4, -1 where the vertex's line from the eye does not reach the face
+ * within its closed bounds; a vertex on a bucket edge or the face's border gets the
+ * bucket of its clamped index. */
+void kgl_hemicube_project_top(const KGL_Hemicube *h, const KGL_Object *facet, int bucket[3]);
+void kgl_hemicube_project_side(const KGL_Hemicube *h, const KGL_Object *facet, int face,
+                               int bucket[3]);
+
+/* The buckets of each face whose cells can see the facet: those overlapped by the
+ * facet's central projection onto the face (enlarged by one cell), none for a culled
+ * facet.  count[f] buckets of face f go to list[f] (room for b * b each), ascending. */
+void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
+                                 int count[KGL_HEMICUBE_FACES], int *list[KGL_HEMICUBE_FACES]);
+
+/* Labels the cells for the current placement: the attached facets nearest first, each
+ * not culled labelling every empty cell its ray meets within its projection's bound.
+ * Shows the library progress meter over the surface's facet count. */
+void kgl_hemicube_render(KGL_Hemicube *h);
+
+/* Adds each labelled cell's factor to entry label - 1 of sums (top buckets in index
+ * order, then each side bucket index over the faces +e2, -e2, +e1, -e1, cells of a
+ * bucket along w then h).  sums is not cleared. */
+void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
+
+#endif
