@@ -233,13 +233,11 @@ void kfl_solver_solve_radiation(KFL_Solver &solver)
     if (!stopped) {
         char text[200];
         std::snprintf(text, sizeof text,
-                      "Calmor: the radiation iteration did not converge in %d passes (error "
-                      "%.4e, CVAL %.4e); the run goes on with the last patch temperatures\n",
+                      "Calmor: warning: the radiation iteration did not converge in %d passes "
+                      "(error %.4e, CVAL %.4e); the run goes on with the last patch "
+                      "temperatures\n",
                       passes, error, cval);
-        KFL_Log &log = kfl_log_global();
-        kfl_log_typed_message(log, KFL_WARNING, 1, text);
-        kfl_log_set_type(log, KFL_MESSAGE);
-        kfl_log_set_level(log, 3);
+        kfl_log_message(kfl_log_global(), 2, text);
     }
     kfl_radiation_recover_flux(solver);
     kgl_timer_stop(solver.timer, solver.radiation_time);

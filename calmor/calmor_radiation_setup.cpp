@@ -28,13 +28,10 @@ static void log_line(unsigned int level, const std::string &text)
     kfl_log_message_str(kfl_log_global(), level, text);
 }
 
-/* A warning line; the log's stored type goes back to plain messages afterwards. */
+/* A warning line at level 2, "Calmor: warning: " and the text: the run goes on. */
 static void log_warning(const std::string &text)
 {
-    KFL_Log &log = kfl_log_global();
-    kfl_log_typed_message_str(log, KFL_WARNING, 1, text);
-    kfl_log_set_type(log, KFL_MESSAGE);
-    kfl_log_set_level(log, 3);
+    kfl_log_message_str(kfl_log_global(), 2, "Calmor: warning: " + text);
 }
 
 static std::string quoted(const std::string &text)
@@ -108,7 +105,7 @@ static void warn_missing_emissivity(const KFL_Solver &solver)
             continue;
         const std::string group =
             i < solver.mesh.faces_names.count ? solver.mesh.faces_names[i] : std::to_string(i);
-        log_warning("Calmor: face group " + quoted(group) + ": its material " +
+        log_warning("face group " + quoted(group) + ": its material " +
                     quoted(kfl_material_get_name(p.face.material[i])) +
                     " has no Emissivity; its patches are taken as black re-radiators\n");
     }
@@ -122,14 +119,14 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
     std::string fault;
     const int code = kfl_view_factor_matrix_read(solver.view_factors, path, fault);
     if (code != KFL_ERROR_NONE) {
-        log_warning("Calmor: view-factor file " + quoted(path) + " cannot be used (" +
+        log_warning("view-factor file " + quoted(path) + " cannot be used (" +
                     (fault.empty() ? kfl_error_message(code) : fault) +
                     "); computing the view factors anew\n");
         return false;
     }
     const std::string mismatch = calmor_view_factor_mismatch(solver.view_factors, solver.face_count);
     if (!mismatch.empty()) {
-        log_warning("Calmor: view-factor file " + quoted(path) + " does not match the mesh (" +
+        log_warning("view-factor file " + quoted(path) + " does not match the mesh (" +
                     mismatch + "); computing the view factors anew\n");
         return false;
     }
@@ -161,13 +158,13 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
     log_line(3, "\n Saving view-factor matrix file: " + path + "\n");
     const int code = kfl_view_factor_matrix_write(solver.view_factors, path);
     if (code != KFL_ERROR_NONE) {
-        log_warning("Calmor: view-factor file " + quoted(path) + " could not be written (" +
+        log_warning("view-factor file " + quoted(path) + " could not be written (" +
                     kfl_error_message(code) + "); the next run computes them again\n");
     } else {
         kfl_problem_set_visibility(p, false);
         const int rewrite = calmor_problem_file_set_visibility(p.file_name, 0);
         if (rewrite != KFL_ERROR_NONE)
-            log_warning("Calmor: problem file " + quoted(p.file_name) +
+            log_warning("problem file " + quoted(p.file_name) +
                         " could not be rewritten with VISIBILITY 0 (" +
                         kfl_error_message(rewrite) + ")\n");
     }
@@ -292,7 +289,7 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
     }
     /* So is a patch all of whose nodes are held by a Temperature condition of any
      * element kind: it radiates at those temperatures. */
-    for (int p = 0; p < patches; p++) {
+    for (int p = 0; p < patches && (size_t)p < solver.patch_nodes.size(); p++) {
         const KGL_IntegerVector &nodes = solver.patch_nodes[(size_t)p];
         bool held = nodes.count > 0;
         for (int k = 0; k < nodes.count && held; k++)
@@ -321,7 +318,7 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
         std::snprintf(value, sizeof value, "%g", e);
         const std::string name =
             g < solver.mesh.faces_names.count ? solver.mesh.faces_names[g] : std::to_string(g);
-        log_warning("Calmor: patch " + std::to_string(p) + " of face group " + quoted(name) +
+        log_warning("patch " + std::to_string(p) + " of face group " + quoted(name) +
                     " has a fixed temperature and emissivity " + value +
                     "; it radiates as a black body\n");
     }

@@ -49,7 +49,7 @@ void set_face_groups(KFL_Solver &s, const std::vector<std::vector<int>> &groups)
     for (const auto &g : groups)
         widest = std::max(widest, g.size());
     kgl_integer_matrix_resize(s.mesh.face_groups, (int)groups.size(), (int)widest + 2);
-    s.mesh.faces_names.resize((int)groups.size());
+    s.mesh.faces_names = KGL_StringVector((int)groups.size());
     for (size_t i = 0; i < groups.size(); i++) {
         s.mesh.face_groups((int)i, 0) = (int)i + 1;
         s.mesh.face_groups((int)i, 1) = (int)groups[i].size();
@@ -181,7 +181,7 @@ TEST(CalmorRadiationSetup, FixedPatchesAndTheirWarnings)
     capture.stop();
     EXPECT_EQ(std::vector<int>({-1, -1, 0, 1}), values(s.patch_equation));
     EXPECT_EQ(2, s.fixed_patch_count);
-    EXPECT_EQ("WARNING: Calmor: patch 0 of face group \"g0\" has a fixed temperature and "
+    EXPECT_EQ("Calmor: warning: patch 0 of face group \"g0\" has a fixed temperature and "
               "emissivity 0.7; it radiates as a black body\n",
               capture.out());
 }
