@@ -47,7 +47,7 @@ int count_passes(const std::string &out)
     int passes = 0;
     size_t at = 0;
     while ((at = out.find(" of ", at)) != std::string::npos) {
-        if (at >= 5 && out.compare(at - 5, 2, " |") == 0)
+        if (at >= 6 && out.compare(at - 6, 2, " |") == 0)
             passes++;
         at += 4;
     }

@@ -326,10 +326,24 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
 
 int calmor_radiation_width(const KFL_Solver &solver)
 {
-    int e = 0;
+    /* Only a free row is assembled, and only its free columns reach the matrix. */
     const KFL_ViewFactorMatrix &vf = solver.view_factors;
-    for (int r = 0; vf.row_columns != nullptr && r < vf.patch_count; r++)
-        e = std::max(e, vf.row_columns[r].count);
+    const KGL_IntegerVector &eq = solver.patch_equation;
+    const bool numbered = eq.count == solver.patch_count && eq.count >= vf.patch_count;
+    int e = 0;
+    for (int r = 0; vf.row_columns != nullptr && r < vf.patch_count; r++) {
+        if (numbered && eq[r] == -1)
+            continue;
+        const KGL_IntegerVector &columns = vf.row_columns[r];
+        int entries = columns.count;
+        if (numbered) {
+            entries = 0;
+            for (int k = 0; k < columns.count; k++)
+                if (eq[columns[k]] != -1)
+                    entries++;
+        }
+        e = std::max(e, entries);
+    }
     int m = 0;
     for (int p = 0; p < solver.patch_node_count.count; p++)
         m = std::max(m, solver.patch_node_count[p]);

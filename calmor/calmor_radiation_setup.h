@@ -23,7 +23,10 @@ struct KFL_ViewFactorMatrix;
 std::string calmor_view_factor_mismatch(const KFL_ViewFactorMatrix &matrix, int face_count);
 
 /* Slots per row of the radiation matrix: m + min(P, e + 1), cut to node_count + P, with
- * e the most entries stored in a view-factor row and m the most nodes of a patch. */
+ * m the most nodes of a patch and e the most entries stored in a view-factor row.  Once
+ * the patches are numbered (patch_equation holds one entry per patch), e counts only
+ * the rows and columns of free patches, the only ones the matrix receives, so a row
+ * that sees thousands of fixed patches takes no slot for them. */
 int calmor_radiation_width(const KFL_Solver &solver);
 
 /* Allocates the patch system (radiation_matrix sparse with radiation_width slots per

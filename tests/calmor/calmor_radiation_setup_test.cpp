@@ -131,6 +131,7 @@ TEST(CalmorRadiationSetup, RadiationWidthTable)
         std::vector<int> patch_nodes; /* distinct nodes per patch */
         int node_count;
         int expect;
+        std::vector<int> equation = {}; /* patch numbering; none when empty */
     };
     const Case cases[] = {
         {"two patches, rows of at most 1 entry, 4 nodes", {1, 0}, {4, 3}, 10, 4 + 2},
@@ -138,6 +139,9 @@ TEST(CalmorRadiationSetup, RadiationWidthTable)
         {"rows seeing every patch: e + 1 cut to P", {3, 3, 3}, {3, 3, 3}, 100, 3 + 3},
         {"rows of 2 of 4 patches", {2, 1, 0, 2}, {3, 5, 3, 3}, 100, 5 + 3},
         {"no rows at all", {0, 0}, {3, 3}, 100, 3 + 1},
+        {"numbered: fixed columns and fixed rows take no slot", {3, 3, 3, 3}, {3, 3, 3, 3}, 100,
+         3 + 2, {-1, 0, -1, 1}},
+        {"numbered: every patch free", {2, 1, 0, 2}, {3, 5, 3, 3}, 100, 5 + 3, {0, 1, 2, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,9 +153,19 @@ TEST(CalmorRadiationSetup, RadiationWidthTable)
         vf.patch_count = (int)c.row_entries.size();
         kfl_kvfm_rows_new(vf.patch_count, vf.row_columns, vf.row_values);
         for (int r = 0; r < vf.patch_count; r++) {
-            vf.row_columns[r].resize(c.row_entries[(size_t)r]);
-            vf.row_values[r].resize(c.row_entries[(size_t)r]);
+            /* Row r stores the first columns other than r. */
+            const int n = c.row_entries[(size_t)r];
+            vf.row_columns[r].resize(n);
+            vf.row_values[r].resize(n);
+            for (int k = 0, column = 0; k < n; k++, column++) {
+                if (column == r)
+                    column++;
+                vf.row_columns[r][k] = column;
+                vf.row_values[r][k] = 0.1;
+            }
         }
+        if (!c.equation.empty())
+            s.patch_equation = ivec(c.equation);
         vf.computed = true;
         EXPECT_EQ(c.expect, calmor_radiation_width(s));
     }
