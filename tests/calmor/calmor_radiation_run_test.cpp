@@ -350,3 +350,55 @@ TEST(CalmorRadiationRun, UserProblemFileKeptAndCacheFoundFromElsewhere)
     EXPECT_TRUE(contains(second.out, "loaded")) << second.out;
     EXPECT_TRUE(contains(second.out, "\"case/cache/vf.kvfm\"")) << second.out;
 }
+
+/* Warnings of the set-up and the iteration: the run goes on and writes its results. */
+TEST(CalmorRadiationRun, WarningsLetTheRunGoOn)
+{
+    struct Case {
+        const char *name;
+        void (*edit)(KFL_Problem &p);
+        const char *says;
+        int rows; /* rows of the radiation table; 0: not checked */
+    };
+    const Case cases[] = {
+        {"receivers without emissivity",
+         [](KFL_Problem &p) { case_set_material(p, 'f', 1, "bare", {{"Thermal Conductivity", 1.0}}); },
+         "Calmor: warning: face group \"receivers\": its material \"bare\" has no Emissivity; "
+         "its patches are taken as black re-radiators\n",
+         0},
+        {"grey hot plate",
+         [](KFL_Problem &p) {
+             case_set_material(p, 'f', 0, "grey",
+                               {{"Thermal Conductivity", 1.0}, {"Emissivity", 0.5}});
+         },
+         "has a fixed temperature and emissivity 0.5; it radiates as a black body\n", 0},
+        {"one pass is not enough",
+         [](KFL_Problem &p) {
+             kfl_problem_set_nliner(p, 1);
+             kfl_problem_set_cval(p, 1e-30);
+         },
+         "Calmor: warning: the radiation iteration did not converge in 1 passes", 1},
+        {"no pass asked for runs one",
+         [](KFL_Problem &p) {
+             kfl_problem_set_nliner(p, 0);
+             kfl_problem_set_cval(p, 1e-30);
+         },
+         "did not converge in 1 passes", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        KFL_Mesh mesh = case_build_mesh(plate_over_receivers());
+        KFL_Problem problem = radiation_problem(mesh, Settings());
+        c.edit(problem);
+        ASSERT_TRUE(case_write(dir, "case", mesh, problem, wanted_results()));
+        const ProgramRun run = run_case(dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, c.says)) << run.out;
+        EXPECT_TRUE(contains(run.out, "has exited")) << run.out;
+        if (c.rows > 0) {
+            EXPECT_TRUE(contains(run.out, " |   1 of 1    | ")) << run.out;
+            EXPECT_FALSE(contains(run.out, " |   2 of ")) << run.out;
+        }
+    }
+}
