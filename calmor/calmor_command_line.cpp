@@ -11,7 +11,7 @@
 #include "kfl_mesh.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
-#include "kfl_stream.h"
+#include "kfl_file.h"
 
 static void command_line_error(const std::string &text)
 {

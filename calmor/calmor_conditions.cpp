@@ -4,6 +4,8 @@
  * over the group, and initial temperature.  Each works on a copy of one condition and
  * changes nothing.  Callers call them once per group, never per element.
  */
+#include <cmath>
+
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
 #include "kfl_mesh_measure.h"
@@ -55,6 +57,19 @@ double bc_value(const KFL_Solver &solver, GroupKind kind, int group, int type, i
     return result;
 }
 
+/* The sum of the absolute volumes of the body group's tetrahedra: a body whose
+ * tetrahedra have the other node order keeps its heat source, as the element's |detJ|
+ * keeps its conduction and capacity. */
+double absolute_body_volume(const KFL_Mesh &mesh, int group)
+{
+    const KGL_IntegerMatrix &groups = mesh.body_groups;
+    const int members = groups(group, 1);
+    double sum = 0.0;
+    for (int k = 0; k < members; k++)
+        sum += std::fabs(kfl_mesh_body_volume(mesh, groups(group, k + 2)));
+    return sum;
+}
+
 /* The group's measure over which a heat flux is spread (member count for points). */
 double spread_measure(const KFL_Solver &solver, GroupKind kind, int group)
 {
@@ -66,7 +81,7 @@ double spread_measure(const KFL_Solver &solver, GroupKind kind, int group)
     case FACE_GROUP:
         return kfl_mesh_face_group_area(solver.mesh, group);
     case BODY_GROUP:
-        return kfl_mesh_body_group_volume(solver.mesh, group);
+        return absolute_body_volume(solver.mesh, group);
     }
     return 0.0;
 }

@@ -153,10 +153,11 @@ KGL_Matrix kfl_triangle_local_coordinates(const KGL_Matrix &coordinates,
 
 double kfl_triangle_area(const KGL_Matrix &coordinates)
 {
+    /* A matrix of local x, y only has no z column: its z is 0. */
     double p[3][3];
     for (int i = 0; i < 3; i++)
         for (int k = 0; k < 3; k++)
-            p[i][k] = coordinates(i, k);
+            p[i][k] = k < coordinates.cols ? coordinates(i, k) : 0.0;
     return calmor_heron_area(p);
 }
 

@@ -24,7 +24,7 @@
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_solver.h"
-#include "kfl_stream.h"
+#include "kfl_path.h"
 
 namespace {
 

@@ -192,7 +192,8 @@ double kfl_solver_body_ambient_temperature(const KFL_Solver &solver, int group);
 
 /* Heat flux of a Heat Flux boundary condition (variable 6), else 0: per point of the
  * group, per unit length of a line group, per unit area of a face group, per unit
- * volume of a body group (not divided; 0 when the group's volume is not positive). */
+ * volume of a body group (not divided; 0 when the absolute volumes of its tetrahedra
+ * sum to 0). */
 double kfl_solver_point_heat_flux(const KFL_Solver &solver, int group);
 double kfl_solver_line_heat_flux(const KFL_Solver &solver, int group);
 double kfl_solver_face_heat_flux(const KFL_Solver &solver, int group);

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "kgl_alloc.h"
 #include "kgl_geometry.h"
 
 static const double KGL_INTERSECT_TOLERANCE = 1e-10;

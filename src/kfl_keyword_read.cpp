@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kfl_error.h"
+#include "kfl_file.h"
 #include "kfl_stream.h"
 #include "kgl_fill.h"
 

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "kfl_error.h"
-#include "kfl_stream.h"
+#include "kfl_file.h"
 
 /* Checks writability and mode and opens the file for one entry; 0 when out is ready. */
 static int begin_entry(const std::string &file_name, char mode, std::ofstream &out)

@@ -11,9 +11,9 @@
 #include <utility>
 
 #include "kfl_error.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
 #include "kfl_variable_type.h"
 
 /* The first position of code in the variable list, or -1. */
@@ -95,10 +95,8 @@ static int write_link_lines(const KFL_Link &link, const std::string &file)
 
 bool kfl_link_write(const KFL_Link &link, const std::string &file)
 {
-    std::string temp;
-    int code = KFL_ERROR_FILE_WRITE;
-    if (kfl_file_create_temp_beside(file, temp))
-        code = kfl_file_replace_with_temp(temp, file, write_link_lines(link, temp));
+    const int code = kfl_file_write_safely(
+        file, [&link](const std::string &temp) { return write_link_lines(link, temp); });
     if (code == KFL_ERROR_NONE)
         return true;
     std::fprintf(stderr, "%s\n", kfl_error_message(code).c_str());
@@ -225,7 +223,14 @@ bool kfl_link_read(KFL_Link &link, const std::string &file)
         print_fault("Link: ", file, fault);
         return false;
     }
-    if (read_count(file, "NVARS:", read.nvars, fault) != KFL_ERROR_NONE ||
+    if (read_count(file, "NVARS:", read.nvars, fault) == KFL_ERROR_NONE &&
+        read.nvars == 0 && read.nnodes > 0 && link.nnodes == 0) {
+        /* Nothing in a file without values backs its node count, and every value asked
+         * of the record would be a row of that many defaults. */
+        fault.code = KFL_ERROR_FILE_FORMAT;
+        fault.what = "NNODES: " + std::to_string(read.nnodes) + " with no variables";
+    }
+    if (fault.code != KFL_ERROR_NONE ||
         read_codes(file, read.nvars, available_codes, read.variables, fault) != 0 ||
         read_values(file, read.nvars, read.nnodes, available_values, read.values, fault) != 0) {
         print_fault("", file, fault);

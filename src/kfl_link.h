@@ -45,7 +45,7 @@ void kfl_link_set_values(KFL_Link &link, int code, const KGL_Vector &v);
 bool kfl_link_get_values(const KFL_Link &link, int code, KGL_Vector &out);
 
 /* Writes the link file: "!VERSION:" "1.0.0", "NNODES:", "NVARS:", "variables:" and
- * "values:" (one row per variable), written beside the target and renamed over it.
+ * "values:" (one row per variable), through kfl_file_write_safely (kfl_file_replace.h).
  * True when the file was replaced.  On a failure the text of its code
  * (kfl_error_message, "KFL: ERROR: FILE CAN NOT BE OPPENED FOR WRITING") is printed on
  * standard error, false is returned and the file named is as it was. */
@@ -57,8 +57,9 @@ bool kfl_link_write(const KFL_Link &link, const std::string &file);
  * "NNODES:" (4), or its node count is negative, does not parse or differs from a
  * positive node count of the record (6, followed by the file and the fault in
  * brackets); the error text alone for a missing "NVARS:", "variables:" or "values:"
- * (4) and for a bad count, a value that does not parse or a list or matrix shorter
- * than its counts (6, with the file and the fault).  After a failed read the record
+ * (4) and for a bad count, a value that does not parse, a list or matrix shorter than
+ * its counts, or a file without variables whose positive node count the record has
+ * not set itself (6, with the file and the fault).  After a failed read the record
  * is not valid and otherwise as it was before the read. */
 bool kfl_link_read(KFL_Link &link, const std::string &file);
 

@@ -14,9 +14,11 @@
 #include <sstream>
 
 #include "kfl_error.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
+#include "kfl_string.h"
 #include "kgl_sort.h"
 
 /* Leads a word that is written in escaped form. */
@@ -299,31 +301,36 @@ struct PropertyTable {
 };
 
 /* Reads names, values and units of n rows after keyword, searched from offset (-1 when
- * it is known to be absent: 4 and nothing read), into table.  A value that is missing or
- * does not parse makes the file invalid: 6, and table is then not to be stored (a
- * property silently read as 0 or as an older value would be a wrong answer).  Otherwise
- * returns the code of the unit read. */
+ * it is known to be absent: 4 and nothing read), into table.  A keyword the search does
+ * not find (4), or a file that does not open, leaves table as it was, so its three lists
+ * keep one length.  A value that is missing or does not parse makes the file invalid: 6,
+ * and table is then not to be stored (a property silently read as 0 or as an older value
+ * would be a wrong answer).  Otherwise returns the code of the unit read. */
 static int read_properties(int offset, const std::string &file, const std::string &keyword,
                            int n, PropertyTable &table)
 {
     if (offset < 0)
         return KFL_ERROR_FLAG_NOT_FOUND;
-    if (kfl_kw_read_string_list_at(offset, file, keyword, n, 0, table.names) == KFL_ERROR_NONE)
-        for (int i = 0; i < table.names.count; i++)
-            table.names[i] = decode_word(table.names[i], nullptr);
+    PropertyTable read;
+    const int found = kfl_kw_read_string_list_at(offset, file, keyword, n, 0, read.names);
+    if (found != KFL_ERROR_NONE)
+        return found;
+    for (int i = 0; i < read.names.count; i++)
+        read.names[i] = decode_word(read.names[i], nullptr);
     /* Every value is NaN until read, so a value the reader could not take shows. */
-    KGL_Vector values(n);
-    for (int i = 0; i < values.count; i++)
-        values[i] = std::numeric_limits<double>::quiet_NaN();
-    kfl_kw_read_double_vector_at(offset, file, keyword, n, 1, values);
-    for (int i = 0; i < values.count; i++)
-        if (std::isnan(values[i]))
+    read.values = KGL_Vector(n);
+    for (int i = 0; i < read.values.count; i++)
+        read.values[i] = std::numeric_limits<double>::quiet_NaN();
+    kfl_kw_read_double_vector_at(offset, file, keyword, n, 1, read.values);
+    for (int i = 0; i < read.values.count; i++)
+        if (std::isnan(read.values[i]))
             return KFL_ERROR_FILE_FORMAT;
-    table.values = values;
-    int code = kfl_kw_read_string_list_at(offset, file, keyword, n, 2, table.units);
-    if (code == KFL_ERROR_NONE)
-        for (int i = 0; i < table.units.count; i++)
-            table.units[i] = decode_unit(table.units[i]);
+    const int code = kfl_kw_read_string_list_at(offset, file, keyword, n, 2, read.units);
+    if (code != KFL_ERROR_NONE)
+        return code;
+    for (int i = 0; i < read.units.count; i++)
+        read.units[i] = decode_unit(read.units[i]);
+    table = read;
     return code;
 }
 
@@ -446,14 +453,9 @@ static int write_material_lines(const KFL_Material &material, const std::string 
 
 int kfl_material_write_file(const KFL_Material &material, const std::string &path)
 {
-    if (!kfl_file_is_writable(path))
-        return KFL_ERROR_FILE_WRITE;
-    /* Written aside and renamed over, so a failure never leaves half a file behind.
-     * Where no file can be made beside the target, it is written in place. */
-    std::string temp;
-    if (!kfl_file_create_temp_beside(path, temp))
-        return write_material_lines(material, path);
-    return kfl_file_replace_with_temp(temp, path, write_material_lines(material, temp));
+    return kfl_file_write_safely(path, [&material](const std::string &file) {
+        return write_material_lines(material, file);
+    });
 }
 
 int kfl_material_save(const KFL_Material &material)

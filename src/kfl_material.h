@@ -103,7 +103,7 @@ int kfl_material_write_block(const KFL_Material &material, const std::string &su
 /* Reads the material block with that suffix from file: the name (kept when missing;
  * "_" read as blanks) and the property table in file order; type, comment, vendor and
  * file name are not touched.  Returns the code of the unit read (0, or 4 when
- * "KMAT_properties:" + suffix is missing); 2 when the file is not readable; 4 when
+ * "KMAT_properties:" + suffix is missing: the table is kept); 2 when the file is not readable; 4 when
  * "KMAT_NPROP:" + suffix is missing (the table is kept); 6 (KFL_ERROR_FILE_FORMAT)
  * when the count is not an integer from 0 up to a third of the words that follow the
  * properties keyword.  On 2 and 6 the material is unchanged. */
@@ -123,11 +123,9 @@ int kfl_material_read_block_at(KFL_Material &material, const std::string &suffix
 
 /* Writes the material file path: "!VERSION:" "1.0.0", then "NAME:", "TYPE:" ("no_type"
  * when empty), "COMMENT:" ("no_comment"), "VENDOR:" ("no_vendor"), "NPROP:",
- * "properties:" and the property lines of the material block.  The file is written
- * under a unique temporary name beside path and renamed over it only when every line
- * was written (in place when no file can be made beside it).  Returns 0; 3 when path is
- * not writable (nothing written) or a line could not be written (a failed temporary
- * file is removed and path keeps what it held). */
+ * "properties:" and the property lines of the material block, through
+ * kfl_file_write_safely (kfl_file_replace.h).  Returns 0; 3 when path cannot be written
+ * or a line could not be written: path then keeps what it held, or stays absent. */
 int kfl_material_write_file(const KFL_Material &material, const std::string &path);
 
 /* kfl_material_write_file to the material's own file name. */
@@ -136,7 +134,8 @@ int kfl_material_save(const KFL_Material &material);
 /* Reads the material file path: the four texts (each kept when its keyword is missing;
  * "no_type", "no_comment", "no_vendor" read as empty), the property table sorted by
  * name (stable; see kgl_stringvector_sort_index) and file name := path.  Returns the
- * code of the unit read (0, or 4 when "properties:" is missing); 2 when the file is
+ * code of the unit read (0, or 4 when "properties:" is missing: the table is kept as it
+ * was, the texts and file name are still read); 2 when the file is
  * not readable; 4 when "NPROP:" is missing (the table is kept as it was, the texts and
  * file name are still read); 6 (KFL_ERROR_FILE_FORMAT) when the count is not an
  * integer from 0 up to a third of the words that follow "properties:".  On 2 and 6

@@ -16,10 +16,12 @@
 #include <utility>
 
 #include "kfl_error.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_mesh.h"
-#include "kfl_stream.h"
+#include "kfl_string.h"
 #include "kgl_fill.h"
 
 /* ---- writing ------------------------------------------------------------------------- */
@@ -158,14 +160,8 @@ static int write_layout(const KFL_Mesh &mesh, const std::string &file)
 
 int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path)
 {
-    if (!kfl_file_is_writable(path))
-        return KFL_ERROR_FILE_WRITE;
-    std::string temp;
-    int code;
-    if (!kfl_file_create_temp_beside(path, temp))
-        code = write_layout(mesh, path); /* no room beside it: write in place */
-    else
-        code = kfl_file_replace_with_temp(temp, path, write_layout(mesh, temp));
+    const int code = kfl_file_write_safely(
+        path, [&mesh](const std::string &file) { return write_layout(mesh, file); });
     if (code != KFL_ERROR_NONE)
         return KFL_ERROR_FILE_WRITE;
     mesh.unchanged = true;

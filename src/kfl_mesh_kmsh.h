@@ -14,9 +14,8 @@
 
 struct KFL_Mesh;
 
-/* Writes the mesh to path: written to a new file beside path and renamed over it, so a
- * failed write never leaves half a file (written in place where no file can be made
- * beside path).  The names are written from copies with blanks as "_"; the record keeps its
+/* Writes the mesh to path through kfl_file_write_safely (kfl_file_replace.h), so a
+ * failed write leaves path as it was, or absent.  The names are written from copies with blanks as "_"; the record keeps its
  * blanks.  Returns 0 and sets unchanged to true on success; 3 when path cannot be
  * written or any line of it failed (unchanged stays as it was). */
 int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);

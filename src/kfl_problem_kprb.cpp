@@ -18,13 +18,16 @@
 
 #include "kfl_boundary_condition.h"
 #include "kfl_error.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
 #include "kfl_initial_condition.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_material.h"
+#include "kfl_path.h"
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
-#include "kfl_stream.h"
+#include "kfl_string.h"
 
 /* The group kinds in file order with the format of their suffix. */
 static const char *const kSuffixFormats[4] = {"POINT_%d:", "LINE_%d:", "FACE_%d:", "BODY_%d:"};
@@ -154,11 +157,9 @@ static int write_problem_lines(const KFL_Problem &p, const std::string &file)
 
 int kfl_problem_write(const KFL_Problem &problem)
 {
-    std::string temp;
-    if (!kfl_file_create_temp_beside(problem.file_name, temp))
-        return KFL_ERROR_FILE_WRITE;
-    return kfl_file_replace_with_temp(temp, problem.file_name,
-                                      write_problem_lines(problem, temp));
+    return kfl_file_write_safely(problem.file_name, [&problem](const std::string &file) {
+        return write_problem_lines(problem, file);
+    });
 }
 
 /* ---- reading ----------------------------------------------------------------------- */

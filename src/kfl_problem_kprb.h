@@ -19,8 +19,8 @@ struct KFL_Problem;
  * sections, then the boundary-condition, initial-condition and material blocks of the
  * point, line, face and body groups in this order.  In RESTART_FILE and VF_FILE every
  * blank is written as "%"; an empty RESTART_FILE as "null", an empty VF_FILE as the
- * keyword with nothing after it on its line.  The file is written under a temporary
- * name beside it and renamed over it.  Returns 0, or the code of the first write that
+ * keyword with nothing after it on its line.  The file is written through
+ * kfl_file_write_safely (kfl_file_replace.h).  Returns 0, or the code of the first write that
  * failed (3 when the file cannot be written, for instance in a directory that does not
  * exist); the file named is then as it was.  The record is not changed. */
 int kfl_problem_write(const KFL_Problem &problem);

@@ -15,9 +15,11 @@
 #include <utility>
 
 #include "kfl_error.h"
+#include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
-#include "kfl_stream.h"
+#include "kfl_path.h"
+#include "kfl_string.h"
 #include "kfl_variable_type.h"
 
 /* ---- variable lists of the result types -------------------------------------------- */
@@ -81,13 +83,37 @@ static bool accepts_values(const KFL_Results &r, int i)
     return r.computed && i >= 0 && r.cvalues[i] == 1;
 }
 
-/* minmax of row i over its nodes, both started from first; 0 and 0 without nodes. */
+/* True when values holds a row for every variable and a column for every node; when it
+ * does not, it is empty and every node value of the record is 0 (a file that carries
+ * no values is read without allocating a table of zeros). */
+static bool holds_values(const KFL_Results &r)
+{
+    return r.values.rows == r.nvars && r.values.cols == r.nnodes;
+}
+
+/* The value of variable position i at node k, 0 where values holds none. */
+static double stored_value(const KFL_Results &r, int i, int k)
+{
+    return holds_values(r) ? r.values(i, k) : 0.0;
+}
+
+/* Gives values its full nvars x nnodes size, zero-filled, before a value is stored. */
+static void hold_values(KFL_Results &r)
+{
+    if (holds_values(r))
+        return;
+    r.values.resize(r.nvars, r.nnodes);
+    r.values.zero();
+}
+
+/* minmax of row i over its nodes, both started from first; 0 and 0 without nodes or
+ * without stored values. */
 static void update_min_max(KFL_Results &r, int i, double first)
 {
     double low = first, high = first;
-    if (r.nnodes <= 0)
+    if (r.nnodes <= 0 || !holds_values(r))
         low = high = 0.0;
-    for (int k = 0; k < r.nnodes; k++) {
+    for (int k = 0; k < r.nnodes && holds_values(r); k++) {
         const double x = r.values(i, k);
         if (x < low)
             low = x;
@@ -256,8 +282,13 @@ void kfl_results_set_nnodes(KFL_Results &r, int n)
 {
     if (n == r.nnodes)
         return;
+    /* A table that holds no value stays unallocated until a value is stored. */
+    const bool held = holds_values(r) && (long long)r.values.rows * r.values.cols > 0;
     r.nnodes = n;
-    r.values.resize_keep(r.nvars, n);
+    if (held)
+        r.values.resize_keep(r.nvars, n);
+    else
+        r.values.clear();
 }
 
 int kfl_results_get_ntimesteps(const KFL_Results &r) { return r.ntimesteps; }
@@ -304,7 +335,7 @@ KGL_Vector kfl_results_get_values(const KFL_Results &r, int code)
     int i = variable_index(r, code);
     if (i < 0)
         i = 0;
-    for (int k = 0; k < r.nnodes; k++)
+    for (int k = 0; k < r.nnodes && holds_values(r); k++)
         out[k] = r.values(i, k);
     return out;
 }
@@ -314,6 +345,7 @@ void kfl_results_set_values(KFL_Results &r, int code, const KGL_Vector &v)
     const int i = variable_index(r, code);
     if (!accepts_values(r, i))
         return;
+    hold_values(r);
     for (int k = 0; k < r.nnodes; k++)
         r.values(i, k) = v[k];
     update_min_max(r, i, r.nnodes > 0 ? v[0] : 0.0);
@@ -326,7 +358,7 @@ double kfl_results_get_value(const KFL_Results &r, int code, int node)
     int i = variable_index(r, code);
     if (i < 0)
         i = 0;
-    return r.values(i, node);
+    return stored_value(r, i, node);
 }
 
 void kfl_results_set_value(KFL_Results &r, int code, int node, double x)
@@ -334,6 +366,7 @@ void kfl_results_set_value(KFL_Results &r, int code, int node, double x)
     const int i = variable_index(r, code);
     if (!accepts_values(r, i))
         return;
+    hold_values(r);
     r.values(i, node) = x;
     update_min_max(r, i, x);
 }
@@ -372,7 +405,7 @@ static KGL_Matrix flagged_rows(const KFL_Results &r)
         if (r.cvalues[i] != 1)
             continue;
         for (int k = 0; k < r.nnodes; k++)
-            rows(row, k) = r.values(i, k);
+            rows(row, k) = stored_value(r, i, k);
         row++;
     }
     return rows;
@@ -396,7 +429,7 @@ static int write_results_lines(const KFL_Results &r, const std::string &file)
     kfl_kw_lines_put(w, kfl_kw_write_int, "NODES:", r.nnodes);
     kfl_kw_lines_put(w, kfl_kw_write_int_vector, "timesteps:", r.timesteps);
     /* Every row flagged: the matrix is written as it is, without a copy. */
-    if (r.ncomputed == r.nvars && r.values.rows == r.nvars)
+    if (r.ncomputed == r.nvars && holds_values(r))
         kfl_kw_lines_put(w, kfl_kw_write_double_matrix, "values:", r.values);
     else
         kfl_kw_lines_put(w, kfl_kw_write_double_matrix, "values:", flagged_rows(r));
@@ -405,10 +438,8 @@ static int write_results_lines(const KFL_Results &r, const std::string &file)
 
 int kfl_results_write(const KFL_Results &r, const std::string &file)
 {
-    std::string temp;
-    if (!kfl_file_create_temp_beside(file, temp))
-        return 0;
-    const int code = kfl_file_replace_with_temp(temp, file, write_results_lines(r, temp));
+    const int code = kfl_file_write_safely(
+        file, [&r](const std::string &temp) { return write_results_lines(r, temp); });
     return code == KFL_ERROR_NONE ? 1 : 0;
 }
 
@@ -499,8 +530,9 @@ static bool read_computed_part(KFL_Results &r, const std::string &file,
         return false;
     if (r.ntimesteps < 0 || r.nnodes < 0)
         return false;
-    /* Every variable, flagged or not, gets a row of nnodes values: a node count for which
-     * the value matrix cannot hold them is not a mesh's, and would end the program. */
+    /* Every variable, flagged or not, may come to hold a row of nnodes values: a node
+     * count for which the value matrix cannot hold them is not a mesh's, and would end
+     * the program. */
     if ((long long)r.nvars * r.nnodes > (long long)INT_MAX)
         return false;
 
@@ -526,8 +558,13 @@ static bool read_computed_part(KFL_Results &r, const std::string &file,
             return false;
     }
 
-    r.values.resize(r.nvars, r.nnodes);
-    r.values.zero();
+    /* A file that carries no values gives a record of zeros that holds no table. */
+    if (rows.rows == 0 && r.nnodes > 0) {
+        r.values.clear();
+    } else {
+        r.values.resize(r.nvars, r.nnodes);
+        r.values.zero();
+    }
     for (int i = 0, row = 0; i < r.nvars && row < rows.rows; i++) {
         if (r.cvalues[i] != 1)
             continue;
@@ -536,7 +573,7 @@ static bool read_computed_part(KFL_Results &r, const std::string &file,
         row++;
     }
     for (int i = 0; i < r.nvars; i++)
-        update_min_max(r, i, r.nnodes > 0 ? r.values(i, 0) : 0.0);
+        update_min_max(r, i, r.nnodes > 0 ? stored_value(r, i, 0) : 0.0);
     return true;
 }
 

@@ -27,7 +27,9 @@ struct KFL_Results {
     KGL_IntegerVector timesteps;  /* time-step numbers ("timesteps:") */
     KGL_IntegerVector variables;  /* the type's variable codes, nvars entries */
     KGL_IntegerVector cvalues;    /* per variable: 1 computed and written, else not */
-    KGL_Matrix values;            /* nvars x nnodes, dense: row i holds variables[i] */
+    KGL_Matrix values;            /* nvars x nnodes, dense: row i holds variables[i];
+                                   * empty when every value is 0 (a file read that
+                                   * carries no values), sized when one is stored */
     KGL_Matrix minmax;            /* nvars x 2: minimum, maximum of each row */
 
     /* See kfl_results_init. */
@@ -127,7 +129,7 @@ std::string kfl_results_variable_unit(const KFL_Results &results, int code);
  * Results File ==--", a blank line, "TYPE:", "COMPUTED:" (0 or 1) and "cvalues:"; when
  * computed also "TIMESTEP:", "TIME:", "NTIMESTEPS:", "NODES:", "timesteps:" and
  * "values:" with the rows of the flagged variables only, in list order.  The file is
- * written under a temporary name beside it and renamed over it.  Returns 1 when every
+ * written through kfl_file_write_safely (kfl_file_replace.h).  Returns 1 when every
  * line was written and the file replaced, 0 otherwise (then the file named is as it
  * was).  The record is not changed. */
 int kfl_results_write(const KFL_Results &results, const std::string &file);

@@ -166,6 +166,8 @@ static const LinkFaultCase kLinkFaultCases[] = {
      "Link: KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: NNODES: \"#.#\" is no count)\n"},
     {"huge node count", "NNODES: 2000000000\nNVARS: 1\nvariables: 1\nvalues: 1 2\n", 0,
      "KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: values: fewer than # values)\n"},
+    {"node count without variables", "NNODES: 2000000000\nNVARS: 0\nvariables:\nvalues:\n", 0,
+     "KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: NNODES: # with no variables)\n"},
     {"truncated values", "NNODES: 2\nNVARS: 2\nvariables:\n1\n9\nvalues:\n1 2\n3\n", 0,
      "KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: values: fewer than # values)\n"},
     {"short row", "NNODES: 2\nNVARS: 2\nvariables:\n1\n9\nvalues:\n1\n2 3\n4\n", 0,
@@ -202,6 +204,32 @@ TEST(KflLink, FaultsPrintOneLineAndLeaveTheRecord)
         EXPECT_EQ(describe(before), describe(link));
         KGL_Vector out;
         EXPECT_FALSE(kfl_link_get_values(link, 9, out));
+    }
+}
+
+/* A file without variables reads when its node count is none or the record's own. */
+TEST(KflLink, FileWithoutVariablesNeedsTheRecordsNodeCount)
+{
+    struct Case { const char *name; int record_nnodes; int file_nnodes; bool valid; };
+    static const Case cases[] = {
+        {"no nodes into a new record", 0, 0, true},
+        {"the record's node count", 4, 4, true},
+        {"nodes into a new record", 0, 4, false},
+        {"another node count", 4, 5, false},
+    };
+    const std::string path = make_temp_dir() + "/empty.lnk";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(path, "NNODES: " + std::to_string(c.file_nnodes) +
+                                               "\nNVARS: 0\nvariables:\nvalues:\n"));
+        KFL_Link link = kfl_link_init();
+        kfl_link_set_nnodes(link, c.record_nnodes);
+        OutputCapture capture;
+        EXPECT_EQ(c.valid, kfl_link_read(link, path));
+        EXPECT_EQ(c.valid, capture.err().empty());
+        KGL_Vector out;
+        EXPECT_FALSE(kfl_link_get_values(link, 1, out));
+        EXPECT_EQ(c.valid ? c.file_nnodes : 0, out.count);
     }
 }
 

@@ -363,6 +363,38 @@ TEST(KflMaterial, BadPropertyCountLeavesTheMaterialAsItWas)
     }
 }
 
+/* A count without its property list keeps the table whole: three lists of one length. */
+TEST(KflMaterial, CountWithoutPropertyListKeepsTheTable)
+{
+    const std::string dir = make_temp_dir();
+    const char *counts[] = {"0", "1"};
+    for (const char *count : counts) {
+        SCOPED_TRACE(count);
+        const std::string path = dir + "/no_list.kmat";
+        ASSERT_TRUE(write_file_bytes(path, std::string("NAME: new_name\nNPROP: ") + count + "\n"));
+        KFL_Material m = heat_transfer_material();
+        const int code = kfl_material_read_file(m, path);
+        const std::string block = dir + "/no_list.kprb";
+        ASSERT_TRUE(write_file_bytes(block, std::string("KMAT_NAME:X new_name\nKMAT_NPROP:X ") +
+                                                count + "\n"));
+        KFL_Material b = heat_transfer_material();
+        const int block_code = kfl_material_read_block(b, "X", block);
+        if (count[0] == '0') {
+            EXPECT_EQ(KFL_ERROR_FLAG_NOT_FOUND, code);
+            EXPECT_EQ(KFL_ERROR_FLAG_NOT_FOUND, block_code);
+        } else {
+            EXPECT_EQ(KFL_ERROR_FILE_FORMAT, code);
+            EXPECT_EQ(KFL_ERROR_FILE_FORMAT, block_code);
+        }
+        for (const KFL_Material *read : {&m, &b}) {
+            EXPECT_EQ(4, read->property_names.count);
+            EXPECT_EQ(4, read->property_values.count);
+            EXPECT_EQ(4, read->property_units.count);
+            EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(*read));
+        }
+    }
+}
+
 TEST(KflMaterial, UnreadableAndUnwritableFiles)
 {
     std::string dir = make_temp_dir();

@@ -18,7 +18,7 @@
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_problem_type.h"
-#include "kfl_stream.h"
+#include "kfl_string.h"
 #include "kfl_test_files.h"
 
 static const std::string kDataDir = std::string(KLS_TEST_DATA_DIR) + "/kfl_problem_kprb";

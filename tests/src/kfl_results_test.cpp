@@ -358,6 +358,79 @@ TEST(KflResults, BadFilesFailAndLeaveTheRecord)
     EXPECT_EQ(before, describe(r));
 }
 
+/* Counts no record could hold, read into a fresh record: a failed read, not the end of
+ * the program. */
+static const BadFileCase kHugeCountCases[] = {
+    {"huge step count", "TYPE: 0\nCOMPUTED: 1\nNTIMESTEPS: 2000000000\nNODES: 0\n"
+                        "timesteps:\n1\n2\nvalues:\n"},
+    {"huge step count without list", "TYPE: 0\nCOMPUTED: 1\nNTIMESTEPS: 2147483647\n"},
+    {"unflagged rows beyond any matrix, no steps",
+     "TYPE: 0\nCOMPUTED: 1\ncvalues:\n0\n0\n0\n0\n0\n0\nNTIMESTEPS: 0\n"
+     "NODES: 2147483647\nvalues:\n"},
+    {"unflagged rows just beyond any matrix",
+     "TYPE: 0\nCOMPUTED: 1\ncvalues:\n0\n0\n0\n0\n0\n0\nNTIMESTEPS: 0\n"
+     "NODES: 357913942\nvalues:\n"},
+};
+
+TEST(KflResults, HugeCountsFailOnAFreshRecord)
+{
+    const std::string dir = make_temp_dir();
+    const std::string before = describe(kfl_results_init());
+    for (const BadFileCase &c : kHugeCountCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(dir + "/huge.kres", std::string(kHeader) + c.text));
+        KFL_Results r = kfl_results_init();
+        EXPECT_EQ(0, kfl_results_read(r, dir + "/huge.kres"));
+        EXPECT_EQ(before, describe(r));
+    }
+}
+
+/* A computed file without a flagged row carries no values: it reads without a table of
+ * zeros, and the record answers zeros of the node count. */
+TEST(KflResults, FileWithoutValuesReadsWithoutATable)
+{
+    const std::string dir = make_temp_dir();
+    const std::string no_rows = "TYPE: 0\nCOMPUTED: 1\ncvalues:\n0\n0\n0\n0\n0\n0\n"
+                                "NTIMESTEPS: 0\nNODES: ";
+    ASSERT_TRUE(write_file_bytes(dir + "/large.kres",
+                                 std::string(kHeader) + no_rows + "357913941\nvalues:\n"));
+    KFL_Results large = kfl_results_init();
+    ASSERT_EQ(1, kfl_results_read(large, dir + "/large.kres"));
+    EXPECT_EQ(357913941, kfl_results_get_nnodes(large));
+    EXPECT_EQ(0, large.values.rows * large.values.cols);
+    EXPECT_EQ(0.0, kfl_results_get_value(large, 1, 357913940));
+    EXPECT_EQ(0.0, kfl_results_get_min_max(large, 8)[1]);
+    const KFL_Results large_copy = kfl_results_copy(large);
+    EXPECT_EQ(357913941, kfl_results_get_nnodes(large_copy));
+    EXPECT_EQ(0, large_copy.values.rows * large_copy.values.cols);
+
+    /* A small one answers and writes as a record built alike, and takes values. */
+    ASSERT_TRUE(write_file_bytes(dir + "/small.kres",
+                                 std::string(kHeader) + no_rows + "4\nvalues:\n"));
+    KFL_Results small = kfl_results_init();
+    ASSERT_EQ(1, kfl_results_read(small, dir + "/small.kres"));
+    KFL_Results built = kfl_results_init();
+    kfl_results_set_nnodes(built, 4);
+    kfl_results_set_computed(built, true);
+    for (int code : {1, 3, 4, 5, 7, 8})
+        kfl_results_set_computed_variable(built, code, false);
+    EXPECT_EQ(describe(built), describe(small));
+    EXPECT_EQ(4, kfl_results_get_values(small, 3).count);
+    ASSERT_EQ(1, kfl_results_write(small, dir + "/small_out.kres"));
+    ASSERT_EQ(1, kfl_results_write(built, dir + "/built_out.kres"));
+    EXPECT_EQ(read_file_bytes(dir + "/built_out.kres"), read_file_bytes(dir + "/small_out.kres"));
+    KFL_Results copy = kfl_results_copy(small);
+    EXPECT_EQ(describe(built), describe(copy));
+    for (KFL_Results *r : {&small, &built}) {
+        kfl_results_set_computed_variable(*r, 4, true);
+        kfl_results_set_value(*r, 4, 2, 7.5);
+        kfl_results_set_computed_variable(*r, 5, true);
+        kfl_results_set_values(*r, 5, doubles({-1.0, 0.0, 1.0, 2.0}));
+    }
+    EXPECT_EQ(describe(built), describe(small));
+    EXPECT_EQ(7.5, kfl_results_get_min_max(small, 4)[1]);
+}
+
 TEST(KflResults, TruncatedWrittenFileFails)
 {
     const std::string dir = make_temp_dir();

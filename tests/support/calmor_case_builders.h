@@ -152,7 +152,8 @@ inline CaseMesh case_slab(int nx, int ny, int nz, double lx, double ly, double l
 }
 
 /* A heat-transfer problem sized to the mesh's groups: steady, LU unless changed,
- * every group without condition and with an empty material. */
+ * every group without condition and with a material "none" without properties (the
+ * type's default material brings properties of its own). */
 inline KFL_Problem case_problem(const KFL_Mesh &mesh)
 {
     KFL_Problem p;
@@ -164,6 +165,16 @@ inline KFL_Problem case_problem(const KFL_Mesh &mesh)
     kfl_problem_set_matrix_solver(p, 2);
     kfl_problem_set_nouter(p, 5000);
     kfl_problem_set_cval(p, 1e-12);
+    KFL_Material none;
+    kfl_material_set_name(none, "none");
+    for (int g = 0; g < mesh.point_groups.rows; g++)
+        kfl_problem_set_point_material(p, g, none);
+    for (int g = 0; g < mesh.line_groups.rows; g++)
+        kfl_problem_set_line_material(p, g, none);
+    for (int g = 0; g < mesh.face_groups.rows; g++)
+        kfl_problem_set_face_material(p, g, none);
+    for (int g = 0; g < mesh.body_groups.rows; g++)
+        kfl_problem_set_body_material(p, g, none);
     return p;
 }
 

@@ -1,0 +1,37 @@
+/*
+ * kfl_file_replace.h -- safe overwrite of a file: the new content goes to a temporary file
+ * beside the target, which is renamed over the target only when the whole write
+ * succeeded.  A failed write leaves the target as it was, or absent when it was absent;
+ * nothing is ever written in place.  A target reached through symbolic links is the file
+ * at the end of the links: that file is replaced and the links stay.  Every data-file
+ * writer goes through kfl_file_write_safely.
+ */
+#ifndef KFL_FILE_REPLACE_H
+#define KFL_FILE_REPLACE_H
+
+#include <functional>
+#include <string>
+
+/* Starts a safe overwrite of target: creates a new, empty file beside it (same directory,
+ * a name nobody uses, the permissions of an existing target) and returns its path in
+ * temp.  False when no such file can be created; temp is then meaningless. */
+bool kfl_file_create_temp_beside(const std::string &target, std::string &temp);
+
+/* Ends a safe overwrite: when code is 0 (KFL_ERROR_NONE) temp is renamed over target,
+ * otherwise temp is removed and target stays as it was.  Returns code, or 3
+ * (KFL_ERROR_FILE_WRITE) when the rename fails. */
+int kfl_file_replace_with_temp(const std::string &temp, const std::string &target, int code);
+
+/* Writes target safely: write is called once with the path of a new temporary file
+ * beside the file target names (following symbolic links to the file they end at) and
+ * writes the whole content there, returning 0 (KFL_ERROR_NONE) or a failure code; on 0
+ * the temporary file is renamed over that file, otherwise it is removed.  Returns 0, the
+ * code of write, or 3 (KFL_ERROR_FILE_WRITE) when the target is not a regular file, is
+ * a file the process may not write, sits behind a loop of links, when no temporary file
+ * can be made beside it (write is then not called) or the rename fails.  On every
+ * failure the target is as it was (absent when it was absent) and no file is left
+ * behind. */
+int kfl_file_write_safely(const std::string &target,
+                          const std::function<int(const std::string &file)> &write);
+
+#endif

@@ -1,0 +1,311 @@
+/*
+ * kfl_file_replace_test.cpp -- the safe overwrite: temporary file beside the target, rename
+ * on success only, for the helper and for every data-file writer: a write cut short by a
+ * file-size limit (as by a full disk) to a new path and over an old file, and a write
+ * through a symbolic link.
+ */
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "capture.h"
+#include "kfl_error.h"
+#include "kfl_file_replace.h"
+#include "kfl_link.h"
+#include "kfl_material.h"
+#include "kfl_mesh.h"
+#include "kfl_mesh_kmsh.h"
+#include "kfl_problem.h"
+#include "kfl_problem_kprb.h"
+#include "kfl_results.h"
+#include "kfl_path.h"
+#include "kfl_test_files.h"
+
+TEST(KflFileReplace, SafeOverwriteReplacesOnlyOnSuccess)
+{
+    const std::string dir = make_temp_dir();
+    const std::string target = dir + "/data.txt";
+    ASSERT_TRUE(write_file_bytes(target, "old\n"));
+    chmod(target.c_str(), 0640);
+
+    std::string temp;
+    ASSERT_TRUE(kfl_file_create_temp_beside(target, temp));
+    EXPECT_EQ(kfl_path_directory(temp), dir);
+    struct stat st;
+    ASSERT_EQ(stat(temp.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+    /* A failed write keeps the old file and leaves no temporary behind. */
+    ASSERT_TRUE(write_file_bytes(temp, "half"));
+    EXPECT_EQ(kfl_file_replace_with_temp(temp, target, 3), 3);
+    EXPECT_EQ(read_file_bytes(target), "old\n");
+    EXPECT_NE(access(temp.c_str(), F_OK), 0);
+
+    /* A successful one renames the new content over the target. */
+    ASSERT_TRUE(kfl_file_create_temp_beside(target, temp));
+    ASSERT_TRUE(write_file_bytes(temp, "new\n"));
+    EXPECT_EQ(kfl_file_replace_with_temp(temp, target, 0), 0);
+    EXPECT_EQ(read_file_bytes(target), "new\n");
+    EXPECT_NE(access(temp.c_str(), F_OK), 0);
+
+    /* No temporary can be made in a directory that does not exist. */
+    EXPECT_FALSE(kfl_file_create_temp_beside(dir + "/missing/data.txt", temp));
+}
+
+/* Types and helpers of this file stay local to it. */
+namespace {
+
+/* ---- the safe-write helper ---------------------------------------------------------------- */
+
+/* How a case prepares the directory before writing "new\n" to "target". */
+enum Setup {
+    NOTHING,           /* target absent */
+    OLD_FILE,          /* target holds "old\n" */
+    TARGET_DIRECTORY,  /* target is a directory */
+    TARGET_FIFO,       /* target is a FIFO */
+    MISSING_DIRECTORY, /* target lies in a directory that does not exist */
+    LINK_CHAIN,        /* target -> sub/middle -> ../real (both relative), real holds "old\n" */
+    ABSOLUTE_LINK,     /* target -> <dir>/real, real holds "old\n" */
+    DANGLING_LINK,     /* target -> real, real absent */
+    LINK_LOOP,         /* target -> loop -> target */
+    READ_ONLY_FILE     /* target holds "old\n" and has mode 0444 */
+};
+
+struct SafeWriteCase {
+    const char *name;
+    Setup setup;
+    int write_code;          /* what the write callback returns */
+    int expect_code;
+    bool expect_called;      /* the callback was run */
+    const char *expect_real; /* content of "real" after ("" = absent), or null to skip */
+    const char *expect_target; /* content read through "target", or null to skip */
+};
+
+static const SafeWriteCase kSafeWriteCases[] = {
+    {"new file", NOTHING, 0, 0, true, nullptr, "new\n"},
+    {"new file, write fails", NOTHING, 3, 3, true, nullptr, ""},
+    {"old file replaced", OLD_FILE, 0, 0, true, nullptr, "new\n"},
+    {"old file kept on failure", OLD_FILE, 6, 6, true, nullptr, "old\n"},
+    {"directory", TARGET_DIRECTORY, 0, 3, false, nullptr, nullptr},
+    {"fifo", TARGET_FIFO, 0, 3, false, nullptr, nullptr},
+    {"missing directory", MISSING_DIRECTORY, 0, 3, false, nullptr, nullptr},
+    {"chain of relative links", LINK_CHAIN, 0, 0, true, "new\n", "new\n"},
+    {"chain of links, write fails", LINK_CHAIN, 3, 3, true, "old\n", "old\n"},
+    {"absolute link", ABSOLUTE_LINK, 0, 0, true, "new\n", "new\n"},
+    {"dangling link", DANGLING_LINK, 0, 0, true, "new\n", "new\n"},
+    {"dangling link, write fails", DANGLING_LINK, 3, 3, true, "", ""},
+    {"loop of links", LINK_LOOP, 0, 3, false, nullptr, nullptr},
+    {"read-only file", READ_ONLY_FILE, 0, 3, false, nullptr, "old\n"},
+};
+
+/* Prepares dir for the case; the path to write is returned. */
+static std::string prepare(const std::string &dir, Setup setup)
+{
+    const std::string target = dir + "/target";
+    switch (setup) {
+    case NOTHING: break;
+    case OLD_FILE: EXPECT_TRUE(write_file_bytes(target, "old\n")); break;
+    case TARGET_DIRECTORY: EXPECT_EQ(0, mkdir(target.c_str(), 0700)); break;
+    case TARGET_FIFO: EXPECT_EQ(0, mkfifo(target.c_str(), 0600)); break;
+    case MISSING_DIRECTORY: return dir + "/missing/target";
+    case LINK_CHAIN:
+        EXPECT_EQ(0, mkdir((dir + "/sub").c_str(), 0700));
+        EXPECT_TRUE(write_file_bytes(dir + "/real", "old\n"));
+        EXPECT_EQ(0, symlink("../real", (dir + "/sub/middle").c_str()));
+        EXPECT_EQ(0, symlink("sub/middle", target.c_str()));
+        break;
+    case ABSOLUTE_LINK:
+        EXPECT_TRUE(write_file_bytes(dir + "/real", "old\n"));
+        EXPECT_EQ(0, symlink((dir + "/real").c_str(), target.c_str()));
+        break;
+    case DANGLING_LINK: EXPECT_EQ(0, symlink("real", target.c_str())); break;
+    case LINK_LOOP:
+        EXPECT_EQ(0, symlink("loop", target.c_str()));
+        EXPECT_EQ(0, symlink("target", (dir + "/loop").c_str()));
+        break;
+    case READ_ONLY_FILE:
+        EXPECT_TRUE(write_file_bytes(target, "old\n"));
+        EXPECT_EQ(0, chmod(target.c_str(), 0444));
+        break;
+    }
+    return target;
+}
+
+static bool is_link(const std::string &path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+/* True when both paths lie in the same directory, however it is spelled. */
+static bool same_directory(const std::string &a, const std::string &b)
+{
+    struct stat sa, sb;
+    return stat(kfl_path_directory(a).c_str(), &sa) == 0 &&
+           stat(kfl_path_directory(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+TEST(KflFileReplace, WriteSafelyCases)
+{
+    for (const SafeWriteCase &c : kSafeWriteCases) {
+        SCOPED_TRACE(c.name);
+        /* Permission bits do not stop the superuser. */
+        if (c.setup == READ_ONLY_FILE && geteuid() == 0)
+            continue;
+        const std::string dir = make_temp_dir();
+        const std::string target = prepare(dir, c.setup);
+        std::vector<std::string> before = sorted_entries(dir);
+        const bool was_link = is_link(target);
+        bool called = false;
+        const int code = kfl_file_write_safely(target, [&](const std::string &file) {
+            called = true;
+            EXPECT_TRUE(same_directory(file, c.expect_real ? dir + "/real" : target));
+            EXPECT_TRUE(write_file_bytes(file, "new\n"));
+            return c.write_code;
+        });
+        EXPECT_EQ(c.expect_code, code);
+        EXPECT_EQ(c.expect_called, called);
+        if (c.expect_real) {
+            EXPECT_EQ(c.expect_real, read_file_bytes(dir + "/real"));
+        }
+        if (c.expect_target) {
+            EXPECT_EQ(c.expect_target, read_file_bytes(target));
+        }
+        /* Links stay links; a success adds at most the file a dangling link named and a
+         * failure adds nothing, no temporary file above all. */
+        EXPECT_EQ(was_link, is_link(target));
+        std::vector<std::string> after = sorted_entries(dir);
+        if (code == 0 && c.setup == NOTHING)
+            before.push_back("target");
+        if (code == 0 && c.setup == DANGLING_LINK)
+            before.push_back("real");
+        std::sort(before.begin(), before.end());
+        EXPECT_EQ(before, after);
+        if (c.setup == LINK_CHAIN) {
+            EXPECT_EQ(1u, sorted_entries(dir + "/sub").size());
+        }
+    }
+}
+
+/* ---- every data-file writer ---------------------------------------------------------- */
+
+static std::string fixture(const char *module, const char *name)
+{
+    return std::string(KLS_TEST_DATA_DIR) + "/" + module + "/" + name;
+}
+
+/* Each writer reads its fixture into a fresh record and writes it to path; true when the
+ * writer reported success. */
+static bool write_mesh(const std::string &path)
+{
+    KFL_Mesh m = kfl_mesh_init();
+    EXPECT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, fixture("kfl_mesh", "written.kmsh")));
+    return kfl_mesh_write(m, path) == KFL_ERROR_NONE;
+}
+
+static bool write_material(const std::string &path)
+{
+    KFL_Material m = kfl_material_init();
+    EXPECT_EQ(KFL_ERROR_NONE,
+              kfl_material_read_file(m, fixture("kfl_material", "heat_transfer.kmat")));
+    return kfl_material_write_file(m, path) == KFL_ERROR_NONE;
+}
+
+static bool write_problem(const std::string &path)
+{
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_file_name(p, fixture("kfl_problem_kprb", "heat.kprb"));
+    EXPECT_EQ(KFL_ERROR_NONE, kfl_problem_read(p));
+    kfl_problem_set_file_name(p, path);
+    return kfl_problem_write(p) == KFL_ERROR_NONE;
+}
+
+static bool write_results(const std::string &path)
+{
+    KFL_Results r = kfl_results_init();
+    EXPECT_EQ(1, kfl_results_read(r, fixture("kfl_results", "two_rows.kres")));
+    return kfl_results_write(r, path) == 1;
+}
+
+static bool write_link(const std::string &path)
+{
+    KFL_Link link = kfl_link_init();
+    EXPECT_TRUE(kfl_link_read(link, fixture("kfl_link", "with_temperature.lnk")));
+    OutputCapture capture; /* a failure prints its one line */
+    return kfl_link_write(link, path);
+}
+
+struct WriterCase {
+    const char *name;
+    const char *extension;
+    bool (*write)(const std::string &path);
+};
+
+static const WriterCase kWriterCases[] = {
+    {"mesh", ".kmsh", write_mesh},
+    {"material", ".kmat", write_material},
+    {"problem", ".kprb", write_problem},
+    {"results", ".kres", write_results},
+    {"link", ".lnk", write_link},
+};
+
+/* A write that fails half way leaves no new file and the old file's bytes, and nothing
+ * else in the directory. */
+TEST(KflFileReplace, EveryWriterFailsWithoutLosingOrFakingAFile)
+{
+    for (const WriterCase &c : kWriterCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        const std::string reference = dir + "/reference" + c.extension;
+        ASSERT_TRUE(c.write(reference));
+        const std::string text = read_file_bytes(reference);
+        ASSERT_GT(text.size(), 64u);
+        const std::string fresh = dir + "/fresh" + c.extension;
+        const std::string old = dir + "/old" + c.extension;
+        ASSERT_TRUE(write_file_bytes(old, "old bytes\n"));
+        bool fresh_written, old_written;
+        {
+            FileSizeLimit limit(text.size() / 2);
+            fresh_written = c.write(fresh);
+            old_written = c.write(old);
+        }
+        EXPECT_FALSE(fresh_written);
+        EXPECT_FALSE(old_written);
+        EXPECT_EQ("old bytes\n", read_file_bytes(old));
+        const std::vector<std::string> expect = {std::string("old") + c.extension,
+                                                 std::string("reference") + c.extension};
+        EXPECT_EQ(expect, sorted_entries(dir));
+    }
+}
+
+/* A write through a symbolic link replaces the file it points to and keeps the link. */
+TEST(KflFileReplace, EveryWriterWritesThroughASymbolicLink)
+{
+    for (const WriterCase &c : kWriterCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        const std::string reference = dir + "/reference" + c.extension;
+        ASSERT_TRUE(c.write(reference));
+        ASSERT_EQ(0, mkdir((dir + "/shared").c_str(), 0700));
+        const std::string real = dir + "/shared/real" + c.extension;
+        const std::string link = dir + "/link" + c.extension;
+        ASSERT_TRUE(write_file_bytes(real, "old bytes\n"));
+        ASSERT_EQ(0, chmod(real.c_str(), 0640));
+        ASSERT_EQ(0, symlink((std::string("shared/real") + c.extension).c_str(), link.c_str()));
+        ASSERT_TRUE(c.write(link));
+        EXPECT_TRUE(is_link(link));
+        EXPECT_EQ(read_file_bytes(reference), read_file_bytes(real));
+        struct stat st;
+        ASSERT_EQ(0, stat(real.c_str(), &st));
+        EXPECT_EQ(0640u, st.st_mode & 0777);
+        EXPECT_EQ(1u, sorted_entries(dir + "/shared").size());
+    }
+}
+
+} // namespace
