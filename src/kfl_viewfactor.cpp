@@ -90,7 +90,7 @@ static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_po
     kgl_surface_mean_center(surface, (KGL_VertexObject *)eye_point->record);
     kgl_hemicube_place(m.hemicube, eye_point, direction);
     kgl_hemicube_render(m.hemicube);
-    kgl_hemicube_accumulate(m.hemicube, sums.data());
+    kgl_hemicube_accumulate_clear(m.hemicube, sums.data());
     int n = 0;
     for (double s : sums)
         n += s > 0.0;

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -26,6 +28,7 @@ static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on t
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
 static const double UNIT_SLACK = 1e-12;    /* rounding of a dot product of unit vectors */
+static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
 
 /* A facet as rendering reads it. */
 struct HemicubeFacet {
@@ -40,10 +43,14 @@ struct KGL_HemicubeWork {
     std::vector<double> top;    /* r sample coordinates of the top face: U t - 10 */
     std::vector<double> side_w; /* r column coordinates of a side face: W a - 10 */
     std::vector<double> side_h; /* r/2 row coordinates of a side face: H a / 2 */
-    std::vector<int> order;     /* cells in accumulation order */
     std::vector<HemicubeFacet> facets;
     std::vector<std::pair<double, int>> visit; /* (key, facet) in visiting order */
+    std::vector<std::pair<double, int>> spare; /* sorting buffers */
+    std::vector<uint32_t> bits, spare_bits;
     double handedness; /* 1 for a right-handed frame, -1 for a left-handed one */
+    bool clear;        /* every label is 0 (placement need not clear them) */
+    std::vector<char> dirty; /* per bucket block (c^2 cells in accumulation order): may
+                              * hold a label */
 };
 
 /* One face of the box: the local axes of depth, column and row, and its distance. */
@@ -63,10 +70,25 @@ static const FaceAxes FACES[KGL_HEMICUBE_FACES] = {
 
 /* ---- layout ------------------------------------------------------------------------- */
 
-static int face_offset(int r, int face) { return face == 0 ? 0 : r * r + (face - 1) * (r * r / 2); }
+/* Cells are stored in accumulation order: the top buckets in index order, then each side
+ * bucket index over the faces +e2, -e2, +e1, -e1; within a bucket k c + l for the
+ * bucket's column k and row l. */
 
-/* Rows (inner index) of a face; every face has r columns (outer index). */
-static int face_rows(int r, int face) { return face == 0 ? r : r / 2; }
+/* Flat index of the first cell of bucket (i, j) of a face. */
+static long bucket_base(const KGL_Hemicube *h, int face, int i, int j)
+{
+    const int r = h->resolution, b = h->buckets, c = r / b;
+    if (face == 0)
+        return (long)(i * b + j) * c * c;
+    return (long)r * r + ((long)(i * (b / 2) + j) * 4 + (face - 1)) * c * c;
+}
+
+/* Flat index of the cell in column col and row row of a face. */
+static long cell_index(const KGL_Hemicube *h, int face, int col, int row)
+{
+    const int c = h->resolution / h->buckets;
+    return bucket_base(h, face, col / c, row / c) + (col % c) * c + row % c;
+}
 
 static const double *column_coords(const KGL_Hemicube *h, int face)
 {
@@ -79,18 +101,25 @@ static const double *row_coords(const KGL_Hemicube *h, int face)
 }
 
 /* Face and in-face (column, row) of a flat cell index. */
-static void cell_place(int r, int cell, int &face, int &column, int &row)
+static void cell_place(const KGL_Hemicube *h, int cell, int &face, int &column, int &row)
 {
+    const int r = h->resolution, b = h->buckets, c = r / b;
+    int bucket, rest = cell;
     if (cell < r * r) {
         face = 0;
-        column = cell / r;
-        row = cell % r;
-        return;
+        bucket = rest / (c * c);
+        column = bucket / b * c;
+        row = bucket % b * c;
+    } else {
+        rest -= r * r;
+        const int group = rest / (c * c); /* side bucket index * 4 + face - 1 */
+        face = 1 + group % 4;
+        bucket = group / 4;
+        column = bucket / (b / 2) * c;
+        row = bucket % (b / 2) * c;
     }
-    const int rest = cell - r * r, per = r * r / 2;
-    face = 1 + rest / per;
-    column = (rest % per) / (r / 2);
-    row = (rest % per) % (r / 2);
+    column += rest % (c * c) / c;
+    row += rest % c;
 }
 
 long long kgl_hemicube_bytes(int resolution)
@@ -107,25 +136,6 @@ double kgl_hemicube_delta_factor(double a, double b, double c)
 {
     const double s = a * a + b * b + c * c;
     return c / (PI * (s * s));
-}
-
-/* The accumulation order: top buckets, then each side bucket over the four faces. */
-static void build_order(KGL_Hemicube *h)
-{
-    const int r = h->resolution, b = h->buckets, c = r / b;
-    std::vector<int> &order = h->work->order;
-    order.reserve(h->cells);
-    for (int i = 0; i < b; i++)
-        for (int j = 0; j < b; j++)
-            for (int k = 0; k < c; k++)
-                for (int l = 0; l < c; l++)
-                    order.push_back((k + c * i) * r + (l + c * j));
-    for (int i = 0; i < b; i++)
-        for (int j = 0; j < b / 2; j++)
-            for (int face = 1; face < KGL_HEMICUBE_FACES; face++)
-                for (int k = 0; k < c; k++)
-                    for (int l = 0; l < c; l++)
-                        order.push_back(face_offset(r, face) + (k + c * i) * (r / 2) + (l + c * j));
 }
 
 /* Sample coordinates and normalised factors. */
@@ -145,14 +155,14 @@ static void build_factors(KGL_Hemicube *h)
         w->side_h[H] = H * a / 2.0;
     for (int U = 0; U < r; U++)
         for (int V = 0; V < r; V++)
-            h->factor[U * r + V] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
+            h->factor[cell_index(h, 0, U, V)] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
     for (int face = 1; face < KGL_HEMICUBE_FACES; face++)
         for (int W = 0; W < r; W++)
             for (int H = 0; H < r / 2; H++)
-                h->factor[face_offset(r, face) + W * (r / 2) + H] =
+                h->factor[cell_index(h, face, W, H)] =
                     kgl_hemicube_delta_factor(w->side_w[W], 10.0, w->side_h[H]);
     double total = 0.0;
-    for (int cell : w->order)
+    for (int cell = 0; cell < h->cells; cell++)
         total += h->factor[cell];
     for (int k = 0; k < h->cells; k++)
         h->factor[k] /= total;
@@ -170,6 +180,7 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     h->buckets = buckets;
     h->surface = nullptr;
     h->cells = 3 * resolution * resolution;
+    h->ray_tests = 0;
     h->factor = new (std::nothrow) double[h->cells];
     h->label = new (std::nothrow) int[h->cells];
     h->work = new (std::nothrow) KGL_HemicubeWork();
@@ -178,8 +189,8 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
         return nullptr;
     }
     try {
-        build_order(h);
         build_factors(h);
+        h->work->dirty.assign(h->cells / ((resolution / buckets) * (resolution / buckets)), 0);
     } catch (const std::bad_alloc &) {
         kgl_hemicube_free(h);
         return nullptr;
@@ -216,7 +227,11 @@ static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_Ver
     const double det = f[0] * (f[4] * f[8] - f[5] * f[7]) - f[1] * (f[3] * f[8] - f[5] * f[6]) +
                        f[2] * (f[3] * f[7] - f[4] * f[6]);
     h->work->handedness = det < 0.0 ? -1.0 : 1.0;
-    std::fill(h->label, h->label + h->cells, 0);
+    if (!h->work->clear) {
+        std::fill(h->label, h->label + h->cells, 0);
+        std::fill(h->work->dirty.begin(), h->work->dirty.end(), 0);
+    }
+    h->work->clear = false;
 }
 
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction)
@@ -235,7 +250,7 @@ void kgl_hemicube_reset(KGL_Hemicube *h)
 void kgl_hemicube_cell_point(const KGL_Hemicube *h, int cell, double point[3])
 {
     int face, column, row;
-    cell_place(h->resolution, cell, face, column, row);
+    cell_place(h, cell, face, column, row);
     const FaceAxes &fa = FACES[face];
     double local[3];
     local[fa.depth_axis] = fa.depth_sign * fa.dist;
@@ -293,12 +308,14 @@ static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f)
+/* The cull decision; distance gets the centroid's distance from the eye (the sort key). */
+static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
 {
     double v[3];
     for (int c = 0; c < 3; c++)
         v[c] = f.centroid[c] - h->eye[c];
     const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    distance = len;
     if (!(len > 0.0))
         return true;
     for (int c = 0; c < 3; c++)
@@ -311,6 +328,52 @@ static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f)
     return std::fabs(facing) <= PLANE_TOLERANCE;
 }
 
+/* Sorts (key, facet) pairs of non-negative keys, given in ascending facet order,
+ * ascending by key and then facet, as std::sort with the pairs' order would.  A stable radix sort on the keys' single-precision bits
+ * (non-decreasing in the key) leaves pairs out of order only within runs of equal
+ * single-precision keys, which an insertion pass with the exact order then fixes. */
+static void sort_pairs(std::vector<std::pair<double, int>> &v,
+                       std::vector<std::pair<double, int>> &spare,
+                       std::vector<uint32_t> &work_bits, std::vector<uint32_t> &work_spare_bits)
+{
+    const size_t n = v.size();
+    if (n < 256) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    spare.resize(n);
+    std::vector<uint32_t> &bits = work_bits, &spare_bits = work_spare_bits;
+    bits.resize(n);
+    spare_bits.resize(n);
+    for (size_t k = 0; k < n; k++) {
+        const float f = (float)v[k].first;
+        std::memcpy(&bits[k], &f, 4);
+    }
+    for (int shift = 0; shift < 32; shift += 11) {
+        size_t count[2049] = {0};
+        for (size_t k = 0; k < n; k++)
+            count[((bits[k] >> shift) & 2047) + 1]++;
+        for (int d = 0; d < 2048; d++)
+            count[d + 1] += count[d];
+        for (size_t k = 0; k < n; k++) {
+            const size_t to = count[(bits[k] >> shift) & 2047]++;
+            spare[to] = v[k];
+            spare_bits[to] = bits[k];
+        }
+        v.swap(spare);
+        bits.swap(spare_bits);
+    }
+    for (size_t k = 1; k < n; k++) {
+        const std::pair<double, int> item = v[k];
+        size_t at = k;
+        while (at > 0 && item < v[at - 1]) {
+            v[at] = v[at - 1];
+            at--;
+        }
+        v[at] = item;
+    }
+}
+
 void kgl_hemicube_sort_facets(KGL_Hemicube *h)
 {
     std::vector<std::pair<double, int>> &visit = h->work->visit;
@@ -321,7 +384,7 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h)
         kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
         visit.push_back(std::make_pair(key, (int)k));
     }
-    std::sort(visit.begin(), visit.end());
+    sort_pairs(visit, h->work->spare, h->work->bits, h->work->spare_bits);
 }
 
 int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b)
@@ -333,7 +396,8 @@ int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b)
 
 int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet)
 {
-    return culled(h, read_facet((KGL_Object *)facet)) ? 1 : 0;
+    double distance;
+    return culled(h, read_facet((KGL_Object *)facet), distance) ? 1 : 0;
 }
 
 /* ---- the ray test ------------------------------------------------------------------- */
@@ -405,7 +469,7 @@ int kgl_hemicube_ray_hits(const KGL_Hemicube *h, const KGL_Object *facet, int ce
     FacetRays fr;
     facet_rays(h, f, fr);
     int face, column, row;
-    cell_place(h->resolution, cell, face, column, row);
+    cell_place(h, cell, face, column, row);
     FaceRays fc;
     face_rays(fr, face, fc);
     double base[3];
@@ -463,12 +527,13 @@ static bool projection_bound(const FacetRays &fr, int face, double lo[2], double
 }
 
 /* Index range of coordinates origin + index * step, 0 .. count-1, that lie within
- * [lo, hi] enlarged by one step; false when none. */
+ * [lo, hi] enlarged by a thousandth of a step (far above the rounding of the bound and
+ * of the edge tolerance); false when none. */
 static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
                         int &last)
 {
-    const double a = std::floor((lo - origin) / step) - 1.0;
-    const double b = std::ceil((hi - origin) / step) + 1.0;
+    const double a = std::ceil((lo - origin) / step - BOUND_SLACK);
+    const double b = std::floor((hi - origin) / step + BOUND_SLACK);
     if (!(b >= 0.0) || !(a <= count - 1.0))
         return false;
     first = a < 0.0 ? 0 : (int)a;
@@ -501,17 +566,57 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
 {
     FaceRays fc;
     face_rays(fr, face, fc);
-    const int r = h->resolution, rows = face_rows(r, face);
+    const int c = h->resolution / h->buckets;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
-    int *cells = h->label + face_offset(r, face);
+    long long tests = 0;
     for (int col = range[0]; col <= range[1]; col++) {
         double base[3];
         column_base(fc, P[col], base);
-        int *row_cells = cells + (long)col * rows;
-        for (int row = range[2]; row <= range[3]; row++)
-            if (row_cells[row] == 0 && hits(fc, base, Q[row], fr.K))
-                row_cells[row] = label;
+        const int i = col / c, k = col % c;
+        /* the rows run through the buckets of this column, c cells each */
+        for (int j = range[2] / c; j <= range[3] / c; j++) {
+            const long block = bucket_base(h, face, i, j);
+            int *cells = h->label + block + k * c - j * c;
+            const int first = std::max(range[2], j * c), last = std::min(range[3], j * c + c - 1);
+            bool labelled = false;
+            for (int row = first; row <= last; row++)
+                if (cells[row] == 0) {
+                    tests++;
+                    if (hits(fc, base, Q[row], fr.K)) {
+                        cells[row] = label;
+                        labelled = true;
+                    }
+                }
+            if (labelled)
+                h->work->dirty[block / (c * c)] = 1;
+        }
     }
+    h->ray_tests += tests;
+}
+
+/* True when the facet lies wholly in front of the eye and its vertices' central
+ * projections fall inside the top face with two cells to spare: then only top cells
+ * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
+static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
+{
+    const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < 3; i++) {
+        const double z = fr.a[i][2];
+        if (!(z > 0.0))
+            return false;
+        const double uv[2] = {5.0 * fr.a[i][0] / z, 5.0 * fr.a[i][1] / z};
+        for (int m = 0; m < 2; m++) {
+            if (!(std::fabs(uv[m]) < limit))
+                return false;
+            lo[m] = std::min(lo[m], uv[m]);
+            hi[m] = std::max(hi[m], uv[m]);
+        }
+    }
+    if (!index_range(lo[0], hi[0], -10.0, step, h->resolution, range[0], range[1]) ||
+        !index_range(lo[1], hi[1], -10.0, step, h->resolution, range[2], range[3]))
+        range[0] = 1, range[1] = 0;
+    return true;
 }
 
 void kgl_hemicube_render(KGL_Hemicube *h)
@@ -522,12 +627,13 @@ void kgl_hemicube_render(KGL_Hemicube *h)
     w->visit.clear();
     for (int k = 0; k < total; k++) {
         HemicubeFacet &f = w->facets[k];
-        const double key = distance_from_eye(h, f.centroid);
+        double key;
+        const bool skip = culled(h, f, key);
         kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        if (!culled(h, f))
+        if (!skip)
             w->visit.push_back(std::make_pair(key, k));
     }
-    std::sort(w->visit.begin(), w->visit.end());
+    sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);
     /* The meter sees positions 1 .. total once each, culled facets' positions last:
      * its ticks depend only on that sequence. */
     int position = 0;
@@ -538,24 +644,54 @@ void kgl_hemicube_render(KGL_Hemicube *h)
         facet_rays(h, f, fr);
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
-        for (int face = 0; face < KGL_HEMICUBE_FACES; face++) {
-            int range[4];
+        int range[4];
+        if (top_only(h, fr, range)) {
+            if (range[0] <= range[1])
+                render_face(h, fr, 0, range, f.id + 1);
+            continue;
+        }
+        for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
             if (face_cells(h, fr, face, range))
                 render_face(h, fr, face, range, f.id + 1);
-        }
     }
     while (position < total)
         kgl_progress_update(++position);
     kgl_progress_finish();
 }
 
+/* Adds (and clears, when asked) the labels of the blocks that may hold one, in
+ * accumulation order. */
+static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear)
+{
+    int *label = h->label;
+    const double *factor = h->factor;
+    const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
+    std::vector<char> &dirty = h->work->dirty;
+    for (size_t block = 0; block < dirty.size(); block++) {
+        if (!dirty[block])
+            continue;
+        const long end = (long)(block + 1) * cc;
+        for (long cell = (long)block * cc; cell < end; cell++)
+            if (label[cell] != 0) {
+                if (label[cell] > 0)
+                    sums[label[cell] - 1] += factor[cell];
+                if (clear)
+                    label[cell] = 0;
+            }
+        if (clear)
+            dirty[block] = 0;
+    }
+}
+
 void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
 {
-    for (int cell : h->work->order) {
-        const int L = h->label[cell];
-        if (L > 0)
-            sums[L - 1] += h->factor[cell];
-    }
+    accumulate_blocks((KGL_Hemicube *)h, sums, false);
+}
+
+void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums)
+{
+    accumulate_blocks(h, sums, true);
+    h->work->clear = true;
 }
 
 /* ---- buckets ------------------------------------------------------------------------ */
@@ -601,7 +737,8 @@ void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
     for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
         count[face] = 0;
     const HemicubeFacet f = read_facet((KGL_Object *)facet);
-    if (culled(h, f))
+    double distance;
+    if (culled(h, f, distance))
         return;
     FacetRays fr;
     facet_rays(h, f, fr);

@@ -4,9 +4,12 @@
  * length unit) of sample cells, each with its delta form factor (all summing to 1) and a
  * label (facet id + 1 of the facet its ray sees, 0 = empty).  Top face r x r cells, each
  * side face r columns x r/2 rows, grouped in buckets of c x c cells (c = r / b).
- * Cells are held in flat arrays: face 0 (top) has index U r + V (U along e1, V along
- * e2), faces 1-4 (+e2, -e2, +e1, -e1) index W (r/2) + H (W along the face's w axis, H
- * up), at offset r^2 + (face - 1) r^2 / 2.  Rendering visits the attached surface's
+ * Faces: 0 top (columns U along e1, rows V along e2), 1-4 the sides +e2, -e2, +e1, -e1
+ * (columns W along the face's w axis, rows H up).  Cells are held in flat arrays in
+ * accumulation order: the b x b top buckets in index order (i b + j for column bucket i,
+ * row bucket j), then for each side bucket index i (b/2) + j its cells on the four side
+ * faces in turn; within a bucket, cell k c + l for its column k and row l.  Rendering
+ * visits the attached surface's
  * facets nearest first and labels every empty cell whose ray meets the facet, edges and
  * vertices included within a tolerance relative to the facet's size.  The attached
  * surface is read at attachment and must not change while attached.  Single-threaded.
@@ -32,6 +35,7 @@ struct KGL_Hemicube {
     int cells;               /* 3 r^2 */
     double *factor;          /* cells: normalised delta form factors */
     int *label;              /* cells: 0 or facet id + 1 */
+    long long ray_tests;     /* cell-facet ray tests made by rendering since creation */
     KGL_HemicubeWork *work;  /* owned: sample coordinates, accumulation order, facets */
 };
 
@@ -64,7 +68,7 @@ int kgl_hemicube_free(KGL_Hemicube *h);
 /* Does nothing; returns 0. */
 int kgl_hemicube_noop();
 
-/* Global coordinates of the sample point of cell index (flat index, see above). */
+/* Global coordinates of the sample point of a cell (flat index, see above). */
 void kgl_hemicube_cell_point(const KGL_Hemicube *h, int cell, double point[3]);
 
 /* Sort key of every attached facet := its centroid's distance from the eye; the visiting
@@ -103,9 +107,12 @@ void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
  * Shows the library progress meter over the surface's facet count. */
 void kgl_hemicube_render(KGL_Hemicube *h);
 
-/* Adds each labelled cell's factor to entry label - 1 of sums (top buckets in index
- * order, then each side bucket index over the faces +e2, -e2, +e1, -e1, cells of a
- * bucket along w then h).  sums is not cleared. */
+/* Adds each labelled cell's factor to entry label - 1 of sums, cells in accumulation
+ * order.  sums is not cleared. */
 void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
+
+/* kgl_hemicube_accumulate, clearing every label in the same pass (the next placement
+ * then has nothing to clear). */
+void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums);
 
 #endif
