@@ -11,50 +11,13 @@
 #include <vector>
 
 #include "calmor_case_builders.h"
+#include "calmor_element_fixture.h"
 #include "calmor_element_assembly.h"
 #include "calmor_tetrahedron_elements.h"
 #include "capture.h"
 #include "kfl_solver.h"
 
 namespace {
-
-/* Loads the mesh and problem, numbers the nodes and allocates the system as the
- * initialisation does; fixed nodes get `fixed_temperature`, free ones `initial`. */
-void prepare(KFL_Solver &solver, const CaseMesh &shape, const KFL_Problem &problem,
-             double fixed_temperature = 0.0, double initial = 0.0)
-{
-    solver.mesh = case_build_mesh(shape);
-    solver.problem = problem;
-    kfl_solver_compute_problem_size(solver);
-    kfl_solver_compute_bc_nodes(solver);
-    kfl_solver_compute_matrix_width(solver);
-    const int n = solver.node_count - solver.fixed_node_count;
-    solver.matrix.set_sparse(solver.conduction_width);
-    solver.matrix.resize(n, n);
-    solver.matrix.zero();
-    solver.rhs.resize(n);
-    solver.rhs.zero();
-    KGL_Vector *nodal[5] = {&solver.temperature, &solver.flux_x, &solver.flux_y, &solver.flux_z,
-                            &solver.convective_flux};
-    for (KGL_Vector *v : nodal) {
-        v->resize(solver.node_count);
-        v->zero();
-    }
-    for (int i = 0; i < solver.node_count; i++)
-        solver.temperature[i] = solver.node_equation[i] == -1 ? fixed_temperature : initial;
-}
-
-/* Runs the four assemblies with standard output captured; returns the output. */
-std::string assemble_all(KFL_Solver &solver)
-{
-    OutputCapture capture;
-    kfl_point_assemble(solver);
-    kfl_line_assemble(solver);
-    kfl_triangle_assemble(solver);
-    kfl_tetrahedra_assemble(solver);
-    capture.stop();
-    return capture.out();
-}
 
 const double UNIT_TET[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
 
@@ -82,9 +45,9 @@ TEST(CalmorElementAssembly, ScatterOrderDecidesTheSlots)
     KFL_Solver solver;
     KFL_Problem problem = case_problem(case_build_mesh(one_tetrahedron()));
     case_set_solid(problem, 'b', 0, 6.0);
-    prepare(solver, one_tetrahedron(), problem);
+    element_prepare(solver, one_tetrahedron(), problem);
     ASSERT_EQ(4, solver.conduction_width);
-    assemble_all(solver);
+    element_assemble_all(solver);
     const std::vector<int> expect[4] = {{0, 1, 2, 3}, {1, 0, 3}, {2, 0, 3}, {3, 0, 2}};
     for (int r = 0; r < 4; r++)
         EXPECT_EQ(expect[r], row_columns(solver.matrix, r)) << "row " << r;
@@ -118,8 +81,8 @@ TEST(CalmorElementAssembly, FixedNodesMoveIntoTheRightHandSide)
         case_set_solid(problem, 'b', 0, 6.0);
         case_set_temperature(problem, 'p', 0, 400.0);
         KFL_Solver solver;
-        prepare(solver, shape, problem, 400.0);
-        assemble_all(solver);
+        element_prepare(solver, shape, problem, 400.0);
+        element_assemble_all(solver);
         for (int i = 0; i < 4; i++)
             EXPECT_EQ(c.equations[(size_t)i], solver.node_equation[i]) << i;
         ASSERT_EQ((int)c.rhs.size(), solver.rhs.count);
@@ -138,13 +101,13 @@ TEST(CalmorElementAssembly, GroupLinesAndProgressBars)
     shape.point_groups = {{"lump", {0}, 1.0}};
     KFL_Problem problem = case_problem(case_build_mesh(shape));
     KFL_Solver solver;
-    prepare(solver, shape, problem);
+    element_prepare(solver, shape, problem);
     EXPECT_EQ("     group   1 of 1: # [done]\n"
               "     group   1 of 2: ### [done]\n"
               "     group   2 of 2: ### [done]\n"
               "     group   1 of 2: ####### [done]\n"
               "     group   2 of 2:  [done]\n",
-              assemble_all(solver));
+              element_assemble_all(solver));
 }
 
 TEST(CalmorElementAssembly, InsideOutTetrahedraGiveTheSameSystem)
@@ -161,10 +124,10 @@ TEST(CalmorElementAssembly, InsideOutTetrahedraGiveTheSameSystem)
     case_set_solid(problem, 'b', 0, 3.0, 2.0, 5.0);
     case_set_heat_flux(problem, 'b', 0, 1000.0);
     KFL_Solver a, b;
-    prepare(a, outward, problem, 0.0, 300.0);
-    prepare(b, inside_out, problem, 0.0, 300.0);
-    assemble_all(a);
-    assemble_all(b);
+    element_prepare(a, outward, problem, 0.0, 300.0);
+    element_prepare(b, inside_out, problem, 0.0, 300.0);
+    element_assemble_all(a);
+    element_assemble_all(b);
     const int n = a.rhs.count;
     ASSERT_EQ(n, b.rhs.count);
     double source = 0.0;
@@ -187,8 +150,8 @@ TEST(CalmorElementAssembly, LinkedDisplacementsMoveTheAssemblyNotTheRecovery)
     KFL_Problem problem = case_problem(case_build_mesh(one_tetrahedron()));
     case_set_solid(problem, 'b', 0, 6.0);
     KFL_Solver plain, moved;
-    prepare(plain, one_tetrahedron(), problem);
-    prepare(moved, one_tetrahedron(), problem);
+    element_prepare(plain, one_tetrahedron(), problem);
+    element_prepare(moved, one_tetrahedron(), problem);
     moved.link_read = true;
     moved.link_displacement_x = KGL_Vector(4);
     moved.link_displacement_y = KGL_Vector(4);
@@ -199,8 +162,8 @@ TEST(CalmorElementAssembly, LinkedDisplacementsMoveTheAssemblyNotTheRecovery)
         moved.link_displacement_z[i] = UNIT_TET[3 * i + 2];
         moved.temperature[i] = UNIT_TET[3 * i];
     }
-    assemble_all(plain);
-    assemble_all(moved);
+    element_assemble_all(plain);
+    element_assemble_all(moved);
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             EXPECT_NEAR(2 * kgl_matrix_value(plain.matrix, i, j), kgl_matrix_value(moved.matrix, i, j),
@@ -224,13 +187,13 @@ TEST(CalmorElementAssembly, RadiativeLoadEntersEveryFaceWhileRadiationIsOn)
     for (const bool on : {false, true}) {
         SCOPED_TRACE(on ? "radiation on" : "radiation off");
         KFL_Solver solver;
-        prepare(solver, shape, problem);
+        element_prepare(solver, shape, problem);
         solver.radiation = on;
         solver.face_patch = KGL_IntegerVector(1);
         solver.face_patch[0] = 0;
         solver.patch_radiative_load = KGL_Vector(1);
         solver.patch_radiative_load[0] = 60.0;
-        assemble_all(solver);
+        element_assemble_all(solver);
         for (int i = 0; i < 3; i++)  /* area 3, one third each */
             EXPECT_NEAR(on ? 60.0 : 0.0, solver.rhs[i], 1e-4) << i;
     }
@@ -253,7 +216,7 @@ TEST(CalmorElementAssembly, FluxCountersCountAnyNonZeroComponent)
         KFL_Problem problem = case_problem(case_build_mesh(one_tetrahedron()));
         case_set_solid(problem, 'b', 0, 2.0);
         KFL_Solver solver;
-        prepare(solver, one_tetrahedron(), problem);
+        element_prepare(solver, one_tetrahedron(), problem);
         for (int i = 0; i < 4; i++)
             solver.temperature[i] = 300 + c.gradient[0] * UNIT_TET[3 * i] +
                                     c.gradient[1] * UNIT_TET[3 * i + 1] +
@@ -290,7 +253,7 @@ TEST(CalmorElementAssembly, ConvectiveFlowIsAveragedPerNode)
     case_set_convection(problem, 'l', 0, 2.0, 300.0);
     case_set_solid(problem, 'l', 0, 1.0);
     KFL_Solver solver;
-    prepare(solver, shape, problem);
+    element_prepare(solver, shape, problem);
     for (int i = 0; i < 4; i++)
         solver.temperature[i] = 310 + 10 * i;
     KGL_IntegerVector counter(4);
