@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "kfl_error.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
+#include "kfl_path.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
-#include "kfl_stream.h"
 
 static const char *const kVisibilityKeyword = "VISIBILITY:";
 static const char *const kRadiationKeyword = "RADIATION:";

@@ -16,7 +16,7 @@
 #include "kfl_error.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
-#include "kfl_stream.h"
+#include "kfl_file.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
 

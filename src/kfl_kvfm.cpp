@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "kfl_error.h"
-#include "kfl_stream.h"
+#include "kfl_file.h"
+#include "kfl_file_replace.h"
 
 void kfl_kvfm_rows_new(int patch_count, KGL_IntegerVector *&columns, KGL_Vector *&values)
 {
