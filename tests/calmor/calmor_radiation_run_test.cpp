@@ -402,3 +402,47 @@ TEST(CalmorRadiationRun, WarningsLetTheRunGoOn)
         }
     }
 }
+
+/* A block held at 1000 K through its body group: the patches of its faces are fixed at
+ * 1000 K and a receiver facing it balances against that temperature. */
+TEST(CalmorRadiationRun, BodyHeldPatchesRadiateAtTheirTemperature)
+{
+    CaseMesh shape = case_slab(1, 1, 1, 1.0, 1.0, 1.0);
+    const int n = (int)shape.xyz.size() / 3;
+    shape.xyz.insert(shape.xyz.end(), {2.0, 0.45, 0.45, 2.0, 0.55, 0.45, 2.0, 0.45, 0.55});
+    const int face = (int)shape.faces.size() / 3;
+    shape.faces.insert(shape.faces.end(), {n, n + 2, n + 1}); /* normal -x, towards the block */
+    shape.face_groups.push_back({"receiver", {face}, 0.01});
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    kfl_problem_set_radiation(p, true);
+    kfl_problem_set_visibility(p, true);
+    kfl_problem_set_hc_resolution(p, 48);
+    kfl_problem_set_emitters(p, numbers<int>({1, 1, 0}));
+    kfl_problem_set_receivers(p, numbers<int>({0, 0, 1}));
+    kfl_problem_set_patch_sizes(p, numbers<double>({10.0, 10.0, 1e-6}));
+    kfl_problem_set_patch_angles(p, numbers<double>({45.0, 45.0, 45.0}));
+    kfl_problem_set_nliner(p, 50);
+    kfl_problem_set_cval(p, 1e-12);
+    p.atemp = 300.0;
+    case_set_temperature(p, 'b', 0, 1000.0);
+    case_set_solid(p, 'b', 0, 1.0);
+    for (int g = 0; g < 3; g++)
+        case_set_material(p, 'f', g, "black", {{"Thermal Conductivity", 1.0}, {"Emissivity", 1.0}});
+    case_set_convection(p, 'f', 2, 10.0, 300.0);
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(case_write(dir, "case", mesh, p, wanted_results()));
+    const ProgramRun run = run_case(dir);
+    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+
+    KFL_ViewFactorMatrix vf;
+    ASSERT_EQ(0, kfl_view_factor_matrix_read(vf, dir + "/case.kvfm"));
+    const int receiver = vf.facet_patch[face];
+    const double F = kfl_view_factor_matrix_row_sum(vf, receiver);
+    EXPECT_GT(F, 0.05);
+    const double root = receiver_root(10.0, 300.0, F, 1000.0, 300.0);
+    EXPECT_GT(root, 400.0);
+    const KGL_Vector T = kfl_results_get_values(read_results(dir + "/case.kres"), 1);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(root, T[n + k], 1e-6 * root) << "node " << k;
+}
