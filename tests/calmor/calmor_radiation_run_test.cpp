@@ -116,6 +116,21 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
+/* A row of the 77-wide report box with the text from column 2. */
+std::string box_row(const std::string &text)
+{
+    return " | " + text + std::string(73 - text.size(), ' ') + "|\n";
+}
+
+const char *const kTableHead =
+    " +--------------------------------------------------------------------------+\n"
+    " |                 RADIATIVE HEAT-TRANSFER EQUATION SYSTEM                  |\n"
+    " +-------------+----------------------------------+-------------------------+\n"
+    " |  iteration  |            TEMPERATURE           |       CONVERGENCE       |\n"
+    " | curr   max  |   Average    Minimum    Maximum  |    error       trend    |\n"
+    " +-------------+----------------------------------+-------------------------+\n"
+    " |   1 of 50   | ";
+
 /* The root of a black receiver's balance h (a - T) - sigma T^4 + sigma sum F Th^4 +
  * (1 - s) sigma Ta^4 = 0, by bisection. */
 double receiver_root(double h, double a, double F, double Th, double Ta)
@@ -144,8 +159,12 @@ TEST(CalmorRadiationRun, FirstRunComputesNextRunLoads)
 
     const ProgramRun first = run_case(dir);
     ASSERT_EQ(0, first.exit_code) << first.out << first.err;
-    EXPECT_TRUE(contains(first.out, "View-factor file: case.kvfm")) << first.out;
-    EXPECT_TRUE(contains(first.out, "calculated")) << first.out;
+    EXPECT_TRUE(contains(first.out, box_row("Radiation:        yes") +
+                                        box_row("View-factor file: case.kvfm") +
+                                        box_row("                  calculated")))
+        << first.out;
+    EXPECT_TRUE(contains(first.out, box_row("Number of patches:        5") + box_row("")));
+    EXPECT_TRUE(contains(first.out, kTableHead)) << first.out;
     EXPECT_TRUE(contains(first.out, " Saving view-factor matrix file: ")) << first.out;
     EXPECT_TRUE(contains(first.out, "RADIATIVE HEAT-TRANSFER EQUATION SYSTEM"));
     ASSERT_FALSE(read_file_bytes(dir + "/case.kvfm").empty());
@@ -156,7 +175,9 @@ TEST(CalmorRadiationRun, FirstRunComputesNextRunLoads)
     const std::string kvfm = read_file_bytes(dir + "/case.kvfm");
     const ProgramRun second = run_case(dir);
     ASSERT_EQ(0, second.exit_code) << second.out << second.err;
-    EXPECT_TRUE(contains(second.out, "loaded")) << second.out;
+    EXPECT_TRUE(contains(second.out, box_row("View-factor file: case.kvfm") +
+                                         box_row("                  loaded")))
+        << second.out;
     EXPECT_TRUE(contains(second.out, " Loading view factors from file \"case.kvfm\"\n"))
         << second.out;
     EXPECT_FALSE(contains(second.out, "VIEW-FACTOR CALCULATION"));
