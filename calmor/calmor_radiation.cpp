@@ -4,13 +4,12 @@
  */
 #include "calmor_radiation.h"
 
-#include "calmor_patch_balance.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "calmor_patch_balance.h"
 #include "kfl_log.h"
 #include "kfl_problem_type.h"
 #include "kfl_solver.h"
