@@ -6,7 +6,8 @@
  * memory is its own): the first run computes and stores the view factors, the second
  * loads them.  Prints per run the wall-clock seconds of the initialisation (view
  * factors included), the radiation iteration, the conduction solve and the results
- * file, the radiation passes and the peak resident memory.
+ * file, the processor seconds of the whole run, the radiation passes and the peak
+ * resident memory.
  * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution]]]
  * (defaults 60 30 27 200: 7,200 and 10,206 faces).
  */
@@ -32,6 +33,7 @@ namespace {
 struct Phases {
     double init = 0, radiation = 0, conduction = 0, write = 0;
     int passes = 0;
+    double cpu = 0;  /* processor seconds of the whole run */
     long peak_kb = 0;
     bool ok = false;
 };
@@ -88,6 +90,8 @@ Phases run_phases(const std::string &dir, const std::string &stem)
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     ph.peak_kb = usage.ru_maxrss;
+    ph.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+             usage.ru_stime.tv_usec * 1e-6;
     std::ifstream in(out_path);
     std::stringstream text;
     text << in.rdbuf();
@@ -106,8 +110,8 @@ Phases run_child(const std::string &dir, const std::string &stem)
         const Phases ph = run_phases(dir, stem);
         FILE *f = std::fopen(numbers.c_str(), "w");
         if (f != nullptr) {
-            std::fprintf(f, "%d %.6f %.6f %.6f %.6f %d %ld\n", ph.ok ? 1 : 0, ph.init,
-                         ph.radiation, ph.conduction, ph.write, ph.passes, ph.peak_kb);
+            std::fprintf(f, "%d %.6f %.6f %.6f %.6f %d %ld %.6f\n", ph.ok ? 1 : 0, ph.init,
+                         ph.radiation, ph.conduction, ph.write, ph.passes, ph.peak_kb, ph.cpu);
             std::fclose(f);
         }
         _exit(0);
@@ -118,8 +122,8 @@ Phases run_child(const std::string &dir, const std::string &stem)
     int ok = 0;
     FILE *f = std::fopen(numbers.c_str(), "r");
     if (f != nullptr) {
-        if (std::fscanf(f, "%d %lf %lf %lf %lf %d %ld", &ok, &ph.init, &ph.radiation,
-                        &ph.conduction, &ph.write, &ph.passes, &ph.peak_kb) == 7)
+        if (std::fscanf(f, "%d %lf %lf %lf %lf %d %ld %lf", &ok, &ph.init, &ph.radiation,
+                        &ph.conduction, &ph.write, &ph.passes, &ph.peak_kb, &ph.cpu) == 8)
             ph.ok = ok == 1;
         std::fclose(f);
     }
@@ -133,9 +137,10 @@ void report(const char *name, int faces, const char *run, const Phases &ph)
         return;
     }
     std::printf("%-10s %6d faces  %-6s  init %7.2f s  radiation %7.2f s (%2d passes)  "
-                "conduction %6.2f s  results %5.2f s  total %7.2f s  peak %7.1f MB\n",
+                "conduction %6.2f s  results %5.2f s  total %7.2f s  (processor %7.2f s)  "
+                "peak %7.1f MB\n",
                 name, faces, run, ph.init, ph.radiation, ph.passes, ph.conduction, ph.write,
-                ph.init + ph.radiation + ph.conduction + ph.write, ph.peak_kb / 1024.0);
+                ph.init + ph.radiation + ph.conduction + ph.write, ph.cpu, ph.peak_kb / 1024.0);
     std::fflush(stdout);
 }
 
