@@ -4,7 +4,8 @@
  * restarted GMRES for a fixed number of cycles (tolerance 0, silent callback), so the
  * time measures the cost per sweep rather than a convergence rate; and the sparse
  * product on the conduction system of a cube of tetrahedra (up to 76^3 cells, 456,533
- * nodes), the literal slot walk against the compressed-row view.  Run by hand.
+ * nodes), the literal slot walk against the compressed-row view; the profile LU of the
+ * cube's system (factorisation and solve) for small cubes.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include "kgl_laplacian.h"
 #include "kgl_operators.h"
 #include "kgl_preconditioner.h"
+#include "kgl_skyline.h"
 
 namespace {
 
@@ -174,6 +176,18 @@ void BM_CgTetCube(benchmark::State &state)
     run(state, sys.A, KGL_SOLVER_CG, CG_ITERATIONS, 0);
 }
 
+void BM_SkylineLuTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    KGL_Vector x;
+    for (auto _ : state) {
+        if (!kgl_skyline_solve_system(sys.A, sys.b, x))
+            state.SkipWithError("profile does not fit");
+        benchmark::DoNotOptimize(x.elements);
+    }
+    state.counters["unknowns"] = sys.A.rows;
+}
+
 } // namespace
 
 BENCHMARK(BM_CgLaplacian1D)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -185,3 +199,5 @@ BENCHMARK(BM_GmresLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::k
 BENCHMARK(BM_ProductLiteralTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductCompressedTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
+/* Profile LU: node order x fastest, so the profile is about cells^2 wide. */
+BENCHMARK(BM_SkylineLuTetCube)->Arg(10)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);

@@ -26,7 +26,9 @@ int calmor_main(int argc, const char *const *argv)
     if (!kfl_solver_initialize(solver))
         return 1;
     kfl_solver_print_problem_info(solver);
-    const bool solved = kfl_solver_solve(solver, 0);
+    bool link_written = true;
+    if (!kfl_solver_solve(solver, 0, link_written))
+        return 1;
     /* A failed link write is reported by the solve; the results file is still written
      * before the run ends with its failure code. */
     if (!kfl_solver_write_results(solver, 0)) {
@@ -35,7 +37,7 @@ int calmor_main(int argc, const char *const *argv)
                                 solver.results_file + "\"\n");
         return 1;
     }
-    if (!solved)
+    if (!link_written)
         return 1;
     calmor_print_exit_banner();
     if (solver.wait_on_exit) {

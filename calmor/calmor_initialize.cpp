@@ -17,20 +17,14 @@
 
 #include "calmor_entry.h"
 #include "calmor_radiation_setup.h"
-#include "kfl_boundary_condition.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
-#include "kfl_mesh_measure.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
-#include "kfl_solver.h"
 #include "kfl_path.h"
+#include "kfl_solver.h"
 
 namespace {
-
-const int BC_CONVECTION = 2;
-const int VAR_CONVECTION_COEFFICIENT = 2;
-const int VAR_TEMPERATURE = 1;
 
 void progress(const char *text)
 {
@@ -262,7 +256,14 @@ bool check_measures(const KFL_Solver &solver)
         int p[4];
         for (int k = 0; k < 4; k++)
             p[k] = mesh.bodies_all(e, k);
-        const double volume = std::fabs(kfl_mesh_body_volume(mesh, e));
+        double d[3][3];
+        for (int k = 0; k < 3; k++)
+            for (int c = 0; c < 3; c++)
+                d[k][c] = x(p[k + 1], c) - x(p[0], c);
+        /* Six times the volume: the triple product of the edges from node 0. */
+        const double volume = std::fabs(d[0][0] * (d[1][1] * d[2][2] - d[1][2] * d[2][1]) -
+                                        d[0][1] * (d[1][0] * d[2][2] - d[1][2] * d[2][0]) +
+                                        d[0][2] * (d[1][0] * d[2][1] - d[1][1] * d[2][0]));
         const double scale = distance(x, p[0], p[1]) * distance(x, p[0], p[2]) *
                              distance(x, p[0], p[3]);
         if (!(volume > eps * scale)) {
@@ -408,9 +409,13 @@ bool check_system_size(const KFL_Solver &solver)
 void allocate(KFL_Solver &solver)
 {
     const int n = solver.node_count - solver.fixed_node_count;
+    /* A resize to a new size leaves every slot free and every value 0 already. */
+    const bool same_size = solver.matrix.rows == n && solver.matrix.cols == n &&
+                           solver.matrix.sparse && solver.matrix.bandwidth == solver.conduction_width;
     solver.matrix.set_sparse(solver.conduction_width);
     solver.matrix.resize(n, n);
-    solver.matrix.zero();
+    if (same_size)
+        solver.matrix.zero();
     solver.rhs.resize(n);
     solver.rhs.zero();
     solver.solution.resize(n);

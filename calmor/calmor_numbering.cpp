@@ -6,6 +6,7 @@
  * all element kinds, so no coupling is lost in a full row.
  */
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "calmor_radiation_setup.h"
@@ -93,7 +94,8 @@ int element_count_width(const KFL_Solver &solver)
 
 /* The largest number of distinct free columns in the row of a free node, over the
  * lines, triangles and tetrahedra together (the diagonal included).  Node to element
- * incidence in compressed rows, then one marker pass per node. */
+ * incidence in compressed rows (elements numbered lines, then triangles, then
+ * tetrahedra), then one marker pass per node. */
 int adjacency_width(const KFL_Solver &solver)
 {
     const int n = solver.node_count;
@@ -101,39 +103,59 @@ int adjacency_width(const KFL_Solver &solver)
         return 0;
     const KGL_IntegerMatrix *tables[3] = {&solver.mesh.lines_all, &solver.mesh.faces_all,
                                           &solver.mesh.bodies_all};
-    std::vector<long long> start(static_cast<size_t>(n) + 1, 0);
+    long long total = 0;
     for (const KGL_IntegerMatrix *t : tables)
+        total += (long long)t->rows * t->cols;
+    if (total == 0)
+        return 1;
+    /* Incidences beyond the int range belong to meshes whose system the size check
+     * refuses; their rows are as wide as the node count allows. */
+    if (total > 2147483647LL)
+        return n;
+    std::vector<int> start(static_cast<size_t>(n) + 2, 0);
+    for (const KGL_IntegerMatrix *t : tables) {
+        const int *ids = t->values.elements;
+        const long long count = (long long)t->rows * t->cols;
+        for (long long k = 0; k < count; k++)
+            start[static_cast<size_t>(ids[k]) + 2]++;
+    }
+    for (int i = 0; i < n; i++)
+        start[static_cast<size_t>(i) + 2] += start[static_cast<size_t>(i) + 1];
+    /* start[i + 1] is the next free place of node i while filling; afterwards
+     * start[i] .. start[i + 1] hold node i's elements. */
+    std::unique_ptr<int[]> incidence(new int[static_cast<size_t>(total)]);
+    int base = 0;
+    for (const KGL_IntegerMatrix *t : tables) {
         for (int e = 0; e < t->rows; e++)
             for (int c = 0; c < t->cols; c++)
-                start[static_cast<size_t>((*t)(e, c)) + 1]++;
-    for (int i = 0; i < n; i++)
-        start[static_cast<size_t>(i) + 1] += start[static_cast<size_t>(i)];
-    /* Each incidence records (table, element). */
-    std::vector<int> inc_table(static_cast<size_t>(start[static_cast<size_t>(n)]));
-    std::vector<int> inc_element(inc_table.size());
-    std::vector<long long> fill(start.begin(), start.end() - 1);
-    for (int k = 0; k < 3; k++) {
-        const KGL_IntegerMatrix *t = tables[k];
-        for (int e = 0; e < t->rows; e++)
-            for (int c = 0; c < t->cols; c++) {
-                const size_t at = static_cast<size_t>(fill[static_cast<size_t>((*t)(e, c))]++);
-                inc_table[at] = k;
-                inc_element[at] = e;
-            }
+                incidence[static_cast<size_t>(start[static_cast<size_t>((*t)(e, c)) + 1]++)] =
+                    base + e;
+        base += t->rows;
     }
+    const int line_end = tables[0]->rows, face_end = line_end + tables[1]->rows;
     std::vector<int> marker(static_cast<size_t>(n), -1);
+    const int *equation = solver.node_equation.elements;
     int widest = 0;
     for (int i = 0; i < n; i++) {
-        if (solver.node_equation[i] < 0)
+        if (equation[i] < 0)
             continue;
         marker[static_cast<size_t>(i)] = i;
         int distinct = 1;
-        for (long long a = start[static_cast<size_t>(i)]; a < start[static_cast<size_t>(i) + 1]; a++) {
-            const KGL_IntegerMatrix *t = tables[inc_table[static_cast<size_t>(a)]];
-            const int e = inc_element[static_cast<size_t>(a)];
+        for (int a = start[static_cast<size_t>(i)]; a < start[static_cast<size_t>(i) + 1]; a++) {
+            int e = incidence[static_cast<size_t>(a)];
+            const KGL_IntegerMatrix *t = tables[2];
+            if (e < line_end) {
+                t = tables[0];
+            } else if (e < face_end) {
+                t = tables[1];
+                e -= line_end;
+            } else {
+                e -= face_end;
+            }
+            const int *nodes = t->values.elements + (size_t)e * t->cols;
             for (int c = 0; c < t->cols; c++) {
-                const int j = (*t)(e, c);
-                if (solver.node_equation[j] < 0 || marker[static_cast<size_t>(j)] == i)
+                const int j = nodes[c];
+                if (equation[j] < 0 || marker[static_cast<size_t>(j)] == i)
                     continue;
                 marker[static_cast<size_t>(j)] = i;
                 distinct++;

@@ -85,8 +85,8 @@ int kfl_point_recover_convective_flux(KFL_Solver &solver)
             calmor_element_nodes(mesh.points_all, calmor_group_member(mesh.point_groups, g, k), 1,
                                  nodes);
             const int n = nodes[0];
-            const double u =
-                (group.surface * group.convection) * (solver.temperature.elements[n] - group.ambient);
+            const double difference = solver.temperature.elements[n] - group.ambient;
+            const double u = (group.surface * group.convection) * difference;
             sum.elements[n] += u;
             if (u != 0.0)
                 count.elements[n] += 1;

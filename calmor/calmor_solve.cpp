@@ -16,8 +16,8 @@
 #include "kfl_problem_type.h"
 #include "kfl_solver.h"
 #include "kgl_iterative.h"
-#include "kgl_lu.h"
 #include "kgl_preconditioner.h"
+#include "kgl_skyline.h"
 
 namespace {
 
@@ -114,7 +114,8 @@ void solve_iteratively(KFL_Solver &solver, int matrix_solver)
     kgl_iterative_solver_destroy(iterative);
 }
 
-void solve_system(KFL_Solver &solver)
+/* False when the LU factors do not fit in memory: nothing is solved. */
+bool solve_system(KFL_Solver &solver)
 {
     kgl_timer_start(solver.timer);
     log3("\n");
@@ -122,10 +123,17 @@ void solve_system(KFL_Solver &solver)
     log3("\n");
     const int matrix_solver = kfl_problem_get_matrix_solver(solver.problem);
     if (solver.rhs.count > 0) {
-        if (matrix_solver == MATRIX_SOLVER_LU)
-            kgl_lu_solve(solver.matrix, solver.rhs, solver.solution);
-        else
+        if (matrix_solver == MATRIX_SOLVER_LU) {
+            /* Factorised within each row's profile: the dense factorisation's numbers. */
+            if (!kgl_skyline_solve_system(solver.matrix, solver.rhs, solver.solution)) {
+                log_error("the LU factors of the " + std::to_string(solver.rhs.count) +
+                          " unknowns do not fit in memory; the conjugate gradient "
+                          "(MATRIX_SOLVER 1) needs no factors\n");
+                return false;
+            }
+        } else {
             solve_iteratively(solver, matrix_solver);
+        }
     }
     for (int node = 0; node < solver.node_count; node++) {
         const int eq = solver.node_equation[node];
@@ -133,6 +141,7 @@ void solve_system(KFL_Solver &solver)
             solver.temperature[node] = solver.solution[eq];
     }
     kgl_timer_stop(solver.timer, solver.computation_time);
+    return true;
 }
 
 bool wants_fluxes(const KFL_Results &results)
@@ -234,6 +243,12 @@ void print_summary(const KFL_Solver &solver)
 
 bool kfl_solver_solve(KFL_Solver &solver, int step)
 {
+    bool link_written = true;
+    return kfl_solver_solve(solver, step, link_written);
+}
+
+bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written)
+{
     const KFL_Problem &problem = solver.problem;
     const double time = kfl_problem_get_time_step(problem) * (step - solver.first_step) +
                         kfl_problem_get_start_time(problem);
@@ -249,12 +264,13 @@ bool kfl_solver_solve(KFL_Solver &solver, int step)
     log3(" |           CONVECTION CONDUCTION HEAT-TRANSFER EQUATION SYSTEM            |\n");
     log3(RULE);
     assemble(solver);
-    solve_system(solver);
+    if (!solve_system(solver))
+        return false;
     recover_fluxes(solver);
     store_results(solver, step, time);
-    const bool linked = write_link(solver);
+    link_written = write_link(solver);
     print_summary(solver);
-    return linked;
+    return true;
 }
 
 int kfl_solver_iteration_progress(KGL_SolverProgress *progress)

@@ -154,8 +154,13 @@ void kfl_solver_print_problem_info(const KFL_Solver &solver);
 /* ---- solve and results ---------------------------------------------------------------- */
 
 /* Computes time step `step`: radiation once per run, assembly, linear solve, fluxes,
- * results record and link file, summary.  False (with a message) when the link file
- * could not be written; the results are then complete all the same. */
+ * results record and link file, summary.  False, with a message and nothing stored,
+ * when the linear system could not be solved (LU factors beyond memory).  link_written
+ * is false (with a message) when the link file was due and could not be written; the
+ * results are complete all the same. */
+bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written);
+
+/* kfl_solver_solve without the link outcome, which is reported all the same. */
 bool kfl_solver_solve(KFL_Solver &solver, int step);
 
 /* Progress callback of the conduction solve: prints the method and iteration lines at

@@ -9,10 +9,11 @@
 #include "kfl_mesh_merge.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_shoebox.h"
 #include "kgl_fill.h"
@@ -34,11 +35,14 @@ static bool node_is_finite(const KGL_Matrix &nodes, int j)
 }
 
 /* Bounding box of the finite coordinates: center and mean extent (1 when the mean
- * extent is 0 or not finite, so that a normalisation never divides by 0). */
+ * extent is 0, so that a normalisation never divides by 0).  Near the largest double,
+ * where the sum of the bounds overflows, the center is the sum of the halved bounds,
+ * and where the extent overflows the scale is a quarter of the mean extent, which
+ * cannot: finite nodes stay finite. */
 static Frame bounding_frame(const KGL_Matrix &nodes)
 {
     Frame frame;
-    double extent = 0.0;
+    double extent = 0.0, quarter_extent = 0.0;
     for (int a = 0; a < 3; a++) {
         double low = HUGE_VAL, high = -HUGE_VAL;
         for (int j = 0; j < nodes.rows; j++) {
@@ -51,10 +55,15 @@ static Frame bounding_frame(const KGL_Matrix &nodes)
         if (low > high)
             low = high = 0.0;
         frame.center[a] = (high + low) * 0.5;
+        if (!std::isfinite(frame.center[a]))
+            frame.center[a] = high * 0.5 + low * 0.5;
         extent += std::fabs(high - low);
+        quarter_extent += (high * 0.25 - low * 0.25) / 3.0;
     }
     frame.scale = extent / 3.0;
-    if (!(frame.scale > 0.0) || !std::isfinite(frame.scale))
+    if (!std::isfinite(frame.scale))
+        frame.scale = quarter_extent;
+    if (!(frame.scale > 0.0))
         frame.scale = 1.0;
     return frame;
 }
@@ -177,13 +186,13 @@ void kfl_mesh_merge_nodes(KFL_Mesh &mesh, double tolerance)
     kfl_mesh_shoeboxes_nodes(mesh, count, boxes);
     KGL_IntegerVector map(n);
     kgl_integer_vector_fill(-1, map);
-    printf("\nFINDING IDENTICAL NODES INSIDE SHOE-BOXES\n");
+    kfl_console_print("\nFINDING IDENTICAL NODES INSIDE SHOE-BOXES\n");
     int next = 0;
     std::vector<CellEntry> grid;
     for (int i = 1; i <= count; i++) {
         merge_box(boxes[i - 1], nodes, tolerance, map, next, grid);
         if (i % 10 == 0)
-            printf("   Shoe-box [%d of %d : %d] ... done\n", i, count, boxes[i - 1].ids.count);
+            kfl_console_print("   Shoe-box [%d of %d : %d] ... done\n", i, count, boxes[i - 1].ids.count);
     }
     delete[] boxes;
     /* Nodes that no box decided keep a node of their own. */
@@ -199,15 +208,19 @@ void kfl_mesh_merge_nodes(KFL_Mesh &mesh, double tolerance)
     kgl_matrix_assign(nodes, merged);
     for (int j = 0; j < nodes.rows; j++)
         for (int a = 0; a < 3; a++) {
+            const double x = nodes(j, a);
             nodes(j, a) = frame.scale * nodes(j, a);
             nodes(j, a) = frame.center[a] + nodes(j, a);
+            /* Near the largest double the way back may round past it. */
+            if (std::isinf(nodes(j, a)) && std::isfinite(x))
+                nodes(j, a) = std::copysign(DBL_MAX, nodes(j, a));
         }
     renumber(mesh.faces_all, map);
     renumber(mesh.bodies_all, map);
     renumber(mesh.lines_all, map);
     renumber(mesh.points_all, map);
 
-    printf("FINDING IDENTICAL NODES INSIDE SHOE-BOXES IS DONE\n");
-    printf("RESULT: %d nodes were merged\n", n - next);
+    kfl_console_print("FINDING IDENTICAL NODES INSIDE SHOE-BOXES IS DONE\n");
+    kfl_console_print("RESULT: %d nodes were merged\n", n - next);
     mesh.unchanged = false;
 }

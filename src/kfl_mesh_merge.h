@@ -17,7 +17,8 @@ struct KFL_Mesh;
  * is below tolerance (a node joins the first node it is met with, not a chain).  Nodes
  * that no box decides (a coordinate that is not a number, or tolerance not above 0) get
  * ids of their own after the others, in ascending old id.  A merged node takes the
- * coordinates of its highest old id, moved and scaled there and back.  faces_all,
+ * coordinates of its highest old id, moved and scaled there and back; finite
+ * coordinates come out finite, also near the largest double.  faces_all,
  * bodies_all, lines_all and points_all are renumbered; unchanged becomes false.  The
  * only caller passes 1e-10. */
 void kfl_mesh_merge_nodes(KFL_Mesh &mesh, double tolerance);

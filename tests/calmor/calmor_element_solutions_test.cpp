@@ -21,13 +21,9 @@ double fin_profile(double x, double len, double m, double t0, double tinf)
     return tinf + (t0 - tinf) * std::cosh(m * (len - x)) / std::cosh(m * len);
 }
 
-} // namespace
-
-TEST(CalmorElementSolutions, BarFinFollowsTheCoshProfile)
+/* n line elements along x from 0 to len in one group "fin" of cross-section area. */
+CaseMesh straight_bar(int n, double len, double area)
 {
-    /* m^2 = h P / (k A) with P = sqrt(A). */
-    const int n = 40;
-    const double len = 0.1, area = 1e-4, k = 200, h = 100, t0 = 400, tinf = 300;
     CaseMesh bar;
     CaseGroup lines{"fin", {}, area};
     for (int i = 0; i <= n; i++)
@@ -37,6 +33,40 @@ TEST(CalmorElementSolutions, BarFinFollowsTheCoshProfile)
         lines.members.push_back(i);
     }
     bar.line_groups = {lines};
+    return bar;
+}
+
+/* A len x width strip in the plane z = 0 of nx x ny cells, two triangles each, in one
+ * face group "fin" of the thickness; node (i, j) is i + (nx + 1) j. */
+CaseMesh flat_strip(int nx, int ny, double len, double width, double thickness)
+{
+    CaseMesh strip;
+    auto id = [&](int i, int j) { return i + (nx + 1) * j; };
+    for (int j = 0; j <= ny; j++)
+        for (int i = 0; i <= nx; i++)
+            strip.xyz.insert(strip.xyz.end(), {len * i / nx, width * j / ny, 0.0});
+    CaseGroup faces{"fin", {}, thickness};
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++) {
+            const int tri[2][3] = {{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
+                                   {id(i, j), id(i + 1, j + 1), id(i, j + 1)}};
+            for (const auto &tr : tri) {
+                faces.members.push_back((int)strip.faces.size() / 3);
+                strip.faces.insert(strip.faces.end(), tr, tr + 3);
+            }
+        }
+    strip.face_groups = {faces};
+    return strip;
+}
+
+} // namespace
+
+TEST(CalmorElementSolutions, BarFinFollowsTheCoshProfile)
+{
+    /* m^2 = h P / (k A) with P = sqrt(A). */
+    const int n = 40;
+    const double len = 0.1, area = 1e-4, k = 200, h = 100, t0 = 400, tinf = 300;
+    CaseMesh bar = straight_bar(n, len, area);
     bar.points = {0};
     bar.point_groups = {{"base", {0}, 0.0}};
     KFL_Problem problem = case_problem(case_build_mesh(bar));
@@ -57,22 +87,8 @@ TEST(CalmorElementSolutions, ShellFinConvectsOnOneSide)
     /* A strip of triangles: m^2 = h / (k t), not 2 h / (k t). */
     const int nx = 40, ny = 2;
     const double len = 0.1, width = 0.02, t = 0.002, k = 200, h = 100, t0 = 400, tinf = 300;
-    CaseMesh strip;
+    CaseMesh strip = flat_strip(nx, ny, len, width, t);
     auto id = [&](int i, int j) { return i + (nx + 1) * j; };
-    for (int j = 0; j <= ny; j++)
-        for (int i = 0; i <= nx; i++)
-            strip.xyz.insert(strip.xyz.end(), {len * i / nx, width * j / ny, 0.0});
-    CaseGroup faces{"fin", {}, t};
-    for (int j = 0; j < ny; j++)
-        for (int i = 0; i < nx; i++) {
-            const int tri[2][3] = {{id(i, j), id(i + 1, j), id(i + 1, j + 1)},
-                                   {id(i, j), id(i + 1, j + 1), id(i, j + 1)}};
-            for (const auto &tr : tri) {
-                faces.members.push_back((int)strip.faces.size() / 3);
-                strip.faces.insert(strip.faces.end(), tr, tr + 3);
-            }
-        }
-    strip.face_groups = {faces};
     CaseGroup base{"base", {}, 0.0};
     for (int j = 0; j <= ny; j++) {
         base.members.push_back(j);
@@ -153,5 +169,43 @@ TEST(CalmorElementSolutions, SlabWithSourceFollowsTheParabola)
             const double exact = q * x * (len - x) / (2 * k);
             EXPECT_NEAR(exact, solver.temperature[i], 1e-5 * 62.5) << "node " << i;
         }
+    }
+}
+
+TEST(CalmorElementSolutions, OneStepOfUniformHeatingInEveryKind)
+{
+    /* No condition but a heat input Q over the group, uniform start at 250 K: one step of
+     * dt raises every node by dt Q / (rho c times the group's volume). */
+    struct Case {
+        const char *name;
+        CaseMesh shape;
+        char kind;
+        double volume; /* of the whole group */
+    };
+    CaseMesh lumps;
+    lumps.xyz = {0, 0, 0, 1, 0, 0};
+    lumps.points = {0, 1};
+    lumps.point_groups = {{"lumps", {0, 1}, 2.0}};
+    const Case cases[] = {
+        {"tetrahedra", case_slab(3, 2, 1, 1.5, 1.0, 0.5), 'b', 0.75},
+        {"triangles", flat_strip(4, 2, 0.4, 0.2, 0.01), 'f', 0.4 * 0.2 * 0.01},
+        {"lines", straight_bar(5, 0.5, 1e-4), 'l', 0.5 * 1e-4},
+        {"points", lumps, 'p', 2 * 2.0},
+    };
+    const double heat = 80.0, rho = 2.0, c = 5.0, dt = 3.0, t0 = 250.0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        KFL_Problem problem = case_problem(case_build_mesh(k.shape));
+        kfl_problem_set_transient(problem, true);
+        kfl_problem_set_time_step(problem, dt);
+        case_set_solid(problem, k.kind, 0, 7.0, rho, c);
+        /* A body's flux is per unit volume; the other kinds spread the group's total. */
+        case_set_heat_flux(problem, k.kind, 0, k.kind == 'b' ? heat / k.volume : heat);
+        KFL_Solver solver;
+        element_prepare(solver, k.shape, problem, 0.0, t0);
+        element_solve(solver);
+        const double expect = t0 + dt * heat / (rho * c * k.volume);
+        for (int i = 0; i < solver.node_count; i++)
+            EXPECT_NEAR(expect, solver.temperature[i], 1e-9 * expect) << "node " << i;
     }
 }

@@ -5,6 +5,7 @@
  */
 #include "kgl_iterative.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -949,6 +950,86 @@ TEST(KglIterative, LaplacianCgGmresAndLuAgree)
         EXPECT_NEAR(x_lu[i], xs[i], 1e-6);
         EXPECT_NEAR(x_cg[i], x_lu[i], 1e-6);
         EXPECT_NEAR(x_gm[i], x_lu[i], 1e-6);
+    }
+}
+
+/* The radiosity system I - diag(1 - e) F of n patches: view factors F >= 0 with rows
+ * summing below 1 and F_ii = 0, emissivities in (0.1, 0.9).  Diagonally dominant and
+ * not symmetric.  Slots are taken in a scrambled column order. */
+KGL_Matrix radiosity_matrix(int n)
+{
+    KGL_Matrix a = sparse(n, n, 7);
+    for (int i = 0; i < n; i++) {
+        const double e = 0.1 + 0.8 * (0.5 + 0.5 * std::sin(1.7 * i));
+        const int cols[6] = {(i + 5) % n, (i + 1) % n, (i + 11) % n,
+                             (i + n - 1) % n, (i + 3) % n, (i + 17) % n};
+        const double f[6] = {0.05, 0.3, 0.1, 0.25, 0.15, 0.12}; /* sum 0.97 */
+        for (int k = 0; k < 6; k++)
+            a(i, cols[k]) += -(1.0 - e) * f[k] * (1.0 + 0.01 * ((i + k) % 3));
+        a(i, i) += 1.0;
+    }
+    return a;
+}
+
+/* Steady convection-diffusion on a line, upwind: tridiag(-1 - peclet, 2 + peclet, -1). */
+KGL_Matrix upwind_matrix(int n, double peclet)
+{
+    KGL_Matrix a = sparse(n, n, 3);
+    for (int i = 0; i < n; i++) {
+        if (i + 1 < n)
+            a(i, i + 1) = -1.0;
+        a(i, i) = 2.0 + peclet;
+        if (i > 0)
+            a(i, i - 1) = -1.0 - peclet;
+    }
+    return a;
+}
+
+struct NonSymmetricCase {
+    const char *name;
+    KGL_Matrix (*make)();
+    int inner;
+};
+static const NonSymmetricCase kNonSymmetric[] = {
+    {"radiosity I - diag(1 - e) F", [] { return radiosity_matrix(80); }, 10},
+    {"radiosity, short restarts", [] { return radiosity_matrix(80); }, 2},
+    {"upwind convection-diffusion", [] { return upwind_matrix(60, 3.0); }, 30},
+    {"scrambled slots, stored zero", [] { return scrambled_matrix(60, false); }, 8},
+};
+
+TEST(KglIterative, GmresMatchesLuOnNonSymmetricSystems)
+{
+    for (const NonSymmetricCase &c : kNonSymmetric) {
+        SCOPED_TRACE(c.name);
+        const KGL_Matrix a = c.make();
+        const int n = a.rows;
+        /* Not symmetric, or the case proves nothing. */
+        double asym = 0.0;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                asym = std::max(asym, std::fabs(a(i, j) - a(j, i)));
+        ASSERT_GT(asym, 0.01);
+
+        KGL_Vector b(n);
+        for (int i = 0; i < n; i++)
+            b[i] = 1.0 + 0.5 * std::cos(0.9 * i) + (i == n - 1 ? 3.0 : 0.0);
+        KGL_Vector x_lu;
+        kgl_lu_solve(a, b, x_lu);
+
+        KGL_Preconditioner P;
+        KGL_IterativeSolver s;
+        KGL_Vector x;
+        run_solve(s, KGL_SOLVER_GMRES, 200, c.inner, 1e-11, P, a, b, x);
+        ASSERT_FALSE(g_reports.empty());
+        EXPECT_TRUE(g_reports.back().converged);
+        EXPECT_LT(g_reports.back().error, 1e-10f);
+        double scale = 0.0;
+        for (int i = 0; i < n; i++)
+            scale = std::max(scale, std::fabs(x_lu[i]));
+        for (int i = 0; i < n; i++)
+            ASSERT_NEAR(x[i], x_lu[i], 1e-9 * scale) << i;
+        /* The residual of the answer, not only the reported one. */
+        EXPECT_LT(kgl_residual_norm(a, b, x), 1e-10);
     }
 }
 

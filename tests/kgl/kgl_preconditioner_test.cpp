@@ -157,10 +157,11 @@ TEST(KglPreconditioner, PointJacobiDividesByClampedDiagonal)
 TEST(KglPreconditioner, NoneAndUnknownTypesCopyTheResidual)
 {
     const KGL_Matrix a = numbered_matrix(3);
+    /* Every element non-zero, the last included: a copy that stops one short shows. */
     KGL_Vector r(3);
     r[0] = 1.5;
     r[1] = -2.0;
-    r[2] = 0.0;
+    r[2] = 4.25;
     for (int type : {0, 6, 99, -4}) {
         SCOPED_TRACE(type);
         KGL_Preconditioner P;

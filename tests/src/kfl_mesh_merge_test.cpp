@@ -7,6 +7,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -68,6 +69,11 @@ TEST(KflMeshMerge, CoincidentNodesMergeAndDistantOnesStay)
         {"all apart", {0, 0, 0, 1, 0, 0, 0, 1, 0}, 1e-10, 3},
         /* a-b and b-c within the tolerance, a-c not: b joins a, c stays alone */
         {"chain", {0, 0, 0, 1, 1, 1, 0.6e-10, 0, 0, 1.2e-10, 0, 0}, 1.0e-10, 3},
+        /* a unit box centred on the origin: the normalisation changes no coordinate */
+        {"exactly at the tolerance", {-0.5, -0.5, -0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0.125, 0.125, 0},
+         0.25, 4},
+        {"just inside the tolerance", {-0.5, -0.5, -0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0.125, 0.125, 0},
+         std::nextafter(0.25, 1.0), 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,6 +156,40 @@ TEST(KflMeshMerge, InputsThatCannotBeNormalised)
                     EXPECT_DOUBLE_EQ(x, m.nodes(row, a));
             }
         }
+    }
+}
+
+/* Coordinates near the largest double: the frame must not overflow. */
+TEST(KflMeshMerge, CoordinatesNearTheLargestDoubleStayFinite)
+{
+    struct Case {
+        const char *name;
+        std::vector<double> xyz;
+        int nodes_after;
+    };
+    const Case cases[] = {
+        {"spanning both signs", {1e308, 1e308, 1e308, -1e308, -1e308, -1e308, 1e308, 1e308, 1e308,
+                                 1.7e308, -1.7e308, 0}, 3},
+        {"all near the largest", {1.7e308, 1.7e308, 1.7e308, 1.79e308, 1.7e308, 1.7e308,
+                                  1.7e308, 1.7e308, 1.7e308}, 2},
+        {"at the largest", {DBL_MAX, DBL_MAX, -DBL_MAX, -DBL_MAX, -DBL_MAX, DBL_MAX,
+                            DBL_MAX, 0, 0}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = (int)c.xyz.size() / 3;
+        KFL_Mesh m = mesh_of(c.xyz, {0, 1, n - 1});
+        kgl_integer_matrix_resize(m.points_all, n, 1);
+        for (int j = 0; j < n; j++)
+            m.points_all(j, 0) = j;
+        merge(m, 1e-10);
+        ASSERT_EQ(c.nodes_after, m.nodes.rows);
+        for (int j = 0; j < n; j++)
+            for (int a = 0; a < 3; a++) {
+                const double x = c.xyz[3 * j + a], y = m.nodes(m.points_all(j, 0), a);
+                ASSERT_TRUE(std::isfinite(y)) << "node " << j << " axis " << a;
+                EXPECT_LE(std::fabs(y - x), 1e-12 * std::fabs(x)) << "node " << j;
+            }
     }
 }
 

@@ -151,9 +151,9 @@ inline CaseMesh case_slab(int nx, int ny, int nz, double lx, double ly, double l
     return c;
 }
 
-/* A heat-transfer problem sized to the mesh's groups: steady, LU unless changed,
- * every group without condition and with a material "none" without properties (the
- * type's default material brings properties of its own). */
+/* A heat-transfer problem sized to the mesh's groups: steady, LU unless changed, no log
+ * file, every group without condition and with a material "none" without properties
+ * (the type's default material brings properties of its own). */
 inline KFL_Problem case_problem(const KFL_Mesh &mesh)
 {
     KFL_Problem p;
@@ -165,6 +165,7 @@ inline KFL_Problem case_problem(const KFL_Mesh &mesh)
     kfl_problem_set_matrix_solver(p, 2);
     kfl_problem_set_nouter(p, 5000);
     kfl_problem_set_cval(p, 1e-12);
+    kfl_problem_set_log_write(p, false);
     KFL_Material none;
     kfl_material_set_name(none, "none");
     for (int g = 0; g < mesh.point_groups.rows; g++)
