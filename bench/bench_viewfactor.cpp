@@ -1,7 +1,8 @@
 /*
  * bench_viewfactor.cpp -- speed and memory of the view-factor computation: two parallel
  * unit squares one apart (each nu x nu/2 cells of two triangles, one patch per face, 800
- * to 12,800 faces) and a closed unit box (12 n^2 faces), at hemicube resolution 200,
+ * to 12,800 faces) and a closed unit box (12 n^2 faces, 768 to 6,912), at hemicube
+ * resolution 200,
  * computed and written as a .kvfm file (wall time; cpu_s is the child's processor time,
  * write_s the file's share).  Each size runs in a child process, so the peak
  * memory (max resident set) is that size's alone.  Counters: seconds per eye, nanoseconds
@@ -182,5 +183,5 @@ BENCHMARK(BM_ParallelPlates)
     ->Arg(800)->Arg(3200)->Arg(7200)->Arg(12800)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_ClosedBox)
-    ->Arg(8)->Arg(16)->Arg(24)->Arg(32)
+    ->Arg(8)->Arg(16)->Arg(24)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

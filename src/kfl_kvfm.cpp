@@ -133,15 +133,9 @@ int kfl_kvfm_write(const std::string &path, int patch_count, const KGL_IntegerVe
                    const KGL_Vector *values, int facet_count,
                    const KGL_IntegerVector &facet_patch)
 {
-    if (!kfl_file_is_writable(path))
-        return KFL_ERROR_FILE_WRITE;
-    std::string temp;
-    int code;
-    if (!kfl_file_create_temp_beside(path, temp))
-        code = write_layout(path, patch_count, columns, values, facet_count, facet_patch);
-    else
-        code = kfl_file_replace_with_temp(
-            temp, path, write_layout(temp, patch_count, columns, values, facet_count, facet_patch));
+    const int code = kfl_file_write_safely(path, [&](const std::string &file) {
+        return write_layout(file, patch_count, columns, values, facet_count, facet_patch);
+    });
     return code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
 }
 

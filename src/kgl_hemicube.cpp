@@ -7,7 +7,9 @@
  * (P, Q, dist) in the face's axes, so c_i . d is evaluated from c_i's components on
  * those axes in one fixed order; the fast loop and kgl_hemicube_ray_hits share it.
  * Only cells inside the bound of the facet's central projection onto a face (clipped to
- * the eye's side of that face, enlarged by one cell) are tested.
+ * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
+ * whose projection lies well inside the top face is tested against top cells alone.
+ * Labels are cleared per block of c x c cells that rendering touched.
  */
 #include "kgl_hemicube.h"
 
@@ -27,7 +29,6 @@ static const double PI = 3.141592653589793;
 static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on the edge */
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
-static const double UNIT_SLACK = 1e-12;    /* rounding of a dot product of unit vectors */
 static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
 
 /* A facet as rendering reads it. */
@@ -127,7 +128,8 @@ long long kgl_hemicube_bytes(int resolution)
     if (resolution <= 0)
         return -1;
     const long long cells = 3LL * resolution * resolution;
-    return cells * (long long)(sizeof(double) + 2 * sizeof(int)) +
+    /* factor and label per cell, a dirty flag per block of at least 16 cells */
+    return cells * (long long)(sizeof(double) + sizeof(int)) + cells / 16 +
            (long long)sizeof(KGL_Hemicube) + (long long)sizeof(KGL_HemicubeWork) +
            2LL * resolution * (long long)sizeof(double);
 }
@@ -308,30 +310,29 @@ static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-/* The cull decision; distance gets the centroid's distance from the eye (the sort key). */
+/* The cull decision, with v = centroid - eye: nothing at the eye, behind the eye's
+ * plane (n . v < 0), facing away (normal . v > 0) or seen edge-on, its plane passing
+ * within 1e-9 |v| of the eye.  distance gets |v| when the facet is kept. */
 static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
 {
-    double v[3];
-    for (int c = 0; c < 3; c++)
-        v[c] = f.centroid[c] - h->eye[c];
-    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    distance = len;
-    if (!(len > 0.0))
-        return true;
-    for (int c = 0; c < 3; c++)
-        v[c] /= len;
-    const double ahead = h->direction[0] * v[0] + h->direction[1] * v[1] + h->direction[2] * v[2];
+    const double v[3] = {f.centroid[0] - h->eye[0], f.centroid[1] - h->eye[1],
+                         f.centroid[2] - h->eye[2]};
+    const double *n = h->frame + 6;
+    const double ahead = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
     const double facing = v[0] * f.normal[0] + v[1] * f.normal[1] + v[2] * f.normal[2];
-    if (!(ahead >= 0.0 && ahead <= 1.0 + UNIT_SLACK && facing >= -1.0 - UNIT_SLACK &&
-          facing <= 0.0))
+    const double sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(sq > 0.0) || !(ahead >= 0.0) || !(facing < 0.0) ||
+        facing * facing <= PLANE_TOLERANCE * PLANE_TOLERANCE * sq)
         return true;
-    return std::fabs(facing) <= PLANE_TOLERANCE;
+    distance = std::sqrt(sq);
+    return false;
 }
 
-/* Sorts (key, facet) pairs of non-negative keys, given in ascending facet order,
- * ascending by key and then facet, as std::sort with the pairs' order would.  A stable radix sort on the keys' single-precision bits
- * (non-decreasing in the key) leaves pairs out of order only within runs of equal
- * single-precision keys, which an insertion pass with the exact order then fixes. */
+/* Sorts (key, facet) pairs of non-negative keys (no NaN), given in ascending facet
+ * order, ascending by key and then facet, as std::sort with the pairs' order would.  A
+ * stable radix sort on the keys' single-precision bits (non-decreasing in the key) leaves
+ * pairs out of order only within runs of equal single-precision keys, which an
+ * insertion pass with the exact order then fixes. */
 static void sort_pairs(std::vector<std::pair<double, int>> &v,
                        std::vector<std::pair<double, int>> &spare,
                        std::vector<uint32_t> &work_bits, std::vector<uint32_t> &work_spare_bits)
@@ -382,7 +383,7 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h)
         HemicubeFacet &f = h->work->facets[k];
         const double key = distance_from_eye(h, f.centroid);
         kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        visit.push_back(std::make_pair(key, (int)k));
+        visit.push_back(std::make_pair(std::isnan(key) ? HUGE_VAL : key, (int)k));
     }
     sort_pairs(visit, h->work->spare, h->work->bits, h->work->spare_bits);
 }
@@ -409,7 +410,8 @@ struct FacetRays {
     double K;
 };
 
-static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+/* The facet's vertices in the eye's frame. */
+static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
 {
     for (int i = 0; i < 3; i++) {
         const double d[3] = {f.vertex[i][0] - h->eye[0], f.vertex[i][1] - h->eye[1],
@@ -419,6 +421,11 @@ static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays 
             fr.a[i][axis] = e[0] * d[0] + e[1] * d[1] + e[2] * d[2];
         }
     }
+}
+
+/* The edge products and t's numerator from the vertices. */
+static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
+{
     /* Cross products in a left-handed frame change sign: turn them back, so that rays
      * meeting the facet's front always give G < 0. */
     const double s = h->work->handedness;
@@ -429,6 +436,12 @@ static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays 
         fr.c[i][2] = s * (p[0] * q[1] - p[1] * q[0]);
     }
     fr.K = fr.c[1][0] * fr.a[0][0] + fr.c[1][1] * fr.a[0][1] + fr.c[1][2] * fr.a[0][2];
+}
+
+static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+{
+    facet_vertices(h, f, fr);
+    facet_edges(h, fr);
 }
 
 /* c_i on one face's axes: column, row and depth components (exact sign changes). */
@@ -560,6 +573,45 @@ static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int
 
 /* ---- rendering ---------------------------------------------------------------------- */
 
+/* Narrows rows (a range of row indices, coordinates origin + index * step) to those
+ * where the hit decision can hold: each of its linear conditions in the row coordinate
+ * bounds the rows from one side, widened by one row for rounding; a condition whose
+ * slope is lost in rounding is left out.  The decision itself still runs for every row
+ * that stays.  False when no row stays. */
+static bool row_span(const FaceRays &fr, const double base[3], double K, double origin,
+                     double step, int rows[2])
+{
+    const double Gb = (base[0] + base[1]) + base[2], Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
+    /* conditions A + B Q <= 0: g_i + tol G for each edge, G itself, MIN_T G - K */
+    double A[5], B[5];
+    for (int i = 0; i < 3; i++) {
+        A[i] = base[i] + EDGE_TOLERANCE * Gb;
+        B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
+    }
+    A[3] = Gb, B[3] = Gq;
+    A[4] = K - MIN_T * Gb, B[4] = -MIN_T * Gq;
+    double lo = origin + (rows[0] - 1) * step, hi = origin + (rows[1] + 1) * step;
+    const double reach = std::max(std::fabs(lo), std::fabs(hi));
+    for (int m = 0; m < 5; m++) {
+        if (!(std::fabs(B[m]) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B[m]) * reach)))
+            continue; /* nearly constant over the column: decided cell by cell */
+        const double root = -A[m] / B[m];
+        if (B[m] > 0.0)
+            hi = std::min(hi, root);
+        else
+            lo = std::max(lo, root);
+    }
+    if (!(lo <= hi))
+        return false;
+    const double first = std::floor((lo - origin) / step) - 1.0;
+    const double last = std::ceil((hi - origin) / step) + 1.0;
+    if (first > rows[0])
+        rows[0] = (int)first;
+    if (last < rows[1])
+        rows[1] = (int)last;
+    return rows[0] <= rows[1];
+}
+
 /* Labels the empty cells of one face range that the facet's rays meet. */
 static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
                         int label)
@@ -568,16 +620,20 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
     face_rays(fr, face, fc);
     const int c = h->resolution / h->buckets;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
+    const double step = Q[1] - Q[0];
     long long tests = 0;
     for (int col = range[0]; col <= range[1]; col++) {
         double base[3];
         column_base(fc, P[col], base);
         const int i = col / c, k = col % c;
+        int rows[2] = {range[2], range[3]};
+        if (rows[1] - rows[0] >= 16 && !row_span(fc, base, fr.K, Q[0], step, rows))
+            continue;
         /* the rows run through the buckets of this column, c cells each */
-        for (int j = range[2] / c; j <= range[3] / c; j++) {
+        for (int j = rows[0] / c; j <= rows[1] / c; j++) {
             const long block = bucket_base(h, face, i, j);
             int *cells = h->label + block + k * c - j * c;
-            const int first = std::max(range[2], j * c), last = std::min(range[3], j * c + c - 1);
+            const int first = std::max(rows[0], j * c), last = std::min(rows[1], j * c + c - 1);
             bool labelled = false;
             for (int row = first; row <= last; row++)
                 if (cells[row] == 0) {
@@ -626,11 +682,8 @@ void kgl_hemicube_render(KGL_Hemicube *h)
     kgl_progress_start(total);
     w->visit.clear();
     for (int k = 0; k < total; k++) {
-        HemicubeFacet &f = w->facets[k];
         double key;
-        const bool skip = culled(h, f, key);
-        kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        if (!skip)
+        if (!culled(h, w->facets[k], key))
             w->visit.push_back(std::make_pair(key, k));
     }
     sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);
@@ -641,13 +694,16 @@ void kgl_hemicube_render(KGL_Hemicube *h)
         kgl_progress_update(++position);
         const HemicubeFacet &f = w->facets[v.second];
         FacetRays fr;
-        facet_rays(h, f, fr);
+        facet_vertices(h, f, fr);
+        int range[4];
+        const bool top = top_only(h, fr, range);
+        if (top && range[0] > range[1])
+            continue; /* seen between the sample rays of the top face */
+        facet_edges(h, fr);
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
-        int range[4];
-        if (top_only(h, fr, range)) {
-            if (range[0] <= range[1])
-                render_face(h, fr, 0, range, f.id + 1);
+        if (top) {
+            render_face(h, fr, 0, range, f.id + 1);
             continue;
         }
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)

@@ -9,10 +9,11 @@
  * accumulation order: the b x b top buckets in index order (i b + j for column bucket i,
  * row bucket j), then for each side bucket index i (b/2) + j its cells on the four side
  * faces in turn; within a bucket, cell k c + l for its column k and row l.  Rendering
- * visits the attached surface's
- * facets nearest first and labels every empty cell whose ray meets the facet, edges and
- * vertices included within a tolerance relative to the facet's size.  The attached
- * surface is read at attachment and must not change while attached.  Single-threaded.
+ * visits the attached surface's facets nearest first and labels every empty cell whose
+ * ray meets the facet, edges and vertices included within a tolerance relative to the
+ * facet's size.  The factors do not depend on the placement and are computed once.  The
+ * attached surface is read at attachment and must not change while attached.  Memory
+ * comes from the runtime, not from the kgl memory manager.  Single-threaded.
  */
 #ifndef KGL_HEMICUBE_H
 #define KGL_HEMICUBE_H
@@ -21,7 +22,7 @@ struct KGL_Object;
 struct KGL_Surface;
 struct KGL_HemicubeWork;
 
-/* Number of faces of the box and of cells per face kind. */
+/* Number of faces of the box: the top and four sides. */
 const int KGL_HEMICUBE_FACES = 5;
 
 /* The hemicube record. */
@@ -36,7 +37,7 @@ struct KGL_Hemicube {
     double *factor;          /* cells: normalised delta form factors */
     int *label;              /* cells: 0 or facet id + 1 */
     long long ray_tests;     /* cell-facet ray tests made by rendering since creation */
-    KGL_HemicubeWork *work;  /* owned: sample coordinates, accumulation order, facets */
+    KGL_HemicubeWork *work;  /* owned: sample coordinates, attached facets, visiting order */
 };
 
 /* Bytes a hemicube of resolution r holds (64-bit; -1 when r is not positive). */
@@ -47,9 +48,8 @@ long long kgl_hemicube_bytes(int resolution);
  * do not fit those rules or memory cannot be obtained (nothing is printed). */
 KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
 
-/* Places the hemicube at the eye point looking along direction (vertex records; the
- * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared.
- * The factors do not depend on the placement. */
+/* Places the hemicube at the eye point looking along direction (vertex handles; the
+ * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared. */
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction);
 
 /* Places it at (0, 0, 0) looking along (0, 0, 1). */
@@ -78,9 +78,9 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h);
 /* 1 when the first facet's key is greater, -1 when smaller, 0 when equal. */
 int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b);
 
-/* 1 when the facet is skipped at the current placement: its centroid is at the eye,
+/* 1 when the facet is skipped at the current placement: its centroid is at the eye or
  * behind the eye's plane, it faces away, or its plane passes through the eye (within
- * 1e-9 of the centroid distance). */
+ * 1e-9 of the centroid's distance). */
 int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet);
 
 /* 1 when the ray from the eye through the cell meets the facet at a line parameter
@@ -102,9 +102,10 @@ void kgl_hemicube_project_side(const KGL_Hemicube *h, const KGL_Object *facet, i
 void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
                                  int count[KGL_HEMICUBE_FACES], int *list[KGL_HEMICUBE_FACES]);
 
-/* Labels the cells for the current placement: the attached facets nearest first, each
- * not culled labelling every empty cell its ray meets within its projection's bound.
- * Shows the library progress meter over the surface's facet count. */
+/* Labels the cells for the current placement: the facets that are not culled, nearest
+ * centroid first (ties in list order), each labelling every empty cell whose ray meets
+ * it.  Shows the library progress meter over the surface's facet count.  The distances
+ * stay in the hemicube (kgl_hemicube_sort_facets writes them into the facets). */
 void kgl_hemicube_render(KGL_Hemicube *h);
 
 /* Adds each labelled cell's factor to entry label - 1 of sums, cells in accumulation
