@@ -78,7 +78,8 @@ Phases run_phases(const std::string &dir, const std::string &stem)
         return ph;
     ph.init = seconds_since(t);
     t = std::chrono::steady_clock::now();
-    kfl_solver_solve_radiation(solver);
+    if (!kfl_solver_solve_radiation(solver))
+        return ph;
     ph.radiation = seconds_since(t);
     t = std::chrono::steady_clock::now();
     kfl_solver_solve(solver, 0);

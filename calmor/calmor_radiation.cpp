@@ -15,8 +15,8 @@
 #include "kfl_solver.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_iterative.h"
-#include "kgl_lu.h"
 #include "kgl_preconditioner.h"
+#include "kgl_skyline.h"
 
 /* The patch work vectors, built before main runs in this order and destroyed after it
  * returns in the reverse order. */
@@ -145,17 +145,25 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
 
 /* ---- iteration ------------------------------------------------------------------------- */
 
-/* Solves the patch system: LU for MATRIX_SOLVER 2, GMRES with a point-Jacobi
- * preconditioner otherwise (the system is not symmetric, so never conjugate
- * gradient), without progress lines. */
-static void solve_patch_system(KFL_Solver &solver)
+/* Solves the patch system: LU within the matrix's profile for MATRIX_SOLVER 2, GMRES
+ * with a point-Jacobi preconditioner otherwise (the system is not symmetric, so never
+ * conjugate gradient), without progress lines.  False, with a message, when the LU
+ * factors do not fit in memory. */
+static bool solve_patch_system(KFL_Solver &solver)
 {
     if (solver.radiation_rhs.count == 0)
-        return;
+        return true;
     const KFL_Problem &p = solver.problem;
     if (kfl_problem_get_matrix_solver(p) == 2) {
-        kgl_lu_solve(solver.radiation_matrix, solver.radiation_rhs, solver.radiation_solution);
-        return;
+        if (kgl_skyline_solve_system(solver.radiation_matrix, solver.radiation_rhs,
+                                     solver.radiation_solution))
+            return true;
+        kfl_log_message_str(kfl_log_global(), 1,
+                            "Calmor: the LU factors of the radiation system of " +
+                                std::to_string(solver.radiation_rhs.count) +
+                                " patches do not fit in memory; GMRES (MATRIX_SOLVER 0) "
+                                "needs no factors\n");
+        return false;
     }
     int inner = kfl_problem_get_ninner(p);
     if (inner < 1)
@@ -170,6 +178,7 @@ static void solve_patch_system(KFL_Solver &solver)
     kgl_iterative_solver_set_callback(iterative, kfl_solver_quiet_progress);
     kgl_iterative_solver_solve(iterative, preconditioner, solver.radiation_matrix,
                                solver.radiation_rhs, solver.radiation_solution);
+    return true;
 }
 
 static void log_header()
@@ -203,7 +212,7 @@ static void log_row(const KFL_Solver &solver, int pass, int passes, double error
     kfl_log_text(kfl_log_global(), row);
 }
 
-void kfl_solver_solve_radiation(KFL_Solver &solver)
+bool kfl_solver_solve_radiation(KFL_Solver &solver)
 {
     kgl_timer_start(solver.timer);
     const int passes = std::max(kfl_problem_get_nliner(solver.problem), 1);
@@ -216,7 +225,10 @@ void kfl_solver_solve_radiation(KFL_Solver &solver)
         solver.radiation_rhs.zero();
         solver.radiation_solution.zero();
         kfl_radiation_assemble_patches(solver);
-        solve_patch_system(solver);
+        if (!solve_patch_system(solver)) {
+            kgl_timer_stop(solver.timer, solver.radiation_time);
+            return false;
+        }
         for (int p = 0; p < solver.patch_count; p++) {
             const int r = solver.patch_equation[p];
             if (r != -1)
@@ -241,4 +253,5 @@ void kfl_solver_solve_radiation(KFL_Solver &solver)
     kfl_radiation_recover_flux(solver);
     kgl_timer_stop(solver.timer, solver.radiation_time);
     solver.radiation_solved = true;
+    return true;
 }

@@ -15,13 +15,14 @@
 struct KFL_Solver;
 
 /* The radiation block of the solve: at most NLINER passes (at least one) of assembly,
- * linear solve (LU when MATRIX_SOLVER is 2, GMRES otherwise, with a quiet progress
+ * linear solve (LU within the profile when MATRIX_SOLVER is 2, GMRES otherwise, with a quiet progress
  * callback) and update of the free patch temperatures, with the iteration table logged
  * at level 3; then the radiative loads and flux.  The error of a pass is the largest
  * correction divided by the largest patch temperature (0 without free patches); the
  * passes stop when CVAL > error or when the error's change lies within 1e-10.  A
  * warning line tells when the passes ran out first.  Sets radiation_time and
- * radiation_solved. */
-void kfl_solver_solve_radiation(KFL_Solver &solver);
+ * radiation_solved and returns true; false, with a message and no loads, when the LU
+ * factors of the patch system do not fit in memory. */
+bool kfl_solver_solve_radiation(KFL_Solver &solver);
 
 #endif

@@ -257,8 +257,8 @@ bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written)
     if (step != 0)
         log3f("current time: %6.4e [seconds]\n\n", time);
     take_linked_values(solver);
-    if (solver.radiation && !solver.radiation_solved)
-        kfl_solver_solve_radiation(solver);
+    if (solver.radiation && !solver.radiation_solved && !kfl_solver_solve_radiation(solver))
+        return false;
     log3("\n");
     log3(RULE);
     log3(" |           CONVECTION CONDUCTION HEAT-TRANSFER EQUATION SYSTEM            |\n");
