@@ -545,7 +545,7 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     if (!check_steady_anchoring(solver))
         return false;
     progress("  -> Computing matrix width\n");
-    kfl_solver_compute_matrix_width(solver);
+    calmor_compute_matrix_width_and_order(solver);
     if (!check_system_size(solver))
         return false;
     progress("  -> Allocating memmory\n");

@@ -13,6 +13,7 @@
 #include "kfl_boundary_condition.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+#include "kgl_ordering.h"
 
 namespace {
 
@@ -92,78 +93,100 @@ int element_count_width(const KFL_Solver &solver)
     return std::min(width, solver.node_count);
 }
 
-/* The largest number of distinct free columns in the row of a free node, over the
- * lines, triangles and tetrahedra together (the diagonal included).  Node to element
- * incidence in compressed rows (elements numbered lines, then triangles, then
- * tetrahedra), then one marker pass per node. */
-int adjacency_width(const KFL_Solver &solver)
+/* The couplings between equations: for each free node, the distinct other free nodes
+ * of its lines, triangles and tetrahedra, as equation numbers in compressed rows
+ * (neighbours of equation r at adjacent[start[r] .. start[r+1]-1], ascending).  The
+ * element tables are read once in order: every pair of free nodes of an element is
+ * written into its row, then each row is sorted and its repeats dropped.  False when
+ * the pairs exceed the int range (a mesh whose system the size check refuses anyway). */
+bool equation_graph(const KFL_Solver &solver, std::vector<long long> &start,
+                    std::vector<int> &adjacent)
 {
-    const int n = solver.node_count;
-    if (n <= 0)
-        return 0;
+    const int equations = solver.node_count - solver.fixed_node_count;
+    start.assign(static_cast<size_t>(equations > 0 ? equations : 0) + 1, 0);
+    adjacent.clear();
+    if (solver.node_count <= 0 || equations <= 0)
+        return true;
     const KGL_IntegerMatrix *tables[3] = {&solver.mesh.lines_all, &solver.mesh.faces_all,
                                           &solver.mesh.bodies_all};
-    long long total = 0;
-    for (const KGL_IntegerMatrix *t : tables)
-        total += (long long)t->rows * t->cols;
-    if (total == 0)
-        return 1;
-    /* Incidences beyond the int range belong to meshes whose system the size check
-     * refuses; their rows are as wide as the node count allows. */
-    if (total > 2147483647LL)
-        return n;
-    std::vector<int> start(static_cast<size_t>(n) + 2, 0);
-    for (const KGL_IntegerMatrix *t : tables) {
-        const int *ids = t->values.elements;
-        const long long count = (long long)t->rows * t->cols;
-        for (long long k = 0; k < count; k++)
-            start[static_cast<size_t>(ids[k]) + 2]++;
-    }
-    for (int i = 0; i < n; i++)
-        start[static_cast<size_t>(i) + 2] += start[static_cast<size_t>(i) + 1];
-    /* start[i + 1] is the next free place of node i while filling; afterwards
-     * start[i] .. start[i + 1] hold node i's elements. */
-    std::unique_ptr<int[]> incidence(new int[static_cast<size_t>(total)]);
-    int base = 0;
-    for (const KGL_IntegerMatrix *t : tables) {
-        for (int e = 0; e < t->rows; e++)
-            for (int c = 0; c < t->cols; c++)
-                incidence[static_cast<size_t>(start[static_cast<size_t>((*t)(e, c)) + 1]++)] =
-                    base + e;
-        base += t->rows;
-    }
-    const int line_end = tables[0]->rows, face_end = line_end + tables[1]->rows;
-    std::vector<int> marker(static_cast<size_t>(n), -1);
     const int *equation = solver.node_equation.elements;
-    int widest = 0;
-    for (int i = 0; i < n; i++) {
-        if (equation[i] < 0)
-            continue;
-        marker[static_cast<size_t>(i)] = i;
-        int distinct = 1;
-        for (int a = start[static_cast<size_t>(i)]; a < start[static_cast<size_t>(i) + 1]; a++) {
-            int e = incidence[static_cast<size_t>(a)];
-            const KGL_IntegerMatrix *t = tables[2];
-            if (e < line_end) {
-                t = tables[0];
-            } else if (e < face_end) {
-                t = tables[1];
-                e -= line_end;
-            } else {
-                e -= face_end;
-            }
+    /* Pass 1: an upper bound of each row's length (start[r + 1] counts row r). */
+    for (const KGL_IntegerMatrix *t : tables) {
+        for (int e = 0; e < t->rows; e++) {
             const int *nodes = t->values.elements + (size_t)e * t->cols;
-            for (int c = 0; c < t->cols; c++) {
-                const int j = nodes[c];
-                if (equation[j] < 0 || marker[static_cast<size_t>(j)] == i)
-                    continue;
-                marker[static_cast<size_t>(j)] = i;
-                distinct++;
-            }
+            int free_nodes = 0;
+            for (int c = 0; c < t->cols; c++)
+                free_nodes += equation[nodes[c]] >= 0;
+            for (int c = 0; c < t->cols; c++)
+                if (equation[nodes[c]] >= 0)
+                    start[static_cast<size_t>(equation[nodes[c]]) + 1] += free_nodes - 1;
         }
-        widest = std::max(widest, distinct);
     }
-    return widest;
+    for (int r = 0; r < equations; r++)
+        start[static_cast<size_t>(r) + 1] += start[static_cast<size_t>(r)];
+    const long long total = start[static_cast<size_t>(equations)];
+    if (total > 2147483647LL)
+        return false;
+    adjacent.resize(static_cast<size_t>(total));
+    /* Pass 2: the pairs, each row filled from its front (next[r] moves along row r). */
+    std::vector<long long> next(start.begin(), start.end() - 1);
+    for (const KGL_IntegerMatrix *t : tables) {
+        for (int e = 0; e < t->rows; e++) {
+            const int *nodes = t->values.elements + (size_t)e * t->cols;
+            int eq[4];
+            int count = 0;
+            for (int c = 0; c < t->cols && c < 4; c++)
+                if (equation[nodes[c]] >= 0)
+                    eq[count++] = equation[nodes[c]];
+            for (int a = 0; a < count; a++)
+                for (int b = 0; b < count; b++)
+                    if (a != b)
+                        adjacent[static_cast<size_t>(next[static_cast<size_t>(eq[a])]++)] = eq[b];
+        }
+    }
+    /* Each row sorted and moved to the front without repeats and without its own
+     * equation (an element that names one node twice); the write position never passes
+     * the read position. */
+    long long write = 0;
+    for (int r = 0; r < equations; r++) {
+        int *first = adjacent.data() + start[static_cast<size_t>(r)];
+        int *last = adjacent.data() + start[static_cast<size_t>(r) + 1];
+        std::sort(first, last);
+        start[static_cast<size_t>(r)] = write;
+        int previous = -1;
+        for (int *v = first; v < last; v++) {
+            const int value = *v;
+            if (value != previous && value != r)
+                adjacent[static_cast<size_t>(write++)] = value;
+            previous = value;
+        }
+    }
+    start[static_cast<size_t>(equations)] = write;
+    adjacent.resize(static_cast<size_t>(write));
+    adjacent.shrink_to_fit();
+    return true;
+}
+
+/* The largest number of distinct columns in a row of the graph: its neighbours and its
+ * diagonal. */
+int graph_width(const std::vector<long long> &start)
+{
+    long long widest = start.size() > 1 ? 1 : 0;
+    for (size_t r = 0; r + 1 < start.size(); r++)
+        widest = std::max(widest, start[r + 1] - start[r] + 1);
+    return static_cast<int>(widest);
+}
+
+/* The widths of both matrices given the adjacency width of the conduction rows. */
+void set_widths(KFL_Solver &solver, int adjacency)
+{
+    /* The element-count rule keeps its slot layout wherever it gives enough slots; the
+     * adjacency raises it where a row would overflow.  Every row holds its diagonal. */
+    const int width = std::max(element_count_width(solver), adjacency);
+    solver.conduction_width = std::max(width, 1);
+    solver.radiation_width = 0;
+    if (solver.radiation && solver.patch_count > 0)
+        solver.radiation_width = calmor_radiation_width(solver);
 }
 
 } // namespace
@@ -200,11 +223,32 @@ void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
 
 void kfl_solver_compute_matrix_width(KFL_Solver &solver)
 {
-    /* The element-count rule keeps its slot layout wherever it gives enough slots; the
-     * adjacency raises it where a row would overflow.  Every row holds its diagonal. */
-    const int width = std::max(element_count_width(solver), adjacency_width(solver));
-    solver.conduction_width = std::max(width, 1);
-    solver.radiation_width = 0;
-    if (solver.radiation && solver.patch_count > 0)
-        solver.radiation_width = calmor_radiation_width(solver);
+    std::vector<long long> start;
+    std::vector<int> adjacent;
+    const bool built = equation_graph(solver, start, adjacent);
+    set_widths(solver, built ? graph_width(start) : solver.node_count);
+}
+
+void calmor_compute_matrix_width_and_order(KFL_Solver &solver)
+{
+    std::vector<long long> start;
+    std::vector<int> adjacent;
+    if (!equation_graph(solver, start, adjacent)) {
+        set_widths(solver, solver.node_count);
+        return;
+    }
+    set_widths(solver, graph_width(start));
+    const int equations = solver.node_count - solver.fixed_node_count;
+    if (equations <= 1)
+        return;
+    std::vector<int> order(static_cast<size_t>(equations));
+    kgl_order_reverse_cuthill_mckee(equations, start.data(), adjacent.data(), order.data());
+    std::vector<int> position(static_cast<size_t>(equations));
+    for (int k = 0; k < equations; k++)
+        position[static_cast<size_t>(order[static_cast<size_t>(k)])] = k;
+    for (int i = 0; i < solver.node_equation.count; i++) {
+        const int eq = solver.node_equation[i];
+        if (eq >= 0)
+            solver.node_equation[i] = position[static_cast<size_t>(eq)];
+    }
 }

@@ -148,6 +148,14 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver);
  * at least 1) and radiation_width (0 without radiation). */
 void kfl_solver_compute_matrix_width(KFL_Solver &solver);
 
+/* kfl_solver_compute_matrix_width, then the free nodes' equations renumbered in a
+ * bandwidth-reducing order (reverse Cuthill-McKee over the element couplings, one
+ * coupling graph for both), so that each row's columns lie close to it: a narrow LU
+ * profile and local memory reads in the iterative solves.  Fixed nodes keep -1; the
+ * equation numbers stay 0 .. unknowns - 1.  Nothing printed or written depends on the
+ * order. */
+void calmor_compute_matrix_width_and_order(KFL_Solver &solver);
+
 /* Logs the boxed "Problem information" report at level 3. */
 void kfl_solver_print_problem_info(const KFL_Solver &solver);
 

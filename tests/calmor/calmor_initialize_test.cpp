@@ -112,6 +112,25 @@ TEST(CalmorInitialize, FailuresEndTheRunWithTheirMessage)
          nullptr, "c",
          "Calmor: the mesh file \"@/c.kmsh\" is not valid: line element 1 (nodes 3 3) has "
          "zero length\n"},
+        {"negative point volume",
+         [](SlabCase &s) {
+             s.shape.points = {5};
+             s.shape.point_groups.push_back({"lump", {0}, -8.0});
+             s.rebuild();
+         },
+         nullptr, "c",
+         "Calmor: the mesh file \"@/c.kmsh\" is not valid: group \"lump\" has the point "
+         "volume -8\n"},
+        {"zero-area triangle",
+         [](SlabCase &s) {
+             /* Nodes 0, 1 and 2 lie on one line along x. */
+             s.shape.faces.insert(s.shape.faces.end(), {0, 1, 2});
+             s.shape.face_groups[0].members.push_back((int)s.shape.faces.size() / 3 - 1);
+             s.rebuild();
+         },
+         nullptr, "c",
+         "Calmor: the mesh file \"@/c.kmsh\" is not valid: face element 4 (nodes 0 1 2) has "
+         "zero area\n"},
         {"flat tetrahedron",
          [](SlabCase &s) {
              /* A fourth node in the plane of the first three. */

@@ -203,3 +203,65 @@ TEST(CalmorNumbering, SparseAssemblyLosesNoCoupling)
 }
 
 } // namespace
+
+namespace {
+
+/* max |eq(a) - eq(b)| over the free node pairs of the tetrahedra. */
+int equation_bandwidth(const KFL_Solver &s)
+{
+    int widest = 0;
+    for (int e = 0; e < s.mesh.bodies_all.rows; e++)
+        for (int a = 0; a < 4; a++)
+            for (int b = 0; b < 4; b++) {
+                const int ea = s.node_equation[s.mesh.bodies_all(e, a)];
+                const int eb = s.node_equation[s.mesh.bodies_all(e, b)];
+                if (ea >= 0 && eb >= 0)
+                    widest = std::max(widest, std::abs(ea - eb));
+            }
+    return widest;
+}
+
+TEST(CalmorNumbering, BandwidthReducingOrderIsAPermutation)
+{
+    /* A slab whose node numbers are shuffled, as a mesher may leave them. */
+    CaseMesh shape = case_slab(8, 4, 4, 2.0, 1.0, 1.0);
+    const int n = (int)shape.xyz.size() / 3;
+    std::vector<int> to(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++)
+        to[static_cast<size_t>(i)] = (int)((i * 7919LL) % n);
+    std::vector<double> xyz(shape.xyz.size());
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++)
+            xyz[static_cast<size_t>(3 * to[static_cast<size_t>(i)] + k)] = shape.xyz[static_cast<size_t>(3 * i + k)];
+    shape.xyz = xyz;
+    for (int &v : shape.bodies)
+        v = to[static_cast<size_t>(v)];
+    for (int &v : shape.faces)
+        v = to[static_cast<size_t>(v)];
+    KFL_Solver s;
+    load(s, shape);
+    case_set_temperature(s.problem, 'f', 0, 300.0);
+    kfl_solver_compute_bc_nodes(s);
+    const int ascending = equation_bandwidth(s);
+    kfl_solver_compute_matrix_width(s);
+    const int width = s.conduction_width;
+    calmor_compute_matrix_width_and_order(s);
+    EXPECT_EQ(width, s.conduction_width);
+    std::vector<int> seen(static_cast<size_t>(n - s.fixed_node_count), 0);
+    int fixed = 0;
+    for (int i = 0; i < n; i++) {
+        const int eq = s.node_equation[i];
+        if (eq < 0) {
+            fixed++;
+            continue;
+        }
+        ASSERT_LT(eq, (int)seen.size());
+        seen[static_cast<size_t>(eq)]++;
+    }
+    EXPECT_EQ(s.fixed_node_count, fixed);
+    for (int count : seen)
+        EXPECT_EQ(1, count);
+    EXPECT_LT(4 * equation_bandwidth(s), ascending) << "ascending " << ascending;
+}
+
+} // namespace
