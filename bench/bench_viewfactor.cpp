@@ -4,7 +4,8 @@
  * to 12,800 faces) and a closed unit box (12 n^2 faces, 768 to 6,912), at hemicube
  * resolution 200,
  * computed and written as a .kvfm file (wall time; cpu_s is the child's processor time,
- * write_s the file's share).  Each size runs in a child process, so the peak
+ * write_s the file's share).  Work grows with eyes x faces, so the time quadruples when
+ * the face count doubles; ns_per_eye_face stays near flat.  Each size runs in a child process, so the peak
  * memory (max resident set) is that size's alone.  Counters: seconds per eye, nanoseconds
  * per cell-facet ray test, peak MB; for the plates the area-weighted factor and its
  * relative error against the exact 0.199825, for the box the smallest and largest row
@@ -154,6 +155,8 @@ void in_child(benchmark::State &state, bool is_plates, int size)
     state.counters["write_s"] = res.write_seconds;
     state.counters["s_per_eye"] = res.seconds / res.eyes;
     state.counters["ns_per_test"] = 1e9 * res.seconds / res.ray_tests;
+    /* every eye visits every emitting face: the per-face work dominates at fine meshes */
+    state.counters["ns_per_eye_face"] = 1e9 * res.seconds / res.eyes / state.counters["faces"];
     state.counters["tests_per_eye"] = res.ray_tests / res.eyes;
     state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
     if (is_plates) {
