@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "calmor_entry.h"
+#include "calmor_radiation_setup.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_problem.h"
@@ -532,11 +533,8 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     solver.radiation = kfl_problem_get_radiation(solver.problem);
     if (solver.radiation) {
         progress("  -> Initializing radiation\n");
-        /* The radiation set-up is not part of this build: a radiation problem is
-         * refused rather than solved without its radiation. */
-        error("the problem file \"%s\" asks for radiation, which this build does not "
-              "solve\n", kfl_problem_get_file_name(solver.problem).c_str());
-        return false;
+        if (!kfl_solver_init_radiation(solver))
+            return false;
     }
     progress("  -> Computing bc nodes\n");
     kfl_solver_compute_bc_nodes(solver);
@@ -551,6 +549,8 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     if (!check_system_size(solver))
         return false;
     progress("  -> Allocating memmory\n");
+    if (solver.radiation && !kfl_solver_allocate_radiation(solver))
+        return false;
     allocate(solver);
 
     if (solver.link_read) {
@@ -565,5 +565,7 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     if (solver.restart && !read_restart(solver, restart_values, solver.first_step))
         return false;
     set_initial_values(solver, restart_values);
+    if (solver.radiation && solver.patch_count > 0)
+        kfl_radiation_init_patch_temperatures(solver);
     return true;
 }

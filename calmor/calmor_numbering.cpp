@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "calmor_radiation_setup.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
@@ -184,15 +185,8 @@ void set_widths(KFL_Solver &solver, int adjacency)
     const int width = std::max(element_count_width(solver), adjacency);
     solver.conduction_width = std::max(width, 1);
     solver.radiation_width = 0;
-    if (solver.radiation && solver.patch_count > 0) {
-        /* A patch row couples its own nodes and at most every patch. */
-        int nodes = 0;
-        for (int p = 0; p < solver.patch_node_count.count; p++)
-            nodes = std::max(nodes, solver.patch_node_count[p]);
-        const long long width_r = (long long)nodes + solver.patch_count;
-        solver.radiation_width =
-            (int)std::min(width_r, (long long)solver.node_count + solver.patch_count);
-    }
+    if (solver.radiation && solver.patch_count > 0)
+        solver.radiation_width = calmor_radiation_width(solver);
 }
 
 } // namespace
@@ -225,29 +219,7 @@ void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
     solver.node_equation = map;
 }
 
-void kfl_solver_compute_bc_patches(KFL_Solver &solver)
-{
-    const KFL_Mesh &mesh = solver.mesh;
-    KGL_IntegerVector map(solver.patch_count);
-    for (int i = 0; i < map.count; i++)
-        map[i] = 0;
-    const std::vector<int> types = bc_types(solver, 2, solver.face_group_count);
-    for (int g = 0; g < mesh.face_groups.rows; g++) {
-        if (types[static_cast<size_t>(g)] != BC_TEMPERATURE)
-            continue;
-        const int members = mesh.face_groups(g, 1);
-        for (int k = 0; k < members; k++) {
-            const int f = mesh.face_groups(g, k + 2);
-            if (f >= 0 && f < solver.face_patch.count) {
-                const int p = solver.face_patch[f];
-                if (p >= 0 && p < map.count)
-                    map[p] = -1;
-            }
-        }
-    }
-    solver.fixed_patch_count = number_free(map);
-    solver.patch_equation = map;
-}
+/* kfl_solver_compute_bc_patches lives with the radiation set-up. */
 
 void kfl_solver_compute_matrix_width(KFL_Solver &solver)
 {

@@ -94,6 +94,11 @@ void kfl_solver_print_problem_info(const KFL_Solver &solver)
     row(2, "Problem file:     " + kfl_problem_get_file_name(problem));
     row(2, "Results file:     " + solver.results_file);
     row(2, std::string("Radiation:        ") + (solver.radiation ? "yes" : "no"));
+    if (solver.radiation) {
+        row(2, "View-factor file: " + kfl_problem_get_vf_file(problem));
+        row(2, std::string("                  ") +
+                   (solver.view_factors_calculated ? "calculated" : "loaded"));
+    }
     row(2, std::string("Steady state:     ") + (kfl_problem_is_transient(problem) ? "no" : "yes"));
     row(2, "Matrix solver:    " + kfl_matrix_solver_name(kfl_problem_get_matrix_solver(problem)));
     calmor_box_rule(W);

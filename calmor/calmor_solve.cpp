@@ -10,6 +10,7 @@
 #include <string>
 
 #include "calmor_entry.h"
+#include "calmor_radiation.h"
 #include "kfl_log.h"
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
@@ -256,6 +257,8 @@ bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written)
     if (step != 0)
         log3f("current time: %6.4e [seconds]\n\n", time);
     take_linked_values(solver);
+    if (solver.radiation && !solver.radiation_solved && !kfl_solver_solve_radiation(solver))
+        return false;
     log3("\n");
     log3(RULE);
     log3(" |           CONVECTION CONDUCTION HEAT-TRANSFER EQUATION SYSTEM            |\n");

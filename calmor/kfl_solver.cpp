@@ -13,7 +13,7 @@ KFL_Solver::KFL_Solver()
       point_group_count(0), line_group_count(0), face_group_count(0), body_group_count(0),
       patch_count(0), conduction_width(0), radiation_width(0), restart(false),
       link_read(false), link_write(false), radiation(false), radiation_solved(false),
-      wait_on_exit(false), stop(false)
+      view_factors_calculated(false), wait_on_exit(false), stop(false)
 {
 }
 
@@ -52,6 +52,8 @@ void kfl_solver_destroy(KFL_Solver &solver)
     solver.patch_node_count = KGL_IntegerVector();
     solver.patch_face_count = KGL_IntegerVector();
     solver.face_patch = KGL_IntegerVector();
+    kfl_view_factor_matrix_init(solver.view_factors);
+    solver.view_factors_calculated = false;
     solver.patch_equation = KGL_IntegerVector();
     solver.results_file.clear();
     solver.results = KFL_Results();

@@ -19,6 +19,7 @@
 #include "kfl_mesh.h"
 #include "kfl_problem.h"
 #include "kfl_results.h"
+#include "kfl_viewfactor_matrix.h"
 #include "kgl_matrix.h"
 #include "kgl_timer.h"
 #include "kgl_vector.h"
@@ -64,8 +65,8 @@ struct KFL_Solver {
     bool radiation;           /* the problem's RADIATION flag */
     bool radiation_solved;    /* the radiation iteration has run */
     KGL_IntegerVector patch_equation; /* per patch: radiation equation, -1 when fixed */
-    /* view_factors (the patch-to-patch view-factor matrix) joins here, between
-     * patch_equation and face_patch, with the radiation set-up. */
+    KFL_ViewFactorMatrix view_factors;  /* patch-to-patch view factors */
+    bool view_factors_calculated;       /* this run computed them (else loaded) */
     KGL_IntegerVector face_patch;       /* per face: its patch */
     KGL_IntegerVector patch_face_count; /* per patch: number of faces */
     KGL_IntegerVector patch_node_count; /* per patch: number of distinct nodes */
@@ -270,8 +271,11 @@ int kfl_tetrahedra_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
 
 /* ---- radiation ------------------------------------------------------------------------- */
 
-/* View factors computed or read, face_patch, patch_count and the per-patch lists. */
-void kfl_solver_init_radiation(KFL_Solver &solver);
+/* View factors computed (and stored) or read, face_patch, patch_count and the
+ * per-patch lists.  False, with a message at level 1, when the run cannot go on: no
+ * faces, a view-factor path naming one of the run's own files, or a computation that
+ * failed (an unusable HC_RESOLUTION, a size that cannot fit in memory). */
+bool kfl_solver_init_radiation(KFL_Solver &solver);
 
 /* patch_face_count and patch_faces from face_patch. */
 void kfl_radiation_build_patch_faces(KFL_Solver &solver);

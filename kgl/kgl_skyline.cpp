@@ -156,8 +156,10 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
         lower_start[i + 1] = lower_start[i] + (i - lower_first[i]);
         upper_start[i + 1] = upper_start[i] + (i - upper_first[i] + 1);
     }
-    double *lower = (double *)kgl_calloc(lower_entries, sizeof(double));
-    double *upper = (double *)kgl_calloc(upper_entries, sizeof(double));
+    /* At least one element each: a diagonal matrix has no L entries, and the row
+     * pointers below must not be offsets from a null pointer. */
+    double *lower = (double *)kgl_calloc(lower_entries > 0 ? lower_entries : 1, sizeof(double));
+    double *upper = (double *)kgl_calloc(upper_entries > 0 ? upper_entries : 1, sizeof(double));
     scatter_matrix(A, n, lower_first, lower_start, lower, upper_first, upper_start, upper);
 
     for (int m = 0; m < n; m++) {

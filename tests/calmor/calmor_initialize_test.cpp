@@ -174,10 +174,14 @@ TEST(CalmorInitialize, FailuresEndTheRunWithTheirMessage)
          "c",
          "Calmor: Restart file is not correct !!!\n"
          "Calmor: the restart file \"short.kres\" holds 11 temperatures for 12 nodes\n"},
-        {"radiation", [](SlabCase &s) { kfl_problem_set_radiation(s.problem, true); }, nullptr,
-         "c",
-         "Calmor: the problem file \"@/c.kprb\" asks for radiation, which this build does not "
-         "solve\n"},
+        {"view-factor file naming the mesh",
+         [](SlabCase &s) {
+             kfl_problem_set_radiation(s.problem, true);
+             kfl_problem_set_vf_file(s.problem, "c.kmsh");
+         },
+         nullptr, "c",
+         "Calmor: the view-factor file \"@/c.kmsh\" is the run's mesh file; set VF_FILE in "
+         "\"@/c.kprb\" to another name\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

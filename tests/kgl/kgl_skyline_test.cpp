@@ -193,3 +193,24 @@ TEST(KglSkyline, ProfileBeyondMemoryIsRefusedBeforeAllocating)
 }
 
 } // namespace
+
+/* A diagonal system has no L entries at all; its factors and solution are still the
+ * dense ones (under the sanitizers: no offset from a null array). */
+TEST(KglSkyline, DiagonalSystemHasNoLowerEntries)
+{
+    for (int n : {1, 3}) {
+        SCOPED_TRACE(n);
+        KGL_Matrix A = sparse(n, n, 2);
+        KGL_Vector b(n);
+        for (int i = 0; i < n; i++) {
+            A(i, i) = 2.0 + i;
+            b[i] = 1.0 + i;
+        }
+        KGL_Vector x, expect;
+        ASSERT_TRUE(kgl_skyline_solve_system(A, b, x));
+        kgl_lu_solve(A, b, expect);
+        ASSERT_EQ(n, x.count);
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(expect[i], x[i]);
+    }
+}
