@@ -5,6 +5,7 @@
 # file; the second run loads them.  The bundled files under examples/ stay as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKLS_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs" --target calmor
