@@ -56,6 +56,33 @@ void calmor_element_scatter(int n, const int nodes[4], const KGL_IntegerVector &
                             const KGL_Vector &temperature, CalmorElementArrays &e,
                             KGL_Matrix &matrix, KGL_Vector &rhs);
 
+/* Per-node sums of one convective recovery walk: the heat flows (W) of the elements on
+ * each node and how many of them are non-zero; both zero for node_count nodes. */
+struct CalmorConvectiveSums {
+    KGL_Vector sum;
+    KGL_IntegerVector count;
+    explicit CalmorConvectiveSums(int node_count);
+};
+
+/* Adds one element's convective heat flow (W) to node's sums. */
+inline void calmor_convective_add(CalmorConvectiveSums &sums, int node, double flow)
+{
+    sums.sum.elements[node] += flow;
+    if (flow != 0.0)
+        sums.count.elements[node] += 1;
+}
+
+/* Adds one element's heat flux (W/m^2) to the flux components of its n nodes, counting
+ * the element in counter when any component is non-zero, and its convective heat flow
+ * to their sums. */
+void calmor_element_flux_add(KFL_Solver &solver, int n, const int nodes[4],
+                             const double flux[3], double convective,
+                             KGL_IntegerVector &counter, CalmorConvectiveSums &sums);
+
+/* Subtracts from each node's convective flux the mean of its non-zero element heat
+ * flows; nodes without any keep their value. */
+void calmor_convective_flux_finish(KFL_Solver &solver, const CalmorConvectiveSums &sums);
+
 /* Prints "     group %3d of %d: " (group + 1, count) on standard output and starts the
  * indicator for members items in tick mode, step 10, tick '#'. */
 void calmor_group_begin(KFL_Progress &progress, int group, int count, int members);

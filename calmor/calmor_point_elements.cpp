@@ -70,10 +70,7 @@ int kfl_point_assemble(KFL_Solver &solver)
 int kfl_point_recover_convective_flux(KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_Vector sum(solver.node_count);
-    KGL_IntegerVector count(solver.node_count);
-    kgl_vector_zero(sum);
-    kgl_integer_vector_zero(count);
+    CalmorConvectiveSums sums(solver.node_count);
     KFL_Progress progress;
     for (int g = 0; g < solver.point_group_count; g++) {
         const CalmorPointGroup group = point_group(solver, g, false);
@@ -87,15 +84,10 @@ int kfl_point_recover_convective_flux(KFL_Solver &solver)
             const int n = nodes[0];
             const double difference = solver.temperature.elements[n] - group.ambient;
             const double u = (group.surface * group.convection) * difference;
-            sum.elements[n] += u;
-            if (u != 0.0)
-                count.elements[n] += 1;
+            calmor_convective_add(sums, n, u);
         }
         kfl_progress_finish(progress);
     }
-    for (int n = 0; n < solver.node_count; n++)
-        if (count.elements[n] != 0)
-            solver.convective_flux.elements[n] =
-                solver.convective_flux.elements[n] - sum.elements[n] / count.elements[n];
+    calmor_convective_flux_finish(solver, sums);
     return 1;
 }

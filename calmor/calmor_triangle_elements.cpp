@@ -143,10 +143,7 @@ int kfl_triangle_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter)
     CalmorElementReference ref;
     calmor_element_reference("triangle", ref);
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_Vector sum(solver.node_count);
-    KGL_IntegerVector count(solver.node_count);
-    kgl_vector_zero(sum);
-    kgl_integer_vector_zero(count);
+    CalmorConvectiveSums sums(solver.node_count);
     KFL_Progress progress;
     for (int g = 0; g < solver.face_group_count; g++) {
         const CalmorFaceGroup group = face_group(solver, g, false);
@@ -161,24 +158,10 @@ int kfl_triangle_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter)
             calmor_element_coordinates(solver, 3, nodes, false, x);
             calmor_element_temperatures(solver, 3, nodes, t);
             calmor_triangle_flux(ref, x, t, group, flux, convective);
-            const bool counts = flux[0] != 0.0 || flux[1] != 0.0 || flux[2] != 0.0;
-            for (int a = 0; a < 3; a++) {
-                const int n = nodes[a];
-                sum.elements[n] += convective;
-                solver.flux_x.elements[n] += flux[0];
-                solver.flux_y.elements[n] += flux[1];
-                solver.flux_z.elements[n] += flux[2];
-                if (convective != 0.0)
-                    count.elements[n] += 1;
-                if (counts)
-                    counter.elements[n] += 1;
-            }
+            calmor_element_flux_add(solver, 3, nodes, flux, convective, counter, sums);
         }
         kfl_progress_finish(progress);
     }
-    for (int n = 0; n < solver.node_count; n++)
-        if (count.elements[n] != 0)
-            solver.convective_flux.elements[n] =
-                solver.convective_flux.elements[n] - sum.elements[n] / count.elements[n];
+    calmor_convective_flux_finish(solver, sums);
     return 1;
 }
