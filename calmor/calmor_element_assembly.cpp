@@ -114,9 +114,9 @@ CalmorConvectiveSums::CalmorConvectiveSums(int node_count) : sum(node_count), co
 }
 
 void calmor_element_flux_add(KFL_Solver &solver, int n, const int nodes[4],
-                             const double flux[3], double convective,
-                             KGL_IntegerVector &counter, CalmorConvectiveSums &sums)
+                             const double flux[3], KGL_IntegerVector &counter)
 {
+    /* Any non-zero (or NaN) component counts: heat along (1, -1, 0) is real. */
     const bool counts = flux[0] != 0.0 || flux[1] != 0.0 || flux[2] != 0.0;
     for (int a = 0; a < n; a++) {
         const int node = nodes[a];
@@ -125,7 +125,6 @@ void calmor_element_flux_add(KFL_Solver &solver, int n, const int nodes[4],
         solver.flux_z.elements[node] += flux[2];
         if (counts)
             counter.elements[node] += 1;
-        calmor_convective_add(sums, node, convective);
     }
 }
 
