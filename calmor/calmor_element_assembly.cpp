@@ -107,6 +107,35 @@ void calmor_element_scatter(int n, const int nodes[4], const KGL_IntegerVector &
         }
 }
 
+CalmorConvectiveSums::CalmorConvectiveSums(int node_count) : sum(node_count), count(node_count)
+{
+    kgl_vector_zero(sum);
+    kgl_integer_vector_zero(count);
+}
+
+void calmor_element_flux_add(KFL_Solver &solver, int n, const int nodes[4],
+                             const double flux[3], KGL_IntegerVector &counter)
+{
+    /* Any non-zero (or NaN) component counts: heat along (1, -1, 0) is real. */
+    const bool counts = flux[0] != 0.0 || flux[1] != 0.0 || flux[2] != 0.0;
+    for (int a = 0; a < n; a++) {
+        const int node = nodes[a];
+        solver.flux_x.elements[node] += flux[0];
+        solver.flux_y.elements[node] += flux[1];
+        solver.flux_z.elements[node] += flux[2];
+        if (counts)
+            counter.elements[node] += 1;
+    }
+}
+
+void calmor_convective_flux_finish(KFL_Solver &solver, const CalmorConvectiveSums &sums)
+{
+    for (int n = 0; n < solver.node_count; n++)
+        if (sums.count.elements[n] != 0)
+            solver.convective_flux.elements[n] =
+                solver.convective_flux.elements[n] - sums.sum.elements[n] / sums.count.elements[n];
+}
+
 void calmor_group_begin(KFL_Progress &progress, int group, int count, int members)
 {
     printf("     group %3d of %d: ", group + 1, count);

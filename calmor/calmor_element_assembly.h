@@ -56,6 +56,39 @@ void calmor_element_scatter(int n, const int nodes[4], const KGL_IntegerVector &
                             const KGL_Vector &temperature, CalmorElementArrays &e,
                             KGL_Matrix &matrix, KGL_Vector &rhs);
 
+/* Per-node sums of one convective recovery walk: the heat flows (W) of the elements on
+ * each node and how many of them are non-zero; both zero for node_count nodes. */
+struct CalmorConvectiveSums {
+    KGL_Vector sum;
+    KGL_IntegerVector count;
+    explicit CalmorConvectiveSums(int node_count);
+};
+
+/* Adds one element's convective heat flow (W) to node's sums. */
+inline void calmor_convective_add(CalmorConvectiveSums &sums, int node, double flow)
+{
+    sums.sum.elements[node] += flow;
+    if (flow != 0.0)
+        sums.count.elements[node] += 1;
+}
+
+/* Adds one element's heat flux (W/m^2) to the flux components of its n nodes and
+ * counts the element at them in counter when any component is non-zero. */
+void calmor_element_flux_add(KFL_Solver &solver, int n, const int nodes[4],
+                             const double flux[3], KGL_IntegerVector &counter);
+
+/* Adds one element's convective heat flow (W) to the sums of its n nodes. */
+inline void calmor_element_convective_add(CalmorConvectiveSums &sums, int n,
+                                          const int nodes[4], double flow)
+{
+    for (int a = 0; a < n; a++)
+        calmor_convective_add(sums, nodes[a], flow);
+}
+
+/* Subtracts from each node's convective flux the mean of its non-zero element heat
+ * flows; nodes without any keep their value. */
+void calmor_convective_flux_finish(KFL_Solver &solver, const CalmorConvectiveSums &sums);
+
 /* Prints "     group %3d of %d: " (group + 1, count) on standard output and starts the
  * indicator for members items in tick mode, step 10, tick '#'. */
 void calmor_group_begin(KFL_Progress &progress, int group, int count, int members);
@@ -70,6 +103,26 @@ inline int calmor_group_members(const KGL_IntegerMatrix &groups, int group)
 inline int calmor_group_member(const KGL_IntegerMatrix &groups, int group, int k)
 {
     return groups.values.elements[(long long)group * groups.cols + 2 + k];
+}
+
+/* Walks the groups of one element kind in table order: for each group g on_group(g),
+ * then its console line and progress bar, and on_member(element) for each member element
+ * id in the group's order. */
+template <typename OnGroup, typename OnMember>
+void calmor_walk_groups(const KGL_IntegerMatrix &groups, int group_count, OnGroup on_group,
+                        OnMember on_member)
+{
+    KFL_Progress progress;
+    for (int g = 0; g < group_count; g++) {
+        on_group(g);
+        const int members = calmor_group_members(groups, g);
+        calmor_group_begin(progress, g, group_count, members);
+        for (int k = 0; k < members; k++) {
+            kfl_progress_update(progress, k);
+            on_member(calmor_group_member(groups, g, k));
+        }
+        kfl_progress_finish(progress);
+    }
 }
 
 /* The n node ids of element row `element` of a mesh element table. */

@@ -64,7 +64,7 @@ void calmor_line_flux(const CalmorAxisFrames &axes, const double x[2][3], const 
 
 static CalmorLineGroup line_group(const KFL_Solver &solver, int g, bool assembly)
 {
-    CalmorLineGroup group;
+    CalmorLineGroup group{};
     group.area = solver.mesh.lines_carea.elements[g];
     group.perimeter = std::sqrt(group.area);
     group.conductivity = kfl_solver_line_conductivity(solver, g);
@@ -85,18 +85,15 @@ int kfl_line_assemble(KFL_Solver &solver)
     const double dt = kfl_problem_get_time_step(solver.problem);
     const bool transient = kfl_solver_is_transient(solver);
     const KFL_Mesh &mesh = solver.mesh;
-    KFL_Progress progress;
+    CalmorLineGroup group{};
     CalmorElementArrays e;
-    for (int g = 0; g < solver.line_group_count; g++) {
-        const CalmorLineGroup group = line_group(solver, g, true);
-        const int members = calmor_group_members(mesh.line_groups, g);
-        calmor_group_begin(progress, g, solver.line_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    calmor_walk_groups(
+        mesh.line_groups, solver.line_group_count,
+        [&](int g) { group = line_group(solver, g, true); },
+        [&](int element) {
             int nodes[4];
             double x[4][3], t[4] = {0.0, 0.0, 0.0, 0.0};
-            calmor_element_nodes(mesh.lines_all, calmor_group_member(mesh.line_groups, g, k), 2,
-                                 nodes);
+            calmor_element_nodes(mesh.lines_all, element, 2, nodes);
             calmor_element_coordinates(solver, 2, nodes, solver.link_read, x);
             calmor_line_arrays(ref, axes, x, group, transient, e);
             if (transient)
@@ -104,9 +101,7 @@ int kfl_line_assemble(KFL_Solver &solver)
             calmor_element_combine(2, transient, dt, t, e);
             calmor_element_scatter(2, nodes, solver.node_equation, solver.temperature, e,
                                    solver.matrix, solver.rhs);
-        }
-        kfl_progress_finish(progress);
-    }
+        });
     return 1;
 }
 
@@ -115,42 +110,21 @@ int kfl_line_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter)
     CalmorAxisFrames axes;
     calmor_axis_frames(axes);
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_Vector sum(solver.node_count);
-    KGL_IntegerVector count(solver.node_count);
-    kgl_vector_zero(sum);
-    kgl_integer_vector_zero(count);
-    KFL_Progress progress;
-    for (int g = 0; g < solver.line_group_count; g++) {
-        const CalmorLineGroup group = line_group(solver, g, false);
-        const int members = calmor_group_members(mesh.line_groups, g);
-        calmor_group_begin(progress, g, solver.line_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    CalmorConvectiveSums sums(solver.node_count);
+    CalmorLineGroup group{};
+    calmor_walk_groups(
+        mesh.line_groups, solver.line_group_count,
+        [&](int g) { group = line_group(solver, g, false); },
+        [&](int element) {
             int nodes[4];
             double x[4][3], t[4], flux[3], convective = 0.0;
-            calmor_element_nodes(mesh.lines_all, calmor_group_member(mesh.line_groups, g, k), 2,
-                                 nodes);
+            calmor_element_nodes(mesh.lines_all, element, 2, nodes);
             calmor_element_coordinates(solver, 2, nodes, false, x);
             calmor_element_temperatures(solver, 2, nodes, t);
             calmor_line_flux(axes, x, t, group, flux, convective);
-            const bool counts = flux[0] != 0.0 || flux[1] != 0.0 || flux[2] != 0.0;
-            for (int a = 0; a < 2; a++) {
-                const int n = nodes[a];
-                solver.flux_x.elements[n] += flux[0];
-                solver.flux_y.elements[n] += flux[1];
-                solver.flux_z.elements[n] += flux[2];
-                if (counts)
-                    counter.elements[n] += 1;
-                sum.elements[n] += convective;
-                if (convective != 0.0)
-                    count.elements[n] += 1;
-            }
-        }
-        kfl_progress_finish(progress);
-    }
-    for (int n = 0; n < solver.node_count; n++)
-        if (count.elements[n] != 0)
-            solver.convective_flux.elements[n] =
-                solver.convective_flux.elements[n] - sum.elements[n] / count.elements[n];
+            calmor_element_flux_add(solver, 2, nodes, flux, counter);
+            calmor_element_convective_add(sums, 2, nodes, convective);
+        });
+    calmor_convective_flux_finish(solver, sums);
     return 1;
 }

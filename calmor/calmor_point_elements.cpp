@@ -26,7 +26,7 @@ void calmor_point_arrays(const CalmorPointGroup &group, bool transient, CalmorEl
 
 static CalmorPointGroup point_group(const KFL_Solver &solver, int g, bool assembly)
 {
-    CalmorPointGroup group;
+    CalmorPointGroup group{};
     group.volume = solver.mesh.points_volume.elements[g];
     group.surface = calmor_point_surface(group.volume);
     group.convection = kfl_solver_point_convection_coefficient(solver, g);
@@ -42,60 +42,41 @@ int kfl_point_assemble(KFL_Solver &solver)
     const double dt = kfl_problem_get_time_step(solver.problem);
     const bool transient = kfl_solver_is_transient(solver);
     const KFL_Mesh &mesh = solver.mesh;
-    KFL_Progress progress;
+    CalmorPointGroup group{};
     CalmorElementArrays e;
-    for (int g = 0; g < solver.point_group_count; g++) {
-        const CalmorPointGroup group = point_group(solver, g, true);
-        const int members = calmor_group_members(mesh.point_groups, g);
-        calmor_group_begin(progress, g, solver.point_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    calmor_walk_groups(
+        mesh.point_groups, solver.point_group_count,
+        [&](int g) { group = point_group(solver, g, true); },
+        [&](int element) {
             int nodes[4];
-            calmor_element_nodes(mesh.points_all, calmor_group_member(mesh.point_groups, g, k), 1,
-                                 nodes);
+            calmor_element_nodes(mesh.points_all, element, 1, nodes);
             const int equation = solver.node_equation.elements[nodes[0]];
             if (equation == -1)
-                continue;
+                return;
             const double t[4] = {solver.temperature.elements[nodes[0]], 0.0, 0.0, 0.0};
             calmor_point_arrays(group, transient, e);
             calmor_element_combine(1, transient, dt, t, e);
             solver.rhs.elements[equation] += e.b[0];
             solver.matrix(equation, equation) += e.a[0][0];
-        }
-        kfl_progress_finish(progress);
-    }
+        });
     return 1;
 }
 
 int kfl_point_recover_convective_flux(KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_Vector sum(solver.node_count);
-    KGL_IntegerVector count(solver.node_count);
-    kgl_vector_zero(sum);
-    kgl_integer_vector_zero(count);
-    KFL_Progress progress;
-    for (int g = 0; g < solver.point_group_count; g++) {
-        const CalmorPointGroup group = point_group(solver, g, false);
-        const int members = calmor_group_members(mesh.point_groups, g);
-        calmor_group_begin(progress, g, solver.point_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    CalmorConvectiveSums sums(solver.node_count);
+    CalmorPointGroup group{};
+    calmor_walk_groups(
+        mesh.point_groups, solver.point_group_count,
+        [&](int g) { group = point_group(solver, g, false); },
+        [&](int element) {
             int nodes[4];
-            calmor_element_nodes(mesh.points_all, calmor_group_member(mesh.point_groups, g, k), 1,
-                                 nodes);
+            calmor_element_nodes(mesh.points_all, element, 1, nodes);
             const int n = nodes[0];
             const double difference = solver.temperature.elements[n] - group.ambient;
-            const double u = (group.surface * group.convection) * difference;
-            sum.elements[n] += u;
-            if (u != 0.0)
-                count.elements[n] += 1;
-        }
-        kfl_progress_finish(progress);
-    }
-    for (int n = 0; n < solver.node_count; n++)
-        if (count.elements[n] != 0)
-            solver.convective_flux.elements[n] =
-                solver.convective_flux.elements[n] - sum.elements[n] / count.elements[n];
+            calmor_convective_add(sums, n, (group.surface * group.convection) * difference);
+        });
+    calmor_convective_flux_finish(solver, sums);
     return 1;
 }

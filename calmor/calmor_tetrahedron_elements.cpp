@@ -73,7 +73,7 @@ void calmor_tetrahedron_flux(const CalmorElementReference &ref, const double x[4
 
 static CalmorBodyGroup body_group(const KFL_Solver &solver, int g)
 {
-    CalmorBodyGroup group;
+    CalmorBodyGroup group{};
     group.conductivity = kfl_solver_body_conductivity(solver, g);
     group.density = kfl_solver_body_density(solver, g);
     group.heat_capacity = kfl_solver_body_heat_capacity(solver, g);
@@ -88,18 +88,15 @@ int kfl_tetrahedra_assemble(KFL_Solver &solver)
     const double dt = kfl_problem_get_time_step(solver.problem);
     const bool transient = kfl_solver_is_transient(solver);
     const KFL_Mesh &mesh = solver.mesh;
-    KFL_Progress progress;
+    CalmorBodyGroup group{};
     CalmorElementArrays e;
-    for (int g = 0; g < solver.body_group_count; g++) {
-        const CalmorBodyGroup group = body_group(solver, g);
-        const int members = calmor_group_members(mesh.body_groups, g);
-        calmor_group_begin(progress, g, solver.body_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    calmor_walk_groups(
+        mesh.body_groups, solver.body_group_count,
+        [&](int g) { group = body_group(solver, g); },
+        [&](int element) {
             int nodes[4];
             double x[4][3], t[4] = {0.0, 0.0, 0.0, 0.0};
-            calmor_element_nodes(mesh.bodies_all, calmor_group_member(mesh.body_groups, g, k), 4,
-                                 nodes);
+            calmor_element_nodes(mesh.bodies_all, element, 4, nodes);
             calmor_element_coordinates(solver, 4, nodes, solver.link_read, x);
             calmor_tetrahedron_arrays(ref, x, group, transient, e);
             if (transient)
@@ -107,9 +104,7 @@ int kfl_tetrahedra_assemble(KFL_Solver &solver)
             calmor_element_combine(4, transient, dt, t, e);
             calmor_element_scatter(4, nodes, solver.node_equation, solver.temperature, e,
                                    solver.matrix, solver.rhs);
-        }
-        kfl_progress_finish(progress);
-    }
+        });
     return 1;
 }
 
@@ -118,31 +113,18 @@ int kfl_tetrahedra_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter)
     CalmorElementReference ref;
     calmor_element_reference("tetrahedra", ref);
     const KFL_Mesh &mesh = solver.mesh;
-    KFL_Progress progress;
-    for (int g = 0; g < solver.body_group_count; g++) {
-        const double conductivity = kfl_solver_body_conductivity(solver, g);
-        const int members = calmor_group_members(mesh.body_groups, g);
-        calmor_group_begin(progress, g, solver.body_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    double conductivity = 0.0;
+    calmor_walk_groups(
+        mesh.body_groups, solver.body_group_count,
+        [&](int g) { conductivity = kfl_solver_body_conductivity(solver, g); },
+        [&](int element) {
             int nodes[4];
             double x[4][3], t[4], flux[3];
-            calmor_element_nodes(mesh.bodies_all, calmor_group_member(mesh.body_groups, g, k), 4,
-                                 nodes);
+            calmor_element_nodes(mesh.bodies_all, element, 4, nodes);
             calmor_element_coordinates(solver, 4, nodes, false, x);
             calmor_element_temperatures(solver, 4, nodes, t);
             calmor_tetrahedron_flux(ref, x, t, conductivity, flux);
-            /* Any non-zero (or NaN) component counts: heat along (1, -1, 0) is real. */
-            const bool counts = flux[0] != 0.0 || flux[1] != 0.0 || flux[2] != 0.0;
-            for (int a = 0; a < 4; a++) {
-                solver.flux_x.elements[nodes[a]] += flux[0];
-                solver.flux_y.elements[nodes[a]] += flux[1];
-                solver.flux_z.elements[nodes[a]] += flux[2];
-                if (counts)
-                    counter.elements[nodes[a]] += 1;
-            }
-        }
-        kfl_progress_finish(progress);
-    }
+            calmor_element_flux_add(solver, 4, nodes, flux, counter);
+        });
     return 1;
 }

@@ -91,7 +91,7 @@ void calmor_triangle_flux(const CalmorElementReference &ref, const double x[3][3
 
 static CalmorFaceGroup face_group(const KFL_Solver &solver, int g, bool assembly)
 {
-    CalmorFaceGroup group;
+    CalmorFaceGroup group{};
     group.thickness = solver.mesh.faces_thickness.elements[g];
     group.conductivity = kfl_solver_face_conductivity(solver, g);
     group.convection = kfl_solver_face_convection_coefficient(solver, g);
@@ -109,15 +109,12 @@ int kfl_triangle_assemble(KFL_Solver &solver)
     const double dt = kfl_problem_get_time_step(solver.problem);
     const bool transient = kfl_solver_is_transient(solver);
     const KFL_Mesh &mesh = solver.mesh;
-    KFL_Progress progress;
+    CalmorFaceGroup group{};
     CalmorElementArrays e;
-    for (int g = 0; g < solver.face_group_count; g++) {
-        const CalmorFaceGroup group = face_group(solver, g, true);
-        const int members = calmor_group_members(mesh.face_groups, g);
-        calmor_group_begin(progress, g, solver.face_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
-            const int face = calmor_group_member(mesh.face_groups, g, k);
+    calmor_walk_groups(
+        mesh.face_groups, solver.face_group_count,
+        [&](int g) { group = face_group(solver, g, true); },
+        [&](int face) {
             int nodes[4];
             double x[4][3], t[4] = {0.0, 0.0, 0.0, 0.0};
             calmor_element_nodes(mesh.faces_all, face, 3, nodes);
@@ -132,9 +129,7 @@ int kfl_triangle_assemble(KFL_Solver &solver)
             calmor_element_combine(3, transient, dt, t, e);
             calmor_element_scatter(3, nodes, solver.node_equation, solver.temperature, e,
                                    solver.matrix, solver.rhs);
-        }
-        kfl_progress_finish(progress);
-    }
+        });
     return 1;
 }
 
@@ -143,42 +138,21 @@ int kfl_triangle_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter)
     CalmorElementReference ref;
     calmor_element_reference("triangle", ref);
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_Vector sum(solver.node_count);
-    KGL_IntegerVector count(solver.node_count);
-    kgl_vector_zero(sum);
-    kgl_integer_vector_zero(count);
-    KFL_Progress progress;
-    for (int g = 0; g < solver.face_group_count; g++) {
-        const CalmorFaceGroup group = face_group(solver, g, false);
-        const int members = calmor_group_members(mesh.face_groups, g);
-        calmor_group_begin(progress, g, solver.face_group_count, members);
-        for (int k = 0; k < members; k++) {
-            kfl_progress_update(progress, k);
+    CalmorConvectiveSums sums(solver.node_count);
+    CalmorFaceGroup group{};
+    calmor_walk_groups(
+        mesh.face_groups, solver.face_group_count,
+        [&](int g) { group = face_group(solver, g, false); },
+        [&](int face) {
             int nodes[4];
             double x[4][3], t[4], flux[3], convective = 0.0;
-            calmor_element_nodes(mesh.faces_all, calmor_group_member(mesh.face_groups, g, k), 3,
-                                 nodes);
+            calmor_element_nodes(mesh.faces_all, face, 3, nodes);
             calmor_element_coordinates(solver, 3, nodes, false, x);
             calmor_element_temperatures(solver, 3, nodes, t);
             calmor_triangle_flux(ref, x, t, group, flux, convective);
-            const bool counts = flux[0] != 0.0 || flux[1] != 0.0 || flux[2] != 0.0;
-            for (int a = 0; a < 3; a++) {
-                const int n = nodes[a];
-                sum.elements[n] += convective;
-                solver.flux_x.elements[n] += flux[0];
-                solver.flux_y.elements[n] += flux[1];
-                solver.flux_z.elements[n] += flux[2];
-                if (convective != 0.0)
-                    count.elements[n] += 1;
-                if (counts)
-                    counter.elements[n] += 1;
-            }
-        }
-        kfl_progress_finish(progress);
-    }
-    for (int n = 0; n < solver.node_count; n++)
-        if (count.elements[n] != 0)
-            solver.convective_flux.elements[n] =
-                solver.convective_flux.elements[n] - sum.elements[n] / count.elements[n];
+            calmor_element_flux_add(solver, 3, nodes, flux, counter);
+            calmor_element_convective_add(sums, 3, nodes, convective);
+        });
+    calmor_convective_flux_finish(solver, sums);
     return 1;
 }

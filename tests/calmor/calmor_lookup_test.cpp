@@ -75,15 +75,17 @@ TEST(CalmorLookup, MaterialProperties)
     struct Case {
         const char *name;
         std::vector<std::pair<std::string, double>> props;
-        double density, capacity, conductivity;
+        double density, capacity, conductivity, emissivity;
     };
     const Case cases[] = {
-        {"no properties", {}, 0.0, 0.0, 0.0},
-        {"last of two wins", {{"Density", 7800.0}, {"Density", 2700.0}}, 2700.0, 0.0, 0.0},
-        {"case and blanks matter", {{"density", 1.0}, {"Density ", 2.0}, {"Heat capacity", 3.0}},
-         0.0, 0.0, 0.0},
-        {"all three", {{"Thermal Conductivity", 45.0}, {"Heat Capacity", 460.0}, {"Density", 7850.0}},
-         7850.0, 460.0, 45.0},
+        {"no properties", {}, 0.0, 0.0, 0.0, 0.0},
+        {"last of two wins", {{"Density", 7800.0}, {"Density", 2700.0}}, 2700.0, 0.0, 0.0, 0.0},
+        {"case and blanks matter",
+         {{"density", 1.0}, {"Density ", 2.0}, {"Heat capacity", 3.0}, {"emissivity", 0.5}},
+         0.0, 0.0, 0.0, 0.0},
+        {"all four", {{"Thermal Conductivity", 45.0}, {"Heat Capacity", 460.0},
+                      {"Density", 7850.0}, {"Emissivity", 0.8}},
+         7850.0, 460.0, 45.0, 0.8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,7 +104,7 @@ TEST(CalmorLookup, MaterialProperties)
         EXPECT_EQ(c.conductivity, kfl_solver_face_conductivity(*s, 0));
         EXPECT_EQ(c.conductivity, kfl_solver_line_conductivity(*s, 0));
         EXPECT_EQ(c.conductivity, kfl_solver_point_conductivity(*s, 0));
-        EXPECT_EQ(0.0, kfl_solver_face_emissivity(*s, 0));
+        EXPECT_EQ(c.emissivity, kfl_solver_face_emissivity(*s, 0));
         delete s;
     }
 }

@@ -166,11 +166,19 @@ TEST(CalmorNumbering, SparseAssemblyLosesNoCoupling)
     CaseMesh shape = fan(60);
     shape.lines = {0, 2};
     shape.line_groups = {{"fin", {0}, 0.5}};
+    /* A sheet and a lump that couple nodes the tetrahedra do not. */
+    shape.faces = {2, 22, 42};
+    shape.face_groups = {{"sheet", {0}, 0.01}};
+    shape.points = {32};
+    shape.point_groups = {{"lump", {0}, 0.001}};
     KFL_Solver solver;
     load(solver, shape);
     case_set_solid(solver.problem, 'b', 0, 3.0);
     case_set_solid(solver.problem, 'l', 0, 7.0);
     case_set_convection(solver.problem, 'l', 0, 2.0, 300.0);
+    case_set_solid(solver.problem, 'f', 0, 5.0);
+    case_set_convection(solver.problem, 'f', 0, 4.0, 310.0);
+    case_set_convection(solver.problem, 'p', 0, 6.0, 320.0);
     kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
     OutputCapture capture;
     kfl_solver_compute_bc_nodes(solver);
@@ -181,7 +189,9 @@ TEST(CalmorNumbering, SparseAssemblyLosesNoCoupling)
     solver.matrix.resize(n, n);
     solver.matrix.zero();
     solver.rhs = KGL_Vector(n);
+    kfl_point_assemble(solver);
     kfl_line_assemble(solver);
+    kfl_triangle_assemble(solver);
     kfl_tetrahedra_assemble(solver);
     const KGL_Matrix sparse = solver.matrix;
     solver.matrix = KGL_Matrix();
@@ -189,7 +199,9 @@ TEST(CalmorNumbering, SparseAssemblyLosesNoCoupling)
     solver.matrix.resize(n, n);
     solver.matrix.zero();
     solver.rhs.zero();
+    kfl_point_assemble(solver);
     kfl_line_assemble(solver);
+    kfl_triangle_assemble(solver);
     kfl_tetrahedra_assemble(solver);
     capture.stop();
     int couplings = 0;

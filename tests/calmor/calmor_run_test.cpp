@@ -415,4 +415,36 @@ TEST(CalmorRun, FailedLinkWriteEndsWithCodeOneAfterTheResults)
     EXPECT_TRUE(kfl_results_get_computed(r));
 }
 
+TEST(CalmorRun, WaitOnExitPromptsOnlyAfterSuccess)
+{
+    struct Case {
+        const char *name;
+        bool remove_mesh;
+        int code;
+        bool prompt;
+    };
+    const Case cases[] = {
+        {"a successful run asks for ENTER after the exit banner", false, 0, true},
+        {"a failed initialisation ends at once", true, 1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
+        KFL_Mesh mesh = case_build_mesh(shape);
+        KFL_Problem p = case_problem(mesh);
+        case_set_solid(p, 'b', 0, 1.0);
+        case_set_temperature(p, 'f', 0, 300.0);
+        case_set_temperature(p, 'f', 1, 400.0);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        if (c.remove_mesh)
+            ASSERT_EQ(0, std::remove((dir + "/c.kmsh").c_str()));
+        /* Standard input is empty: the read for ENTER returns at once. */
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--wait_on_exit", "--kprj", "c"}, dir);
+        EXPECT_EQ(c.code, run.exit_code);
+        EXPECT_EQ(c.prompt ? "Press ENTER key to exit ..." : "", run.err);
+        EXPECT_EQ(c.prompt, run.out.find(" Calmor has exited normaly\n") != std::string::npos);
+    }
+}
+
 } // namespace
