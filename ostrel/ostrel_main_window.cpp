@@ -5,6 +5,7 @@
  */
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
+#include "ostrel_ui_dialogs.h"
 
 static GtkWidget *main_window = nullptr;
 static GtkWidget *gl_area = nullptr;
@@ -47,7 +48,12 @@ static void on_about_clicked(GtkToolButton *, gpointer window)
     gtk_widget_show(ostrel_create_about_dialog(GTK_WIDGET(window)));
 }
 
-/* Open, Screen-Shot, Properties and Help open dialogs that come with later work. */
+static void on_screenshot_clicked(GtkToolButton *, gpointer)
+{
+    ostrel_take_screenshot();
+}
+
+/* Open, Properties and Help open dialogs that come with later work. */
 static void on_not_yet_available(GtkToolButton *, gpointer)
 {
 }
@@ -105,7 +111,7 @@ static GtkWidget *create_toolbar(GtkWidget *window)
     g_signal_connect_swapped(quit, "clicked", G_CALLBACK(on_quit_requested), window);
     g_signal_connect(manipulate, "toggled", G_CALLBACK(on_pick_mode_toggled), nullptr);
     g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_view), nullptr);
-    g_signal_connect(shot, "clicked", G_CALLBACK(on_not_yet_available), window);
+    g_signal_connect(shot, "clicked", G_CALLBACK(on_screenshot_clicked), window);
     g_signal_connect(properties, "clicked", G_CALLBACK(on_not_yet_available), window);
     g_signal_connect(help, "clicked", G_CALLBACK(on_not_yet_available), window);
     g_signal_connect(about, "clicked", G_CALLBACK(on_about_clicked), window);
