@@ -50,7 +50,7 @@ static void after_input(int action)
         ostrel_take_screenshot();
 }
 
-static void on_realize(GtkWidget *widget, gpointer)
+static void ostrel_on_gl_realize(GtkWidget *widget, gpointer)
 {
     if (!gl_begin(widget))
         return;
@@ -66,7 +66,7 @@ static void on_realize(GtkWidget *widget, gpointer)
     gl_end(widget);
 }
 
-static void on_destroy(GtkWidget *widget, gpointer)
+static void ostrel_on_gl_destroy(GtkWidget *widget, gpointer)
 {
     if (!gl_begin(widget))
         return;
@@ -75,7 +75,7 @@ static void on_destroy(GtkWidget *widget, gpointer)
     gl_end(widget);
 }
 
-static gboolean on_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
+static gboolean ostrel_on_gl_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
 {
     if (!gl_begin(widget))
         return FALSE;
@@ -84,7 +84,7 @@ static gboolean on_configure(GtkWidget *widget, GdkEventConfigure *, gpointer)
     return TRUE;
 }
 
-static gboolean on_expose(GtkWidget *widget, GdkEventExpose *, gpointer)
+static gboolean ostrel_on_gl_expose(GtkWidget *widget, GdkEventExpose *, gpointer)
 {
     const float w = widget->allocation.width, h = widget->allocation.height;
     if (w <= 0.0f || h <= 0.0f || !gl_begin(widget))
@@ -99,11 +99,11 @@ static gboolean on_expose(GtkWidget *widget, GdkEventExpose *, gpointer)
     return TRUE;
 }
 
-static gboolean on_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)
+static gboolean ostrel_on_button_press(GtkWidget *widget, GdkEventButton *event, gpointer)
 {
     const float w = widget->allocation.width, h = widget->allocation.height;
     if (w > 0.0f && h > 0.0f) {
-        const int action = ostrel_on_press(ostrel_display_state(), (int)event->button,
+        const int action = ostrel_nav_press(ostrel_display_state(), (int)event->button,
                                            (float)event->x, (float)event->y, w, h);
         if (action == OSTREL_INPUT_PICK && gl_begin(widget)) {
             ostrel_pick_at((int)std::trunc(event->x), (int)std::trunc(event->y), w, h);
@@ -115,39 +115,39 @@ static gboolean on_button_press(GtkWidget *widget, GdkEventButton *event, gpoint
     return TRUE;
 }
 
-static gboolean on_button_release(GtkWidget *widget, GdkEventButton *event, gpointer)
+static gboolean ostrel_on_button_release(GtkWidget *widget, GdkEventButton *event, gpointer)
 {
-    after_input(ostrel_on_release(ostrel_display_state(), (int)event->button,
+    after_input(ostrel_nav_release(ostrel_display_state(), (int)event->button,
                                   (float)widget->allocation.width));
     return TRUE;
 }
 
-static gboolean on_motion(GtkWidget *widget, GdkEventMotion *event, gpointer)
+static gboolean ostrel_on_motion(GtkWidget *widget, GdkEventMotion *event, gpointer)
 {
     const float w = widget->allocation.width, h = widget->allocation.height;
     if (w > 0.0f && h > 0.0f)
-        after_input(ostrel_on_motion(ostrel_display_state(), event->state, (float)event->x,
+        after_input(ostrel_nav_motion(ostrel_display_state(), event->state, (float)event->x,
                                      (float)event->y, w, h));
     return TRUE;
 }
 
-static gboolean on_key_press(GtkWidget *, GdkEventKey *event, gpointer)
+static gboolean ostrel_on_key_press(GtkWidget *, GdkEventKey *event, gpointer)
 {
-    after_input(ostrel_on_key(ostrel_display_state(), event->keyval,
+    after_input(ostrel_nav_key(ostrel_display_state(), event->keyval,
                               ostrel_view_factors_loaded()));
     return TRUE;
 }
 
-static gboolean on_key_release(GtkWidget *, GdkEventKey *event, gpointer)
+static gboolean ostrel_on_key_release(GtkWidget *, GdkEventKey *event, gpointer)
 {
-    after_input(ostrel_on_key_up(ostrel_display_state(), event->keyval));
+    after_input(ostrel_nav_key_up(ostrel_display_state(), event->keyval));
     return TRUE;
 }
 
-static gboolean on_focus_out(GtkWidget *, GdkEventFocus *, gpointer)
+static gboolean ostrel_on_gl_focus_out(GtkWidget *, GdkEventFocus *, gpointer)
 {
     /* A key release that went to another window would leave the modifiers held. */
-    ostrel_on_focus_lost(ostrel_display_state());
+    ostrel_nav_focus_lost(ostrel_display_state());
     return FALSE;
 }
 
@@ -174,15 +174,15 @@ GtkWidget *ostrel_create_gl_area()
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                     GDK_BUTTON_MOTION_MASK | GDK_KEY_PRESS_MASK |
                                     GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
-    g_signal_connect_after(area, "realize", G_CALLBACK(on_realize), nullptr);
-    g_signal_connect(area, "destroy", G_CALLBACK(on_destroy), nullptr);
-    g_signal_connect(area, "configure_event", G_CALLBACK(on_configure), nullptr);
-    g_signal_connect(area, "expose_event", G_CALLBACK(on_expose), nullptr);
-    g_signal_connect(area, "button_press_event", G_CALLBACK(on_button_press), nullptr);
-    g_signal_connect(area, "button_release_event", G_CALLBACK(on_button_release), nullptr);
-    g_signal_connect(area, "motion_notify_event", G_CALLBACK(on_motion), nullptr);
-    g_signal_connect(area, "key_press_event", G_CALLBACK(on_key_press), nullptr);
-    g_signal_connect(area, "key_release_event", G_CALLBACK(on_key_release), nullptr);
-    g_signal_connect(area, "focus_out_event", G_CALLBACK(on_focus_out), nullptr);
+    g_signal_connect_after(area, "realize", G_CALLBACK(ostrel_on_gl_realize), nullptr);
+    g_signal_connect(area, "destroy", G_CALLBACK(ostrel_on_gl_destroy), nullptr);
+    g_signal_connect(area, "configure_event", G_CALLBACK(ostrel_on_gl_configure), nullptr);
+    g_signal_connect(area, "expose_event", G_CALLBACK(ostrel_on_gl_expose), nullptr);
+    g_signal_connect(area, "button_press_event", G_CALLBACK(ostrel_on_button_press), nullptr);
+    g_signal_connect(area, "button_release_event", G_CALLBACK(ostrel_on_button_release), nullptr);
+    g_signal_connect(area, "motion_notify_event", G_CALLBACK(ostrel_on_motion), nullptr);
+    g_signal_connect(area, "key_press_event", G_CALLBACK(ostrel_on_key_press), nullptr);
+    g_signal_connect(area, "key_release_event", G_CALLBACK(ostrel_on_key_release), nullptr);
+    g_signal_connect(area, "focus_out_event", G_CALLBACK(ostrel_on_gl_focus_out), nullptr);
     return area;
 }

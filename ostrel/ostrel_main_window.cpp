@@ -21,29 +21,29 @@ GtkWidget *ostrel_gl_area()
 }
 
 /* Quit button (swapped: the window arrives first) and the window's delete event. */
-static gboolean on_quit_requested(GtkWidget *window)
+static gboolean ostrel_on_quit_requested(GtkWidget *window)
 {
     gtk_widget_show(ostrel_create_quit_dialog(window));
     return TRUE;
 }
 
-static gboolean on_delete_event(GtkWidget *window, GdkEvent *, gpointer)
+static gboolean ostrel_on_delete_event(GtkWidget *window, GdkEvent *, gpointer)
 {
-    return on_quit_requested(window);
+    return ostrel_on_quit_requested(window);
 }
 
-static void on_pick_mode_toggled(GtkToggleToolButton *manipulate, gpointer)
+static void ostrel_on_pick_mode_toggled(GtkToggleToolButton *manipulate, gpointer)
 {
     ostrel_display_state().pick_mode = !gtk_toggle_tool_button_get_active(manipulate);
 }
 
-static void on_reset_view(GtkToolButton *, gpointer)
+static void ostrel_on_reset_view(GtkToolButton *, gpointer)
 {
     ostrel_set_view(45.0f, -45.0f, 0.0f);
     gtk_widget_queue_draw(gl_area);
 }
 
-static void on_about_clicked(GtkToolButton *, gpointer window)
+static void ostrel_on_about_clicked(GtkToolButton *, gpointer window)
 {
     gtk_widget_show(ostrel_create_about_dialog(GTK_WIDGET(window)));
 }
@@ -108,13 +108,13 @@ static GtkWidget *create_toolbar(GtkWidget *window)
     add_image_item(toolbar, "orvix-icon-32.png");
 
     g_signal_connect(open, "clicked", G_CALLBACK(on_not_yet_available), window);
-    g_signal_connect_swapped(quit, "clicked", G_CALLBACK(on_quit_requested), window);
-    g_signal_connect(manipulate, "toggled", G_CALLBACK(on_pick_mode_toggled), nullptr);
-    g_signal_connect(reset, "clicked", G_CALLBACK(on_reset_view), nullptr);
+    g_signal_connect_swapped(quit, "clicked", G_CALLBACK(ostrel_on_quit_requested), window);
+    g_signal_connect(manipulate, "toggled", G_CALLBACK(ostrel_on_pick_mode_toggled), nullptr);
+    g_signal_connect(reset, "clicked", G_CALLBACK(ostrel_on_reset_view), nullptr);
     g_signal_connect(shot, "clicked", G_CALLBACK(on_screenshot_clicked), window);
     g_signal_connect(properties, "clicked", G_CALLBACK(on_not_yet_available), window);
     g_signal_connect(help, "clicked", G_CALLBACK(on_not_yet_available), window);
-    g_signal_connect(about, "clicked", G_CALLBACK(on_about_clicked), window);
+    g_signal_connect(about, "clicked", G_CALLBACK(ostrel_on_about_clicked), window);
     return toolbar;
 }
 
@@ -149,7 +149,7 @@ GtkWidget *ostrel_create_main_window()
     gtk_widget_show(status);
     gtk_box_pack_start(GTK_BOX(box), status, FALSE, FALSE, 0);
 
-    g_signal_connect(window, "delete_event", G_CALLBACK(on_delete_event), nullptr);
+    g_signal_connect(window, "delete_event", G_CALLBACK(ostrel_on_delete_event), nullptr);
     gtk_widget_grab_focus(area);
     return window;
 }

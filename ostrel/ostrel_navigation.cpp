@@ -135,7 +135,7 @@ void ostrel_view_units(float px, float py, float w, float h, float out[2])
     out[1] = (h - 2.0f * py) / w;
 }
 
-int ostrel_on_press(OSTREL_DisplayState &state, int button, float px, float py, float w,
+int ostrel_nav_press(OSTREL_DisplayState &state, int button, float px, float py, float w,
                     float h)
 {
     ostrel_view_units(px, py, w, h, state.pointer);
@@ -152,7 +152,7 @@ int ostrel_on_press(OSTREL_DisplayState &state, int button, float px, float py, 
     return OSTREL_INPUT_NONE;
 }
 
-int ostrel_on_motion(OSTREL_DisplayState &state, unsigned buttons, float px, float py,
+int ostrel_nav_motion(OSTREL_DisplayState &state, unsigned buttons, float px, float py,
                      float w, float h)
 {
     ostrel_view_units(px, py, w, h, state.pointer);
@@ -183,7 +183,7 @@ int ostrel_on_motion(OSTREL_DisplayState &state, unsigned buttons, float px, flo
     return held ? OSTREL_INPUT_REDRAW : OSTREL_INPUT_NONE;
 }
 
-int ostrel_on_release(OSTREL_DisplayState &state, int button, float w)
+int ostrel_nav_release(OSTREL_DisplayState &state, int button, float w)
 {
     state.left_drag = state.middle_drag = state.right_drag = false;
     if (state.pick_mode || !state.ctrl_down)
@@ -205,7 +205,7 @@ int ostrel_on_release(OSTREL_DisplayState &state, int button, float w)
     return OSTREL_INPUT_REDRAW;
 }
 
-int ostrel_on_key(OSTREL_DisplayState &state, unsigned key, bool view_factors_loaded)
+int ostrel_nav_key(OSTREL_DisplayState &state, unsigned key, bool view_factors_loaded)
 {
     switch (key) {
     case 't':
@@ -270,7 +270,7 @@ int ostrel_on_key(OSTREL_DisplayState &state, unsigned key, bool view_factors_lo
     return OSTREL_INPUT_REDRAW;
 }
 
-int ostrel_on_key_up(OSTREL_DisplayState &state, unsigned key)
+int ostrel_nav_key_up(OSTREL_DisplayState &state, unsigned key)
 {
     switch (key) {
     case OSTREL_KEY_CONTROL_L:
@@ -288,7 +288,7 @@ int ostrel_on_key_up(OSTREL_DisplayState &state, unsigned key)
     }
 }
 
-void ostrel_on_focus_lost(OSTREL_DisplayState &state)
+void ostrel_nav_focus_lost(OSTREL_DisplayState &state)
 {
     state.shift_down = false;
     state.ctrl_down = false;

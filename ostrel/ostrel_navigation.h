@@ -70,7 +70,7 @@ void ostrel_view_units(float px, float py, float w, float h, float out[2]);
 /* A button press at pixel (px, py): pointer and anchor there; in pick mode button 1
  * gives OSTREL_INPUT_PICK and other buttons nothing; else buttons 1, 2, 3 start their
  * drag.  Result NONE or PICK (the caller grabs the focus either way). */
-int ostrel_on_press(OSTREL_DisplayState &state, int button, float px, float py, float w,
+int ostrel_nav_press(OSTREL_DisplayState &state, int button, float px, float py, float w,
                     float h);
 
 /* Pointer motion with the button masks of the event's state: sets pointer; outside pick
@@ -78,25 +78,25 @@ int ostrel_on_press(OSTREL_DisplayState &state, int button, float px, float py, 
  * along the view direction with Shift; 2 turns 500 degrees per view unit; 3 zooms) and
  * the anchor follows the pointer.  Result REDRAW when a button was held (or Control is
  * down), else NONE. */
-int ostrel_on_motion(OSTREL_DisplayState &state, unsigned buttons, float px, float py,
+int ostrel_nav_motion(OSTREL_DisplayState &state, unsigned buttons, float px, float py,
                      float w, float h);
 
 /* A button release: the drags end; outside pick mode with Control held, button 1 applies
  * the translation from anchor to pointer and button 3 the box zoom (the box centre to the
  * view centre, its width to the view's width; a box narrower than one pixel of an area w
  * wide is ignored).  Result REDRAW. */
-int ostrel_on_release(OSTREL_DisplayState &state, int button, float w);
+int ostrel_nav_release(OSTREL_DisplayState &state, int button, float w);
 
 /* A key press; view_factors_loaded decides whether key t cycles the display modes.
  * Result REDRAW for a bound key, SCREENSHOT for s and S, NONE for others. */
-int ostrel_on_key(OSTREL_DisplayState &state, unsigned key, bool view_factors_loaded);
+int ostrel_nav_key(OSTREL_DisplayState &state, unsigned key, bool view_factors_loaded);
 
 /* A key release: Control or Shift clears its flag; Result REDRAW for Control, Shift and
  * Escape, NONE for others. */
-int ostrel_on_key_up(OSTREL_DisplayState &state, unsigned key);
+int ostrel_nav_key_up(OSTREL_DisplayState &state, unsigned key);
 
 /* The area lost the keyboard focus: Shift and Control count as released. */
-void ostrel_on_focus_lost(OSTREL_DisplayState &state);
+void ostrel_nav_focus_lost(OSTREL_DisplayState &state);
 
 /* Corners (x, y pairs, view units) of the rubber-band zoom box from anchor towards
  * pointer: its height is its width times aspect (h / w). */

@@ -14,6 +14,8 @@ static std::string vfm_file;
 static OSTREL_Properties properties;
 static bool mesh_loaded = false;
 static bool view_factors_loaded = false;
+static bool patch_map_ok = true;
+static bool mismatch_warning_due = false;
 static OSTREL_DisplayState display_state;
 
 KFL_Log &ostrel_log()
@@ -69,6 +71,16 @@ bool &ostrel_mesh_loaded()
 bool &ostrel_view_factors_loaded()
 {
     return view_factors_loaded;
+}
+
+bool &ostrel_patch_map_ok()
+{
+    return patch_map_ok;
+}
+
+bool &ostrel_mismatch_warning_due()
+{
+    return mismatch_warning_due;
 }
 
 OSTREL_DisplayState &ostrel_display_state()

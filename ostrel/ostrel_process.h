@@ -51,6 +51,11 @@ OSTREL_Properties &ostrel_properties();
 bool &ostrel_mesh_loaded();
 bool &ostrel_view_factors_loaded();
 
+/* The face-to-patch list fits the mesh (true at start), and a load has left a mismatch
+ * that the user has not been told about yet (ostrel_scene.h keeps both). */
+bool &ostrel_patch_map_ok();
+bool &ostrel_mismatch_warning_due();
+
 /* The drawing-area state. */
 OSTREL_DisplayState &ostrel_display_state();
 

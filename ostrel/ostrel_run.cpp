@@ -40,11 +40,15 @@ bool ostrel_ui_init(int *argc, char ***argv)
 /* The per-user directory is unusable: the error dialog, then -1 once it is closed. */
 static int run_error_path(int argc, char **argv, const std::string &user_dir)
 {
-    if (!start_toolkit(&argc, &argv))
+    const std::string message = "Can not run Ostrel !!!\nORVIX_HOME_DIR error";
+    const std::string details = "Can not access directory:\n" + user_dir;
+    if (!start_toolkit(&argc, &argv)) {
+        /* No display for the dialog: the user still learns why. */
+        std::fprintf(stderr, "%s\n%s\n", message.c_str(), details.c_str());
         return -1;
-    GtkWidget *dialog = ostrel_create_message_dialog(
-        nullptr, OSTREL_MESSAGE_ERROR, "Can not run Ostrel !!!\nORVIX_HOME_DIR error",
-        "Can not access directory:\n" + user_dir);
+    }
+    GtkWidget *dialog =
+        ostrel_create_message_dialog(nullptr, OSTREL_MESSAGE_ERROR, message, details);
     gtk_widget_show(dialog);
     g_signal_connect(dialog, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_main();

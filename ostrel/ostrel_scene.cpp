@@ -8,9 +8,6 @@
 
 #include "ostrel_process.h"
 
-static bool patch_map_fits = true;
-static bool mismatch_warning_due = false;
-
 bool ostrel_record_patch_map()
 {
     const KGL_IntegerVector &face_patch = ostrel_face_patch();
@@ -19,22 +16,22 @@ bool ostrel_record_patch_map()
     bool fits = face_patch.count == ostrel_mesh().faces_all.rows;
     for (int f = 0; fits && f < face_patch.count; f++)
         fits = face_patch[f] >= 0 && face_patch[f] < patches && face_patch[f] < coloured;
-    patch_map_fits = fits;
+    ostrel_patch_map_ok() = fits;
     if (!fits && ostrel_mesh_loaded() && ostrel_view_factors_loaded())
-        mismatch_warning_due = true;
+        ostrel_mismatch_warning_due() = true;
     return fits;
 }
 
 bool ostrel_patch_map_fits()
 {
-    return patch_map_fits;
+    return ostrel_patch_map_ok();
 }
 
 bool ostrel_take_mismatch_warning(std::string &text, std::string &details)
 {
-    if (!mismatch_warning_due)
+    if (!ostrel_mismatch_warning_due())
         return false;
-    mismatch_warning_due = false;
+    ostrel_mismatch_warning_due() = false;
     text = "The view-factor file does not match the mesh.";
     details = "View-factor file: " + ostrel_vfm_file() + "\nFaces listed in it: " +
               std::to_string(ostrel_face_patch().count) + "\nMesh file: " +
@@ -47,7 +44,7 @@ bool ostrel_take_mismatch_warning(std::string &text, std::string &details)
 void ostrel_prepare_face_colouring(const OSTREL_DisplayState &state,
                                    OSTREL_FaceColouring &colouring)
 {
-    colouring.by_patch = patch_map_fits;
+    colouring.by_patch = ostrel_patch_map_ok();
     /* Without a fitting list every mode shows what the face view shows. */
     colouring.mode = colouring.by_patch ? state.display_mode : (int)OSTREL_DISPLAY_FACES;
     colouring.picked_face = state.picked_face;

@@ -1,7 +1,7 @@
 /*
  * ostrel_command_line_test.cpp -- the viewer run as a child process without a display:
- * its command lines with their exact output and exit codes, and what its start-up
- * creates below the home directory.  Every run has a temporary HOME and working
+ * its command lines with their exact output and exit codes (a start-up that goes on ends
+ * where it needs the display), and what its start-up creates below the home directory.  Every run has a temporary HOME and working
  * directory.
  */
 #include <gtest/gtest.h>
@@ -35,18 +35,15 @@ std::string start_banner()
     return capture.out();
 }
 
-std::string exit_banner()
-{
-    OutputCapture capture;
-    kfl_print_normal_exit_banner(76, "Ostrel");
-    return capture.out();
-}
-
-/* What a start-up that goes on prints. */
+/* What a start-up that goes on prints before it needs the display. */
 std::string normal_run()
 {
-    return start_banner() + "Ostrel: the main window is not built yet.\n" + exit_banner();
+    return start_banner();
 }
+
+/* Without a display a start-up that goes on ends there. */
+const char *const kNoDisplay = "Ostrel: cannot open the display.\n";
+const int kNoDisplayStatus = 1;
 
 /* A working directory with a good mesh and matrix, their pair with a blank in the base
  * name, a mesh with a member beyond its faces, a malformed matrix and a directory. */
@@ -91,7 +88,8 @@ TEST(OstrelCommandLine, CommandLines)
     ASSERT_FALSE(help.empty());
     const std::string missing = "ERROR: OSTREL: missing filename!!!\n";
     const CommandCase cases[] = {
-        {"no arguments", {}, normal_run(), "", false, 0},
+        {"no arguments", {}, normal_run(),
+         kNoDisplay, false, kNoDisplayStatus},
         {"--version", {"--version"}, "1.1.0\n", "", false, 1},
         {"-v", {"-v"}, "1.1.0\n", "", false, 1},
         {"--help", {"--help"}, help, "", false, 1},
@@ -100,15 +98,20 @@ TEST(OstrelCommandLine, CommandLines)
         {"version after a mesh ends before loading", {"--kmsh", "sq.kmsh", "--version"},
          "1.1.0\n", "", false, 1},
         {"unknown options go on", {"--bogus", "a%b", "-x"},
-         unknown("--bogus") + unknown("a b") + unknown("-x") + normal_run(), "", false, 0},
-        {"--home without a value is unknown", {"--home"}, unknown("--home") + normal_run(), "",
-         false, 0},
+         unknown("--bogus") + unknown("a b") + unknown("-x") + normal_run(), kNoDisplay, false,
+         kNoDisplayStatus},
+        {"--home without a value is unknown", {"--home"}, unknown("--home") + normal_run(),
+         kNoDisplay, false, kNoDisplayStatus},
         {"--dat-dir without a value is unknown", {"--dat-dir"},
-         unknown("--dat-dir") + normal_run(), "", false, 0},
-        {"mesh and matrix", {"--kvfm", "sq.kvfm", "--kmsh", "sq.kmsh"}, normal_run(), "", false, 0},
-        {"matrix alone", {"--kvfm", "only.kvfm"}, normal_run(), "", false, 0},
-        {"% stands for a blank", {"--kmsh", "a%b.kmsh"}, normal_run(), "", false, 0},
-        {"project with a blank", {"--kprj", "a%b"}, normal_run(), "", false, 0},
+         unknown("--dat-dir") + normal_run(), kNoDisplay, false, kNoDisplayStatus},
+        {"mesh and matrix", {"--kvfm", "sq.kvfm", "--kmsh", "sq.kmsh"}, normal_run(),
+         kNoDisplay, false, kNoDisplayStatus},
+        {"matrix alone", {"--kvfm", "only.kvfm"}, normal_run(),
+         kNoDisplay, false, kNoDisplayStatus},
+        {"% stands for a blank", {"--kmsh", "a%b.kmsh"}, normal_run(),
+         kNoDisplay, false, kNoDisplayStatus},
+        {"project with a blank", {"--kprj", "a%b"}, normal_run(),
+         kNoDisplay, false, kNoDisplayStatus},
         {"project without its mesh", {"--kprj", "only"}, "", cannot_read("only.kmsh"), false, 1},
         {"project without either names the matrix", {"--kprj", "none"}, "",
          cannot_read("none.kvfm"), false, 1},
@@ -141,7 +144,7 @@ TEST(OstrelCommandLine, CommandLines)
         } else {
             EXPECT_EQ(run.err, c.err);
         }
-        if (c.status != 0) {
+        if (c.err != kNoDisplay) {
             EXPECT_EQ(sorted_entries(dir + "/.orvix").size(), 0u) << "no start-up after an end";
         }
     }
@@ -152,7 +155,7 @@ TEST(OstrelCommandLine, StartUpPreparesTheHomeDirectories)
     /* The environment's home. */
     const std::string home = make_temp_dir();
     ChildRun run = run_child(OSTREL_BINARY, {}, home, home);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNoDisplayStatus);
     EXPECT_EQ(sorted_entries(home), (std::vector<std::string>{".orvix", "data"}));
     EXPECT_EQ(sorted_entries(home + "/.orvix"), (std::vector<std::string>{"ostrel.kprp"}));
     EXPECT_NE(read_file_bytes(home + "/.orvix/ostrel.kprp").find("DDIR: " + home + "/data\n"),
@@ -163,7 +166,7 @@ TEST(OstrelCommandLine, StartUpPreparesTheHomeDirectories)
     const std::string given = make_temp_dir();
     run = run_child(OSTREL_BINARY, {"--home", given, "--dat-dir", given + "/my%data"}, given,
                     env_home);
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kNoDisplayStatus) << run.err;
     EXPECT_EQ(sorted_entries(env_home).size(), 0u);
     EXPECT_EQ(sorted_entries(given), (std::vector<std::string>{".orvix", "my data"}));
     EXPECT_NE(read_file_bytes(given + "/.orvix/ostrel.kprp").find("DDIR: " + given + "/my%data\n"),
@@ -172,7 +175,7 @@ TEST(OstrelCommandLine, StartUpPreparesTheHomeDirectories)
     /* The existing property file is read, not replaced. */
     write_file_bytes(home + "/.orvix/ostrel.kprp", "LIGHT: 0\n");
     run = run_child(OSTREL_BINARY, {}, home, home);
-    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.status, kNoDisplayStatus);
     EXPECT_EQ(read_file_bytes(home + "/.orvix/ostrel.kprp"), "LIGHT: 0\n");
 }
 
@@ -183,8 +186,10 @@ TEST(OstrelCommandLine, UnusableHomeEndsWithMinusOne)
     const ChildRun run = run_child(OSTREL_BINARY, {}, dir, dir + "/plain");
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.out, start_banner());
-    EXPECT_EQ(run.err, "Can not run Ostrel !!!\nORVIX_HOME_DIR error\nCan not access directory:\n" +
-                           dir + "/plain/.orvix\n");
+    /* Without a display the error goes to standard error. */
+    EXPECT_EQ(run.err, std::string(kNoDisplay) +
+                           "Can not run Ostrel !!!\nORVIX_HOME_DIR error\nCan not access "
+                           "directory:\n" + dir + "/plain/.orvix\n");
 }
 
 TEST(OstrelCommandLine, HelpInProcess)

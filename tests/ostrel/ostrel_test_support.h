@@ -48,8 +48,8 @@ struct ChildRun {
 };
 
 /* Runs program with args (argv[0] is program) in dir with HOME=home and the rest of
- * this process's environment, HOMEDRIVE, HOMEPATH and ORVIX_DIR removed, plus the
- * extra "NAME=value" entries. */
+ * this process's environment, HOMEDRIVE, HOMEPATH, ORVIX_DIR and DISPLAY removed (no
+ * display), plus the extra "NAME=value" entries. */
 inline ChildRun run_child(const std::string &program, const std::vector<std::string> &args,
                           const std::string &dir, const std::string &home,
                           const std::vector<std::string> &extra = {})
@@ -66,6 +66,7 @@ inline ChildRun run_child(const std::string &program, const std::vector<std::str
         unsetenv("HOMEDRIVE");
         unsetenv("HOMEPATH");
         unsetenv("ORVIX_DIR");
+        unsetenv("DISPLAY");
         setenv("HOME", home.c_str(), 1);
         for (const std::string &entry : extra) {
             const size_t eq = entry.find('=');

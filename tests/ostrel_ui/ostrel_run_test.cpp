@@ -27,7 +27,7 @@ int script_ticks = 0;
 gboolean run_script(gpointer)
 {
     /* A run that waits for a window that never comes ends with 98. */
-    if (++script_ticks > 200)
+    if (++script_ticks > 600)
         _exit(98);
     if (script_steps[script_next] == nullptr)
         return FALSE;

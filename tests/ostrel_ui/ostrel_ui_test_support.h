@@ -45,6 +45,7 @@ inline std::string use_temporary_home()
 inline void pump()
 {
     for (int round = 0; round < 3; round++) {
+        gdk_display_sync(gdk_display_get_default());
         while (gtk_events_pending())
             gtk_main_iteration_do(FALSE);
         gdk_window_process_all_updates();
@@ -147,6 +148,11 @@ inline AreaPixels read_area()
 {
     pump();
     GtkWidget *area = ostrel_gl_area();
+    /* A window that went away just now may have uncovered the area after its last frame:
+     * one more frame, finished at the server, before reading. */
+    ostrel_redraw_gl_area();
+    gdk_window_process_updates(area->window, FALSE);
+    gdk_display_sync(gdk_display_get_default());
     AreaPixels pixels;
     GdkPixbuf *pixbuf = grab_window(area->window, area->allocation.width,
                                     area->allocation.height);
