@@ -2,12 +2,21 @@
  * bench_iterative.cpp -- speed of the iterative solvers on sparse Laplacians of 10^4 to
  * 10^6 unknowns: point-Jacobi conjugate gradient for a fixed number of iterations and
  * restarted GMRES for a fixed number of cycles (tolerance 0, silent callback), so the
- * time measures the cost per sweep rather than a convergence rate.  Run by hand.
+ * time measures the cost per sweep rather than a convergence rate; and the sparse
+ * product on the conduction system of a cube of tetrahedra (up to 76^3 cells, 456,533
+ * nodes), the literal slot walk against the compressed-row view; the profile LU of the
+ * cube's system (factorisation and solve) for small cubes.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
+#include "kgl_compressed_rows.h"
 #include "kgl_iterative.h"
+#include "kgl_laplacian.h"
+#include "kgl_operators.h"
 #include "kgl_preconditioner.h"
+#include "kgl_skyline.h"
 
 namespace {
 
@@ -114,6 +123,71 @@ void BM_GmresLaplacian2D(benchmark::State &state)
     run(state, a, KGL_SOLVER_GMRES, GMRES_CYCLES, GMRES_RESTART);
 }
 
+/* The tetrahedral cube of the given cells per side, built once per size. */
+const TetLaplacian &tet_cube(int cells)
+{
+    static int built = -1;
+    static TetLaplacian sys;
+    if (built != cells) {
+        sys = tet_laplacian(cells, 1.0);
+        built = cells;
+    }
+    return sys;
+}
+
+KGL_Vector bench_vector(int n)
+{
+    KGL_Vector x(n);
+    for (int i = 0; i < n; i++)
+        x[i] = 1.0 + (i % 13) * 0.0625;
+    return x;
+}
+
+void BM_ProductLiteralTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    const KGL_Vector x = bench_vector(sys.A.rows);
+    for (auto _ : state) {
+        KGL_Vector y = kgl_matrix_mul_vector(sys.A, x);
+        benchmark::DoNotOptimize(y.elements);
+    }
+    state.SetItemsProcessed(state.iterations() * sys.A.rows);
+    state.counters["unknowns"] = sys.A.rows;
+}
+
+void BM_ProductCompressedTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    const KGL_Vector x = bench_vector(sys.A.rows);
+    KGL_CompressedRows view;
+    kgl_compressed_rows_build(sys.A, view);
+    std::vector<double> y((size_t)sys.A.rows);
+    for (auto _ : state) {
+        kgl_compressed_rows_mul(view, x.elements, y.data(), nullptr);
+        benchmark::DoNotOptimize(y.data());
+    }
+    state.SetItemsProcessed(state.iterations() * sys.A.rows);
+    state.counters["unknowns"] = sys.A.rows;
+}
+
+void BM_CgTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    run(state, sys.A, KGL_SOLVER_CG, CG_ITERATIONS, 0);
+}
+
+void BM_SkylineLuTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    KGL_Vector x;
+    for (auto _ : state) {
+        if (!kgl_skyline_solve_system(sys.A, sys.b, x))
+            state.SkipWithError("profile does not fit");
+        benchmark::DoNotOptimize(x.elements);
+    }
+    state.counters["unknowns"] = sys.A.rows;
+}
+
 } // namespace
 
 BENCHMARK(BM_CgLaplacian1D)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
@@ -121,3 +195,9 @@ BENCHMARK(BM_GmresLaplacian1D)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benc
 /* Grid sides of 100, 316 and 1000: 10^4, about 10^5 and 10^6 unknowns. */
 BENCHMARK(BM_CgLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GmresLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::kMillisecond);
+/* Cells per side of 22, 46 and 76: about 10^4, 10^5 and 4.6 10^5 nodes. */
+BENCHMARK(BM_ProductLiteralTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProductCompressedTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CgTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
+/* Profile LU: node order x fastest, so the profile is about cells^2 wide. */
+BENCHMARK(BM_SkylineLuTetCube)->Arg(10)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);

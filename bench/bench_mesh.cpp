@@ -4,7 +4,8 @@
  * of a cube in n x n cells per side, either projected onto a sphere (every coordinate
  * distinct, many shoe-boxes) or left flat-sided (few distinct values, one huge box).
  * The "per_face" counter is the time per face; near-linear work keeps it flat across
- * the sizes.  The console output of the operations is sent to /dev/null while they run.
+ * the sizes.  The neighbour search also runs on a disc of 4,000 to 64,000 triangles in
+ * one fan around its center node.  The console output of the operations is sent to /dev/null while they run.
  * Run by hand.
  */
 #include <benchmark/benchmark.h>
@@ -196,6 +197,36 @@ void BM_MeshMergeNodes(benchmark::State &state)
     per_face(state, soup.faces_all.rows);
 }
 
+/* A disc of sectors triangles around one center node. */
+KFL_Mesh fan_disc(int sectors)
+{
+    KFL_Mesh m;
+    kgl_matrix_resize(m.nodes, sectors + 1, 3);
+    for (int i = 0; i < sectors; i++) {
+        const double t = 6.283185307179586 * i / sectors;
+        m.nodes(i + 1, 0) = std::cos(t);
+        m.nodes(i + 1, 1) = std::sin(t);
+    }
+    kgl_integer_matrix_resize(m.faces_all, sectors, 3);
+    for (int i = 0; i < sectors; i++) {
+        m.faces_all(i, 0) = 0;
+        m.faces_all(i, 1) = 1 + i;
+        m.faces_all(i, 2) = 1 + (i + 1) % sectors;
+    }
+    return m;
+}
+
+void BM_MeshFindNeighborsFan(benchmark::State &state)
+{
+    KFL_Mesh m = fan_disc((int)state.range(0));
+    {
+        QuietOutput quiet;
+        for (auto _ : state)
+            kfl_mesh_find_neighbors(m);
+    }
+    per_face(state, m.faces_all.rows);
+}
+
 /* Cells per cube edge: 12 side^2 faces, about 10^4, 10^5 and 10^6. */
 void sizes(benchmark::internal::Benchmark *b)
 {
@@ -209,5 +240,11 @@ void sizes(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_MeshRead)->Apply(sizes);
 BENCHMARK(BM_MeshFindNeighbors)->Apply(sizes);
 BENCHMARK(BM_MeshMergeNodes)->Apply(sizes);
+BENCHMARK(BM_MeshFindNeighborsFan)
+    ->ArgName("sectors")
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

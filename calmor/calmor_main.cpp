@@ -1,11 +1,10 @@
 /*
- * calmor_main.cpp -- entry point of the console solver.
- * The run sequence is not built yet: the program only says so and exits with 1.
+ * calmor_main.cpp -- process entry of the console solver; the run itself is
+ * calmor_main in calmor_entry.cpp.
  */
-#include <cstdio>
+#include "calmor_entry.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    fprintf(stderr, "calmor: the solver is not built yet\n");
-    return 1;
+    return calmor_main(argc, argv);
 }

@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "kgl_alloc.h"
+
 /* Clamps a vertex index to 0 .. count - 1. */
 static int clamp_index(int index, int count)
 {

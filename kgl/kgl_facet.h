@@ -10,8 +10,6 @@
 #ifndef KGL_FACET_H
 #define KGL_FACET_H
 
-#include <new>
-
 #include "kgl_point.h"
 #include "kgl_vector.h"
 
@@ -46,20 +44,6 @@ struct KGL_FacetGroup {
     /* Releases every facet with its points. */
     ~KGL_FacetGroup();
 };
-
-/* Allocates n default elements with new[] for the arrays of the value layer; ends the
- * program with exit code 1 through kgl_out_of_memory when memory cannot be obtained.
- * n <= 0 gives null.  Release the array with delete[]. */
-template <typename T>
-inline T *kgl_new_array(int n)
-{
-    if (n <= 0)
-        return nullptr;
-    T *array = new (std::nothrow) T[n];
-    if (!array)
-        kgl_out_of_memory(n, (long long)sizeof(T));
-    return array;
-}
 
 /* ---- facet ---------------------------------------------------------------------------- */
 

@@ -5,6 +5,8 @@
  */
 #include "kgl_facet_array.h"
 
+#include "kgl_alloc.h"
+
 KGL_FacetArray::KGL_FacetArray() : count(0), facets(nullptr)
 {
 }

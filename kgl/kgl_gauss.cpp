@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "kgl_console.h"
+
 static const double GAUSS_A = 0.5773502691896258;
 static const double GAUSS_B = 0.7745966692414834;
 static const double GAUSS_ALPHA = 0.1381966;
@@ -155,15 +157,14 @@ void kgl_gauss_point(const char *kind, int degree, int index, double &weight, KG
     kgl_matrix_resize(dN, info->dimension, info->nodes);
 
     if (degree < 1 || degree > info->degrees) {
-        fprintf(stderr,
-                "\nERROR: Integration with %d-th degree of precision over %s element is not "
+        kgl_console_err("\nERROR: Integration with %d-th degree of precision over %s element is not "
                 "supported !!!\n",
                 degree, info->name);
         return;
     }
     const GaussRule &rule = info->rules[degree - 1];
     if (index < 1 || index > rule.points) {
-        fprintf(stderr, "%s\n", rule.index_error);
+        kgl_console_err("%s\n", rule.index_error);
         return;
     }
     weight = rule.weights[index - 1];

@@ -225,6 +225,40 @@ bool kgl_triangles_parallel(const KGL_Point *triangle1, const KGL_Point *triangl
     return near_zero(kgl_point_cross(na, nb));
 }
 
+double kgl_point_segment_distance(const KGL_Point &p, const KGL_Point &a, const KGL_Point &b)
+{
+    const KGL_Point d = kgl_point_sub(b, a);
+    const KGL_Point u = kgl_point_sub(p, a);
+    const double dd = kgl_point_dot(d, d);
+    double t = dd > 0.0 ? kgl_point_dot(u, d) / dd : 0.0;
+    if (t < 0.0)
+        t = 0.0;
+    if (t > 1.0)
+        t = 1.0;
+    return length_of(kgl_point_sub(u, kgl_point_scale(t, d)));
+}
+
+double kgl_polygon_longest_edge(const KGL_Point *points, int n)
+{
+    double longest = 0.0;
+    for (int i = 0; n > 1 && i < n; i++) {
+        const double l = kgl_point_distance(points[i], points[(i + 1) % n]);
+        if (l > longest)
+            longest = l;
+    }
+    return longest;
+}
+
+/* True when p lies within the relative tolerance of the polygon's outline. */
+static bool on_outline(const KGL_Point &p, const KGL_Point *points, int n)
+{
+    const double reach = KGL_RELATIVE_TOLERANCE * kgl_polygon_longest_edge(points, n);
+    for (int i = 0; i < n; i++)
+        if (kgl_point_segment_distance(p, points[i], points[(i + 1) % n]) <= reach)
+            return true;
+    return false;
+}
+
 bool kgl_point_in_polygon(const KGL_Point &p, const KGL_Point *points, int n)
 {
     if (n <= 0)
@@ -239,7 +273,11 @@ bool kgl_point_in_polygon(const KGL_Point &p, const KGL_Point *points, int n)
             return true;
         sum += clamped_acos(kgl_point_dot(a, b) / m);
     }
-    return fabs(sum - KGL_FULL_TURN) < KGL_GEOMETRY_TOLERANCE;
+    if (fabs(sum - KGL_FULL_TURN) < KGL_GEOMETRY_TOLERANCE)
+        return true;
+    /* Next to an edge the arc cosine of a cosine near -1 loses half its digits, so the
+     * sum misses 2 pi there although p is inside: the outline decides. */
+    return on_outline(p, points, n);
 }
 
 bool kgl_point_in_triangle_plane(const KGL_Point &p, const KGL_Point *triangle,

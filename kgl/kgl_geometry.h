@@ -3,14 +3,21 @@
  * triangle and line primitives under the intersection routines of kgl_intersect.h.
  * A triangle is three consecutive points p0, p1, p2 (for example the first three
  * points of a facet); a polygon is a point array with a count.  Angles are radians.
- * Tolerances are absolute: 1e-10 for every test, 1e-19 for the angle's length guard;
- * none is scaled by the size of the input.  Nothing here prints or allocates beyond
- * the call; degenerate input gives false, the zero vector or 0 as stated.
+ * Tolerances are absolute (1e-10 for the tests, 1e-19 for the angle's length guard),
+ * except where a point meets a shape's outline: there a distance relative to the
+ * shape's size decides (KGL_RELATIVE_TOLERANCE), so the answer does not depend on the
+ * units.  Nothing here prints or allocates beyond the call; degenerate input gives
+ * false, the zero vector or 0 as stated.
  */
 #ifndef KGL_GEOMETRY_H
 #define KGL_GEOMETRY_H
 
 #include "kgl_point.h"
+
+/* Fraction of a polygon's longest edge within which a point counts as lying on its
+ * outline (an edge or a vertex).  Rounding of an angle sum next to an edge reaches
+ * about 5e-7 of the edge's length; this covers it. */
+const double KGL_RELATIVE_TOLERANCE = 1e-6;
 
 /* ---- vector operations ---------------------------------------------------------------- */
 
@@ -92,8 +99,16 @@ bool kgl_triangles_parallel(const KGL_Point *triangle1, const KGL_Point *triangl
 /* Angle-sum test of p against the polygon of n points, p assumed in its plane: true at
  * once when the product of p's distances to two consecutive vertices is below 1e-10;
  * otherwise true when the angles the edges subtend at p (cosines limited to [-1, 1])
- * sum to within 1e-10 of 2 pi.  False for n <= 0. */
+ * sum to within 1e-10 of 2 pi; otherwise true when p lies within KGL_RELATIVE_TOLERANCE
+ * times the longest edge of an edge or a vertex (a point on an edge is inside both
+ * faces that share it, whatever rounding does to the angle sum).  False for n <= 0. */
 bool kgl_point_in_polygon(const KGL_Point &p, const KGL_Point *points, int n);
+
+/* The distance of p from the segment from a to b (from a when they coincide). */
+double kgl_point_segment_distance(const KGL_Point &p, const KGL_Point &a, const KGL_Point &b);
+
+/* The length of the polygon's longest edge (the closing edge included); 0 for n <= 1. */
+double kgl_polygon_longest_edge(const KGL_Point *points, int n);
 
 /* Writes the signed distance of p from the triangle's plane (positive on the side the
  * normal points to) into distance; true when it is below 1e-10 in magnitude.  A

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "kgl_alloc.h"
 #include "kgl_geometry.h"
 
 static const double KGL_INTERSECT_TOLERANCE = 1e-10;
@@ -117,15 +118,55 @@ static bool all_in_plane(const KGL_Point *points, const KGL_Point *triangle)
     return true;
 }
 
+/* The larger of the two triangles' longest edges times the relative tolerance: the
+ * distance within which two points of the pair count as one. */
+static double pair_reach(const KGL_Point *t1, const KGL_Point *t2)
+{
+    const double size1 = kgl_polygon_longest_edge(t1, 3);
+    const double size2 = kgl_polygon_longest_edge(t2, 3);
+    return KGL_RELATIVE_TOLERANCE * (size1 > size2 ? size1 : size2);
+}
+
+static bool same_point(const KGL_Point &p, const KGL_Point &q, double reach)
+{
+    return kgl_point_equal(p, q) || kgl_point_distance(p, q) <= reach;
+}
+
+/* True when the edge from a to b and the edge from c to d have the same two ends. */
+static bool same_edge(const KGL_Point &a, const KGL_Point &b, const KGL_Point &c,
+                      const KGL_Point &d, double reach)
+{
+    return (same_point(a, c, reach) && same_point(b, d, reach)) ||
+           (same_point(a, d, reach) && same_point(b, c, reach));
+}
+
+/* True when the edges from a to b and from c to d are parallel relative to their
+ * lengths: |u x v|^2 < 1e-10 |u|^2 |v|^2.  The closest-point test takes the same
+ * quantity against an absolute 1e-10, which large faces never meet, and then returns
+ * rounding for the crossing of two parallel lines. */
+static bool parallel_edges(const KGL_Point &a, const KGL_Point &b, const KGL_Point &c,
+                           const KGL_Point &d)
+{
+    const KGL_Point u = kgl_point_sub(b, a), v = kgl_point_sub(d, c);
+    const KGL_Point x = kgl_point_cross(u, v);
+    return kgl_point_dot(x, x) < 1e-10 * kgl_point_dot(u, u) * kgl_point_dot(v, v);
+}
+
 /* Parallel triangles: the crossings of edge i of triangle 1 with edge j of triangle 2,
  * i major, as points on triangle 1's edges.  Only triangles in one plane meet; two
- * separate parallel faces (the sides of a thin plate) give nothing. */
+ * separate parallel faces (the sides of a thin plate) give nothing.  An edge the two
+ * share is no crossing: its two copies are one line, and the closest points of a line
+ * with itself are only rounding. */
 static void edge_pair_candidates(const KGL_Point *t1, const KGL_Point *t2, Candidates &c)
 {
     if (!all_in_plane(t2, t1) && !all_in_plane(t1, t2))
         return;
+    const double reach = pair_reach(t1, t2);
     for (int i = 0; i < 3; i++) {
         for (int j = 0; j < 3; j++) {
+            if (same_edge(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3], reach) ||
+                parallel_edges(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3]))
+                continue;
             KGL_Point pa, pb;
             double mua = 0.0, mub = 0.0;
             if (kgl_line_line_closest_points(t1[i], t1[(i + 1) % 3], t2[j], t2[(j + 1) % 3],
@@ -159,12 +200,16 @@ static void edge_plane_candidates(const KGL_Point *edges, const KGL_Point *other
     }
 }
 
-/* Marks later duplicates of each candidate, and each candidate that equals two or
- * more of the six vertices (a touch at a shared vertex). */
+/* Marks later duplicates of each candidate, and each candidate that lies at two or more
+ * of the six vertices (a touch at a shared vertex).  The vertex test allows the
+ * tolerance relative to the faces' size as well as the absolute one: a candidate
+ * computed at a shared vertex of nearly coplanar faces lands off it by rounding that
+ * grows with the faces' size and with 1 / (the angle between their planes). */
 static void mark_removals(const KGL_Point *t1, const KGL_Point *t2, const Candidates &c,
                           bool *removed)
 {
     const KGL_Point *vertices[6] = {&t1[0], &t2[0], &t1[1], &t2[1], &t1[2], &t2[2]};
+    const double reach = pair_reach(t1, t2);
     for (int i = 0; i < c.count; i++)
         removed[i] = false;
     for (int i = 0; i < c.count; i++) {
@@ -173,7 +218,7 @@ static void mark_removals(const KGL_Point *t1, const KGL_Point *t2, const Candid
                 removed[j] = true;
         int equal = 0;
         for (int k = 0; k < 6; k++)
-            if (kgl_point_equal(c.points[i], *vertices[k]))
+            if (same_point(c.points[i], *vertices[k], reach))
                 equal++;
         if (equal >= 2)
             removed[i] = true;

@@ -5,6 +5,7 @@
  */
 #include "kgl_inverse.h"
 
+#include "kgl_console.h"
 #include "kgl_lu.h"
 #include "kgl_operators.h"
 
@@ -81,7 +82,7 @@ static void inverse_gauss_jordan(const KGL_Matrix &A, int n, KGL_Matrix &R)
         int irow = 0, icol = 0;
         if (!find_pivot(a, ipiv.elements, n, &irow, &icol)) {
             /* No usable pivot: report and give a result that cannot pass for an inverse. */
-            fprintf(stderr, "gaussj: Singular Matrix\n");
+            kgl_console_err("gaussj: Singular Matrix\n");
             for (int r = 0; r < n; r++)
                 for (int c = 0; c < n; c++)
                     R(r, c) = std::numeric_limits<double>::quiet_NaN();
@@ -97,7 +98,7 @@ static void inverse_gauss_jordan(const KGL_Matrix &A, int n, KGL_Matrix &R)
         indxr[i] = irow;
         indxc[i] = icol;
         if (prow[icol] == 0.0)
-            fprintf(stderr, "gaussj: Singular Matrix\n");
+            kgl_console_err("gaussj: Singular Matrix\n");
         const double pivinv = 1.0 / prow[icol];
         prow[icol] = 1.0;
         for (int l = 0; l < n; l++)

@@ -1,8 +1,9 @@
 /*
  * kgl_iterative.cpp -- the iterative solver object, its program-wide callback, the solve
  * with conjugate gradient and restarted GMRES, and the vector and matrix norms.
- * The hot loops walk A's rows slot by slot (occupied slots form a prefix of each row);
- * a dense A is walked as if every column were a slot.  Nothing here writes to A.
+ * The products of each iteration run over a compressed-row copy of A taken at the start
+ * of a solve (same terms, same order, same skipped zeros as A's slot walk); a dense A is
+ * walked as if every column were a slot.  Nothing here writes to A.
  */
 #include "kgl_iterative.h"
 
@@ -10,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kgl_alloc.h"
+#include "kgl_compressed_rows.h"
+#include "kgl_console.h"
 #include "kgl_fill.h"
 #include "kgl_operators.h"
 
@@ -123,12 +127,12 @@ std::string kgl_iterative_solver_method_name(int id)
 int kgl_iterative_solver_print_progress(KGL_SolverProgress *progress)
 {
     if (progress->iteration == 1)
-        printf("%s\n", progress->name.c_str());
-    printf(" iteration: [%3d of %-3d]", progress->iteration, progress->maximum);
-    printf("   |   error = % 4.3e", (double)progress->error);
-    printf("   |   trend = % 4.3e", (double)progress->trend);
-    printf("\n");
-    fflush(stdout);
+        kgl_console_out("%s\n", progress->name.c_str());
+    kgl_console_out(" iteration: [%3d of %-3d]", progress->iteration, progress->maximum);
+    kgl_console_out("   |   error = % 4.3e", (double)progress->error);
+    kgl_console_out("   |   trend = % 4.3e", (double)progress->trend);
+    kgl_console_out("\n");
+    kgl_console_flush();
     return 0;
 }
 
@@ -158,10 +162,29 @@ void kgl_iterative_solver_solve(KGL_IterativeSolver &solver, const KGL_Precondit
 
 /* ---- sparse row kernels -------------------------------------------------------------- */
 
-/* A divisor of magnitude below 1e-10 becomes +1e-10, whatever its sign. */
-static inline double clamp_divisor(double d)
+/* The quotient num / den of a conjugate-gradient step.  Every divisor is used as it
+ * stands, however small: scaling a system must not change how it converges.  0 / 0 is
+ * 0 (nothing is left to do: the residual is exactly zero).  Any other divisor that is
+ * exactly 0, and every divisor that is not finite, is a breakdown: false, q untouched. */
+static inline bool cg_quotient(double num, double den, double &q)
 {
-    return (d > -1e-10 && d < 1e-10) ? 1e-10 : d;
+    if (den != 0.0 && std::isfinite(den)) {
+        q = num / den;
+        return true;
+    }
+    if (den == 0.0 && num == 0.0) {
+        q = 0.0;
+        return true;
+    }
+    return false;
+}
+
+/* The one line that reports a breakdown of iteration k (0-based). */
+static void cg_report_breakdown(int k, const char *what, double divisor)
+{
+    kgl_console_err("WARNING: Conjugate Gradient breaks down in iteration %d: %s = %g, "
+                    "not converged\n",
+                    k + 1, what, divisor);
 }
 
 /* Slots per row to walk: the bandwidth of a sparse matrix (0 when it has no slots), the
@@ -173,72 +196,16 @@ static inline int row_width(const KGL_Matrix &A)
     return A.cols;
 }
 
-/* y = A x, visiting only the stored slots and skipping terms with a zero factor.  When
- * dot_with is given, also returns the sum of dot_with_i y_i (zero factors skipped) in the
- * same pass, with the same rounding as a separate pass in ascending order; else 0. */
-static double mul_skip_zero(const KGL_Matrix &A, const double *x, double *y,
-                            const double *dot_with)
-{
-    const int n = A.rows;
-    const int bw = row_width(A);
-    double dot = 0.0;
-    for (int i = 0; i < n; i++) {
-        const long long base = (long long)i * bw;
-        const double *val = A.values.elements + base;
-        double sum = 0.0;
-        if (A.sparse) {
-            const int *col = A.slot_columns.elements + base;
-            for (int k = 0; k < bw && col[k] != -1; k++) {
-                const double a = val[k];
-                const double v = x[col[k]];
-                if (a != 0.0 && v != 0.0)
-                    sum += a * v;
-            }
-        } else {
-            for (int k = 0; k < bw; k++)
-                if (val[k] != 0.0 && x[k] != 0.0)
-                    sum += val[k] * x[k];
-        }
-        y[i] = sum;
-        if (dot_with && dot_with[i] != 0.0 && sum != 0.0)
-            dot += dot_with[i] * sum;
-    }
-    return dot;
-}
-
-/* r = b - A x over the stored slots, every term subtracted in slot order. */
-static void residual_all_terms(const KGL_Matrix &A, const double *b, const double *x, double *r)
-{
-    const int n = A.rows;
-    const int bw = row_width(A);
-    if (A.sparse) {
-        for (int i = 0; i < n; i++) {
-            const long long base = (long long)i * bw;
-            const int *col = A.slot_columns.elements + base;
-            const double *val = A.values.elements + base;
-            double ri = b[i];
-            for (int k = 0; k < bw && col[k] != -1; k++)
-                ri -= val[k] * x[col[k]];
-            r[i] = ri;
-        }
-        return;
-    }
-    for (int i = 0; i < n; i++) {
-        const double *val = A.values.elements + (long long)i * bw;
-        double ri = b[i];
-        for (int k = 0; k < bw; k++)
-            ri -= val[k] * x[k];
-        r[i] = ri;
-    }
-}
-
 /* Sum of a_i b_i over the terms whose factors are both non-zero. */
 static inline double dot_skip_zero(const double *a, const double *b, int n)
 {
+    /* +0.0 in place of a skipped term leaves the sum as skipping would (a sum started at
+     * +0.0 never becomes -0.0), without a branch per element. */
     double sum = 0.0;
-    for (int i = 0; i < n; i++)
-        if (a[i] != 0.0 && b[i] != 0.0)
-            sum += a[i] * b[i];
+    for (int i = 0; i < n; i++) {
+        const double t = a[i] * b[i];
+        sum += (a[i] != 0.0) & (b[i] != 0.0) ? t : 0.0;
+    }
     return sum;
 }
 
@@ -313,6 +280,8 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     double rho = 0.0, rho_old = 0.0, prev_error = 0.0;
 
     KGL_Vector r(n), z(n), p(n), q(n);
+    KGL_CompressedRows rows;
+    kgl_compressed_rows_build(A, rows);
     cg_start_residual(A, b.elements, x.elements, r.elements, solver.matrix_norm,
                       solver.rhs_norm);
     solver.matrix_norm = sqrt(solver.matrix_norm);
@@ -326,12 +295,20 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
             for (int j = 0; j < n; j++)
                 p[j] = z[j];
         } else {
-            const double beta = rho / clamp_divisor(rho_old);
+            double beta = 0.0;
+            if (!cg_quotient(rho, rho_old, beta)) {
+                cg_report_breakdown(k, "rho", rho_old);
+                break;
+            }
             for (int j = 0; j < n; j++)
                 p[j] = beta * p[j] + z[j];
         }
-        const double pq = mul_skip_zero(A, p.elements, q.elements, p.elements);
-        const double alpha = rho / clamp_divisor(pq);
+        const double pq = kgl_compressed_rows_mul(rows, p.elements, q.elements, p.elements);
+        double alpha = 0.0;
+        if (!cg_quotient(rho, pq, alpha)) {
+            cg_report_breakdown(k, "p.Ap", pq);
+            break;
+        }
         /* The norms of x and r are summed in the update pass, in the same order as
          * kgl_vector_norm would sum them. */
         double xx = 0.0, rr = 0.0;
@@ -352,9 +329,12 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
         solver.solution_norm = sqrt(xx);
         solver.residual_norm = sqrt(rr);
-        const double J =
-            clamp_divisor(solver.solution_norm * solver.matrix_norm + solver.rhs_norm);
-        const double e = solver.residual_norm / J;
+        const double J = solver.solution_norm * solver.matrix_norm + solver.rhs_norm;
+        double e = 0.0;
+        if (!cg_quotient(solver.residual_norm, J, e)) {
+            cg_report_breakdown(k, "J", J);
+            break;
+        }
         if (report_iteration(solver, callback, k, e, prev_error, 1e-20))
             break;
         prev_error = e;
@@ -404,7 +384,8 @@ static inline long long hix(int l, int j, int m)
 
 /* One Arnoldi step j of a cycle: Z_j = D^-1 V_j, w = A Z_j, modified Gram-Schmidt into
  * column j of H, V_{j+1}, the Givens rotations and the update of g. */
-static void gmres_arnoldi_step(const KGL_Matrix &A, GmresWork &wk, int n, int m, int j)
+static void gmres_arnoldi_step(const KGL_CompressedRows &A, GmresWork &wk, int n, int m,
+                               int j)
 {
     double *H = wk.H;
     const double *Vj = wk.V + (long long)j * n;
@@ -412,7 +393,7 @@ static void gmres_arnoldi_step(const KGL_Matrix &A, GmresWork &wk, int n, int m,
     for (int k = 0; k < n; k++)
         Zj[k] = wk.diag[k] != 0.0 ? Vj[k] / wk.diag[k] : 0.0;
     double *w = wk.w;
-    mul_skip_zero(A, Zj, w, nullptr);
+    kgl_compressed_rows_mul(A, Zj, w, nullptr);
 
     /* Modified Gram-Schmidt.  Each subtraction pass also forms the next inner product
      * (or, after the last, the norm of w); every sum keeps its ascending order. */
@@ -501,6 +482,8 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     GmresWork wk;
     gmres_work_alloc(wk, n, m);
     KGL_Vector r(n);
+    KGL_CompressedRows rows;
+    kgl_compressed_rows_build(A, rows);
     /* The diagonal is read by value: a row without a stored diagonal must not gain a
      * slot, and a solve leaves A untouched. */
     for (int k = 0; k < n; k++)
@@ -509,7 +492,7 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     for (int i = 0; i < solver.outer; i++) {
         for (long long t = 0; t < (long long)(m + 1) * m; t++)
             wk.H[t] = 0.0;
-        residual_all_terms(A, b.elements, x.elements, r.elements);
+        kgl_compressed_rows_residual(rows, b.elements, x.elements, r.elements);
         const double beta = kgl_vector_norm(r);
         if (report_iteration(solver, callback, i, beta, prev_error, 1e-10))
             break;
@@ -523,7 +506,7 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
         int steps = 0;
         for (int j = 0;; j++) {
-            gmres_arnoldi_step(A, wk, n, m, j);
+            gmres_arnoldi_step(rows, wk, n, m, j);
             steps = j + 1;
             if (1e-4 * beta > fabs(wk.g[j + 1]) || steps == m)
                 break;

@@ -126,7 +126,14 @@ void kgl_iterative_solver_solve(KGL_IterativeSolver &solver, const KGL_Precondit
 /* Preconditioned conjugate gradient on the solver's recorded A, b, x and preconditioner:
  * at most outer-count iterations starting from x's values; error = ||r|| / (||x|| ||A||_F
  * + ||b||); stops after the report whose error is below the tolerance or whose trend is
- * below 1e-20 in magnitude.  Writes the four norms. */
+ * below 1e-20 in magnitude.  Writes the four norms.  Every divisor (rho_old, p.Ap and the
+ * J of the error) is used as it stands, so a scaled system converges as the original;
+ * 0 / 0 counts as 0 (an exactly zero residual).  Any other divisor that is exactly 0,
+ * and every divisor that is not finite, is a breakdown: one warning line on standard
+ * error ("WARNING: Conjugate Gradient breaks down in iteration <k>: <what> = <value>,
+ * not converged"), the
+ * iteration stops without a report for it, x keeps the last completed update and the
+ * progress record stays not converged. */
 void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
 
 /* Restarted GMRES with the diagonal of A as right preconditioner (the preconditioner

@@ -4,6 +4,7 @@
  */
 #include "kgl_libmgr.h"
 
+#include "kgl_console.h"
 #include "kgl_memmgr.h"
 
 static int g_tolerance_mode = 1;
@@ -12,7 +13,7 @@ static FILE *g_debug = nullptr;
 
 int kgl_libmgr_init()
 {
-    printf("INITIALIZING KGL LIBRARY MANAGER\n");
+    kgl_console_out("INITIALIZING KGL LIBRARY MANAGER\n");
     kgl_memmgr_init();
     g_debug = stdout;
     g_tolerance_mode = 1;
@@ -22,7 +23,7 @@ int kgl_libmgr_init()
 
 int kgl_libmgr_finalize()
 {
-    printf("FINALIZING KGL LIBRARY MANAGER\n");
+    kgl_console_out("FINALIZING KGL LIBRARY MANAGER\n");
     g_tolerance = 1e-99;
     kgl_memmgr_finalize();
     g_debug = nullptr;

@@ -10,6 +10,9 @@
 
 #include <cstdio>
 
+#include "kgl_alloc.h"
+#include "kgl_console.h"
+
 /* Releases all five arrays with their elements' storage; count and kind untouched. */
 static void release_arrays(KGL_List &list)
 {
@@ -190,7 +193,7 @@ void kgl_list_resize(KGL_List &list, int n)
     if (list.count == 0)
         return;
     if (!with_array_of(list.kind, [&](auto array) { new_items(list, array, n); })) {
-        fprintf(stderr, "WARNING: Unknown TYPE !!!\n");
+        kgl_console_err("WARNING: Unknown TYPE !!!\n");
         list.count = 0;
         list.kind = 0;
     }
@@ -220,7 +223,7 @@ void kgl_list_remove(KGL_List &list, int index)
         return;
     }
     if (!valid_kind(list.kind)) {
-        fprintf(stderr, "WARNING: Unknown type of KGL_List !!!.\n");
+        kgl_console_err("WARNING: Unknown type of KGL_List !!!.\n");
         return;
     }
     if (index < 0 || index >= list.count)

@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "kgl_alloc.h"
+#include "kgl_console.h"
+
 /* Pivot of magnitude below 1e-10 (either sign) divides as +1e-10. */
 static double pivot_divisor(double d)
 {
@@ -168,7 +171,7 @@ static void row_scales(const KGL_Matrix &a, int n, KGL_Vector &vv)
                 big = temp;
         }
         if (big == 0.0f)
-            fprintf(stderr, "ERROR: Singular matrix in routine ludcmp !!!\n");
+            kgl_console_err("ERROR: Singular matrix in routine ludcmp !!!\n");
         vv[i] = std::fabs(big) < 1e-10 ? 1e10 : 1.0 / big;
     }
 }

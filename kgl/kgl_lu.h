@@ -4,7 +4,8 @@
  * Indices are 0-based; sizes are not checked: A is square with n = rows(A), right-hand
  * sides hold at least n elements (columns).  A pivot of magnitude below 1e-10 is replaced
  * by +1e-10 as a divisor; nothing stops the computation and nothing returns a status.
- * The inverse built on these solvers lives in kgl_inverse.h.
+ * The inverse built on these solvers lives in kgl_inverse.h, the same Doolittle
+ * factorisation within a sparse matrix's profile in kgl_skyline.h.
  */
 #ifndef KGL_LU_H
 #define KGL_LU_H
@@ -20,7 +21,8 @@ void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U);
 
 /* Solves A x = b by kgl_lu_decompose and forward and back substitution; x is resized to
  * n.  b holds at least n elements.  Memory grows with n*n and time with n*n*n whatever
- * A's storage, so this suits small systems. */
+ * A's storage, so this suits small systems; kgl_skyline_solve_system gives the same
+ * numbers for large sparse ones. */
 void kgl_lu_solve(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);
 
 /* Solves A X = B for the n columns of B (at least n x n); X is resized to n x n. */

@@ -7,9 +7,11 @@
 #include "kgl_matrix.h"
 
 #include <cstdio>
-#include <iostream>
 #include <type_traits>
 #include <utility>
+
+#include "kgl_alloc.h"
+#include "kgl_console.h"
 
 /* The element count of a rows x width storage; a count that does not fit the int element
  * count of a vector cannot be held and ends the program like any failed allocation. */
@@ -41,8 +43,8 @@ KGL_BasicMatrix<T>::KGL_BasicMatrix(int r, int c, int bw)
     : rows(0), cols(0), scratch(T(0)), banded(false), bandwidth(0), sparse(false)
 {
     if (bw > c) {
-        std::cerr << "WARNING: Bandwidth > # of columns" << '\t'
-                  << "=> Changing: Bandwidth = # of columns" << std::endl;
+        kgl_console_err("WARNING: Bandwidth > # of columns\t=> Changing: Bandwidth = # of "
+                        "columns\n");
         bw = c;
     }
     if (bw > 0 && bw != c) {
@@ -470,7 +472,7 @@ template <typename T>
 KGL_BasicMatrix<T> &KGL_BasicMatrix<T>::div_scalar_assign(T x)
 {
     if (std::is_integral<T>::value && x == T(0)) {
-        std::cerr << "ERROR: Integer division by 0 => matrix unchanged" << std::endl;
+        kgl_console_err("ERROR: Integer division by 0 => matrix unchanged\n");
         return *this;
     }
     for (int i = 0; i < rows; i++)

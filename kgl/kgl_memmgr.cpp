@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "kgl_console.h"
+
 #ifndef NDEBUG
 #define KGL_MEMMGR_CHECK_RELEASES 1
 #endif
@@ -48,9 +50,8 @@ static std::unordered_set<const void *> &untracked_blocks()
 
 static void fail(const char *what, long long size)
 {
-    fflush(stdout);
-    fprintf(stderr, "ERROR: kgl memory manager: %s (%lld bytes)\n", what, size);
-    fflush(stderr);
+    kgl_console_flush();
+    kgl_console_err("ERROR: kgl memory manager: %s (%lld bytes)\n", what, size);
     std::_Exit(1);
 }
 
@@ -99,7 +100,7 @@ int kgl_memmgr_init()
     if (g_initialised) {
         return 1;
     }
-    printf(" -> initializing kgl memory manager\n");
+    kgl_console_out(" -> initializing kgl memory manager\n");
     g_head = (KGL_MemRecord *)calloc(1, sizeof(KGL_MemRecord));
     if (!g_head) {
         fail("cannot create the tracking list", (long long)sizeof(KGL_MemRecord));
@@ -121,13 +122,13 @@ void kgl_memmgr_finalize()
     if (!g_initialised) {
         return;
     }
-    printf(" -> finalizing kgl memory manager\n");
+    kgl_console_out(" -> finalizing kgl memory manager\n");
     unsigned freed = (unsigned)kgl_memmgr_free_all();
-    printf("    number of freed objects = %u\n", freed);
+    kgl_console_out("    number of freed objects = %u\n", freed);
     free(g_head);
     g_head = nullptr;
     g_tail = nullptr;
-    printf("    number trash objects  = %u\n", (unsigned)g_trash);
+    kgl_console_out("    number trash objects  = %u\n", (unsigned)g_trash);
     g_trace = nullptr;
     g_initialised = 0;
 }
@@ -175,12 +176,10 @@ static int free_untracked(void *block)
     }
 #ifdef KGL_MEMMGR_CHECK_RELEASES
     if (block && untracked_blocks().erase(block) == 0) {
-        fflush(stdout);
-        fprintf(stderr,
-                "ERROR: kgl memory manager: release of %p, which it does not hold "
-                "(double release?)\n",
-                block);
-        fflush(stderr);
+        kgl_console_flush();
+        kgl_console_err("ERROR: kgl memory manager: release of %p, which it does not hold "
+                        "(double release?)\n",
+                        block);
         abort();
     }
 #endif

@@ -8,8 +8,9 @@
 #include "kgl_operators.h"
 
 #include <algorithm>
-#include <iostream>
 #include <utility>
+
+#include "kgl_console.h"
 
 /* ---- Element-wise sums ------------------------------------------------------------------ */
 
@@ -344,7 +345,7 @@ KGL_IntegerVector kgl_integer_vector_div_scalar(const KGL_IntegerVector &v, int 
 {
     if (s == 0) {
         /* Integer division by 0 would trap; the caller gets its vector back. */
-        std::cerr << "ERROR: Integer division by 0 => vector unchanged" << std::endl;
+        kgl_console_err("ERROR: Integer division by 0 => vector unchanged\n");
         return KGL_IntegerVector(v);
     }
     return vector_scalar(v, s, OP_DIV);

@@ -1,10 +1,11 @@
 /*
  * kgl_preconditioner.cpp -- set-up and application of the preconditioners: none, point
  * Jacobi (diagonal with the 1e-10 divisor clamp) and block Jacobi (dense diagonal blocks,
- * factorised anew by pivoting LU on every application).  Types 3 to 5 do nothing.
+ * factorised anew by pivoting LU on every application).  Types 3 to 5 act as none.
  */
 #include "kgl_preconditioner.h"
 
+#include "kgl_console.h"
 #include "kgl_fill.h"
 #include "kgl_lu.h"
 
@@ -78,6 +79,13 @@ void kgl_precond_setup(KGL_Preconditioner &P, const KGL_Matrix &A)
     case KGL_PRECOND_SSOR:
     case KGL_PRECOND_ILU:
     case KGL_PRECOND_DILU:
+        /* Named only: building nothing would leave z = 0 and a solve that "converges"
+         * with x untouched, so they act as no preconditioner, and say so. */
+        kgl_console_err("WARNING: Preconditioner %s is not available => acting as no "
+                        "preconditioner\n",
+                        kgl_precond_name(P.type).c_str());
+        kgl_matrix_resize(P.M, A.rows, 1);
+        kgl_matrix_fill(1.0, P.M);
         break;
     default:
         kgl_matrix_resize(P.M, A.rows, 1);
@@ -130,10 +138,6 @@ void kgl_precond_apply(const KGL_Preconditioner &P, const KGL_Vector &r, KGL_Vec
         break;
     case KGL_PRECOND_BLOCK_JACOBI:
         kgl_precond_apply_block_jacobi(P, r, z);
-        break;
-    case KGL_PRECOND_SSOR:
-    case KGL_PRECOND_ILU:
-    case KGL_PRECOND_DILU:
         break;
     default:
         for (int i = 0; i < r.count; i++)

@@ -2,7 +2,7 @@
  * kgl_preconditioner.h -- preconditioners of the iterative solvers: an approximation M of
  * a square system matrix A, built once from A (set-up) and applied as z = M^-1 r.
  * Types 0 (none), 1 (point Jacobi) and 2 (block Jacobi) do work; types 3, 4 and 5 are
- * named only and build and apply nothing.  M is owned by value and is dense.
+ * named only and act as type 0, with a warning line at set-up.  M is owned by value and is dense.
  * Application reads M only; r must have as many elements as M has rows (types 1 and 2).
  * The solvers that use it live in kgl_iterative.h.
  */
@@ -21,9 +21,9 @@ enum {
     KGL_PRECOND_NONE = 0,          /* "No": z = r */
     KGL_PRECOND_POINT_JACOBI = 1,  /* "(Point) Jacobi": z_i = r_i / A(i,i) */
     KGL_PRECOND_BLOCK_JACOBI = 2,  /* "Block Jacobi": diagonal blocks solved by LU */
-    KGL_PRECOND_SSOR = 3,          /* "SSOR": named only */
-    KGL_PRECOND_ILU = 4,           /* "Incomplete LU": named only */
-    KGL_PRECOND_DILU = 5           /* "Diagonal Incomplete LU": named only */
+    KGL_PRECOND_SSOR = 3,          /* "SSOR": named only, acts as none */
+    KGL_PRECOND_ILU = 4,           /* "Incomplete LU": named only, acts as none */
+    KGL_PRECOND_DILU = 5           /* "Diagonal Incomplete LU": named only, acts as none */
 };
 
 /* Preconditioner object.  Meaning of M by type: 0 and 1 -> n x 1 (one value per row of
@@ -61,14 +61,15 @@ KGL_PreconditionerType kgl_precond_get_type(const KGL_Preconditioner &P);
 std::string kgl_precond_name(int type);
 
 /* Builds M from the square matrix A (any storage) according to the type: type 0 and
- * types above 5 (and negative ones) -> n x 1 of 1.0; 1 -> A's diagonal; 2 -> A's
- * diagonal blocks with the block size adjusted to divide n; 3, 4, 5 -> M unchanged.
- * May be repeated with another matrix. */
+ * every type other than 1 and 2 -> n x 1 of 1.0; 1 -> A's diagonal; 2 -> A's diagonal
+ * blocks with the block size adjusted to divide n.  Types 3, 4 and 5 also write one line
+ * "WARNING: Preconditioner <name> is not available => acting as no preconditioner" to
+ * standard error.  May be repeated with another matrix. */
 void kgl_precond_setup(KGL_Preconditioner &P, const KGL_Matrix &A);
 
 /* Resizes z to r's length (fresh elements are 0), then fills it according to the type:
- * 0 and unknown types copy r; 1 divides by the diagonal (magnitude below 1e-10 -> divisor
- * +1e-10); 2 solves each diagonal block by pivoting LU; 3, 4, 5 write nothing. */
+ * 1 divides by the diagonal (magnitude below 1e-10 -> divisor +1e-10); 2 solves each
+ * diagonal block by pivoting LU; every other type (0, 3, 4, 5, unknown) copies r. */
 void kgl_precond_apply(const KGL_Preconditioner &P, const KGL_Vector &r, KGL_Vector &z);
 
 /* Point-Jacobi set-up: M = n x 1 with M(i,0) = A(i,i) read by value (unstored -> 0). */

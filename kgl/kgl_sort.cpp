@@ -7,8 +7,9 @@
 #include "kgl_sort.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <utility>
+
+#include "kgl_console.h"
 
 /* qsort order of two T: 1 when the first is greater, 0 when equal, else -1 (also when
  * either is NaN). */
@@ -99,17 +100,16 @@ static int matrix_sort(int index, char option, KGL_BasicMatrix<T> &m)
 {
     const KGL_BasicMatrix<T> &view = m;
     if (option != 'r' && option != 'c') {
-        std::cerr << "Wrong option !!!" << std::endl;
-        std::cerr << "\tSort by " << index << " row:\t'r'" << std::endl;
-        std::cerr << "\tSort by " << index << " column:\t'c'" << std::endl;
+        kgl_console_err("Wrong option !!!\n");
+        kgl_console_err("\tSort by %d row:\t'r'\n", index);
+        kgl_console_err("\tSort by %d column:\t'c'\n", index);
         return 0;
     }
     const bool by_row = option == 'r';
     const int limit = by_row ? m.rows : m.cols;
     if (index < 0 || index >= limit) {
-        std::cerr << (by_row ? "Row" : "Column") << " number is bigger then size of a Matrix"
-                  << std::endl;
-        std::cerr << "\tmax: " << limit - 1 << std::endl;
+        kgl_console_err("%s number is bigger then size of a Matrix\n", by_row ? "Row" : "Column");
+        kgl_console_err("\tmax: %d\n", limit - 1);
         return 0;
     }
     const int n = by_row ? m.cols : m.rows;

@@ -4,29 +4,12 @@
  */
 #include "kgl_vector.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
 
-void kgl_out_of_memory(long long n, long long size)
-{
-    fprintf(stderr, "ERROR: out of memory: cannot allocate %lld elements of %lld bytes\n", n,
-            size);
-    fflush(stderr);
-    exit(1);
-}
-
-void *kgl_calloc(long long n, long long size)
-{
-    if (n <= 0)
-        return nullptr;
-    void *p = calloc((size_t)n, (size_t)size);
-    if (!p)
-        kgl_out_of_memory(n, size);
-    return p;
-}
+#include "kgl_alloc.h"
 
 /* ---- numeric vectors ----------------------------------------------------------------- */
 

@@ -76,14 +76,6 @@ struct KGL_StringVector {
     const std::string &operator[](int i) const { return elements[i]; }
 };
 
-/* Reports that memory for n elements of the given size could not be obtained and ends
- * the program with exit code 1.  Used by every allocation of the numeric library. */
-[[noreturn]] void kgl_out_of_memory(long long n, long long size);
-
-/* Allocates n zeroed elements of size bytes with malloc; n <= 0 gives no array.
- * Ends the program through kgl_out_of_memory when memory cannot be obtained. */
-void *kgl_calloc(long long n, long long size);
-
 /* ---- KGL_Vector ---------------------------------------------------------------------- */
 
 /* The empty vector. */

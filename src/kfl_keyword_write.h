@@ -5,6 +5,8 @@
  * file first, mode 'a' appends.  Lines end with "\n".  Numbers are written in the classic
  * locale whatever the process locale is.  Strings are written byte for byte; callers
  * replace blanks inside names before writing.  The readers are in kfl_keyword_read.h.
+ * A data file is never written here directly: its writer writes the entries into the
+ * temporary file of kfl_file_write_safely (kfl_file_replace.h).
  */
 #ifndef KFL_KEYWORD_WRITE_H
 #define KFL_KEYWORD_WRITE_H

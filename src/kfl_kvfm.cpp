@@ -74,23 +74,25 @@ double kfl_kvfm_rows_max(int patch_count, const KGL_Vector *values)
 struct KvfmOut {
     FILE *file;
     bool failed;
-    std::vector<unsigned char> buffer;
+    std::vector<unsigned char> buffer; /* fixed capacity */
+    size_t used;
 };
 
 static void out_flush(KvfmOut &out)
 {
-    if (!out.buffer.empty() && !out.failed &&
-        fwrite(out.buffer.data(), 1, out.buffer.size(), out.file) != out.buffer.size())
+    if (out.used > 0 && !out.failed && fwrite(out.buffer.data(), 1, out.used, out.file) != out.used)
         out.failed = true;
-    out.buffer.clear();
+    out.used = 0;
 }
 
 static void out_bytes(KvfmOut &out, uint64_t bits, int n)
 {
-    for (int k = 0; k < n; k++)
-        out.buffer.push_back((unsigned char)(bits >> (8 * k)));
-    if (out.buffer.size() >= (1u << 16))
+    if (out.used + 8 > out.buffer.size())
         out_flush(out);
+    unsigned char *at = out.buffer.data() + out.used;
+    for (int k = 0; k < n; k++)
+        at[k] = (unsigned char)(bits >> (8 * k));
+    out.used += n;
 }
 
 static void out_int(KvfmOut &out, int value) { out_bytes(out, (uint32_t)value, 4); }
@@ -106,7 +108,7 @@ static int write_layout(const std::string &path, int patch_count, const KGL_Inte
                         const KGL_Vector *values, int facet_count,
                         const KGL_IntegerVector &facet_patch)
 {
-    KvfmOut out{fopen(path.c_str(), "wb"), false, {}};
+    KvfmOut out{fopen(path.c_str(), "wb"), false, std::vector<unsigned char>(1 << 20), 0};
     if (!out.file)
         return KFL_ERROR_FILE_WRITE;
     out_int(out, patch_count);
@@ -131,15 +133,9 @@ int kfl_kvfm_write(const std::string &path, int patch_count, const KGL_IntegerVe
                    const KGL_Vector *values, int facet_count,
                    const KGL_IntegerVector &facet_patch)
 {
-    if (!kfl_file_is_writable(path))
-        return KFL_ERROR_FILE_WRITE;
-    std::string temp;
-    int code;
-    if (!kfl_file_create_temp_beside(path, temp))
-        code = write_layout(path, patch_count, columns, values, facet_count, facet_patch);
-    else
-        code = kfl_file_replace_with_temp(
-            temp, path, write_layout(temp, patch_count, columns, values, facet_count, facet_patch));
+    const int code = kfl_file_write_safely(path, [&](const std::string &file) {
+        return write_layout(file, patch_count, columns, values, facet_count, facet_patch);
+    });
     return code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
 }
 

@@ -37,8 +37,8 @@ double kfl_kvfm_row_max(const KGL_Vector &values);
  * patch_count <= 0. */
 double kfl_kvfm_rows_max(int patch_count, const KGL_Vector *values);
 
-/* Writes a .kvfm file to path through a temporary file beside it, renamed over path
- * on success: patch_count, every row's n = columns[r].count (0 for null arrays), its n columns and the
+/* Writes a .kvfm file to path safely (kfl_file_write_safely: a temporary file beside
+ * it, renamed over path on success): patch_count, every row's n = columns[r].count (0 for null arrays), its n columns and the
  * first n of values[r] (which must hold at least n), then facet_count and the first
  * facet_count entries of facet_patch.  Returns 0; 3 (KFL_ERROR_FILE_WRITE) when path is
  * not writable or any write, the close or the rename fails (path then keeps what it

@@ -7,9 +7,9 @@
  */
 #include "kfl_link.h"
 
-#include <cstdio>
 #include <utility>
 
+#include "kfl_console.h"
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
 #include "kfl_keyword_read.h"
@@ -99,7 +99,7 @@ bool kfl_link_write(const KFL_Link &link, const std::string &file)
         file, [&link](const std::string &temp) { return write_link_lines(link, temp); });
     if (code == KFL_ERROR_NONE)
         return true;
-    std::fprintf(stderr, "%s\n", kfl_error_message(code).c_str());
+    kfl_console_error(kfl_error_message(code) + "\n");
     return false;
 }
 
@@ -117,7 +117,7 @@ static void print_fault(const char *prefix, const std::string &file, const LinkF
     std::string line = prefix + kfl_error_message(fault.code);
     if (!fault.what.empty())
         line += " (" + file + ": " + fault.what + ")";
-    std::fprintf(stderr, "%s\n", line.c_str());
+    kfl_console_error(line + "\n");
 }
 
 /* A count after keyword: 0 with value set, 4 when the keyword is missing, 6 with the

@@ -1,11 +1,11 @@
 /*
  * kfl_log.cpp -- the message channel and the program-wide instance.  Console output goes
- * through C stdio, flushed after each write, so it stays in program order with the
- * banners, the progress lines and the C++ standard streams.
+ * through the console channel (kfl_console.h), flushed after each write, so it stays in
+ * program order with the banners, the progress lines and the C++ standard streams.
  */
 #include "kfl_log.h"
 
-#include <cstdio>
+#include "kfl_console.h"
 
 /* The program-wide log, reached through kfl_log_global(). */
 static KFL_Log s_global_log;
@@ -88,16 +88,17 @@ void kfl_log_destroy(KFL_Log &log)
     kfl_log_close_file(log);
 }
 
-static void write_out(FILE *stream, const std::string &text)
+/* The text on standard output, flushed. */
+static void write_out(const std::string &text)
 {
-    fwrite(text.data(), 1, text.size(), stream);
-    fflush(stream);
+    kfl_console_write(text);
+    kfl_console_flush();
 }
 
 /* One warning line on standard error. */
 static void warn(const std::string &line)
 {
-    write_out(stderr, line + "\n");
+    kfl_console_error(line + "\n");
 }
 
 /* The level rule shared by the threshold and the message level. */
@@ -249,7 +250,7 @@ int kfl_log_open_file(KFL_Log &log)
     log.file.clear();
     log.file.open(log.file_name, how);
     if (!log.file.is_open()) {
-        write_out(stderr, "Can't open " + log.file_name + "\n");
+        kfl_console_error("Can't open " + log.file_name + "\n");
         log.file_open = false;
         return 0;
     }
@@ -272,14 +273,14 @@ void kfl_log_print(KFL_Log &log)
     std::string text;
     if (log.type == KFL_ERROR) {
         text = "ERROR: " + log.message;
-        write_out(stdout, "\a\a\a");
+        write_out("\a\a\a");
     } else if (log.type == KFL_WARNING) {
         text = "WARNING: " + log.message;
     } else {
         text = log.message;
     }
     if (log.screen)
-        write_out(stdout, text);
+        write_out(text);
     if (!log.to_file || kfl_log_open_file(log) != 1)
         return;
     log.file.write(text.data(), (std::streamsize)text.size());

@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
+#include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_shoebox.h"
 #include "kgl_fill.h"
@@ -186,13 +186,13 @@ void kfl_mesh_merge_nodes(KFL_Mesh &mesh, double tolerance)
     kfl_mesh_shoeboxes_nodes(mesh, count, boxes);
     KGL_IntegerVector map(n);
     kgl_integer_vector_fill(-1, map);
-    printf("\nFINDING IDENTICAL NODES INSIDE SHOE-BOXES\n");
+    kfl_console_print("\nFINDING IDENTICAL NODES INSIDE SHOE-BOXES\n");
     int next = 0;
     std::vector<CellEntry> grid;
     for (int i = 1; i <= count; i++) {
         merge_box(boxes[i - 1], nodes, tolerance, map, next, grid);
         if (i % 10 == 0)
-            printf("   Shoe-box [%d of %d : %d] ... done\n", i, count, boxes[i - 1].ids.count);
+            kfl_console_print("   Shoe-box [%d of %d : %d] ... done\n", i, count, boxes[i - 1].ids.count);
     }
     delete[] boxes;
     /* Nodes that no box decided keep a node of their own. */
@@ -220,7 +220,7 @@ void kfl_mesh_merge_nodes(KFL_Mesh &mesh, double tolerance)
     renumber(mesh.lines_all, map);
     renumber(mesh.points_all, map);
 
-    printf("FINDING IDENTICAL NODES INSIDE SHOE-BOXES IS DONE\n");
-    printf("RESULT: %d nodes were merged\n", n - next);
+    kfl_console_print("FINDING IDENTICAL NODES INSIDE SHOE-BOXES IS DONE\n");
+    kfl_console_print("RESULT: %d nodes were merged\n", n - next);
     mesh.unchanged = false;
 }

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_neighbors.h"
 #include "kgl_memmgr.h"
@@ -133,7 +134,7 @@ static int make_patch(const KFL_PatchFaces &faces, int seed, const std::vector<i
         n++;
     }
     const int G = level_bound(size, (sum / n + smallest) / 2.0);
-    printf("(%d) ", G);
+    kfl_console_print("(%d) ", G);
     level[seed] = 0;
     std::vector<int> reached;
     grow(faces, seed, G, angle, level, reached);
@@ -165,11 +166,11 @@ KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector
     for (int k = 0; k < N; k++) {
         if (face_patch[k] != -1)
             continue;
-        printf("creating patch %d [%d of %d] ", j, k, N);
+        kfl_console_print("creating patch %d [%d of %d] ", j, k, N);
         const int g = faces.group[k];
         if (g < 0 || g >= groups) {
             face_patch[k] = j; /* listed by no group with settings: a patch of its own */
-            printf("(0) ");
+            kfl_console_print("(0) ");
         } else {
             std::vector<int> &members = unassigned[g];
             make_patch(faces, k, members, patch_size[g], patch_angle[g], j, level, face_patch);
@@ -177,7 +178,7 @@ KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector
                                          [&](int f) { return face_patch[f] != -1; }),
                           members.end());
         }
-        printf("created\n");
+        kfl_console_print("created\n");
         j++;
     }
     /* Every patch holds its seed, so the numbers 0 .. j-1 are dense already. */
@@ -234,8 +235,8 @@ static std::vector<KGL_Object *> node_vertices(const KFL_Mesh &mesh, bool show)
             used[mesh.faces_all(k, c)] = 1;
     std::vector<KGL_Object *> vertex(nodes, nullptr);
     if (show) {
-        printf("  nodes  ");
-        fflush(stdout);
+        kfl_console_print("  nodes  ");
+        kfl_console_flush();
         kgl_progress_start(nodes);
     }
     int number = 0;
@@ -262,7 +263,7 @@ static void face_objects(const KFL_Mesh &mesh, const std::vector<KGL_Object *> &
 {
     const int N = mesh.faces_all.rows;
     if (show) {
-        printf("  facets ");
+        kfl_console_print("  facets ");
         kgl_progress_start(N);
     }
     for (int k = 0; k < N; k++) {
@@ -415,12 +416,13 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
                                      KGL_Surface *emitter_surface, KGL_Surface **&eye_surfaces,
                                      int &eye_count, KGL_IntegerVector &eye_patch)
 {
-    printf("converting kmsh -> facets ... \n");
+    kfl_console_print("converting kmsh -> facets ... \n");
     KGL_Object **facets = nullptr;
     const int N = kfl_mesh_to_facet_objects(mesh, facets);
     const KGL_IntegerVector group = kfl_mesh_face_group_rows(mesh);
-    if (!mesh.faces_neighbors_computed)
-        kfl_mesh_find_neighbors(mesh);
+    if (!mesh.faces_neighbors_computed || mesh.faces_neighbors.rows != N ||
+        (N > 0 && mesh.faces_neighbors.cols != 3))
+        kfl_mesh_find_neighbors(mesh); /* a table of another size is stale */
     KGL_IntegerVector neighbors(3 * N);
     for (int k = 0; k < N; k++)
         for (int s = 0; s < 3; s++)
@@ -434,8 +436,8 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
     int P = 0;
     for (int k = 0; k < N; k++)
         P = std::max(P, face_patch[k] + 1);
-    printf("Number of patches: %d\n", P);
-    printf("Number of eyes:    %d\n", eye_count);
+    kfl_console_print("Number of patches: %d\n", P);
+    kfl_console_print("Number of eyes:    %d\n", eye_count);
     delete[] facets;
     return face_patch;
 }

@@ -97,7 +97,8 @@ void kfl_patch_fill_objects(int seed, int bound, const KGL_IntegerVector &level,
 /* The patch division of the mesh with the surfaces of a view-factor computation
  * (kgl memory manager started).  Prints "converting kmsh -> facets ... ", the facet
  * conversion, one line per patch, "Number of patches: P" and "Number of eyes:    E".
- * Computes the mesh's face neighbours when they are not computed.  A face emits (receives)
+ * Computes the mesh's face neighbours when they are not computed (or the table does
+ * not hold one row per face).  A face emits (receives)
  * when a row whose emitters (receivers) entry is 1 lists it; a patch with a receiving
  * face is an eye, eyes numbered in ascending patch order.  Each emitting face's facet
  * object (id = patch) is appended to emitter_surface, each receiving face's to its

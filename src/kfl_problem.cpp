@@ -6,7 +6,7 @@
 #include "kfl_problem.h"
 
 #include "kfl_problem_type.h"
-#include "kgl_facet.h"
+#include "kgl_alloc.h"
 
 static const char *const kTypeNames[4] = {"Heat Transfer", "Stress Strain",
                                           "Flow through porous media", "Incompressible Flow"};

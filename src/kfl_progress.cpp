@@ -1,10 +1,12 @@
 /*
- * kfl_progress.cpp -- the console progress indicator, printed with C stdio and flushed
- * after every output so it shows while the loop runs and stays in program order.
+ * kfl_progress.cpp -- the console progress indicator, printed through the console
+ * channel and flushed after every output so it shows while the loop runs and stays in program order.
  */
 #include "kfl_progress.h"
 
-#include <cstdio>
+#include <string>
+
+#include "kfl_console.h"
 
 KFL_Progress::KFL_Progress()
     : active(false), current(0), step(0), total(0), percent(false), tick('\0'),
@@ -41,14 +43,14 @@ static void report(KFL_Progress &progress, int item)
     if (x < (double)progress.next_threshold)
         return;
     if (progress.percent) {
-        fflush(stdout);
+        kfl_console_flush();
         if (progress.next_threshold != 0)
-            printf("\b\b\b\b\b");
-        printf("%3.0f %%", x);
+            kfl_console_print("\b\b\b\b\b");
+        kfl_console_print("%3.0f %%", x);
     } else {
-        putchar(progress.tick);
+        kfl_console_write(std::string(1, progress.tick));
     }
-    fflush(stdout);
+    kfl_console_flush();
     progress.next_threshold += progress.step;
 }
 
@@ -61,6 +63,6 @@ void kfl_progress_finish(KFL_Progress &progress)
 {
     report(progress, progress.total - 1);
     progress.active = false;
-    printf(" [done]\n");
-    fflush(stdout);
+    kfl_console_print(" [done]\n");
+    kfl_console_flush();
 }

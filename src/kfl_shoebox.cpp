@@ -11,9 +11,9 @@
 #include "kfl_shoebox.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
+#include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kgl_fill.h"
 #include "kgl_sort.h"
@@ -127,8 +127,7 @@ void kfl_shoebox_remove_id(KFL_ShoeBox &box, int p)
 
 static void print_line(const char *text)
 {
-    fputs(text, stdout);
-    fputc('\n', stdout);
+    kfl_console_print("%s\n", text);
 }
 
 /* The widened slab bounds of one axis, slab k from low[k] to high[k]. */
@@ -372,7 +371,7 @@ static void build_boxes(const KFL_Mesh &mesh, bool faces, int &count, KFL_ShoeBo
                               occupied.begin());
     fill_boxes(mesh, faces, offsets, node_boxes, count, boxes);
     for (int i = 10; i <= count; i += 10)
-        printf("   Shoe-box [%d of %d] ... done\n", i, count);
+        kfl_console_print("   Shoe-box [%d of %d] ... done\n", i, count);
     print_line("SHOE-BOX GENERATION IS DONE");
 }
 

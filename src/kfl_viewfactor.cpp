@@ -6,11 +6,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
 #include <unistd.h>
 
+#include "kfl_console.h"
 #include "kfl_kvfm.h"
 #include "kfl_mesh.h"
 #include "kfl_patches.h"
@@ -43,29 +45,38 @@ void kfl_view_factor_init_library(int unused)
 
 static void print_resolution_error(int resolution)
 {
-    fprintf(stderr, "ERROR: KFL: incorrect hemicube resolution [ HC_RESOLUTION: %d ] !!! \n",
-            resolution);
-    fprintf(stderr, "            resolution must be: \n");
-    fprintf(stderr, "              1. even number\n");
-    fprintf(stderr, "              2. greater than 4\n");
-    fprintf(stderr, "              3. dividable by 4\n");
+    kfl_console_error("ERROR: KFL: incorrect hemicube resolution [ HC_RESOLUTION: " +
+                      std::to_string(resolution) + " ] !!! \n");
+    kfl_console_error("            resolution must be: \n");
+    kfl_console_error("              1. even number\n");
+    kfl_console_error("              2. greater than 4\n");
+    kfl_console_error("              3. dividable by 4\n");
 }
 
-/* True when a hemicube of this resolution fits in the machine's memory; otherwise prints
- * its size on standard error. */
+/* A size in gigabytes with three significant digits. */
+static std::string gigabytes(long long bytes)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.3g GB", bytes / 1e9);
+    return text;
+}
+
+/* True when a hemicube of this resolution can be indexed and takes at most half the
+ * machine's memory (the rows need the rest); otherwise prints its size on standard
+ * error. */
 static bool hemicube_fits(int resolution)
 {
     const long long bytes = kgl_hemicube_bytes(resolution);
     const long long cells = 3LL * resolution * resolution;
     const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
     const long long memory = pages > 0 && page > 0 ? pages * page : -1;
-    if (cells <= 2147483647LL && (memory < 0 || bytes <= memory))
+    if (cells <= 2147483647LL && (memory < 0 || bytes <= memory / 2))
         return true;
-    fprintf(stderr,
-            "ERROR: KFL: a hemicube of resolution %d holds %lld cells (%.3g GB), more than "
-            "%s !!!\n",
-            resolution, cells, bytes / 1e9,
-            cells > 2147483647LL ? "one hemicube can index" : "the memory of this machine");
+    kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +
+                      " holds " + std::to_string(cells) + " cells (" + gigabytes(bytes) +
+                      "), more than " +
+                      (cells > 2147483647LL ? "one hemicube can index" : "half the memory of this machine") +
+                      " !!!\n");
     return false;
 }
 
@@ -75,22 +86,22 @@ static void compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_po
 {
     KGL_Surface *surface = m.eye_surfaces[eye];
     std::fill(sums.begin(), sums.end(), 0.0);
-    printf("eye: %6d of %6d: ", eye + 1, m.eye_count);
+    kfl_console_print("eye: %6d of %6d: ", eye + 1, m.eye_count);
     const KGL_VertexObject *sum = (const KGL_VertexObject *)surface->normal_sum->record;
     const double length = std::sqrt(sum->x * sum->x + sum->y * sum->y + sum->z * sum->z);
     const int row = m.eye_patch[eye];
     if (!(length > 0.0) || !std::isfinite(length)) {
-        printf(" [done]\n");
-        fflush(stdout);
-        fprintf(stderr, "WARNING: KFL: the normals of patch %d sum to zero: its row stays "
-                        "empty\n", row);
+        kfl_console_print(" [done]\n");
+        kfl_console_flush();
+        kfl_console_error("WARNING: KFL: the normals of patch " + std::to_string(row) +
+                          " sum to zero: its row stays empty\n");
         return;
     }
     kgl_surface_mean_normal(surface, (KGL_VertexObject *)direction->record);
     kgl_surface_mean_center(surface, (KGL_VertexObject *)eye_point->record);
     kgl_hemicube_place(m.hemicube, eye_point, direction);
     kgl_hemicube_render(m.hemicube);
-    kgl_hemicube_accumulate(m.hemicube, sums.data());
+    kgl_hemicube_accumulate_clear(m.hemicube, sums.data());
     int n = 0;
     for (double s : sums)
         n += s > 0.0;
@@ -116,14 +127,15 @@ bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution
     }
     if (!hemicube_fits(resolution))
         return false;
-    printf("generating hemicube\n");
+    kfl_console_print("generating hemicube\n");
     m.hemicube = kgl_hemicube_new(resolution, buckets);
     if (!m.hemicube) {
-        fprintf(stderr, "ERROR: KFL: no memory for a hemicube of resolution %d (%.3g GB) !!!\n",
-                resolution, kgl_hemicube_bytes(resolution) / 1e9);
+        kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
+                          std::to_string(resolution) + " (" +
+                          gigabytes(kgl_hemicube_bytes(resolution)) + ") !!!\n");
         return false;
     }
-    printf("setting the surface\n");
+    kfl_console_print("setting the surface\n");
     kgl_hemicube_set_surface(m.hemicube, m.emitter_surface);
     std::vector<double> sums(m.patch_count > 0 ? m.patch_count : 0);
     KGL_Object *direction = kgl_vertexobj_new();
@@ -183,11 +195,11 @@ int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m)
     collect(m.emitter_surface, facets, vertices);
     for (int e = 0; e < m.eye_count && m.eye_surfaces; e++)
         collect(m.eye_surfaces[e], facets, vertices);
-    printf("MEMORY CLEANUP\n");
-    printf(" -> nodes  ");
-    fflush(stdout);
+    kfl_console_print("MEMORY CLEANUP\n");
+    kfl_console_print(" -> nodes  ");
+    kfl_console_flush();
     release_once(vertices, true);
-    printf(" -> facets ");
+    kfl_console_print(" -> facets ");
     release_once(facets, false);
     delete[] m.eye_surfaces;
     m.eye_surfaces = nullptr;

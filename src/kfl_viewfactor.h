@@ -28,8 +28,8 @@ void kfl_view_factor_init_library(int unused);
 /* Rebuilds the rows from the matrix's emitter surface, eye surfaces and eye list at
  * resolution r: computed false, patch_count empty rows, then one row per eye.  A
  * resolution outside the bucket rule prints the five error lines on standard error and
- * returns false without building a hemicube or any row; so does a hemicube that cannot
- * be held in memory (a message names its size).  An eye whose normals sum to zero gets
+ * returns false without building a hemicube or any row; so does a hemicube of more than
+ * 2^31 - 1 cells or half the machine's memory (a message names its size).  An eye whose normals sum to zero gets
  * an empty row and a warning on standard error.  The hemicube stays in the matrix for
  * the clean-up.  Returns true when the rows were computed (computed set). */
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution);

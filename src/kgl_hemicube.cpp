@@ -7,12 +7,16 @@
  * (P, Q, dist) in the face's axes, so c_i . d is evaluated from c_i's components on
  * those axes in one fixed order; the fast loop and kgl_hemicube_ray_hits share it.
  * Only cells inside the bound of the facet's central projection onto a face (clipped to
- * the eye's side of that face, enlarged by one cell) are tested.
+ * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
+ * whose projection lies well inside the top face is tested against top cells alone.
+ * Labels are cleared per block of c x c cells that rendering touched.
  */
 #include "kgl_hemicube.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 #include <vector>
@@ -25,7 +29,7 @@ static const double PI = 3.141592653589793;
 static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on the edge */
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
-static const double UNIT_SLACK = 1e-12;    /* rounding of a dot product of unit vectors */
+static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
 
 /* A facet as rendering reads it. */
 struct HemicubeFacet {
@@ -40,10 +44,14 @@ struct KGL_HemicubeWork {
     std::vector<double> top;    /* r sample coordinates of the top face: U t - 10 */
     std::vector<double> side_w; /* r column coordinates of a side face: W a - 10 */
     std::vector<double> side_h; /* r/2 row coordinates of a side face: H a / 2 */
-    std::vector<int> order;     /* cells in accumulation order */
     std::vector<HemicubeFacet> facets;
     std::vector<std::pair<double, int>> visit; /* (key, facet) in visiting order */
+    std::vector<std::pair<double, int>> spare; /* sorting buffers */
+    std::vector<uint32_t> bits, spare_bits;
     double handedness; /* 1 for a right-handed frame, -1 for a left-handed one */
+    bool clear;        /* every label is 0 (placement need not clear them) */
+    std::vector<char> dirty; /* per bucket block (c^2 cells in accumulation order): may
+                              * hold a label */
 };
 
 /* One face of the box: the local axes of depth, column and row, and its distance. */
@@ -63,10 +71,25 @@ static const FaceAxes FACES[KGL_HEMICUBE_FACES] = {
 
 /* ---- layout ------------------------------------------------------------------------- */
 
-static int face_offset(int r, int face) { return face == 0 ? 0 : r * r + (face - 1) * (r * r / 2); }
+/* Cells are stored in accumulation order: the top buckets in index order, then each side
+ * bucket index over the faces +e2, -e2, +e1, -e1; within a bucket k c + l for the
+ * bucket's column k and row l. */
 
-/* Rows (inner index) of a face; every face has r columns (outer index). */
-static int face_rows(int r, int face) { return face == 0 ? r : r / 2; }
+/* Flat index of the first cell of bucket (i, j) of a face. */
+static long bucket_base(const KGL_Hemicube *h, int face, int i, int j)
+{
+    const int r = h->resolution, b = h->buckets, c = r / b;
+    if (face == 0)
+        return (long)(i * b + j) * c * c;
+    return (long)r * r + ((long)(i * (b / 2) + j) * 4 + (face - 1)) * c * c;
+}
+
+/* Flat index of the cell in column col and row row of a face. */
+static long cell_index(const KGL_Hemicube *h, int face, int col, int row)
+{
+    const int c = h->resolution / h->buckets;
+    return bucket_base(h, face, col / c, row / c) + (col % c) * c + row % c;
+}
 
 static const double *column_coords(const KGL_Hemicube *h, int face)
 {
@@ -79,18 +102,25 @@ static const double *row_coords(const KGL_Hemicube *h, int face)
 }
 
 /* Face and in-face (column, row) of a flat cell index. */
-static void cell_place(int r, int cell, int &face, int &column, int &row)
+static void cell_place(const KGL_Hemicube *h, int cell, int &face, int &column, int &row)
 {
+    const int r = h->resolution, b = h->buckets, c = r / b;
+    int bucket, rest = cell;
     if (cell < r * r) {
         face = 0;
-        column = cell / r;
-        row = cell % r;
-        return;
+        bucket = rest / (c * c);
+        column = bucket / b * c;
+        row = bucket % b * c;
+    } else {
+        rest -= r * r;
+        const int group = rest / (c * c); /* side bucket index * 4 + face - 1 */
+        face = 1 + group % 4;
+        bucket = group / 4;
+        column = bucket / (b / 2) * c;
+        row = bucket % (b / 2) * c;
     }
-    const int rest = cell - r * r, per = r * r / 2;
-    face = 1 + rest / per;
-    column = (rest % per) / (r / 2);
-    row = (rest % per) % (r / 2);
+    column += rest % (c * c) / c;
+    row += rest % c;
 }
 
 long long kgl_hemicube_bytes(int resolution)
@@ -98,7 +128,8 @@ long long kgl_hemicube_bytes(int resolution)
     if (resolution <= 0)
         return -1;
     const long long cells = 3LL * resolution * resolution;
-    return cells * (long long)(sizeof(double) + 2 * sizeof(int)) +
+    /* factor and label per cell, a dirty flag per block of at least 16 cells */
+    return cells * (long long)(sizeof(double) + sizeof(int)) + cells / 16 +
            (long long)sizeof(KGL_Hemicube) + (long long)sizeof(KGL_HemicubeWork) +
            2LL * resolution * (long long)sizeof(double);
 }
@@ -107,25 +138,6 @@ double kgl_hemicube_delta_factor(double a, double b, double c)
 {
     const double s = a * a + b * b + c * c;
     return c / (PI * (s * s));
-}
-
-/* The accumulation order: top buckets, then each side bucket over the four faces. */
-static void build_order(KGL_Hemicube *h)
-{
-    const int r = h->resolution, b = h->buckets, c = r / b;
-    std::vector<int> &order = h->work->order;
-    order.reserve(h->cells);
-    for (int i = 0; i < b; i++)
-        for (int j = 0; j < b; j++)
-            for (int k = 0; k < c; k++)
-                for (int l = 0; l < c; l++)
-                    order.push_back((k + c * i) * r + (l + c * j));
-    for (int i = 0; i < b; i++)
-        for (int j = 0; j < b / 2; j++)
-            for (int face = 1; face < KGL_HEMICUBE_FACES; face++)
-                for (int k = 0; k < c; k++)
-                    for (int l = 0; l < c; l++)
-                        order.push_back(face_offset(r, face) + (k + c * i) * (r / 2) + (l + c * j));
 }
 
 /* Sample coordinates and normalised factors. */
@@ -145,14 +157,14 @@ static void build_factors(KGL_Hemicube *h)
         w->side_h[H] = H * a / 2.0;
     for (int U = 0; U < r; U++)
         for (int V = 0; V < r; V++)
-            h->factor[U * r + V] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
+            h->factor[cell_index(h, 0, U, V)] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
     for (int face = 1; face < KGL_HEMICUBE_FACES; face++)
         for (int W = 0; W < r; W++)
             for (int H = 0; H < r / 2; H++)
-                h->factor[face_offset(r, face) + W * (r / 2) + H] =
+                h->factor[cell_index(h, face, W, H)] =
                     kgl_hemicube_delta_factor(w->side_w[W], 10.0, w->side_h[H]);
     double total = 0.0;
-    for (int cell : w->order)
+    for (int cell = 0; cell < h->cells; cell++)
         total += h->factor[cell];
     for (int k = 0; k < h->cells; k++)
         h->factor[k] /= total;
@@ -170,6 +182,7 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     h->buckets = buckets;
     h->surface = nullptr;
     h->cells = 3 * resolution * resolution;
+    h->ray_tests = 0;
     h->factor = new (std::nothrow) double[h->cells];
     h->label = new (std::nothrow) int[h->cells];
     h->work = new (std::nothrow) KGL_HemicubeWork();
@@ -178,8 +191,8 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
         return nullptr;
     }
     try {
-        build_order(h);
         build_factors(h);
+        h->work->dirty.assign(h->cells / ((resolution / buckets) * (resolution / buckets)), 0);
     } catch (const std::bad_alloc &) {
         kgl_hemicube_free(h);
         return nullptr;
@@ -216,7 +229,11 @@ static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_Ver
     const double det = f[0] * (f[4] * f[8] - f[5] * f[7]) - f[1] * (f[3] * f[8] - f[5] * f[6]) +
                        f[2] * (f[3] * f[7] - f[4] * f[6]);
     h->work->handedness = det < 0.0 ? -1.0 : 1.0;
-    std::fill(h->label, h->label + h->cells, 0);
+    if (!h->work->clear) {
+        std::fill(h->label, h->label + h->cells, 0);
+        std::fill(h->work->dirty.begin(), h->work->dirty.end(), 0);
+    }
+    h->work->clear = false;
 }
 
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction)
@@ -235,7 +252,7 @@ void kgl_hemicube_reset(KGL_Hemicube *h)
 void kgl_hemicube_cell_point(const KGL_Hemicube *h, int cell, double point[3])
 {
     int face, column, row;
-    cell_place(h->resolution, cell, face, column, row);
+    cell_place(h, cell, face, column, row);
     const FaceAxes &fa = FACES[face];
     double local[3];
     local[fa.depth_axis] = fa.depth_sign * fa.dist;
@@ -293,22 +310,69 @@ static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
     return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f)
+/* The cull decision, with v = centroid - eye: nothing at the eye, behind the eye's
+ * plane (n . v < 0), facing away (normal . v > 0) or seen edge-on, its plane passing
+ * within 1e-9 |v| of the eye.  distance gets |v| when the facet is kept. */
+static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
 {
-    double v[3];
-    for (int c = 0; c < 3; c++)
-        v[c] = f.centroid[c] - h->eye[c];
-    const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (!(len > 0.0))
-        return true;
-    for (int c = 0; c < 3; c++)
-        v[c] /= len;
-    const double ahead = h->direction[0] * v[0] + h->direction[1] * v[1] + h->direction[2] * v[2];
+    const double v[3] = {f.centroid[0] - h->eye[0], f.centroid[1] - h->eye[1],
+                         f.centroid[2] - h->eye[2]};
+    const double *n = h->frame + 6;
+    const double ahead = n[0] * v[0] + n[1] * v[1] + n[2] * v[2];
     const double facing = v[0] * f.normal[0] + v[1] * f.normal[1] + v[2] * f.normal[2];
-    if (!(ahead >= 0.0 && ahead <= 1.0 + UNIT_SLACK && facing >= -1.0 - UNIT_SLACK &&
-          facing <= 0.0))
+    const double sq = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+    if (!(sq > 0.0) || !(ahead >= 0.0) || !(facing < 0.0) ||
+        facing * facing <= PLANE_TOLERANCE * PLANE_TOLERANCE * sq)
         return true;
-    return std::fabs(facing) <= PLANE_TOLERANCE;
+    distance = std::sqrt(sq);
+    return false;
+}
+
+/* Sorts (key, facet) pairs of non-negative keys (no NaN), given in ascending facet
+ * order, ascending by key and then facet, as std::sort with the pairs' order would.  A
+ * stable radix sort on the keys' single-precision bits (non-decreasing in the key) leaves
+ * pairs out of order only within runs of equal single-precision keys, which an
+ * insertion pass with the exact order then fixes. */
+static void sort_pairs(std::vector<std::pair<double, int>> &v,
+                       std::vector<std::pair<double, int>> &spare,
+                       std::vector<uint32_t> &work_bits, std::vector<uint32_t> &work_spare_bits)
+{
+    const size_t n = v.size();
+    if (n < 256) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    spare.resize(n);
+    std::vector<uint32_t> &bits = work_bits, &spare_bits = work_spare_bits;
+    bits.resize(n);
+    spare_bits.resize(n);
+    for (size_t k = 0; k < n; k++) {
+        const float f = (float)v[k].first;
+        std::memcpy(&bits[k], &f, 4);
+    }
+    for (int shift = 0; shift < 32; shift += 11) {
+        size_t count[2049] = {0};
+        for (size_t k = 0; k < n; k++)
+            count[((bits[k] >> shift) & 2047) + 1]++;
+        for (int d = 0; d < 2048; d++)
+            count[d + 1] += count[d];
+        for (size_t k = 0; k < n; k++) {
+            const size_t to = count[(bits[k] >> shift) & 2047]++;
+            spare[to] = v[k];
+            spare_bits[to] = bits[k];
+        }
+        v.swap(spare);
+        bits.swap(spare_bits);
+    }
+    for (size_t k = 1; k < n; k++) {
+        const std::pair<double, int> item = v[k];
+        size_t at = k;
+        while (at > 0 && item < v[at - 1]) {
+            v[at] = v[at - 1];
+            at--;
+        }
+        v[at] = item;
+    }
 }
 
 void kgl_hemicube_sort_facets(KGL_Hemicube *h)
@@ -319,9 +383,9 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h)
         HemicubeFacet &f = h->work->facets[k];
         const double key = distance_from_eye(h, f.centroid);
         kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        visit.push_back(std::make_pair(key, (int)k));
+        visit.push_back(std::make_pair(std::isnan(key) ? HUGE_VAL : key, (int)k));
     }
-    std::sort(visit.begin(), visit.end());
+    sort_pairs(visit, h->work->spare, h->work->bits, h->work->spare_bits);
 }
 
 int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b)
@@ -333,7 +397,8 @@ int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b)
 
 int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet)
 {
-    return culled(h, read_facet((KGL_Object *)facet)) ? 1 : 0;
+    double distance;
+    return culled(h, read_facet((KGL_Object *)facet), distance) ? 1 : 0;
 }
 
 /* ---- the ray test ------------------------------------------------------------------- */
@@ -345,7 +410,8 @@ struct FacetRays {
     double K;
 };
 
-static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+/* The facet's vertices in the eye's frame. */
+static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
 {
     for (int i = 0; i < 3; i++) {
         const double d[3] = {f.vertex[i][0] - h->eye[0], f.vertex[i][1] - h->eye[1],
@@ -355,6 +421,11 @@ static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays 
             fr.a[i][axis] = e[0] * d[0] + e[1] * d[1] + e[2] * d[2];
         }
     }
+}
+
+/* The edge products and t's numerator from the vertices. */
+static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
+{
     /* Cross products in a left-handed frame change sign: turn them back, so that rays
      * meeting the facet's front always give G < 0. */
     const double s = h->work->handedness;
@@ -365,6 +436,12 @@ static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays 
         fr.c[i][2] = s * (p[0] * q[1] - p[1] * q[0]);
     }
     fr.K = fr.c[1][0] * fr.a[0][0] + fr.c[1][1] * fr.a[0][1] + fr.c[1][2] * fr.a[0][2];
+}
+
+static void facet_rays(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+{
+    facet_vertices(h, f, fr);
+    facet_edges(h, fr);
 }
 
 /* c_i on one face's axes: column, row and depth components (exact sign changes). */
@@ -405,7 +482,7 @@ int kgl_hemicube_ray_hits(const KGL_Hemicube *h, const KGL_Object *facet, int ce
     FacetRays fr;
     facet_rays(h, f, fr);
     int face, column, row;
-    cell_place(h->resolution, cell, face, column, row);
+    cell_place(h, cell, face, column, row);
     FaceRays fc;
     face_rays(fr, face, fc);
     double base[3];
@@ -463,12 +540,13 @@ static bool projection_bound(const FacetRays &fr, int face, double lo[2], double
 }
 
 /* Index range of coordinates origin + index * step, 0 .. count-1, that lie within
- * [lo, hi] enlarged by one step; false when none. */
+ * [lo, hi] enlarged by a thousandth of a step (far above the rounding of the bound and
+ * of the edge tolerance); false when none. */
 static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
                         int &last)
 {
-    const double a = std::floor((lo - origin) / step) - 1.0;
-    const double b = std::ceil((hi - origin) / step) + 1.0;
+    const double a = std::ceil((lo - origin) / step - BOUND_SLACK);
+    const double b = std::floor((hi - origin) / step + BOUND_SLACK);
     if (!(b >= 0.0) || !(a <= count - 1.0))
         return false;
     first = a < 0.0 ? 0 : (int)a;
@@ -495,23 +573,106 @@ static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int
 
 /* ---- rendering ---------------------------------------------------------------------- */
 
+/* Narrows rows (a range of row indices, coordinates origin + index * step) to those
+ * where the hit decision can hold: each of its linear conditions in the row coordinate
+ * bounds the rows from one side, widened by one row for rounding; a condition whose
+ * slope is lost in rounding is left out.  The decision itself still runs for every row
+ * that stays.  False when no row stays. */
+static bool row_span(const FaceRays &fr, const double base[3], double K, double origin,
+                     double step, int rows[2])
+{
+    const double Gb = (base[0] + base[1]) + base[2], Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
+    /* conditions A + B Q <= 0: g_i + tol G for each edge, G itself, MIN_T G - K */
+    double A[5], B[5];
+    for (int i = 0; i < 3; i++) {
+        A[i] = base[i] + EDGE_TOLERANCE * Gb;
+        B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
+    }
+    A[3] = Gb, B[3] = Gq;
+    A[4] = K - MIN_T * Gb, B[4] = -MIN_T * Gq;
+    double lo = origin + (rows[0] - 1) * step, hi = origin + (rows[1] + 1) * step;
+    const double reach = std::max(std::fabs(lo), std::fabs(hi));
+    for (int m = 0; m < 5; m++) {
+        if (!(std::fabs(B[m]) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B[m]) * reach)))
+            continue; /* nearly constant over the column: decided cell by cell */
+        const double root = -A[m] / B[m];
+        if (B[m] > 0.0)
+            hi = std::min(hi, root);
+        else
+            lo = std::max(lo, root);
+    }
+    if (!(lo <= hi))
+        return false;
+    const double first = std::floor((lo - origin) / step) - 1.0;
+    const double last = std::ceil((hi - origin) / step) + 1.0;
+    if (first > rows[0])
+        rows[0] = (int)first;
+    if (last < rows[1])
+        rows[1] = (int)last;
+    return rows[0] <= rows[1];
+}
+
 /* Labels the empty cells of one face range that the facet's rays meet. */
 static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
                         int label)
 {
     FaceRays fc;
     face_rays(fr, face, fc);
-    const int r = h->resolution, rows = face_rows(r, face);
+    const int c = h->resolution / h->buckets;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
-    int *cells = h->label + face_offset(r, face);
+    const double step = Q[1] - Q[0];
+    long long tests = 0;
     for (int col = range[0]; col <= range[1]; col++) {
         double base[3];
         column_base(fc, P[col], base);
-        int *row_cells = cells + (long)col * rows;
-        for (int row = range[2]; row <= range[3]; row++)
-            if (row_cells[row] == 0 && hits(fc, base, Q[row], fr.K))
-                row_cells[row] = label;
+        const int i = col / c, k = col % c;
+        int rows[2] = {range[2], range[3]};
+        if (rows[1] - rows[0] >= 16 && !row_span(fc, base, fr.K, Q[0], step, rows))
+            continue;
+        /* the rows run through the buckets of this column, c cells each */
+        for (int j = rows[0] / c; j <= rows[1] / c; j++) {
+            const long block = bucket_base(h, face, i, j);
+            int *cells = h->label + block + k * c - j * c;
+            const int first = std::max(rows[0], j * c), last = std::min(rows[1], j * c + c - 1);
+            bool labelled = false;
+            for (int row = first; row <= last; row++)
+                if (cells[row] == 0) {
+                    tests++;
+                    if (hits(fc, base, Q[row], fr.K)) {
+                        cells[row] = label;
+                        labelled = true;
+                    }
+                }
+            if (labelled)
+                h->work->dirty[block / (c * c)] = 1;
+        }
     }
+    h->ray_tests += tests;
+}
+
+/* True when the facet lies wholly in front of the eye and its vertices' central
+ * projections fall inside the top face with two cells to spare: then only top cells
+ * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
+static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
+{
+    const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < 3; i++) {
+        const double z = fr.a[i][2];
+        if (!(z > 0.0))
+            return false;
+        const double uv[2] = {5.0 * fr.a[i][0] / z, 5.0 * fr.a[i][1] / z};
+        for (int m = 0; m < 2; m++) {
+            if (!(std::fabs(uv[m]) < limit))
+                return false;
+            lo[m] = std::min(lo[m], uv[m]);
+            hi[m] = std::max(hi[m], uv[m]);
+        }
+    }
+    if (!index_range(lo[0], hi[0], -10.0, step, h->resolution, range[0], range[1]) ||
+        !index_range(lo[1], hi[1], -10.0, step, h->resolution, range[2], range[3]))
+        range[0] = 1, range[1] = 0;
+    return true;
 }
 
 void kgl_hemicube_render(KGL_Hemicube *h)
@@ -521,13 +682,11 @@ void kgl_hemicube_render(KGL_Hemicube *h)
     kgl_progress_start(total);
     w->visit.clear();
     for (int k = 0; k < total; k++) {
-        HemicubeFacet &f = w->facets[k];
-        const double key = distance_from_eye(h, f.centroid);
-        kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
-        if (!culled(h, f))
+        double key;
+        if (!culled(h, w->facets[k], key))
             w->visit.push_back(std::make_pair(key, k));
     }
-    std::sort(w->visit.begin(), w->visit.end());
+    sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);
     /* The meter sees positions 1 .. total once each, culled facets' positions last:
      * its ticks depend only on that sequence. */
     int position = 0;
@@ -535,27 +694,60 @@ void kgl_hemicube_render(KGL_Hemicube *h)
         kgl_progress_update(++position);
         const HemicubeFacet &f = w->facets[v.second];
         FacetRays fr;
-        facet_rays(h, f, fr);
+        facet_vertices(h, f, fr);
+        int range[4];
+        const bool top = top_only(h, fr, range);
+        if (top && range[0] > range[1])
+            continue; /* seen between the sample rays of the top face */
+        facet_edges(h, fr);
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
-        for (int face = 0; face < KGL_HEMICUBE_FACES; face++) {
-            int range[4];
+        if (top) {
+            render_face(h, fr, 0, range, f.id + 1);
+            continue;
+        }
+        for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
             if (face_cells(h, fr, face, range))
                 render_face(h, fr, face, range, f.id + 1);
-        }
     }
     while (position < total)
         kgl_progress_update(++position);
     kgl_progress_finish();
 }
 
+/* Adds (and clears, when asked) the labels of the blocks that may hold one, in
+ * accumulation order. */
+static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear)
+{
+    int *label = h->label;
+    const double *factor = h->factor;
+    const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
+    std::vector<char> &dirty = h->work->dirty;
+    for (size_t block = 0; block < dirty.size(); block++) {
+        if (!dirty[block])
+            continue;
+        const long end = (long)(block + 1) * cc;
+        for (long cell = (long)block * cc; cell < end; cell++)
+            if (label[cell] != 0) {
+                if (label[cell] > 0)
+                    sums[label[cell] - 1] += factor[cell];
+                if (clear)
+                    label[cell] = 0;
+            }
+        if (clear)
+            dirty[block] = 0;
+    }
+}
+
 void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
 {
-    for (int cell : h->work->order) {
-        const int L = h->label[cell];
-        if (L > 0)
-            sums[L - 1] += h->factor[cell];
-    }
+    accumulate_blocks((KGL_Hemicube *)h, sums, false);
+}
+
+void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums)
+{
+    accumulate_blocks(h, sums, true);
+    h->work->clear = true;
 }
 
 /* ---- buckets ------------------------------------------------------------------------ */
@@ -601,7 +793,8 @@ void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
     for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
         count[face] = 0;
     const HemicubeFacet f = read_facet((KGL_Object *)facet);
-    if (culled(h, f))
+    double distance;
+    if (culled(h, f, distance))
         return;
     FacetRays fr;
     facet_rays(h, f, fr);

@@ -4,12 +4,16 @@
  * length unit) of sample cells, each with its delta form factor (all summing to 1) and a
  * label (facet id + 1 of the facet its ray sees, 0 = empty).  Top face r x r cells, each
  * side face r columns x r/2 rows, grouped in buckets of c x c cells (c = r / b).
- * Cells are held in flat arrays: face 0 (top) has index U r + V (U along e1, V along
- * e2), faces 1-4 (+e2, -e2, +e1, -e1) index W (r/2) + H (W along the face's w axis, H
- * up), at offset r^2 + (face - 1) r^2 / 2.  Rendering visits the attached surface's
- * facets nearest first and labels every empty cell whose ray meets the facet, edges and
- * vertices included within a tolerance relative to the facet's size.  The attached
- * surface is read at attachment and must not change while attached.  Single-threaded.
+ * Faces: 0 top (columns U along e1, rows V along e2), 1-4 the sides +e2, -e2, +e1, -e1
+ * (columns W along the face's w axis, rows H up).  Cells are held in flat arrays in
+ * accumulation order: the b x b top buckets in index order (i b + j for column bucket i,
+ * row bucket j), then for each side bucket index i (b/2) + j its cells on the four side
+ * faces in turn; within a bucket, cell k c + l for its column k and row l.  Rendering
+ * visits the attached surface's facets nearest first and labels every empty cell whose
+ * ray meets the facet, edges and vertices included within a tolerance relative to the
+ * facet's size.  The factors do not depend on the placement and are computed once.  The
+ * attached surface is read at attachment and must not change while attached.  Memory
+ * comes from the runtime, not from the kgl memory manager.  Single-threaded.
  */
 #ifndef KGL_HEMICUBE_H
 #define KGL_HEMICUBE_H
@@ -18,7 +22,7 @@ struct KGL_Object;
 struct KGL_Surface;
 struct KGL_HemicubeWork;
 
-/* Number of faces of the box and of cells per face kind. */
+/* Number of faces of the box: the top and four sides. */
 const int KGL_HEMICUBE_FACES = 5;
 
 /* The hemicube record. */
@@ -32,7 +36,8 @@ struct KGL_Hemicube {
     int cells;               /* 3 r^2 */
     double *factor;          /* cells: normalised delta form factors */
     int *label;              /* cells: 0 or facet id + 1 */
-    KGL_HemicubeWork *work;  /* owned: sample coordinates, accumulation order, facets */
+    long long ray_tests;     /* cell-facet ray tests made by rendering since creation */
+    KGL_HemicubeWork *work;  /* owned: sample coordinates, attached facets, visiting order */
 };
 
 /* Bytes a hemicube of resolution r holds (64-bit; -1 when r is not positive). */
@@ -43,9 +48,8 @@ long long kgl_hemicube_bytes(int resolution);
  * do not fit those rules or memory cannot be obtained (nothing is printed). */
 KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
 
-/* Places the hemicube at the eye point looking along direction (vertex records; the
- * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared.
- * The factors do not depend on the placement. */
+/* Places the hemicube at the eye point looking along direction (vertex handles; the
+ * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared. */
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction);
 
 /* Places it at (0, 0, 0) looking along (0, 0, 1). */
@@ -64,7 +68,7 @@ int kgl_hemicube_free(KGL_Hemicube *h);
 /* Does nothing; returns 0. */
 int kgl_hemicube_noop();
 
-/* Global coordinates of the sample point of cell index (flat index, see above). */
+/* Global coordinates of the sample point of a cell (flat index, see above). */
 void kgl_hemicube_cell_point(const KGL_Hemicube *h, int cell, double point[3]);
 
 /* Sort key of every attached facet := its centroid's distance from the eye; the visiting
@@ -74,9 +78,9 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h);
 /* 1 when the first facet's key is greater, -1 when smaller, 0 when equal. */
 int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b);
 
-/* 1 when the facet is skipped at the current placement: its centroid is at the eye,
+/* 1 when the facet is skipped at the current placement: its centroid is at the eye or
  * behind the eye's plane, it faces away, or its plane passes through the eye (within
- * 1e-9 of the centroid distance). */
+ * 1e-9 of the centroid's distance). */
 int kgl_hemicube_culls(const KGL_Hemicube *h, const KGL_Object *facet);
 
 /* 1 when the ray from the eye through the cell meets the facet at a line parameter
@@ -98,14 +102,18 @@ void kgl_hemicube_project_side(const KGL_Hemicube *h, const KGL_Object *facet, i
 void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
                                  int count[KGL_HEMICUBE_FACES], int *list[KGL_HEMICUBE_FACES]);
 
-/* Labels the cells for the current placement: the attached facets nearest first, each
- * not culled labelling every empty cell its ray meets within its projection's bound.
- * Shows the library progress meter over the surface's facet count. */
+/* Labels the cells for the current placement: the facets that are not culled, nearest
+ * centroid first (ties in list order), each labelling every empty cell whose ray meets
+ * it.  Shows the library progress meter over the surface's facet count.  The distances
+ * stay in the hemicube (kgl_hemicube_sort_facets writes them into the facets). */
 void kgl_hemicube_render(KGL_Hemicube *h);
 
-/* Adds each labelled cell's factor to entry label - 1 of sums (top buckets in index
- * order, then each side bucket index over the faces +e2, -e2, +e1, -e1, cells of a
- * bucket along w then h).  sums is not cleared. */
+/* Adds each labelled cell's factor to entry label - 1 of sums, cells in accumulation
+ * order.  sums is not cleared. */
 void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
+
+/* kgl_hemicube_accumulate, clearing every label in the same pass (the next placement
+ * then has nothing to clear). */
+void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums);
 
 #endif

@@ -243,3 +243,47 @@ TEST(KglGeometry, PointInTrianglePlane)
 }
 
 } // namespace
+
+namespace {
+
+/* Two triangles sharing the edge from (3,0,0) to (0,3,0), scaled by s. */
+struct SharedEdge {
+    KGL_Point t1[3], t2[3];
+};
+
+SharedEdge shared_edge(double s)
+{
+    return {{{0, 0, 0}, {3 * s, 0, 0}, {0, 3 * s, 0}},
+            {{3 * s, 0, 0}, {3 * s, 3 * s, 0}, {0, 3 * s, 0}}};
+}
+
+} // namespace
+
+struct NearEdgeCase {
+    const char *name;
+    double u, v; /* point u (1, 0, 0) + v (0, 1, 0), in units of the scale */
+    bool in1, in2;
+};
+static const NearEdgeCase kNearEdgeCases[] = {
+    {"on the shared edge", 1, 2, true, true},
+    {"on the shared edge near its end", 2.999, 0.001, true, true},
+    {"1e-9 of the size inside triangle 1", 1 - 0.5e-9, 2 - 0.5e-9, true, true},
+    {"1e-9 of the size inside triangle 2", 1 + 0.5e-9, 2 + 0.5e-9, true, true},
+    {"on an outer edge", 1.5, 0, true, false},
+    {"near a vertex", 3 + 1e-9, 1e-9, true, true},
+    {"1e-4 of the size outside triangle 1", 1 + 1e-4, 2 + 1e-4, false, true},
+    {"well outside both", 4, 4, false, false},
+};
+
+TEST(KglGeometry, PointsOnOrNearAnEdgeAreInsideWhateverTheSize)
+{
+    for (double scale : {1.0, 1e-3, 1e6}) {
+        const SharedEdge e = shared_edge(scale);
+        for (const NearEdgeCase &c : kNearEdgeCases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at scale " << scale);
+            const KGL_Point p = {c.u * scale, c.v * scale, 0};
+            EXPECT_EQ(kgl_point_in_polygon(p, e.t1, 3), c.in1);
+            EXPECT_EQ(kgl_point_in_polygon(p, e.t2, 3), c.in2);
+        }
+    }
+}

@@ -6,6 +6,10 @@
  */
 #include "kgl_intersect.h"
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "kgl_builders.h"
@@ -242,6 +246,114 @@ TEST(KglIntersect, TriangleOverlapAndFacetIntersection)
         }
         kgl_list_destroy(list);
     }
+}
+
+/* The triangles of an n x n grid over the unit square on z = e (x^2 + y^2), turned about
+ * two axes so that no coordinate plane helps; each cell split along its diagonal. */
+std::vector<std::array<KGL_Point, 3>> tilted_paraboloid(int n, double e)
+{
+    auto node = [&](int i, int j) {
+        const double x = (double)i / n, y = (double)j / n, z = e * (x * x + y * y);
+        const double ca = std::cos(0.7), sa = std::sin(0.7), cb = std::cos(0.4),
+                     sb = std::sin(0.4);
+        const double y1 = ca * y - sa * z, z1 = sa * y + ca * z;
+        return KGL_Point{cb * x + sb * z1, y1, -sb * x + cb * z1};
+    };
+    std::vector<std::array<KGL_Point, 3>> tris;
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++) {
+            tris.push_back({node(i, j), node(i + 1, j), node(i + 1, j + 1)});
+            tris.push_back({node(i, j), node(i + 1, j + 1), node(i, j + 1)});
+        }
+    return tris;
+}
+
+/* Number of vertices two triangles share (the grid shares them exactly). */
+int shared_vertices(const std::array<KGL_Point, 3> &a, const std::array<KGL_Point, 3> &b)
+{
+    int shared = 0;
+    for (const KGL_Point &p : a)
+        for (const KGL_Point &q : b)
+            if (p.x == q.x && p.y == q.y && p.z == q.z)
+                shared++;
+    return shared;
+}
+
+TEST(KglIntersect, NearlyFlatNeighboursDoNotIntersect)
+{
+    /* Neighbours that share a vertex or an edge and otherwise stay apart: the candidates
+     * computed at the shared vertices land a little off them when the faces are nearly
+     * coplanar, and must still be recognised as the shared vertices. */
+    for (double e : {1e-3, 1e-5, 1e-7, 1e-9}) {
+        SCOPED_TRACE(e);
+        for (double scale : {1.0, 1e-2, 1e4}) {
+            SCOPED_TRACE(scale);
+            std::vector<std::array<KGL_Point, 3>> tris = tilted_paraboloid(6, e);
+            for (auto &t : tris)
+                for (KGL_Point &p : t)
+                    p = {p.x * scale, p.y * scale, p.z * scale};
+            int pairs = 0, false_hits = 0;
+            for (size_t a = 0; a < tris.size(); a++)
+                for (size_t b = 0; b < tris.size(); b++) {
+                    if (a == b || shared_vertices(tris[a], tris[b]) == 0)
+                        continue;
+                    pairs++;
+                    KGL_Point *points = nullptr;
+                    int count = 0;
+                    if (kgl_triangle_overlap(tris[a].data(), tris[b].data(), points, count))
+                        false_hits++;
+                    delete[] points;
+                }
+            EXPECT_EQ(false_hits, 0) << "of " << pairs << " neighbour pairs";
+        }
+    }
+
+    /* A face that really crosses its neighbour still intersects it. */
+    const KGL_Point t1[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const KGL_Point t2[3] = {{1, 0, 0}, {0, 1, 0}, {0.2, 0.2, -0.1}};
+    const KGL_Point t3[3] = {{1, 0, 0}, {0.3, 0.3, 0.5}, {0.2, 0.1, -0.5}};
+    KGL_Point *points = nullptr;
+    int count = 0;
+    EXPECT_FALSE(kgl_triangle_overlap(t1, t2, points, count)) << "folded under, apart";
+    EXPECT_TRUE(kgl_triangle_overlap(t1, t3, points, count)) << "shares a vertex, crosses";
+
+    /* Coplanar faces whose outlines cross still meet at every size. */
+    for (double scale : {1e-2, 1.0, 1e4}) {
+        SCOPED_TRACE(scale);
+        const KGL_Point a[3] = {{0, 0, 0}, {2 * scale, 0, 0}, {0, 2 * scale, 0}};
+        const KGL_Point b[3] = {{scale, -scale, 0}, {scale, 3 * scale, 0}, {-scale, scale, 0}};
+        EXPECT_TRUE(kgl_triangle_overlap(a, b, points, count));
+        EXPECT_EQ(count, 4);
+    }
+    delete[] points;
+}
+
+TEST(KglIntersect, LinesThroughASharedEdgeMeetAFace)
+{
+    /* Lines through points along the shared edge, from directions all round the upper
+     * half space: each must meet at least one of the two faces. */
+    const KGL_Point t1[3] = {{0, 0, 0}, {3, 0, 0}, {0, 3, 0}};
+    const KGL_Point t2[3] = {{3, 0, 0}, {3, 3, 0}, {0, 3, 0}};
+    const KGL_Facet f1 = make_facet(t1, 3), f2 = make_facet(t2, 3);
+    int missed = 0, lines = 0;
+    for (int k = 1; k < 30; k++) {
+        const double s = k / 30.0;
+        const KGL_Point on = {3 - 3 * s, 3 * s, 0};
+        for (int d = 0; d < 12; d++) {
+            const double a = 0.5236 * d + 0.1, tilt = 0.2 + 0.1 * (d % 7);
+            const KGL_Point dir = {std::cos(a) * tilt, std::sin(a) * tilt, 1.0};
+            const KGL_Segment line = {{on.x - dir.x, on.y - dir.y, on.z - dir.z},
+                                      {on.x + 0.7 * dir.x, on.y + 0.7 * dir.y, on.z + 0.7 * dir.z}};
+            KGL_Point p;
+            double t;
+            const bool hit = kgl_line_facet_intersection(line, f1, p, t) ||
+                             kgl_line_facet_intersection(line, f2, p, t);
+            lines++;
+            if (!hit)
+                missed++;
+        }
+    }
+    EXPECT_EQ(missed, 0) << "of " << lines << " lines";
 }
 
 } // namespace

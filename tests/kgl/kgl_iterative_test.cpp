@@ -5,6 +5,7 @@
  */
 #include "kgl_iterative.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "capture.h"
 #include "kgl_builders.h"
+#include "kgl_laplacian.h"
 #include "kgl_lu.h"
 #include "kgl_operators.h"
 
@@ -73,6 +75,17 @@ void run_solve(KGL_IterativeSolver &solver, int method, int outer, int inner, do
     kgl_iterative_solver_set_limits(solver, outer, inner, tol);
     kgl_iterative_solver_set_callback(solver, record_progress);
     kgl_iterative_solver_solve(solver, P, A, b, x);
+}
+
+/* The errors and trends of the reports, in order. */
+std::vector<float> reported(const std::vector<KGL_SolverProgress> &reports)
+{
+    std::vector<float> out;
+    for (const KGL_SolverProgress &p : reports) {
+        out.push_back(p.error);
+        out.push_back(p.trend);
+    }
+    return out;
 }
 
 
@@ -378,24 +391,104 @@ TEST(KglIterative, CgFirstReportHasTrendEqualToError)
                     (float)(s.residual_norm / (s.solution_norm * s.matrix_norm + s.rhs_norm)));
 }
 
-TEST(KglIterative, CgWithInertPreconditionerStopsOnZeroTrend)
+TEST(KglIterative, CgWithNamedOnlyPreconditionerRunsAsWithout)
 {
+    /* Types 3 to 5 build nothing of their own: they must iterate exactly as type 0, not
+     * stop on a zero trend with x untouched. */
     const KGL_Matrix a = laplacian_1d(5);
     const KGL_Vector b = vec({1.0, 0.0, 0.0, 0.0, 1.0});
+    KGL_Preconditioner none;
+    kgl_precond_set_type(none, KGL_PRECOND_NONE);
+    kgl_precond_setup(none, a);
+    KGL_IterativeSolver s;
+    KGL_Vector x_none(5);
+    run_solve(s, KGL_SOLVER_CG, 10, 0, 1e-12, none, a, b, x_none);
+    const std::vector<float> expected = reported(g_reports);
+    ASSERT_TRUE(g_reports.back().converged);
+    for (int i = 0; i < 5; i++)
+        EXPECT_NEAR(x_none[i], 1.0, 1e-12);
+
     for (int type : {KGL_PRECOND_SSOR, KGL_PRECOND_ILU, KGL_PRECOND_DILU}) {
         SCOPED_TRACE(type);
         KGL_Preconditioner P;
         kgl_precond_set_type(P, type);
+        OutputCapture cap;
+        kgl_precond_setup(P, a);
+        cap.stop();
+        EXPECT_EQ(cap.err(), "WARNING: Preconditioner " + kgl_precond_name(type) +
+                                 " is not available => acting as no preconditioner\n");
+        KGL_Vector x(5);
+        run_solve(s, KGL_SOLVER_CG, 10, 0, 1e-12, P, a, b, x);
+        EXPECT_EQ(reported(g_reports), expected);
+        for (int i = 0; i < 5; i++)
+            EXPECT_EQ(x[i], x_none[i]);
+    }
+}
+
+TEST(KglIterative, CgConvergesWhateverTheUnits)
+{
+    /* A cube of tetrahedra with conductivity 1 has rho and p.Ap far below 1e-10 long
+     * before a tight tolerance is met; multiplied by 1e6 or 1e-6 it is the same problem.
+     * All three must converge in about the same number of iterations to the same
+     * answer, the exact linear field. */
+    const double scales[] = {1.0, 1e6, 1e-6};
+    int iterations[3] = {0, 0, 0};
+    for (int t = 0; t < 3; t++) {
+        SCOPED_TRACE(scales[t]);
+        const TetLaplacian sys = tet_laplacian(8, scales[t]);
+        KGL_Preconditioner P;
+        kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
+        kgl_precond_setup(P, sys.A);
+        KGL_IterativeSolver s;
+        KGL_Vector x(sys.b.count);
+        run_solve(s, KGL_SOLVER_CG, 2000, 0, 1e-13, P, sys.A, sys.b, x);
+        ASSERT_FALSE(g_reports.empty());
+        EXPECT_TRUE(g_reports.back().converged);
+        EXPECT_LT(g_reports.back().error, 1e-13f);
+        iterations[t] = g_reports.back().iteration;
+        for (int i = 0; i < x.count; i++)
+            ASSERT_NEAR(x[i], sys.x_of[(size_t)i], 1e-10) << i;
+    }
+    EXPECT_NEAR(iterations[1], iterations[0], 3);
+    EXPECT_NEAR(iterations[2], iterations[0], 3);
+}
+
+struct BreakdownCase {
+    const char *name;
+    double d0, d1, b0, b1; /* diagonal system diag(d0, d1) x = (b0, b1) */
+    int reports;           /* reports made before the breakdown */
+    const char *message;
+};
+static const BreakdownCase kBreakdowns[] = {
+    /* p = r = (1, 1) and A p = (1, -1): p.Ap is exactly 0 in the first iteration. */
+    {"indefinite system gives p.Ap = 0", 1.0, -1.0, 1.0, 1.0, 0,
+     "WARNING: Conjugate Gradient breaks down in iteration 1: p.Ap = 0, not converged\n"},
+    {"infinite entry gives p.Ap = inf", kInf, 1.0, 1.0, 1.0, 0,
+     "WARNING: Conjugate Gradient breaks down in iteration 1: p.Ap = inf, not converged\n"},
+    /* The first step overflows x, so the error's J is infinite. */
+    {"overflowing solution gives J = inf", 1e-160, 1e-160, 1e150, 1e150, 0,
+     "WARNING: Conjugate Gradient breaks down in iteration 1: J = inf, not converged\n"},
+};
+
+TEST(KglIterative, CgBreakdownStopsUnconvergedWithOneLine)
+{
+    for (const BreakdownCase &c : kBreakdowns) {
+        SCOPED_TRACE(c.name);
+        KGL_Matrix a = sparse(2, 2, 2);
+        a(0, 0) = c.d0;
+        a(1, 1) = c.d1;
+        const KGL_Vector b = vec({c.b0, c.b1});
+        KGL_Preconditioner P;
+        kgl_precond_set_type(P, KGL_PRECOND_NONE);
         kgl_precond_setup(P, a);
         KGL_IterativeSolver s;
-        KGL_Vector x(5);
-        run_solve(s, KGL_SOLVER_CG, 10, 0, 0.0, P, a, b, x);
-        ASSERT_EQ(g_reports.size(), 2u);
-        EXPECT_FALSE(g_reports[0].converged);
-        EXPECT_EQ(g_reports[1].trend, 0.0f);
-        EXPECT_TRUE(g_reports[1].converged);
-        for (int i = 0; i < 5; i++)
-            EXPECT_EQ(x[i], 0.0);
+        KGL_Vector x(2);
+        OutputCapture cap;
+        run_solve(s, KGL_SOLVER_CG, 50, 0, 1e-6, P, a, b, x);
+        cap.stop();
+        EXPECT_EQ(cap.err(), c.message);
+        EXPECT_EQ((int)g_reports.size(), c.reports);
+        EXPECT_FALSE(s.progress.converged);
     }
 }
 
@@ -568,9 +661,18 @@ TEST(KglIterative, GmresLeavesRowsWithoutDiagonalUntouched)
 
 /* ---- against a literal implementation ------------------------------------------------ */
 
-double clamp_1e10(double d)
+/* A quotient of the CG step as documented: the divisor as it stands; 0 / 0 is 0;
+ * false (breakdown) for any other zero divisor and for a divisor that is not finite. */
+bool cg_divide(double num, double den, double &q)
 {
-    return (d > -1e-10 && d < 1e-10) ? 1e-10 : d;
+    if (den != 0.0 && std::isfinite(den)) {
+        q = num / den;
+        return true;
+    }
+    if (den != 0.0 || num != 0.0)
+        return false;
+    q = 0.0;
+    return true;
 }
 
 /* Stored slot k of row i as the slot walk sees it. */
@@ -609,7 +711,9 @@ std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vect
         if (k == 0) {
             p = z;
         } else {
-            const double beta = rho / clamp_1e10(rho_old);
+            double beta;
+            if (!cg_divide(rho, rho_old, beta))
+                break;
             for (int j = 0; j < n; j++)
                 p[j] = beta * p[j] + z[j];
         }
@@ -622,7 +726,9 @@ std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vect
                     q[i] += v * p[cols[t]];
             }
         }
-        const double alpha = rho / clamp_1e10(kgl_vector_dot(p, q));
+        double alpha;
+        if (!cg_divide(rho, kgl_vector_dot(p, q), alpha))
+            break;
         if (alpha != 0.0) {
             for (int j = 0; j < n; j++)
                 x[j] = x[j] + alpha * p[j];
@@ -630,7 +736,9 @@ std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vect
                 r[j] = r[j] - alpha * q[j];
         }
         rho_old = rho;
-        const double e = kgl_vector_norm(r) / clamp_1e10(kgl_vector_norm(x) * mn + bn);
+        double e;
+        if (!cg_divide(kgl_vector_norm(r), kgl_vector_norm(x) * mn + bn, e))
+            break;
         const float error = (float)e, trend = (float)(e - prev);
         out.push_back(error);
         out.push_back(trend);
@@ -731,15 +839,6 @@ std::vector<float> literal_gmres(const KGL_Matrix &a, const KGL_Vector &b, KGL_V
     return out;
 }
 
-std::vector<float> reported(const std::vector<KGL_SolverProgress> &reports)
-{
-    std::vector<float> out;
-    for (const KGL_SolverProgress &p : reports) {
-        out.push_back(p.error);
-        out.push_back(p.trend);
-    }
-    return out;
-}
 
 /* A non-symmetric sparse test matrix: slots taken in scrambled column order, one stored
  * zero, and row 7 without a stored diagonal when asked. */
@@ -768,7 +867,7 @@ TEST(KglIterative, MethodsMatchLiteralImplementation)
     for (int i = 0; i < n; i++)
         b[i] = (i % 5 == 0) ? 0.0 : std::cos(0.37 * i);
 
-    /* CG on the unscaled Laplacian runs into the 1e-10 clamps of rho and pq. */
+    /* CG on the unscaled Laplacian: rho and p.Ap fall far below 1e-10 on the way. */
     const KGL_Matrix lap = laplacian_1d(n);
     for (int type : {KGL_PRECOND_POINT_JACOBI, KGL_PRECOND_BLOCK_JACOBI, KGL_PRECOND_NONE}) {
         SCOPED_TRACE(kgl_precond_name(type));
@@ -851,6 +950,86 @@ TEST(KglIterative, LaplacianCgGmresAndLuAgree)
         EXPECT_NEAR(x_lu[i], xs[i], 1e-6);
         EXPECT_NEAR(x_cg[i], x_lu[i], 1e-6);
         EXPECT_NEAR(x_gm[i], x_lu[i], 1e-6);
+    }
+}
+
+/* The radiosity system I - diag(1 - e) F of n patches: view factors F >= 0 with rows
+ * summing below 1 and F_ii = 0, emissivities in (0.1, 0.9).  Diagonally dominant and
+ * not symmetric.  Slots are taken in a scrambled column order. */
+KGL_Matrix radiosity_matrix(int n)
+{
+    KGL_Matrix a = sparse(n, n, 7);
+    for (int i = 0; i < n; i++) {
+        const double e = 0.1 + 0.8 * (0.5 + 0.5 * std::sin(1.7 * i));
+        const int cols[6] = {(i + 5) % n, (i + 1) % n, (i + 11) % n,
+                             (i + n - 1) % n, (i + 3) % n, (i + 17) % n};
+        const double f[6] = {0.05, 0.3, 0.1, 0.25, 0.15, 0.12}; /* sum 0.97 */
+        for (int k = 0; k < 6; k++)
+            a(i, cols[k]) += -(1.0 - e) * f[k] * (1.0 + 0.01 * ((i + k) % 3));
+        a(i, i) += 1.0;
+    }
+    return a;
+}
+
+/* Steady convection-diffusion on a line, upwind: tridiag(-1 - peclet, 2 + peclet, -1). */
+KGL_Matrix upwind_matrix(int n, double peclet)
+{
+    KGL_Matrix a = sparse(n, n, 3);
+    for (int i = 0; i < n; i++) {
+        if (i + 1 < n)
+            a(i, i + 1) = -1.0;
+        a(i, i) = 2.0 + peclet;
+        if (i > 0)
+            a(i, i - 1) = -1.0 - peclet;
+    }
+    return a;
+}
+
+struct NonSymmetricCase {
+    const char *name;
+    KGL_Matrix (*make)();
+    int inner;
+};
+static const NonSymmetricCase kNonSymmetric[] = {
+    {"radiosity I - diag(1 - e) F", [] { return radiosity_matrix(80); }, 10},
+    {"radiosity, short restarts", [] { return radiosity_matrix(80); }, 2},
+    {"upwind convection-diffusion", [] { return upwind_matrix(60, 3.0); }, 30},
+    {"scrambled slots, stored zero", [] { return scrambled_matrix(60, false); }, 8},
+};
+
+TEST(KglIterative, GmresMatchesLuOnNonSymmetricSystems)
+{
+    for (const NonSymmetricCase &c : kNonSymmetric) {
+        SCOPED_TRACE(c.name);
+        const KGL_Matrix a = c.make();
+        const int n = a.rows;
+        /* Not symmetric, or the case proves nothing. */
+        double asym = 0.0;
+        for (int i = 0; i < n; i++)
+            for (int j = 0; j < n; j++)
+                asym = std::max(asym, std::fabs(a(i, j) - a(j, i)));
+        ASSERT_GT(asym, 0.01);
+
+        KGL_Vector b(n);
+        for (int i = 0; i < n; i++)
+            b[i] = 1.0 + 0.5 * std::cos(0.9 * i) + (i == n - 1 ? 3.0 : 0.0);
+        KGL_Vector x_lu;
+        kgl_lu_solve(a, b, x_lu);
+
+        KGL_Preconditioner P;
+        KGL_IterativeSolver s;
+        KGL_Vector x;
+        run_solve(s, KGL_SOLVER_GMRES, 200, c.inner, 1e-11, P, a, b, x);
+        ASSERT_FALSE(g_reports.empty());
+        EXPECT_TRUE(g_reports.back().converged);
+        EXPECT_LT(g_reports.back().error, 1e-10f);
+        double scale = 0.0;
+        for (int i = 0; i < n; i++)
+            scale = std::max(scale, std::fabs(x_lu[i]));
+        for (int i = 0; i < n; i++)
+            ASSERT_NEAR(x[i], x_lu[i], 1e-9 * scale) << i;
+        /* The residual of the answer, not only the reported one. */
+        EXPECT_LT(kgl_residual_norm(a, b, x), 1e-10);
     }
 }
 

@@ -698,6 +698,96 @@ TEST(KglMatrix, SetSubmatrixIntoSparseTarget)
     EXPECT_TRUE(row_columns(u, 0).empty());
 }
 
+/* A block as stiffness matrices have it: positive diagonal, negative couplings, one
+ * -0.0; not symmetric, so a transposition that is not made shows. */
+KGL_Matrix negative_block()
+{
+    return dense(3, 3, {2.0, -1.0, -0.25,  //
+                        -0.5, 3.0, -0.0,   //
+                        -0.125, -2.0, 4.0});
+}
+
+KGL_Matrix negative_block_sparse()
+{
+    KGL_Matrix s = sparse(3, 3, 3);
+    const KGL_Matrix d = negative_block();
+    for (int i = 0; i < 3; i++)
+        for (int j = 0; j < 3; j++)
+            if (d(i, j) != 0.0)
+                s(i, j) = d(i, j);
+    return s;
+}
+
+struct NegativeTransferCase {
+    const char *name;
+    KGL_Matrix (*run)();
+    int rows, cols;
+    std::vector<double> expect;
+};
+static const NegativeTransferCase kNegativeTransfers[] = {
+    {"set_submatrix at an offset",
+     [] {
+         KGL_Matrix t = sparse(4, 5, 3);
+         t(0, 0) = 9.0;
+         kgl_matrix_set_submatrix(t, 1, 3, 2, 4, negative_block());
+         return t;
+     },
+     4, 5, {9, 0, 0, 0, 0, 0, 0, 2, -1, -0.25, 0, 0, -0.5, 3, 0, 0, 0, -0.125, -2, 4}},
+    {"set_submatrix from a sparse source",
+     [] {
+         KGL_Matrix t = sparse(3, 4, 3);
+         kgl_matrix_set_submatrix(t, 0, 2, 1, 3, negative_block_sparse());
+         return t;
+     },
+     3, 4, {0, 2, -1, -0.25, 0, -0.5, 3, 0, 0, -0.125, -2, 4}},
+    {"transposing assignment of a dense source",
+     [] {
+         KGL_Matrix t = sparse(3, 3, 3);
+         kgl_matrix_assign_transpose(t, negative_block());
+         return t;
+     },
+     3, 3, {2, -0.5, -0.125, -1, 3, -2, -0.25, 0, 4}},
+    {"transposing assignment of a sparse source",
+     [] {
+         KGL_Matrix t = sparse(3, 3, 3);
+         kgl_matrix_assign_transpose(t, negative_block_sparse());
+         return t;
+     },
+     3, 3, {2, -0.5, -0.125, -1, 3, -2, -0.25, 0, 4}},
+    {"transpose in place",
+     [] {
+         KGL_Matrix t = negative_block_sparse();
+         kgl_matrix_transpose_self(t);
+         return t;
+     },
+     3, 3, {2, -0.5, -0.125, -1, 3, -2, -0.25, 0, 4}},
+    {"assignment and copy of a sparse source",
+     [] {
+         KGL_Matrix t = sparse(3, 3, 3);
+         t = negative_block_sparse();
+         return KGL_Matrix(t);
+     },
+     3, 3, {2, -1, -0.25, -0.5, 3, 0, -0.125, -2, 4}},
+    {"resize keeping values",
+     [] {
+         KGL_Matrix t = negative_block_sparse();
+         kgl_matrix_resize_keep(t, 2, 4);
+         return t;
+     },
+     2, 4, {2, -1, -0.25, 0, -0.5, 3, 0, 0}},
+};
+
+TEST(KglMatrix, NegativeEntriesReachSparseTargets)
+{
+    for (const NegativeTransferCase &c : kNegativeTransfers) {
+        SCOPED_TRACE(c.name);
+        const KGL_Matrix t = c.run();
+        EXPECT_TRUE(t.sparse);
+        expect_values(t, c.rows, c.cols, c.expect);
+        expect_free_slots_zero(t);
+    }
+}
+
 /* ---- whole-matrix operations on dense matrices --------------------------------------- */
 
 struct ResizeKeepCase {

@@ -157,10 +157,11 @@ TEST(KglPreconditioner, PointJacobiDividesByClampedDiagonal)
 TEST(KglPreconditioner, NoneAndUnknownTypesCopyTheResidual)
 {
     const KGL_Matrix a = numbered_matrix(3);
+    /* Every element non-zero, the last included: a copy that stops one short shows. */
     KGL_Vector r(3);
     r[0] = 1.5;
     r[1] = -2.0;
-    r[2] = 0.0;
+    r[2] = 4.25;
     for (int type : {0, 6, 99, -4}) {
         SCOPED_TRACE(type);
         KGL_Preconditioner P;
@@ -187,31 +188,38 @@ TEST(KglPreconditioner, NoneAndUnknownTypesCopyTheResidual)
         EXPECT_EQ(z[i], r[i]);
 }
 
-TEST(KglPreconditioner, InertTypesKeepMAndWriteNothing)
+TEST(KglPreconditioner, NamedOnlyTypesActAsNoneWithOneWarning)
 {
+    /* Types 3 to 5 have no work of their own: set-up builds what type 0 builds and says
+     * so in one line, application copies r (a zero z would stall the solve unnoticed). */
     const KGL_Matrix a = numbered_matrix(4);
     const KGL_Matrix other = numbered_matrix(6);
-    const KGL_Vector r = filled_vector(4, 3.0);
+    const KGL_Vector r = vec({3.0, -1.0, 0.0, 2.5});
     for (int type : {KGL_PRECOND_SSOR, KGL_PRECOND_ILU, KGL_PRECOND_DILU}) {
         SCOPED_TRACE(type);
         KGL_Preconditioner P;
         kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
         kgl_precond_setup(P, a);
         kgl_precond_set_type(P, type);
+        OutputCapture cap;
         kgl_precond_setup(P, other);
-        ASSERT_EQ(P.M.rows, 4);
+        cap.stop();
+        EXPECT_EQ(cap.out(), "");
+        EXPECT_EQ(cap.err(), "WARNING: Preconditioner " + kgl_precond_name(type) +
+                                 " is not available => acting as no preconditioner\n");
+        ASSERT_EQ(P.M.rows, 6);
         ASSERT_EQ(P.M.cols, 1);
-        EXPECT_EQ(kgl_matrix_value(P.M, 2, 0), 23.0);
+        for (int i = 0; i < 6; i++)
+            EXPECT_EQ(kgl_matrix_value(P.M, i, 0), 1.0);
 
-        KGL_Vector z = filled_vector(4, 0.0);
-        kgl_precond_apply(P, r, z);
-        for (int i = 0; i < 4; i++)
-            EXPECT_EQ(z[i], 0.0);
         KGL_Vector longer = filled_vector(9, 5.0);
+        OutputCapture quiet;
         kgl_precond_apply(P, r, longer);
+        quiet.stop();
+        EXPECT_EQ(quiet.err(), "");
         ASSERT_EQ(longer.count, 4);
         for (int i = 0; i < 4; i++)
-            EXPECT_EQ(longer[i], 0.0);
+            EXPECT_EQ(longer[i], r[i]);
     }
 }
 

@@ -813,6 +813,8 @@ const ParseIntCase kParseIntCases[] = {
     {"int max", "2147483647", true, 2147483647},
     {"int min", "-2147483648", true, -2147483647 - 1},
     {"beyond int", "2147483648", false, 0},
+    {"below int", "-2147483649", false, 0},
+    {"far below int", "-99999999999999999999", false, 0},
     {"trailing text", "3x", false, 0},
     {"leading blank", " 3", false, 0},
     {"empty", "", false, 0},

@@ -75,50 +75,56 @@ TEST(KflLog, LevelsAgainstThreshold)
     }
 }
 
-/* Every case starts from mode KFL_OVERWRITE with the first-write flag set. */
+/* Every case starts from a log that has emptied its file in KFL_OVERWRITE mode at its
+ * first message and appends since; the setter runs, then one more message shows what
+ * the setter left in force: the type, the output and whether the file is emptied again. */
 TEST(KflLog, SetterFallbacks)
 {
     struct Case {
         const char *name;
         void (*set)(KFL_Log &);
         const char *err;
-        unsigned int type, mode;
-        int first_write;
+        unsigned int type;
+        const char *file_after;
     };
     const Case cases[] = {
-        {"type 2", [](KFL_Log &l) { kfl_log_set_type(l, 2); }, "", KFL_WARNING, KFL_OVERWRITE, 1},
-        {"type 0", [](KFL_Log &l) { kfl_log_set_type(l, 0); }, "", KFL_MESSAGE, KFL_OVERWRITE, 1},
+        {"type 2", [](KFL_Log &l) { kfl_log_set_type(l, 2); }, "", KFL_WARNING, "a\nWARNING: b\n"},
+        {"type 0", [](KFL_Log &l) { kfl_log_set_type(l, 0); }, "", KFL_MESSAGE, "a\nb\n"},
         {"type 7", [](KFL_Log &l) { kfl_log_set_type(l, 7); },
          "WARNING: No such a type of message as a 7\n"
          "WARNING: Switching to type \"KFL_MESSAGE\"\n",
-         KFL_MESSAGE, KFL_OVERWRITE, 1},
+         KFL_MESSAGE, "a\nb\n"},
         {"type -2", [](KFL_Log &l) { kfl_log_set_type(l, (unsigned int)-2); },
          "WARNING: No such a type of message as a -2\n"
          "WARNING: Switching to type \"KFL_MESSAGE\"\n",
-         KFL_MESSAGE, KFL_OVERWRITE, 1},
-        {"mode 1", [](KFL_Log &l) { kfl_log_set_mode(l, 1); }, "", KFL_MESSAGE, KFL_OVERWRITE, 0},
-        {"mode 0", [](KFL_Log &l) { kfl_log_set_mode(l, 0); }, "", KFL_MESSAGE, KFL_APPEND, 0},
+         KFL_MESSAGE, "a\nb\n"},
+        {"mode 1", [](KFL_Log &l) { kfl_log_set_mode(l, 1); }, "", KFL_MESSAGE, "b\n"},
+        {"mode 0", [](KFL_Log &l) { kfl_log_set_mode(l, 0); }, "", KFL_MESSAGE, "a\nb\n"},
         {"mode 2", [](KFL_Log &l) { kfl_log_set_mode(l, 2); },
          "WARNING: No such a type of mode as a 2\n"
          "WARNING: Switching to type \"KFL_APPEND\"\n",
-         KFL_MESSAGE, KFL_APPEND, 0},
-        {"output 3", [](KFL_Log &l) { kfl_log_set_output(l, 3); }, "", KFL_MESSAGE, KFL_OVERWRITE, 1},
-        {"output -1", [](KFL_Log &l) { kfl_log_set_output(l, -1); }, "", KFL_MESSAGE, KFL_OVERWRITE, 1},
+         KFL_MESSAGE, "a\nb\n"},
+        {"output 3", [](KFL_Log &l) { kfl_log_set_output(l, 3); }, "", KFL_MESSAGE, "a\nb\n"},
+        {"output -1", [](KFL_Log &l) { kfl_log_set_output(l, -1); }, "", KFL_MESSAGE, "a\nb\n"},
     };
+    const std::string dir = make_temp_dir();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string file = dir + "/setter.klog";
+        ASSERT_TRUE(write_file_bytes(file, "old\n"));
         KFL_Log log;
-        log.mode = KFL_OVERWRITE;
-        log.first_write = 1;
+        kfl_log_set_file_name(log, file);
+        kfl_log_set_output(log, KFL_OUTPUT_FILE);
+        kfl_log_set_mode(log, KFL_OVERWRITE);
         OutputCapture capture;
+        kfl_log_message(log, 3, "a\n");
+        ASSERT_EQ("a\n", read_file_bytes(file));
         c.set(log);
-        EXPECT_EQ("", capture.out());
         EXPECT_EQ(c.err, capture.err());
         EXPECT_EQ(c.type, kfl_log_get_type(log));
-        EXPECT_EQ(c.mode, log.mode);
-        EXPECT_EQ(c.first_write, log.first_write);
-        EXPECT_TRUE(log.screen);
-        EXPECT_FALSE(log.to_file);
+        kfl_log_message(log, 3, "b\n");
+        EXPECT_EQ(c.file_after, read_file_bytes(file));
+        EXPECT_EQ("", capture.out());
     }
 }
 

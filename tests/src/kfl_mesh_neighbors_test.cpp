@@ -3,10 +3,12 @@
  * (two faces, a closed surface, the recheck limit of 10000 faces), the rows of two
  * faces sharing an edge, fewer than two faces, faces with the same node ids, a closed
  * cube surface with every neighbour, and a comparison with a literal pairwise search
- * over the same boxes on meshes with shared, repeated and degenerate faces.
+ * over the same boxes on meshes with shared, repeated and degenerate faces and on fans
+ * of many faces around one node.
  */
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -315,6 +317,54 @@ TEST(KflMeshNeighbors, MatchesTheLiteralSearchOverSeveralBoxes)
         open.faces_all(f, 2) = open.faces_all(r.below(open.faces_all.rows), 0);
     }
     expect_literal_result(open, 4);
+}
+
+/* A closed cylinder of radius 1 whose two caps are fans of sectors triangles around
+ * their center nodes, with a side of one strip; open leaves the top cap and the side
+ * away (a disc), and every degenerate-th face of the caps, when above 0, repeats its
+ * center node. */
+static KFL_Mesh fan_mesh(int sectors, bool open, int degenerate)
+{
+    std::vector<double> xyz = {0, 0, 0, 0, 0, 1}; /* the two centers */
+    for (int level = 0; level < 2; level++)
+        for (int i = 0; i < sectors; i++) {
+            const double t = 6.283185307179586 * i / sectors;
+            xyz.insert(xyz.end(), {std::cos(t), std::sin(t), (double)level});
+        }
+    auto rim = [&](int level, int i) { return 2 + level * sectors + i % sectors; };
+    std::vector<int> faces;
+    for (int level = 0; level < (open ? 1 : 2); level++)
+        for (int i = 0; i < sectors; i++) {
+            const int center = level;
+            const bool repeat = degenerate > 0 && i % degenerate == 0;
+            faces.insert(faces.end(), {center, rim(level, i), repeat ? center : rim(level, i + 1)});
+        }
+    if (!open)
+        for (int i = 0; i < sectors; i++)
+            faces.insert(faces.end(), {rim(0, i), rim(0, i + 1), rim(1, i + 1), rim(0, i),
+                                       rim(1, i + 1), rim(1, i)});
+    return mesh_of(xyz, faces);
+}
+
+TEST(KflMeshNeighbors, MatchesTheLiteralSearchOnFans)
+{
+    struct Case {
+        const char *name;
+        int sectors;
+        bool open;
+        int degenerate;
+    };
+    static const Case cases[] = {
+        {"disc", 600, true, 0},
+        {"closed cylinder", 250, false, 0},
+        {"disc with degenerate faces", 400, true, 7},
+        {"cylinder with degenerate faces", 200, false, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh m = fan_mesh(c.sectors, c.open, c.degenerate);
+        expect_literal_result(m);
+    }
 }
 
 } // namespace

@@ -399,3 +399,73 @@ TEST(KflPatches, MeshWithoutFaces)
     free_surfaces(emitter, eyes, eye_count);
     EXPECT_EQ(finalize_counts(), kClean);
 }
+
+TEST(KflPatches, MeshToSurfaceObjectsSharesVerticesQuietly)
+{
+    KFL_Mesh mesh = plates_mesh({kUnitPlate3});
+    quiet_init();
+    kgl_memmgr_set_mode(0);
+    KGL_Surface *s = kgl_surface_new();
+    OutputCapture cap;
+    kfl_mesh_to_surface_objects(mesh, s);
+    cap.stop();
+    EXPECT_EQ(cap.out(), "");
+    EXPECT_EQ((int)kgl_surface_count(s), 18);
+    EXPECT_NEAR(kgl_surface_area(s), 1.0, 1e-12);
+    KGL_Object *first = kgl_surface_first(s), *second = kgl_surface_next(s);
+    EXPECT_EQ(kgl_facetobj_vertex(F(first), 0), kgl_facetobj_vertex(F(second), 0)); /* shared */
+    free_surfaces(s, nullptr, 0);
+    EXPECT_EQ(finalize_counts(), kClean);
+}
+
+TEST(KflPatches, HugePatchSizeClampsTheLevelBound)
+{
+    struct Case {
+        const char *name;
+        double size;
+        const char *line;
+    };
+    const Case cases[] = {
+        {"size far beyond int", 1e300, "creating patch 0 [0 of 2] (2147483645) created\n"},
+        {"negative size", -1.0, "creating patch 0 [0 of 2] (-2) created\n"},
+        {"NaN size", std::nan(""), "creating patch 0 [0 of 2] (0) created\n"},
+    };
+    KFL_Mesh mesh = plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 1}});
+    MeshFaces f;
+    build_faces(mesh, f);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputCapture cap;
+        const std::vector<int> patch =
+            to_vector(kfl_patch_divide(f.view, same<double>(1, c.size), same<double>(1, 10.0)));
+        cap.stop();
+        EXPECT_EQ(patch, (std::vector<int>{0, 1}));
+        EXPECT_EQ(cap.out().substr(0, cap.out().find('\n') + 1), c.line);
+    }
+}
+
+TEST(KflPatches, StaleNeighbourTableIsRebuilt)
+{
+    KFL_Mesh mesh = plates_mesh({kUnitPlate3});
+    mesh.faces_neighbors_computed = true; /* flag set, table never filled */
+    quiet_init();
+    kgl_memmgr_set_mode(0);
+    KGL_Surface *emitter = kgl_surface_new();
+    KGL_Surface **eyes = nullptr;
+    int eye_count = 0;
+    KGL_IntegerVector eye_patch;
+    OutputCapture cap;
+    const double area = 1.0 / 18;
+    const KGL_IntegerVector patch =
+        kfl_patches_create(same<double>(1, 4.5 * area), same<double>(1, 10.0), same<int>(1, 1),
+                           same<int>(1, 0), mesh, emitter, eyes, eye_count, eye_patch);
+    cap.stop();
+    std::vector<int> first;
+    for (int k = 0; k < patch.count; k++)
+        if (patch[k] == 0)
+            first.push_back(k);
+    EXPECT_EQ(first, (std::vector<int>{0, 1, 2, 6, 7}));
+    EXPECT_EQ(mesh.faces_neighbors.rows, 18);
+    free_surfaces(emitter, eyes, eye_count);
+    EXPECT_EQ(finalize_counts(), kClean);
+}

@@ -1,0 +1,200 @@
+/*
+ * bench_radiation.cpp -- whole radiation runs of the solver, phase by phase: two
+ * parallel unit squares one apart (the lower held at 1000 K, the upper free, black,
+ * convecting to 300 K; one patch per face) and an open box enclosure with a heated and
+ * a cooler plate.  Each case runs twice in a child process of its own (so that its peak
+ * memory is its own): the first run computes and stores the view factors, the second
+ * loads them.  Prints per run the wall-clock seconds of the initialisation (view
+ * factors included), the radiation iteration, the conduction solve and the results
+ * file, the processor seconds of the whole run, the radiation passes and the peak
+ * resident memory.
+ * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution]]]
+ * (defaults 60 30 27 200: 7,200 and 10,206 faces).
+ */
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "calmor_case_builders.h"
+#include "calmor_radiation.h"
+#include "calmor_radiation_builders.h"
+#include "kfl_solver.h"
+
+namespace {
+
+struct Phases {
+    double init = 0, radiation = 0, conduction = 0, write = 0;
+    int passes = 0;
+    double cpu = 0;  /* processor seconds of the whole run */
+    long peak_kb = 0;
+    bool ok = false;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/* Rows of the radiation table in the run's output. */
+int count_passes(const std::string &out)
+{
+    int passes = 0;
+    size_t at = 0;
+    while ((at = out.find(" of ", at)) != std::string::npos) {
+        if (at >= 6 && out.compare(at - 6, 2, " |") == 0)
+            passes++;
+        at += 4;
+    }
+    return passes;
+}
+
+/* One run of the case dir/stem in this process, output into dir/run.out. */
+Phases run_phases(const std::string &dir, const std::string &stem)
+{
+    Phases ph;
+    fflush(stdout);
+    const std::string out_path = dir + "/run.out";
+    if (freopen(out_path.c_str(), "w", stdout) == nullptr)
+        return ph;
+    KFL_Solver solver;
+    const std::string base = dir + "/" + stem;
+    const std::string args[] = {"calmor", "--kprb", base + ".kprb", "--kmsh", base + ".kmsh",
+                                "--kres", base + ".kres"};
+    const char *argv[7];
+    for (int i = 0; i < 7; i++)
+        argv[i] = args[i].c_str();
+    if (!calmor_parse_command_line(solver, 7, argv))
+        return ph;
+    auto t = std::chrono::steady_clock::now();
+    if (!kfl_solver_initialize(solver))
+        return ph;
+    ph.init = seconds_since(t);
+    t = std::chrono::steady_clock::now();
+    if (!kfl_solver_solve_radiation(solver))
+        return ph;
+    ph.radiation = seconds_since(t);
+    t = std::chrono::steady_clock::now();
+    kfl_solver_solve(solver, 0);
+    ph.conduction = seconds_since(t);
+    t = std::chrono::steady_clock::now();
+    kfl_solver_write_results(solver, 0);
+    ph.write = seconds_since(t);
+    fflush(stdout);
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    ph.peak_kb = usage.ru_maxrss;
+    ph.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
+             usage.ru_stime.tv_usec * 1e-6;
+    std::ifstream in(out_path);
+    std::stringstream text;
+    text << in.rdbuf();
+    ph.passes = count_passes(text.str());
+    ph.ok = true;
+    return ph;
+}
+
+/* run_phases in a child process; the numbers come back through a file. */
+Phases run_child(const std::string &dir, const std::string &stem)
+{
+    const std::string numbers = dir + "/phases.txt";
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const Phases ph = run_phases(dir, stem);
+        FILE *f = std::fopen(numbers.c_str(), "w");
+        if (f != nullptr) {
+            std::fprintf(f, "%d %.6f %.6f %.6f %.6f %d %ld %.6f\n", ph.ok ? 1 : 0, ph.init,
+                         ph.radiation, ph.conduction, ph.write, ph.passes, ph.peak_kb, ph.cpu);
+            std::fclose(f);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Phases ph;
+    int ok = 0;
+    FILE *f = std::fopen(numbers.c_str(), "r");
+    if (f != nullptr) {
+        if (std::fscanf(f, "%d %lf %lf %lf %lf %d %ld %lf", &ok, &ph.init, &ph.radiation,
+                        &ph.conduction, &ph.write, &ph.passes, &ph.peak_kb, &ph.cpu) == 8)
+            ph.ok = ok == 1;
+        std::fclose(f);
+    }
+    return ph;
+}
+
+void report(const char *name, int faces, const char *run, const Phases &ph)
+{
+    if (!ph.ok) {
+        std::printf("%-10s %6d faces  %-6s  FAILED\n", name, faces, run);
+        return;
+    }
+    std::printf("%-10s %6d faces  %-6s  init %7.2f s  radiation %7.2f s (%2d passes)  "
+                "conduction %6.2f s  results %5.2f s  total %7.2f s  (processor %7.2f s)  "
+                "peak %7.1f MB\n",
+                name, faces, run, ph.init, ph.radiation, ph.passes, ph.conduction, ph.write,
+                ph.init + ph.radiation + ph.conduction + ph.write, ph.cpu, ph.peak_kb / 1024.0);
+    std::fflush(stdout);
+}
+
+/* A fresh directory under the system's temporary directory. */
+std::string temp_dir()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/bench_radiation_XXXXXX";
+    if (mkdtemp(&pattern[0]) == nullptr)
+        return "/tmp";
+    return pattern;
+}
+
+void run_case(const char *name, KFL_Mesh &mesh, KFL_Problem &problem)
+{
+    const std::string dir = temp_dir();
+    KFL_Results results;
+    kfl_results_set_computed_variable(results, 1, true);
+    kfl_results_set_computed_variable(results, 8, true);
+    if (!case_write(dir, "case", mesh, problem, results)) {
+        std::printf("%s: case files could not be written\n", name);
+        return;
+    }
+    report(name, mesh.faces_all.rows, "first", run_child(dir, "case"));
+    report(name, mesh.faces_all.rows, "second", run_child(dir, "case"));
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const int nx = argc > 1 ? std::atoi(argv[1]) : 60;
+    const int ny = argc > 2 ? std::atoi(argv[2]) : 30;
+    const int box = argc > 3 ? std::atoi(argv[3]) : 27;
+    const int resolution = argc > 4 ? std::atoi(argv[4]) : 200;
+
+    {
+        KFL_Mesh mesh = case_build_mesh(radiation_parallel_plates(nx, ny));
+        KFL_Problem p = case_problem(mesh);
+        radiation_set_up(p, 2, 1e-9, resolution); /* one patch per face */
+        case_set_temperature(p, 'f', 0, 1000.0);
+        case_set_convection(p, 'f', 1, 10.0, 300.0);
+        radiation_set_shell(p, 0, "black", 15.0, 1.0);
+        radiation_set_shell(p, 1, "black", 15.0, 1.0);
+        run_case("plates", mesh, p);
+    }
+    {
+        KFL_Mesh mesh = case_build_mesh(radiation_open_box(box));
+        const double cell = 1.0 / box;
+        KFL_Problem p = radiation_open_box_problem(mesh, 2.0 * cell * cell, resolution);
+        run_case("open box", mesh, p);
+    }
+    return 0;
+}

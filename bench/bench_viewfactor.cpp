@@ -1,0 +1,190 @@
+/*
+ * bench_viewfactor.cpp -- speed and memory of the view-factor computation: two parallel
+ * unit squares one apart (each nu x nu/2 cells of two triangles, one patch per face, 800
+ * to 12,800 faces) and a closed unit box (12 n^2 faces, 768 to 6,912), at hemicube
+ * resolution 200,
+ * computed and written as a .kvfm file (wall time; cpu_s is the child's processor time,
+ * write_s the file's share).  Work grows with eyes x faces, so the time quadruples when
+ * the face count doubles; ns_per_eye_face stays near flat.  Each size runs in a child process, so the peak
+ * memory (max resident set) is that size's alone.  Counters: seconds per eye, nanoseconds
+ * per cell-facet ray test, peak MB; for the plates the area-weighted factor and its
+ * relative error against the exact 0.199825, for the box the smallest and largest row
+ * sum.  The computation's console output goes to /dev/null.  Run by hand.
+ */
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "kfl_viewfactor.h"
+#include "kfl_viewfactor_builders.h"
+#include "kfl_viewfactor_matrix.h"
+#include "kfl_patches.h"
+#include "kgl_hemicube.h"
+#include "kgl_surface.h"
+
+namespace {
+
+/* What a child reports back. */
+struct Result {
+    double seconds;       /* wall time of computation and file */
+    double write_seconds; /* wall time of the file alone */
+    double cpu_seconds;   /* processor time of the child */
+    double ray_tests;
+    int eyes;
+    double factor;     /* plates: area-weighted factor; box: smallest row sum */
+    double factor_max; /* box: largest row sum */
+};
+
+/* The computation as the solver runs it, with the hemicube's test count read before the
+ * clean-up, and the file written. */
+Result run(KFL_Mesh &mesh, bool plates)
+{
+    const int groups = mesh.face_groups.rows;
+    Result res = {0, 0, 0, 0, 0, 0, 0};
+    const auto start = std::chrono::steady_clock::now();
+    KFL_ViewFactorMatrix m;
+    {
+        /* kfl_view_factor_matrix_compute, step by step, to read the test count */
+        kfl_view_factor_init_library(0);
+        KGL_Surface *emitter = kgl_surface_new();
+        KGL_Surface **eyes = nullptr;
+        int eye_count = 0;
+        KGL_IntegerVector eye_patch;
+        const KGL_IntegerVector face_patch = kfl_patches_create(
+            same<double>(groups, 1e-12), same<double>(groups, 10.0), same<int>(groups, 1),
+            same<int>(groups, 1), mesh, emitter, eyes, eye_count, eye_patch);
+        kfl_view_factor_matrix_set_facets(m, face_patch, emitter);
+        kfl_view_factor_matrix_set_eyes(m, eye_count, eyes, eye_patch);
+        kfl_view_factor_matrix_compute_rows(m, 200);
+        res.ray_tests = (double)m.hemicube->ray_tests;
+        kfl_view_factor_matrix_cleanup(m);
+    }
+    const auto computed = std::chrono::steady_clock::now();
+    kfl_view_factor_matrix_write(m, "/tmp/bench_viewfactor.kvfm");
+    const auto written = std::chrono::steady_clock::now();
+    res.seconds = std::chrono::duration<double>(written - start).count();
+    res.write_seconds = std::chrono::duration<double>(written - computed).count();
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    res.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    res.eyes = m.eye_count;
+    if (plates) {
+        /* faces are equal in area: the mean over the first plate's patches of the row
+         * part that falls on the second plate */
+        const int half = m.facet_count / 2;
+        double sum = 0;
+        for (int k = 0; k < half; k++) {
+            const int p = m.facet_patch[k];
+            for (int e = 0; e < m.row_columns[p].count; e++)
+                if (m.row_columns[p][e] >= half)
+                    sum += m.row_values[p][e];
+        }
+        res.factor = sum / half;
+    } else {
+        res.factor = 2, res.factor_max = 0;
+        for (int p = 0; p < m.patch_count; p++) {
+            const double s = kfl_view_factor_matrix_row_sum(m, p);
+            res.factor = std::min(res.factor, s);
+            res.factor_max = std::max(res.factor_max, s);
+        }
+    }
+    return res;
+}
+
+KFL_Mesh plates(int faces)
+{
+    const int nu = (int)std::lround(std::sqrt(faces / 2.0)); /* 2 plates x nu x nu/2 x 2 */
+    return plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, nu, nu / 2},
+                        {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, nu / 2, nu}});
+}
+
+KFL_Mesh box(int n)
+{
+    return plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, n, n},
+                        {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, n, n},
+                        {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, n, n},
+                        {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, n, n},
+                        {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, n, n},
+                        {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, n, n}});
+}
+
+/* Runs one size in a child; its standard output goes to /dev/null. */
+void in_child(benchmark::State &state, bool is_plates, int size)
+{
+    int fds[2];
+    if (pipe(fds) != 0) {
+        state.SkipWithError("pipe");
+        return;
+    }
+    fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        KFL_Mesh mesh = is_plates ? plates(size) : box(size);
+        const Result res = run(mesh, is_plates);
+        if (write(fds[1], &res, sizeof res) != (ssize_t)sizeof res)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    Result res;
+    const bool got = read(fds[0], &res, sizeof res) == (ssize_t)sizeof res;
+    close(fds[0]);
+    int status;
+    struct rusage usage;
+    wait4(pid, &status, 0, &usage);
+    if (!got) {
+        state.SkipWithError("child failed");
+        return;
+    }
+    state.SetIterationTime(res.seconds);
+    state.counters["faces"] = is_plates ? size : 12.0 * size * size;
+    state.counters["cpu_s"] = res.cpu_seconds;
+    state.counters["write_s"] = res.write_seconds;
+    state.counters["s_per_eye"] = res.seconds / res.eyes;
+    state.counters["ns_per_test"] = 1e9 * res.seconds / res.ray_tests;
+    /* every eye visits every emitting face: the per-face work dominates at fine meshes */
+    state.counters["ns_per_eye_face"] = 1e9 * res.seconds / res.eyes / state.counters["faces"];
+    state.counters["tests_per_eye"] = res.ray_tests / res.eyes;
+    state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+    if (is_plates) {
+        state.counters["factor"] = res.factor;
+        state.counters["rel_err_pct"] = 100.0 * (res.factor - 0.199825) / 0.199825;
+    } else {
+        state.counters["min_row_sum"] = res.factor;
+        state.counters["max_row_sum"] = res.factor_max;
+    }
+}
+
+void BM_ParallelPlates(benchmark::State &state)
+{
+    for (auto _ : state)
+        in_child(state, true, (int)state.range(0));
+}
+
+void BM_ClosedBox(benchmark::State &state)
+{
+    for (auto _ : state)
+        in_child(state, false, (int)state.range(0));
+}
+
+} /* namespace */
+
+BENCHMARK(BM_ParallelPlates)
+    ->Arg(800)->Arg(3200)->Arg(7200)->Arg(12800)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ClosedBox)
+    ->Arg(8)->Arg(16)->Arg(24)
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);

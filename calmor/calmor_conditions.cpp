@@ -1,0 +1,152 @@
+/*
+ * calmor_conditions.cpp -- per-group look-ups of the boundary and initial conditions:
+ * prescribed temperature, convection coefficient, ambient temperature, heat flux spread
+ * over the group, and initial temperature.  Each works on a copy of one condition and
+ * changes nothing.  Callers call them once per group, never per element.
+ */
+#include <cmath>
+
+#include "kfl_boundary_condition.h"
+#include "kfl_initial_condition.h"
+#include "kfl_mesh_measure.h"
+#include "kfl_problem.h"
+#include "kfl_solver.h"
+
+namespace {
+
+enum GroupKind { POINT_GROUP, LINE_GROUP, FACE_GROUP, BODY_GROUP };
+
+const int BC_TEMPERATURE = 1;
+const int BC_CONVECTION = 2;
+const int BC_HEAT_FLUX = 3;
+const int IC_TEMPERATURE = 1;
+const int VAR_TEMPERATURE = 1;
+const int VAR_CONVECTION_COEFFICIENT = 2;
+const int VAR_HEAT_FLUX = 6;
+
+KFL_BoundaryCondition group_bc(const KFL_Solver &solver, GroupKind kind, int group)
+{
+    KFL_BoundaryCondition bc;
+    switch (kind) {
+    case POINT_GROUP:
+        /* The point accessor hands out the stored record; it is only read here. */
+        kfl_bc_assign(bc, kfl_problem_point_bc(const_cast<KFL_Problem &>(solver.problem),
+                                               group));
+        break;
+    case LINE_GROUP:
+        kfl_bc_assign(bc, kfl_problem_get_line_bc(solver.problem, group));
+        break;
+    case FACE_GROUP:
+        kfl_bc_assign(bc, kfl_problem_get_face_bc(solver.problem, group));
+        break;
+    case BODY_GROUP:
+        kfl_bc_assign(bc, kfl_problem_get_body_bc(solver.problem, group));
+        break;
+    }
+    return bc;
+}
+
+/* The value of variable `code` when the group's boundary condition has type `type`. */
+double bc_value(const KFL_Solver &solver, GroupKind kind, int group, int type, int code)
+{
+    KFL_BoundaryCondition bc = group_bc(solver, kind, group);
+    double result = 0.0;
+    if (kfl_bc_get_type(bc) == type)
+        result = kfl_bc_get_value(bc, code);
+    kfl_bc_destroy(bc);
+    return result;
+}
+
+/* The sum of the absolute volumes of the body group's tetrahedra: a body whose
+ * tetrahedra have the other node order keeps its heat source, as the element's |detJ|
+ * keeps its conduction and capacity. */
+double absolute_body_volume(const KFL_Mesh &mesh, int group)
+{
+    const KGL_IntegerMatrix &groups = mesh.body_groups;
+    const int members = groups(group, 1);
+    double sum = 0.0;
+    for (int k = 0; k < members; k++)
+        sum += std::fabs(kfl_mesh_body_volume(mesh, groups(group, k + 2)));
+    return sum;
+}
+
+/* The group's measure over which a heat flux is spread (member count for points). */
+double spread_measure(const KFL_Solver &solver, GroupKind kind, int group)
+{
+    switch (kind) {
+    case POINT_GROUP:
+        return solver.mesh.point_groups(group, 1);
+    case LINE_GROUP:
+        return kfl_mesh_line_group_length(solver.mesh, group);
+    case FACE_GROUP:
+        return kfl_mesh_face_group_area(solver.mesh, group);
+    case BODY_GROUP:
+        return absolute_body_volume(solver.mesh, group);
+    }
+    return 0.0;
+}
+
+double heat_flux(const KFL_Solver &solver, GroupKind kind, int group)
+{
+    const double q = bc_value(solver, kind, group, BC_HEAT_FLUX, VAR_HEAT_FLUX);
+    if (q == 0.0)
+        return 0.0;
+    const double measure = spread_measure(solver, kind, group);
+    if (!(measure > 0.0))
+        return 0.0;
+    /* A body's flux is a heat input per unit volume already. */
+    return kind == BODY_GROUP ? q : q / measure;
+}
+
+double initial_temperature(const KFL_Solver &solver, GroupKind kind, int group)
+{
+    double result = solver.problem.atemp;
+    KFL_InitialCondition ic;
+    switch (kind) {
+    case POINT_GROUP:
+        kfl_ic_assign(ic, kfl_problem_get_point_ic(solver.problem, group));
+        break;
+    case LINE_GROUP:
+        kfl_ic_assign(ic, kfl_problem_get_line_ic(solver.problem, group));
+        break;
+    case FACE_GROUP:
+        kfl_ic_assign(ic, kfl_problem_get_face_ic(solver.problem, group));
+        break;
+    case BODY_GROUP:
+        kfl_ic_assign(ic, kfl_problem_get_body_ic(solver.problem, group));
+        break;
+    }
+    if (kfl_ic_get_type(ic) == IC_TEMPERATURE)
+        result = kfl_ic_get_value(ic, VAR_TEMPERATURE);
+    kfl_ic_destroy(ic);
+    return result;
+}
+
+} // namespace
+
+#define CALMOR_CONDITION_LOOKUPS(prefix, kind)                                             \
+    double kfl_solver_##prefix##_temperature(const KFL_Solver &solver, int group)           \
+    {                                                                                       \
+        return bc_value(solver, kind, group, BC_TEMPERATURE, VAR_TEMPERATURE);              \
+    }                                                                                       \
+    double kfl_solver_##prefix##_convection_coefficient(const KFL_Solver &solver, int group) \
+    {                                                                                       \
+        return bc_value(solver, kind, group, BC_CONVECTION, VAR_CONVECTION_COEFFICIENT);    \
+    }                                                                                       \
+    double kfl_solver_##prefix##_ambient_temperature(const KFL_Solver &solver, int group)   \
+    {                                                                                       \
+        return bc_value(solver, kind, group, BC_CONVECTION, VAR_TEMPERATURE);               \
+    }                                                                                       \
+    double kfl_solver_##prefix##_heat_flux(const KFL_Solver &solver, int group)             \
+    {                                                                                       \
+        return heat_flux(solver, kind, group);                                              \
+    }                                                                                       \
+    double kfl_solver_##prefix##_initial_temperature(const KFL_Solver &solver, int group)   \
+    {                                                                                       \
+        return initial_temperature(solver, kind, group);                                    \
+    }
+
+CALMOR_CONDITION_LOOKUPS(point, POINT_GROUP)
+CALMOR_CONDITION_LOOKUPS(line, LINE_GROUP)
+CALMOR_CONDITION_LOOKUPS(face, FACE_GROUP)
+CALMOR_CONDITION_LOOKUPS(body, BODY_GROUP)

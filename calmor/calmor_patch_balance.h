@@ -1,0 +1,44 @@
+/*
+ * calmor_patch_balance.h -- the grey-body balance of the radiation patches as one
+ * Newton system: free patches carry an equation, fixed ones enter as black bodies at
+ * their temperature, the surroundings fill the part of the hemisphere that no patch
+ * covers; and the error measure of one Newton pass.  Units: K, W/m2, W/(m2 K).  Works
+ * on plain vectors and the view-factor matrix, so it knows nothing of a solver run;
+ * the iteration that drives it lives in calmor_radiation.h.
+ */
+#ifndef CALMOR_PATCH_BALANCE_H
+#define CALMOR_PATCH_BALANCE_H
+
+#include "kgl_matrix.h"
+#include "kgl_vector.h"
+
+struct KFL_ViewFactorMatrix;
+
+/* Stefan-Boltzmann constant, W/(m2 K4). */
+const double CALMOR_SIGMA = 5.67e-8;
+
+/* Adds one Newton system of the patch balance into a zeroed matrix and right-hand side
+ * of order (patches with patch_equation not -1).  Per patch k: emissivity e (1), heat
+ * flux q (W/m2), convection coefficient h (W/(m2 K)), ambient temperature a (K),
+ * temperature t (K); surroundings Ta (K).  Row j of a free patch is the residual
+ *   sum over k of g (q_k + h_k (a_k - t_k)) - sigma (d - F) t_k^4, plus (1 - s) sigma Ta^4,
+ * with F the factor (j, k), d = 1 when j = k, s the row sum of F and
+ * g = d / e_k - F (1 - e_k) / e_k (0 when e_k is 0; a fixed patch k counts as black,
+ * e_k = 1, whatever e says, so only its emission enters); the matrix holds its negative
+ * derivative with respect to the free temperatures, added per entry as
+ * 4 sigma (d - F) t_k^3 and then g h_k.  Only the stored columns of each row and the
+ * diagonal are visited: every other term is an exact zero, so the system is the one of
+ * the full double loop.  Entries are written in ascending column order into the sparse
+ * slots (a dense matrix is written directly); a full row loses its further entries. */
+void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
+                                      const KGL_IntegerVector &patch_equation,
+                                      const KGL_Vector &e, const KGL_Vector &q,
+                                      const KGL_Vector &h, const KGL_Vector &a,
+                                      const KGL_Vector &t, double Ta, KGL_Matrix &matrix,
+                                      KGL_Vector &rhs);
+
+/* The error of a pass: the largest magnitude of correction over the largest magnitude
+ * of temperature; 0 when correction is empty or the temperatures are all 0. */
+double calmor_radiation_pass_error(const KGL_Vector &correction, const KGL_Vector &temperature);
+
+#endif

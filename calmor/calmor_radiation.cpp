@@ -1,0 +1,257 @@
+/*
+ * calmor_radiation.cpp -- the radiation iteration, the patch system's assembly and
+ * solve, and the radiative loads and flux; owner of the process-wide patch work vectors.
+ */
+#include "calmor_radiation.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calmor_patch_balance.h"
+#include "kfl_log.h"
+#include "kfl_problem_type.h"
+#include "kfl_solver.h"
+#include "kfl_viewfactor_matrix.h"
+#include "kgl_iterative.h"
+#include "kgl_preconditioner.h"
+#include "kgl_skyline.h"
+
+/* The patch work vectors, built before main runs in this order and destroyed after it
+ * returns in the reverse order. */
+static KGL_Vector g_patch_convection_coefficients;
+static KGL_Vector g_patch_ambient_temperatures;
+static KGL_Vector g_patch_areas;
+
+KGL_Vector &calmor_patch_areas()
+{
+    return g_patch_areas;
+}
+
+KGL_Vector &calmor_patch_convection_coefficients()
+{
+    return g_patch_convection_coefficients;
+}
+
+KGL_Vector &calmor_patch_ambient_temperatures()
+{
+    return g_patch_ambient_temperatures;
+}
+
+static const char *const kTableRule =
+    " +-------------+----------------------------------+-------------------------+\n";
+
+/* The 3 x 3 coordinates of face f, moved by the linked displacements when they are
+ * taken. */
+static KGL_Matrix face_coordinates(const KFL_Solver &solver, int f)
+{
+    KGL_Matrix x(3, 3);
+    for (int r = 0; r < 3; r++) {
+        const int node = solver.mesh.faces_all(f, r);
+        for (int c = 0; c < 3; c++)
+            x(r, c) = solver.mesh.nodes(node, c);
+        if (solver.link_read) {
+            x(r, 0) += solver.link_displacement_x[node];
+            x(r, 1) += solver.link_displacement_y[node];
+            x(r, 2) += solver.link_displacement_z[node];
+        }
+    }
+    return x;
+}
+
+/* Per patch, the emissivity of the last face group that lists one of its faces. */
+static KGL_Vector patch_emissivities(const KFL_Solver &solver)
+{
+    KGL_Vector e(solver.patch_count);
+    const KGL_IntegerMatrix &groups = solver.mesh.face_groups;
+    for (int i = 0; i < solver.face_group_count; i++) {
+        const double value = kfl_solver_face_emissivity(solver, i);
+        const int members = groups(i, 1);
+        for (int k = 0; k < members; k++)
+            e[solver.face_patch[groups(i, 2 + k)]] = value;
+    }
+    return e;
+}
+
+int kfl_radiation_assemble_patches(KFL_Solver &solver)
+{
+    const int patches = solver.patch_count;
+    KGL_Vector &area = calmor_patch_areas();
+    KGL_Vector &h = calmor_patch_convection_coefficients();
+    KGL_Vector &a = calmor_patch_ambient_temperatures();
+    area.resize(patches);
+    area.zero();
+    h.resize(patches);
+    h.zero();
+    a.resize(patches);
+    a.zero();
+    solver.patch_heat_flux.resize(patches);
+    solver.patch_heat_flux.zero();
+    KGL_Vector e(patches);
+    const KGL_IntegerMatrix &groups = solver.mesh.face_groups;
+    for (int i = 0; i < solver.face_group_count; i++) {
+        const double ei = kfl_solver_face_emissivity(solver, i);
+        const double qi = kfl_solver_face_heat_flux(solver, i);
+        const double hi = kfl_solver_face_convection_coefficient(solver, i);
+        const double ai = kfl_solver_face_ambient_temperature(solver, i);
+        const int members = groups(i, 1);
+        for (int k = 0; k < members; k++) {
+            const int f = groups(i, 2 + k);
+            const int p = solver.face_patch[f];
+            area[p] += kfl_triangle_area(face_coordinates(solver, f));
+            h[p] = hi;
+            a[p] = ai;
+            e[p] = ei;
+            solver.patch_heat_flux[p] = qi;
+        }
+    }
+    calmor_radiation_assemble_system(solver.view_factors, solver.patch_equation, e,
+                                     solver.patch_heat_flux, h, a, solver.patch_temperature,
+                                     solver.problem.atemp,
+                                     solver.radiation_matrix, solver.radiation_rhs);
+    return 1;
+}
+
+int kfl_radiation_recover_flux(KFL_Solver &solver)
+{
+    const KGL_Vector e = patch_emissivities(solver);
+    const KGL_Vector &area = calmor_patch_areas();
+    const KGL_Vector &h = calmor_patch_convection_coefficients();
+    const KGL_Vector &a = calmor_patch_ambient_temperatures();
+    /* The net radiative gain of a patch by its own balance: what convection takes away
+     * less what the prescribed flux brings.  A shell that convects then ends at its
+     * patch temperature; a patch that does not radiate gains nothing. */
+    for (int p = 0; p < solver.patch_count; p++) {
+        const double T = solver.patch_temperature[p];
+        solver.patch_radiative_load[p] =
+            e[p] != 0.0 ? (T - a[p]) * h[p] - solver.patch_heat_flux[p] : 0.0;
+    }
+    if (!kfl_results_is_computed(solver.results, 8))
+        return 1;
+    std::vector<int> counter((size_t)std::max(solver.node_count, 0), 0);
+    for (int p = 0; p < solver.patch_count; p++) {
+        const KGL_IntegerVector &nodes = solver.patch_nodes[(size_t)p];
+        for (int k = 0; k < nodes.count; k++) {
+            counter[(size_t)nodes[k]]++;
+            solver.radiative_flux[nodes[k]] += area[p] * solver.patch_radiative_load[p];
+        }
+    }
+    for (int m = 0; m < solver.node_count; m++)
+        if (counter[(size_t)m] > 0)
+            solver.radiative_flux[m] /= counter[(size_t)m];
+    return 1;
+}
+
+/* ---- iteration ------------------------------------------------------------------------- */
+
+/* Solves the patch system: LU within the matrix's profile for MATRIX_SOLVER 2, GMRES
+ * with a point-Jacobi preconditioner otherwise (the system is not symmetric, so never
+ * conjugate gradient), without progress lines.  False, with a message, when the LU
+ * factors do not fit in memory. */
+static bool solve_patch_system(KFL_Solver &solver)
+{
+    if (solver.radiation_rhs.count == 0)
+        return true;
+    const KFL_Problem &p = solver.problem;
+    if (kfl_problem_get_matrix_solver(p) == 2) {
+        if (kgl_skyline_solve_system(solver.radiation_matrix, solver.radiation_rhs,
+                                     solver.radiation_solution))
+            return true;
+        kfl_log_message_str(kfl_log_global(), 1,
+                            "Calmor: the LU factors of the radiation system of " +
+                                std::to_string(solver.radiation_rhs.count) +
+                                " patches do not fit in memory; GMRES (MATRIX_SOLVER 0) "
+                                "needs no factors\n");
+        return false;
+    }
+    int inner = kfl_problem_get_ninner(p);
+    if (inner < 1)
+        inner = kfl_default_ninner(0);
+    KGL_Preconditioner preconditioner;
+    kgl_precond_set_type(preconditioner, KGL_PRECOND_POINT_JACOBI);
+    kgl_precond_setup(preconditioner, solver.radiation_matrix);
+    KGL_IterativeSolver iterative;
+    kgl_iterative_solver_set_method(iterative, KGL_SOLVER_GMRES);
+    kgl_iterative_solver_set_limits(iterative, kfl_problem_get_nouter(p), inner,
+                                    kfl_problem_get_cval(p));
+    kgl_iterative_solver_set_callback(iterative, kfl_solver_quiet_progress);
+    kgl_iterative_solver_solve(iterative, preconditioner, solver.radiation_matrix,
+                               solver.radiation_rhs, solver.radiation_solution);
+    return true;
+}
+
+static void log_header()
+{
+    KFL_Log &log = kfl_log_global();
+    kfl_log_message(log, 3,
+                    " +--------------------------------------------------------------------------+\n");
+    kfl_log_message(log, 3,
+                    " |                 RADIATIVE HEAT-TRANSFER EQUATION SYSTEM                  |\n");
+    kfl_log_message(log, 3, kTableRule);
+    kfl_log_message(log, 3,
+                    " |  iteration  |            TEMPERATURE           |       CONVERGENCE       |\n");
+    kfl_log_message(log, 3,
+                    " | curr   max  |   Average    Minimum    Maximum  |    error       trend    |\n");
+    kfl_log_message(log, 3, kTableRule);
+}
+
+static void log_row(const KFL_Solver &solver, int pass, int passes, double error, double trend)
+{
+    const KGL_Vector &T = solver.patch_temperature;
+    double sum = 0.0, low = 0.0, high = 0.0;
+    for (int p = 0; p < T.count; p++) {
+        sum += T[p];
+        low = p == 0 ? T[p] : std::min(low, T[p]);
+        high = p == 0 ? T[p] : std::max(high, T[p]);
+    }
+    const double average = T.count > 0 ? sum / T.count : 0.0;
+    char row[160];
+    std::snprintf(row, sizeof row, " |%4d of %-4d | % 5.3e % 5.3e % 5.3e | % 6.4e % 6.4e |\n", pass,
+                  passes, average, low, high, error, trend);
+    kfl_log_text(kfl_log_global(), row);
+}
+
+bool kfl_solver_solve_radiation(KFL_Solver &solver)
+{
+    kgl_timer_start(solver.timer);
+    const int passes = std::max(kfl_problem_get_nliner(solver.problem), 1);
+    const double cval = kfl_problem_get_cval(solver.problem);
+    log_header();
+    double previous = 0.0, error = 0.0;
+    bool stopped = false;
+    for (int pass = 1; pass <= passes && !stopped; pass++) {
+        kgl_matrix_zero(solver.radiation_matrix);
+        solver.radiation_rhs.zero();
+        solver.radiation_solution.zero();
+        kfl_radiation_assemble_patches(solver);
+        if (!solve_patch_system(solver)) {
+            kgl_timer_stop(solver.timer, solver.radiation_time);
+            return false;
+        }
+        for (int p = 0; p < solver.patch_count; p++) {
+            const int r = solver.patch_equation[p];
+            if (r != -1)
+                solver.patch_temperature[p] += solver.radiation_solution[r];
+        }
+        error = calmor_radiation_pass_error(solver.radiation_solution, solver.patch_temperature);
+        const double trend = error - previous;
+        log_row(solver, pass, passes, error, trend);
+        stopped = cval > error || (-1e-10 < trend && trend < 1e-10);
+        previous = error;
+    }
+    kfl_log_text(kfl_log_global(), kTableRule);
+    if (!stopped) {
+        char text[200];
+        std::snprintf(text, sizeof text,
+                      "Calmor: warning: the radiation iteration did not converge in %d passes "
+                      "(error %.4e, CVAL %.4e); the run goes on with the last patch "
+                      "temperatures\n",
+                      passes, error, cval);
+        kfl_log_message(kfl_log_global(), 2, text);
+    }
+    kfl_radiation_recover_flux(solver);
+    kgl_timer_stop(solver.timer, solver.radiation_time);
+    solver.radiation_solved = true;
+    return true;
+}

@@ -1,0 +1,406 @@
+/*
+ * calmor_radiation_setup.cpp -- view factors computed or loaded for the run, per-patch
+ * face and node lists, patch numbering, radiation width, patch system allocation and
+ * initial patch temperatures.
+ */
+#include "calmor_radiation_setup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "calmor_problem_visibility.h"
+#include "kfl_error.h"
+#include "kfl_log.h"
+#include "kfl_solver.h"
+#include "kfl_file.h"
+#include "kfl_viewfactor.h"
+#include "kfl_viewfactor_matrix.h"
+
+static const char *const kRule =
+    " +--------------------------------------------------------------------------+\n";
+
+static void log_line(unsigned int level, const std::string &text)
+{
+    kfl_log_message_str(kfl_log_global(), level, text);
+}
+
+/* A warning line at level 2, "Calmor: warning: " and the text: the run goes on. */
+static void log_warning(const std::string &text)
+{
+    kfl_log_message_str(kfl_log_global(), 2, "Calmor: warning: " + text);
+}
+
+static std::string quoted(const std::string &text)
+{
+    return "\"" + text + "\"";
+}
+
+/* ---- view-factor file -------------------------------------------------------------- */
+
+std::string calmor_view_factor_mismatch(const KFL_ViewFactorMatrix &matrix, int face_count)
+{
+    if (matrix.facet_count != face_count)
+        return "it holds " + std::to_string(matrix.facet_count) + " faces, the mesh " +
+               std::to_string(face_count);
+    if (matrix.patch_count <= 0)
+        return "it holds no patch";
+    std::vector<char> carried((size_t)matrix.patch_count, 0);
+    for (int f = 0; f < matrix.facet_count; f++) {
+        const int p = matrix.facet_patch[f];
+        if (p < 0 || p >= matrix.patch_count)
+            return "face " + std::to_string(f) + " has patch " + std::to_string(p) +
+                   " outside 0 .. " + std::to_string(matrix.patch_count - 1);
+        carried[(size_t)p] = 1;
+    }
+    for (int p = 0; p < matrix.patch_count; p++)
+        if (!carried[(size_t)p])
+            return "no face belongs to patch " + std::to_string(p);
+    return "";
+}
+
+/* The run's own files that a view-factor file must never overwrite. */
+static std::string own_file_named(const KFL_Solver &solver, const std::string &path)
+{
+    const KFL_Log &log = kfl_log_global();
+    const struct {
+        const char *what;
+        std::string name;
+    } own[] = {
+        {"problem", solver.problem.file_name},
+        {"mesh", solver.mesh.file_name},
+        {"results", solver.results_file},
+        {"link", solver.link_file},
+        {"log", log.to_file ? log.file_name : std::string()},
+        {"restart", solver.problem.restart ? solver.problem.restart_file : std::string()},
+    };
+    for (const auto &f : own)
+        if (calmor_same_file(path, f.name))
+            return f.what;
+    return "";
+}
+
+/* A material property list without "Emissivity" (the look-up then gives 0). */
+static bool has_emissivity(const KFL_Material &material)
+{
+    const int n = kfl_material_get_count(material);
+    for (int i = 0; i < n; i++)
+        if (kfl_material_get_property_name(material, i) == "Emissivity")
+            return true;
+    return false;
+}
+
+/* One warning for each emitting or receiving face group whose material has no
+ * emissivity: its free patches then balance as black re-radiators. */
+static void warn_missing_emissivity(const KFL_Solver &solver)
+{
+    const KFL_Problem &p = solver.problem;
+    for (int i = 0; i < solver.face_group_count && i < p.face.count; i++) {
+        const bool emits = i < p.emitters.count && p.emitters[i] == 1;
+        const bool receives = i < p.receivers.count && p.receivers[i] == 1;
+        if (!(emits || receives) || has_emissivity(p.face.material[i]))
+            continue;
+        const std::string group =
+            i < solver.mesh.faces_names.count ? solver.mesh.faces_names[i] : std::to_string(i);
+        log_warning("face group " + quoted(group) + ": its material " +
+                    quoted(kfl_material_get_name(p.face.material[i])) +
+                    " has no Emissivity; its patches are taken as black re-radiators\n");
+    }
+}
+
+/* Reads the view factors of path into the solver's matrix; false (with a message) when
+ * the file cannot be read, is malformed or does not match the mesh. */
+static bool load_view_factors(KFL_Solver &solver, const std::string &path)
+{
+    log_line(3, " Loading view factors from file " + quoted(path) + "\n");
+    std::string fault;
+    const int code = kfl_view_factor_matrix_read(solver.view_factors, path, fault);
+    if (code != KFL_ERROR_NONE) {
+        log_warning("view-factor file " + quoted(path) + " cannot be used (" +
+                    (fault.empty() ? kfl_error_message(code) : fault) +
+                    "); computing the view factors anew\n");
+        return false;
+    }
+    const std::string mismatch = calmor_view_factor_mismatch(solver.view_factors, solver.face_count);
+    if (!mismatch.empty()) {
+        log_warning("view-factor file " + quoted(path) + " does not match the mesh (" +
+                    mismatch + "); computing the view factors anew\n");
+        return false;
+    }
+    return true;
+}
+
+/* Computes the view factors, stores them in path and, when that worked, clears
+ * VISIBILITY in the problem file.  False when the computation failed. */
+static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
+{
+    KFL_Problem &p = solver.problem;
+    log_line(3, kRule);
+    log_line(3, " |                         VIEW-FACTOR CALCULATION                          |\n");
+    log_line(3, kRule);
+    log_line(3, " Computing view factors\n");
+    log_line(3, " Hemicube resolution = " + std::to_string(p.hc_resolution) + "\n");
+    if (!kfl_view_factor_matrix_compute(p.hc_resolution, p.patch_size, p.patch_angle,
+                                        p.emitters, p.receivers, solver.mesh,
+                                        solver.view_factors)) {
+        log_line(1, "Calmor: the view factors could not be computed (HC_RESOLUTION " +
+                        std::to_string(p.hc_resolution) + " in " + quoted(p.file_name) + ")\n");
+        return false;
+    }
+    const std::string mismatch = calmor_view_factor_mismatch(solver.view_factors, solver.face_count);
+    if (!mismatch.empty()) {
+        log_line(1, "Calmor: the computed view factors do not fit the mesh (" + mismatch + ")\n");
+        return false;
+    }
+    log_line(3, "\n Saving view-factor matrix file: " + path + "\n");
+    const int code = kfl_view_factor_matrix_write(solver.view_factors, path);
+    if (code != KFL_ERROR_NONE) {
+        log_warning("view-factor file " + quoted(path) + " could not be written (" +
+                    kfl_error_message(code) + "); the next run computes them again\n");
+    } else {
+        kfl_problem_set_visibility(p, false);
+        const int rewrite = calmor_problem_file_set_visibility(p.file_name, 0);
+        if (rewrite != KFL_ERROR_NONE)
+            log_warning("problem file " + quoted(p.file_name) +
+                        " could not be rewritten with VISIBILITY 0 (" +
+                        kfl_error_message(rewrite) + ")\n");
+    }
+    log_line(3, " ----------------------------------------------------------------------------\n");
+    return true;
+}
+
+bool kfl_solver_init_radiation(KFL_Solver &solver)
+{
+    KFL_Problem &p = solver.problem;
+    solver.view_factors_calculated = false;
+    if (solver.face_count <= 0) {
+        log_line(1, "Calmor: radiation needs face elements, and mesh " +
+                        quoted(solver.mesh.file_name) + " has none\n");
+        return false;
+    }
+    const std::string path = calmor_view_factor_path(p);
+    kfl_problem_set_vf_file(p, path);
+    const std::string own = own_file_named(solver, path);
+    if (!own.empty()) {
+        log_line(1, "Calmor: the view-factor file " + quoted(path) + " is the run's " + own +
+                        " file; set VF_FILE in " + quoted(p.file_name) + " to another name\n");
+        return false;
+    }
+    warn_missing_emissivity(solver);
+    bool compute = kfl_problem_get_visibility(p) || !kfl_file_is_readable(path);
+    if (!compute && !load_view_factors(solver, path))
+        compute = true;
+    if (compute) {
+        if (!compute_view_factors(solver, path))
+            return false;
+        solver.view_factors_calculated = true;
+    }
+    solver.face_patch = solver.view_factors.facet_patch;
+    solver.patch_count = solver.view_factors.patch_count;
+    kfl_radiation_build_patch_faces(solver);
+    kfl_radiation_build_patch_nodes(solver);
+    return true;
+}
+
+/* ---- per-patch lists ----------------------------------------------------------------- */
+
+void kfl_radiation_build_patch_faces(KFL_Solver &solver)
+{
+    const int patches = solver.patch_count;
+    solver.patch_face_count.resize(patches);
+    solver.patch_face_count.zero();
+    for (int f = 0; f < solver.face_count; f++)
+        solver.patch_face_count[solver.face_patch[f]]++;
+    solver.patch_faces.clear();
+    solver.patch_faces.resize((size_t)std::max(patches, 0));
+    for (int p = 0; p < patches; p++)
+        solver.patch_faces[(size_t)p].resize(solver.patch_face_count[p]);
+    std::vector<int> filled((size_t)std::max(patches, 0), 0);
+    for (int f = 0; f < solver.face_count; f++) {
+        const int p = solver.face_patch[f];
+        solver.patch_faces[(size_t)p][filled[(size_t)p]++] = f;
+    }
+}
+
+void kfl_radiation_build_patch_nodes(KFL_Solver &solver)
+{
+    const int patches = solver.patch_count;
+    solver.patch_node_count.resize(patches);
+    solver.patch_node_count.zero();
+    solver.patch_nodes.clear();
+    solver.patch_nodes.resize((size_t)std::max(patches, 0));
+    std::vector<char> mark((size_t)std::max(solver.node_count, 0), 0);
+    std::vector<int> marked;
+    for (int p = 0; p < patches; p++) {
+        const KGL_IntegerVector &faces = solver.patch_faces[(size_t)p];
+        marked.clear();
+        for (int k = 0; k < faces.count; k++)
+            for (int c = 0; c < 3; c++) {
+                const int node = solver.mesh.faces_all(faces[k], c);
+                if (!mark[(size_t)node]) {
+                    mark[(size_t)node] = 1;
+                    marked.push_back(node);
+                }
+            }
+        /* Ascending node numbers, and the marks cleared by the marked nodes only. */
+        std::sort(marked.begin(), marked.end());
+        KGL_IntegerVector &nodes = solver.patch_nodes[(size_t)p];
+        nodes.resize((int)marked.size());
+        for (size_t k = 0; k < marked.size(); k++) {
+            nodes[(int)k] = marked[k];
+            mark[(size_t)marked[k]] = 0;
+        }
+        solver.patch_node_count[p] = (int)marked.size();
+    }
+}
+
+/* ---- numbering, width, allocation, initial values ------------------------------------- */
+
+/* Per patch, the face group row that the assembly takes its settings from: the last
+ * group row that lists one of its faces; -1 for none. */
+static std::vector<int> patch_groups(const KFL_Solver &solver)
+{
+    std::vector<int> group((size_t)std::max(solver.patch_count, 0), -1);
+    const KGL_IntegerMatrix &groups = solver.mesh.face_groups;
+    for (int i = 0; i < solver.face_group_count; i++) {
+        const int members = groups(i, 1);
+        for (int k = 0; k < members; k++)
+            group[(size_t)solver.face_patch[groups(i, 2 + k)]] = i;
+    }
+    return group;
+}
+
+void kfl_solver_compute_bc_patches(KFL_Solver &solver)
+{
+    const int patches = solver.patch_count;
+    solver.patch_equation.resize(patches);
+    solver.patch_equation.zero();
+    /* A patch with a face in a Temperature face group is fixed. */
+    const KGL_IntegerMatrix &groups = solver.mesh.face_groups;
+    for (int i = 0; i < solver.face_group_count; i++) {
+        if (kfl_bc_get_type(kfl_problem_get_face_bc(solver.problem, i)) != 1)
+            continue;
+        const int members = groups(i, 1);
+        for (int k = 0; k < members; k++)
+            solver.patch_equation[solver.face_patch[groups(i, 2 + k)]] = -1;
+    }
+    /* So is a patch all of whose nodes are held by a Temperature condition of any
+     * element kind: it radiates at those temperatures. */
+    for (int p = 0; p < patches && (size_t)p < solver.patch_nodes.size(); p++) {
+        const KGL_IntegerVector &nodes = solver.patch_nodes[(size_t)p];
+        bool held = nodes.count > 0;
+        for (int k = 0; k < nodes.count && held; k++)
+            held = solver.node_equation[nodes[k]] == -1;
+        if (held)
+            solver.patch_equation[p] = -1;
+    }
+    solver.fixed_patch_count = 0;
+    int next = 0;
+    for (int p = 0; p < patches; p++) {
+        if (solver.patch_equation[p] == -1)
+            solver.fixed_patch_count++;
+        else
+            solver.patch_equation[p] = next++;
+    }
+    /* The balance takes a fixed patch as a black body. */
+    const std::vector<int> group = patch_groups(solver);
+    for (int p = 0; p < patches; p++) {
+        const int g = group[(size_t)p];
+        if (solver.patch_equation[p] != -1 || g < 0)
+            continue;
+        const double e = kfl_solver_face_emissivity(solver, g);
+        if (e >= 1.0)
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", e);
+        const std::string name =
+            g < solver.mesh.faces_names.count ? solver.mesh.faces_names[g] : std::to_string(g);
+        log_warning("patch " + std::to_string(p) + " of face group " + quoted(name) +
+                    " has a fixed temperature and emissivity " + value +
+                    "; it radiates as a black body\n");
+    }
+}
+
+int calmor_radiation_width(const KFL_Solver &solver)
+{
+    /* Only a free row is assembled, and only its free columns reach the matrix. */
+    const KFL_ViewFactorMatrix &vf = solver.view_factors;
+    const KGL_IntegerVector &eq = solver.patch_equation;
+    const bool numbered = eq.count == solver.patch_count && eq.count >= vf.patch_count;
+    int e = 0;
+    for (int r = 0; vf.row_columns != nullptr && r < vf.patch_count; r++) {
+        if (numbered && eq[r] == -1)
+            continue;
+        const KGL_IntegerVector &columns = vf.row_columns[r];
+        int entries = columns.count;
+        if (numbered) {
+            entries = 0;
+            for (int k = 0; k < columns.count; k++)
+                if (eq[columns[k]] != -1)
+                    entries++;
+        }
+        e = std::max(e, entries);
+    }
+    int m = 0;
+    for (int p = 0; p < solver.patch_node_count.count; p++)
+        m = std::max(m, solver.patch_node_count[p]);
+    const long long width = (long long)m + std::min((long long)solver.patch_count, (long long)e + 1);
+    const long long cap = (long long)solver.node_count + solver.patch_count;
+    return (int)std::min(width, cap);
+}
+
+/* Bytes of physical memory, or a very large number when the system does not say. */
+static long long physical_memory()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0)
+        return (long long)1 << 62;
+    return (long long)pages * page;
+}
+
+bool kfl_solver_allocate_radiation(KFL_Solver &solver)
+{
+    const int order = solver.patch_count - solver.fixed_patch_count;
+    const int width = std::max(solver.radiation_width, 1);
+    const long long slots = (long long)order * width;
+    const long long bytes = slots * (long long)(sizeof(int) + sizeof(double));
+    if (slots > 2147483647LL || bytes > physical_memory()) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "Calmor: the radiation system of %d rows of %d slots needs %.1f MB, more "
+                      "than this machine can hold\n",
+                      order, width, (double)bytes / 1048576.0);
+        log_line(1, text);
+        return false;
+    }
+    solver.radiation_matrix = KGL_Matrix();
+    kgl_matrix_set_sparse(solver.radiation_matrix, width);
+    kgl_matrix_resize(solver.radiation_matrix, order, order);
+    kgl_matrix_zero(solver.radiation_matrix);
+    solver.radiation_rhs.resize(order);
+    solver.radiation_rhs.zero();
+    solver.radiation_solution.resize(order);
+    solver.radiation_solution.zero();
+    solver.patch_temperature.resize(solver.patch_count);
+    solver.patch_temperature.zero();
+    solver.patch_heat_flux.resize(solver.patch_count);
+    solver.patch_heat_flux.zero();
+    solver.patch_radiative_load.resize(solver.patch_count);
+    solver.patch_radiative_load.zero();
+    return true;
+}
+
+void kfl_radiation_init_patch_temperatures(KFL_Solver &solver)
+{
+    for (int p = 0; p < solver.patch_count; p++) {
+        const KGL_IntegerVector &nodes = solver.patch_nodes[(size_t)p];
+        double sum = 0.0;
+        for (int k = 0; k < nodes.count; k++)
+            sum += solver.temperature[nodes[k]];
+        solver.patch_temperature[p] = nodes.count > 0 ? sum / nodes.count : 0.0;
+    }
+}

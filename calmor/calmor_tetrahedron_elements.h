@@ -1,0 +1,34 @@
+/*
+ * calmor_tetrahedron_elements.h -- the linear four-node tetrahedron: local conduction,
+ * heat-capacity and heat-source arrays and the element heat flux.  Volumes enter as
+ * |detJ|, so the node order (orientation) of a tetrahedron changes nothing.  The group
+ * walks over the solver object (kfl_tetrahedra_assemble, kfl_tetrahedra_recover_flux)
+ * are declared in kfl_solver.h; the kernels here work on one element and allocate
+ * nothing.  Units: W/(m K), kg/m3, J/(kg K), W/m3, K, m.
+ */
+#ifndef CALMOR_TETRAHEDRON_ELEMENTS_H
+#define CALMOR_TETRAHEDRON_ELEMENTS_H
+
+#include "calmor_element_assembly.h"
+
+/* What a body group contributes, read once before its tetrahedra. */
+struct CalmorBodyGroup {
+    double conductivity;  /* k, W/(m K) */
+    double density;       /* rho, kg/m3 */
+    double heat_capacity; /* c, J/(kg K) */
+    double source;        /* q, heat input per unit volume, W/m3 */
+};
+
+/* Fills e.k (conduction), e.f (source) and, when transient, e.c (capacity) of the
+ * tetrahedron with node coordinates x (rows in the stored node order); ref comes from
+ * calmor_element_reference("tetrahedra"). */
+void calmor_tetrahedron_arrays(const CalmorElementReference &ref, const double x[4][3],
+                               const CalmorBodyGroup &group, bool transient,
+                               CalmorElementArrays &e);
+
+/* k times the temperature gradient of the tetrahedron with nodal temperatures t
+ * (W/m2, global x, y, z). */
+void calmor_tetrahedron_flux(const CalmorElementReference &ref, const double x[4][3],
+                             const double t[4], double conductivity, double flux[3]);
+
+#endif

@@ -1,0 +1,39 @@
+/*
+ * calmor_triangle_elements.h -- the linear three-node triangle (a thin wall of the
+ * group's thickness): local conduction, convection and heat-capacity arrays, the
+ * convective, heat-flux and radiative loads, and the element heat flux and convective
+ * heat flow.  A face convects on one side: its convection matrix is h times the
+ * face area's shape integrals.  The group walks (kfl_triangle_assemble,
+ * kfl_triangle_recover_flux) are declared in kfl_solver.h.  Units: m, W/(m K),
+ * W/(m2 K), K, kg/m3, J/(kg K), W/m2.
+ */
+#ifndef CALMOR_TRIANGLE_ELEMENTS_H
+#define CALMOR_TRIANGLE_ELEMENTS_H
+
+#include "calmor_element_assembly.h"
+
+/* What a face group contributes, read once before its faces. */
+struct CalmorFaceGroup {
+    double thickness;     /* t, m; conduction and capacity only when > 0 */
+    double conductivity;  /* k */
+    double convection;    /* h; 0 without a convection condition */
+    double ambient;       /* Ta, K */
+    double density;       /* rho */
+    double heat_capacity; /* c */
+    double heat_flux;     /* q per unit area */
+};
+
+/* Fills e.k (conduction plus convection), e.f (convective load, heat flux and, when
+ * radiative_load is not null, that radiative load per unit area) and, when transient,
+ * e.c of the face with node coordinates x; ref from calmor_element_reference("triangle"). */
+void calmor_triangle_arrays(const CalmorElementReference &ref, const double x[3][3],
+                            const CalmorFaceGroup &group, bool transient,
+                            const double *radiative_load, CalmorElementArrays &e);
+
+/* The face's conduction heat flux k t grad T in global x, y, z (W/m) and its convective
+ * heat flow h area (mean T - Ta) (W) for nodal temperatures t. */
+void calmor_triangle_flux(const CalmorElementReference &ref, const double x[3][3],
+                          const double t[3], const CalmorFaceGroup &group, double flux[3],
+                          double &convective);
+
+#endif

@@ -1,0 +1,33 @@
+/*
+ * kgl_alloc.h -- the one allocation path of the library: zeroed C arrays and default-
+ * constructed C++ arrays, counts and byte sizes in 64 bits.  A failed allocation ends
+ * the program with exit code 1 after the one out-of-memory line on standard error; no
+ * caller ever sees a null array for a positive count.  Arrays from kgl_calloc go back
+ * with free(), arrays from kgl_new_array with delete[].
+ */
+#ifndef KGL_ALLOC_H
+#define KGL_ALLOC_H
+
+#include <cstddef>
+#include <new>
+
+/* Writes "ERROR: out of memory: cannot allocate <n> elements of <size> bytes" to
+ * standard error and ends the program with exit code 1. */
+[[noreturn]] void kgl_out_of_memory(long long n, long long size);
+
+/* n zeroed elements of size bytes from calloc; n <= 0 gives null. */
+void *kgl_calloc(long long n, long long size);
+
+/* n default-constructed elements from new[]; n <= 0 gives null. */
+template <typename T>
+inline T *kgl_new_array(long long n)
+{
+    if (n <= 0)
+        return nullptr;
+    T *array = new (std::nothrow) T[(size_t)n];
+    if (!array)
+        kgl_out_of_memory(n, (long long)sizeof(T));
+    return array;
+}
+
+#endif

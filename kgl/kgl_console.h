@@ -1,0 +1,21 @@
+/*
+ * kgl_console.h -- the one console channel of the library: every line the numerics and
+ * geometry write goes through these two functions.  Standard output carries the
+ * library's progress and manager lines, standard error its warnings and error lines.
+ * Texts carry their own line ends; nothing is added or buffered here beyond stdio.
+ * Trace and dump streams that a caller chooses (memory manager trace, object dumps,
+ * progress meter) write to the caller's FILE and are not routed here.
+ */
+#ifndef KGL_CONSOLE_H
+#define KGL_CONSOLE_H
+
+/* printf-style text to standard output. */
+void kgl_console_out(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+/* Flushes standard output. */
+void kgl_console_flush();
+
+/* printf-style text to standard error (unbuffered, so it appears at once). */
+void kgl_console_err(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+#endif

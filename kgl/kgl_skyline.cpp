@@ -1,0 +1,234 @@
+/*
+ * kgl_skyline.cpp -- profile LU.  Step m computes row m of L (columns ascending) and then
+ * column m of U (rows ascending); every value it needs is final by then, so each entry
+ * gets exactly the dense Doolittle formula: the same terms, added in the same ascending
+ * order, zero factors skipped, the same subtraction and clamped division.  The back
+ * substitution runs column by column with one running sum per row that receives its
+ * terms from the last column down, as the dense row sum adds them.  Skipped terms add
+ * +0.0 instead of branching: a sum started at +0.0 never becomes -0.0 by additions, so
+ * the result is the same to the bit.
+ */
+#include "kgl_skyline.h"
+
+#include <climits>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "kgl_alloc.h"
+#include "kgl_console.h"
+
+KGL_SkylineLU::KGL_SkylineLU()
+    : n(0), lower_first(nullptr), lower_start(nullptr), lower(nullptr), upper_first(nullptr),
+      upper_start(nullptr), upper(nullptr)
+{
+}
+
+KGL_SkylineLU::~KGL_SkylineLU()
+{
+    kgl_skyline_clear(*this);
+}
+
+void kgl_skyline_clear(KGL_SkylineLU &F)
+{
+    free(F.lower_first);
+    free(F.lower_start);
+    free(F.lower);
+    free(F.upper_first);
+    free(F.upper_start);
+    free(F.upper);
+    F.n = 0;
+    F.lower_first = nullptr;
+    F.lower_start = nullptr;
+    F.lower = nullptr;
+    F.upper_first = nullptr;
+    F.upper_start = nullptr;
+    F.upper = nullptr;
+}
+
+long long kgl_skyline_memory_limit()
+{
+    const long long pages = sysconf(_SC_PHYS_PAGES);
+    const long long page = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || page <= 0)
+        return LLONG_MAX;
+    if (pages > LLONG_MAX / page)
+        return LLONG_MAX;
+    return pages * page;
+}
+
+/* Pivot of magnitude below 1e-10 (either sign) divides as +1e-10, as in kgl_lu.cpp. */
+static inline double pivot_divisor(double d)
+{
+    return (d > -1e-10 && d < 1e-10) ? 1e-10 : d;
+}
+
+/* Sum of a[t] b[t] for t < len in ascending t, terms with a zero factor skipped. */
+static inline double dot_skip_zero(const double *a, const double *b, long long len)
+{
+    double sum = 0.0;
+    for (long long t = 0; t < len; t++) {
+        const double p = a[t] * b[t];
+        sum += (a[t] != 0.0) & (b[t] != 0.0) ? p : 0.0;
+    }
+    return sum;
+}
+
+/* Widens the profile for the entry (i, j) of A with value v. */
+static inline void widen(int i, int j, double v, int *lower_first, int *upper_first)
+{
+    if (v == 0.0)
+        return;
+    if (j < i && j < lower_first[i])
+        lower_first[i] = j;
+    if (j > i && i < upper_first[j])
+        upper_first[j] = i;
+}
+
+/* The first held column of every row of L and row of every column of U. */
+static void find_profile(const KGL_Matrix &A, int n, int *lower_first, int *upper_first)
+{
+    for (int i = 0; i < n; i++)
+        lower_first[i] = upper_first[i] = i;
+    for (int i = 0; i < n; i++) {
+        if (A.sparse) {
+            const long long base = (long long)i * A.bandwidth;
+            for (int k = 0; k < A.bandwidth && A.slot_columns.elements[base + k] != -1; k++) {
+                const int j = A.slot_columns.elements[base + k];
+                widen(i, j, kgl_matrix_value(A, i, j), lower_first, upper_first);
+            }
+        } else {
+            for (int j = 0; j < n; j++)
+                widen(i, j, kgl_matrix_value(A, i, j), lower_first, upper_first);
+        }
+    }
+}
+
+/* Places every entry of A that lies inside the profile into the slot of its factor
+ * entry: A(i,j) with j < i into L's row i, with j >= i into U's column j. */
+static void scatter_matrix(const KGL_Matrix &A, int n, const int *lower_first,
+                           const long long *lower_start, double *lower,
+                           const int *upper_first, const long long *upper_start,
+                           double *upper)
+{
+    for (int i = 0; i < n; i++) {
+        const long long base = A.sparse ? (long long)i * A.bandwidth : 0;
+        const int width = A.sparse ? A.bandwidth : n;
+        for (int k = 0; k < width; k++) {
+            const int j = A.sparse ? A.slot_columns.elements[base + k] : k;
+            if (j == -1)
+                break;
+            if (j < i && j >= lower_first[i])
+                lower[lower_start[i] + j - lower_first[i]] = kgl_matrix_value(A, i, j);
+            else if (j >= i && i >= upper_first[j])
+                upper[upper_start[j] + i - upper_first[j]] = kgl_matrix_value(A, i, j);
+        }
+    }
+}
+
+bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_SkylineLU &F)
+{
+    const int n = A.rows;
+    int *lower_first = (int *)kgl_calloc(n, sizeof(int));
+    int *upper_first = (int *)kgl_calloc(n, sizeof(int));
+    find_profile(A, n, lower_first, upper_first);
+    long long lower_entries = 0, upper_entries = 0;
+    for (int i = 0; i < n; i++) {
+        lower_entries += i - lower_first[i];
+        upper_entries += i - upper_first[i] + 1;
+    }
+    /* At most n (n + 1) < 2^63 entries; the byte count is kept below overflow. */
+    const long long entries = lower_entries + upper_entries;
+    const long long index_bytes = 2LL * (n + 1) * 8 + 2LL * n * 4;
+    const long long bytes =
+        entries > (LLONG_MAX - index_bytes) / 8 ? LLONG_MAX : entries * 8 + index_bytes;
+    if (bytes > max_bytes) {
+        kgl_console_err("ERROR: LU profile of %lld entries needs %lld bytes, more than the "
+                        "%lld bytes of memory\n",
+                        entries, bytes, max_bytes);
+        free(lower_first);
+        free(upper_first);
+        return false;
+    }
+
+    long long *lower_start = (long long *)kgl_calloc((long long)n + 1, sizeof(long long));
+    long long *upper_start = (long long *)kgl_calloc((long long)n + 1, sizeof(long long));
+    for (int i = 0; i < n; i++) {
+        lower_start[i + 1] = lower_start[i] + (i - lower_first[i]);
+        upper_start[i + 1] = upper_start[i] + (i - upper_first[i] + 1);
+    }
+    /* At least one element each: a diagonal matrix has no L entries, and the row
+     * pointers below must not be offsets from a null pointer. */
+    double *lower = (double *)kgl_calloc(lower_entries > 0 ? lower_entries : 1, sizeof(double));
+    double *upper = (double *)kgl_calloc(upper_entries > 0 ? upper_entries : 1, sizeof(double));
+    scatter_matrix(A, n, lower_first, lower_start, lower, upper_first, upper_start, upper);
+
+    for (int m = 0; m < n; m++) {
+        /* Row m of L: L(m,k) = (A(m,k) - sum_t L(m,t) U(t,k)) / U(k,k); the slot of
+         * L(m,k) holds A(m,k) until it is computed. */
+        const int lf = lower_first[m];
+        double *lrow = lower + lower_start[m] - lf; /* lrow[t] = L(m,t) */
+        for (int k = lf; k < m; k++) {
+            const int t0 = lf > upper_first[k] ? lf : upper_first[k];
+            const double *ucol = upper + upper_start[k] - upper_first[k]; /* ucol[t] = U(t,k) */
+            const double sum = dot_skip_zero(lrow + t0, ucol + t0, k - t0);
+            lrow[k] = (lrow[k] - sum) / pivot_divisor(ucol[k]);
+        }
+        /* Column m of U: U(k,m) = A(k,m) - sum_t L(k,t) U(t,m), A(k,m) in its slot. */
+        const int uf = upper_first[m];
+        double *ucol = upper + upper_start[m] - uf; /* ucol[t] = U(t,m) */
+        for (int k = uf; k <= m; k++) {
+            const int t0 = lower_first[k] > uf ? lower_first[k] : uf;
+            const double *lk = lower + lower_start[k] - lower_first[k]; /* lk[t] = L(k,t) */
+            const double sum = dot_skip_zero(lk + t0, ucol + t0, k - t0);
+            ucol[k] = ucol[k] - sum;
+        }
+    }
+
+    kgl_skyline_clear(F);
+    F.n = n;
+    F.lower_first = lower_first;
+    F.lower_start = lower_start;
+    F.lower = lower;
+    F.upper_first = upper_first;
+    F.upper_start = upper_start;
+    F.upper = upper;
+    return true;
+}
+
+bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F)
+{
+    return kgl_skyline_decompose_within(A, kgl_skyline_memory_limit(), F);
+}
+
+void kgl_skyline_solve(const KGL_SkylineLU &F, const KGL_Vector &b, KGL_Vector &x)
+{
+    const int n = F.n;
+    KGL_Vector y(n), sums(n), result(n);
+    for (int i = 0; i < n; i++) {
+        const int lf = F.lower_first[i];
+        const double sum = dot_skip_zero(F.lower + F.lower_start[i], y.elements + lf, i - lf);
+        y[i] = b[i] - sum;
+    }
+    for (int j = n - 1; j >= 0; j--) {
+        const int uf = F.upper_first[j];
+        const double *ucol = F.upper + F.upper_start[j] - uf;
+        const double xj = (y[j] - sums[j]) / pivot_divisor(ucol[j]);
+        result[j] = xj;
+        for (int i = uf; i < j; i++) {
+            const double p = ucol[i] * xj;
+            sums[i] += (ucol[i] != 0.0) & (xj != 0.0) ? p : 0.0;
+        }
+    }
+    kgl_vector_resize(x, n);
+    for (int i = 0; i < n; i++)
+        x[i] = result[i];
+}
+
+bool kgl_skyline_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
+{
+    KGL_SkylineLU F;
+    if (!kgl_skyline_decompose(A, F))
+        return false;
+    kgl_skyline_solve(F, b, x);
+    return true;
+}

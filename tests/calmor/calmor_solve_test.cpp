@@ -1,0 +1,214 @@
+/*
+ * calmor_solve_test.cpp -- the solve driver and the results writing in process: the
+ * progress lines of the iterative solve, a solve of another step, the recovery header
+ * without flux variables, the link file only with temperatures, and the whole and
+ * per-step results files.
+ */
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "calmor_case_builders.h"
+#include "capture.h"
+#include "kfl_log.h"
+#include "kfl_solver.h"
+#include "kfl_test_files.h"
+
+namespace {
+
+/* A slab of 4 x 2 x 2 cells between 300 and 400 K, written to dir and initialised. */
+bool slab_solver(const std::string &dir, KFL_Solver &solver,
+                 void (*edit)(KFL_Problem &, KFL_Results &) = nullptr)
+{
+    CaseMesh shape = case_slab(4, 2, 2, 1.0, 0.5, 0.5);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    KFL_Results results;
+    case_set_solid(p, 'b', 0, 1.0);
+    case_set_temperature(p, 'f', 0, 300.0);
+    case_set_temperature(p, 'f', 1, 400.0);
+    if (edit)
+        edit(p, results);
+    if (!case_write(dir, "c", mesh, p, results))
+        return false;
+    kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
+    solver.mesh.file_name = dir + "/c.kmsh";
+    solver.results_file = dir + "/c.kres";
+    kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+    OutputCapture quiet;
+    return kfl_solver_initialize(solver);
+}
+
+std::string solve_output(KFL_Solver &solver, int step)
+{
+    OutputCapture capture;
+    EXPECT_TRUE(kfl_solver_solve(solver, step));
+    capture.stop();
+    kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+    return capture.out();
+}
+
+TEST(CalmorSolve, IterationLinesFollowTheOutputFrequency)
+{
+    struct Case { const char *name; int ofreq; };
+    const Case cases[] = {{"every 10th", 10}, {"every 3rd", 3}, {"below 1", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Solver solver;
+        static int ofreq;
+        ofreq = c.ofreq;
+        ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
+            kfl_problem_set_matrix_solver(p, 1);
+            kfl_problem_set_ofreq_solver(p, ofreq);
+            kfl_problem_set_cval(p, 1e-15);
+        }));
+        const std::string out = solve_output(solver, 0);
+        std::vector<int> printed;
+        for (size_t at = out.find("    iteration: ["); at != std::string::npos;
+             at = out.find("    iteration: [", at + 1))
+            printed.push_back(atoi(out.c_str() + at + 16));
+        ASSERT_GE(printed.size(), 2u) << out;
+        EXPECT_NE(std::string::npos, out.find("\nConjugate Gradient\n    iteration: [   1 of 5000]"));
+        const int last = printed.back();
+        std::vector<int> want{1};
+        if (c.ofreq >= 1)
+            for (int k = 1 + c.ofreq; k < last; k += c.ofreq)
+                want.push_back(k);
+        want.push_back(last);
+        EXPECT_EQ(want, printed);
+    }
+}
+
+TEST(CalmorSolve, AnotherStepSetsTimeAndStep)
+{
+    KFL_Solver solver;
+    ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
+        kfl_problem_set_time_step(p, 10.0);
+    }));
+    const std::string out = solve_output(solver, 3);
+    EXPECT_EQ(0u, out.find("current time: 3.0000e+01 [seconds]\n\n\n +---"));
+    EXPECT_EQ(3, kfl_results_get_timestep(solver.results));
+    EXPECT_EQ(30.0, kfl_results_get_time(solver.results));
+}
+
+TEST(CalmorSolve, NoFluxVariablesNoRecovery)
+{
+    KFL_Solver solver;
+    ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &, KFL_Results &r) {
+        for (int code : {3, 4, 5, 7})
+            kfl_results_set_computed_variable(r, code, false);
+    }));
+    const std::string out = solve_output(solver, 0);
+    EXPECT_NE(std::string::npos, out.find("HEAT-FLUX RECOVERY"));
+    EXPECT_EQ(std::string::npos, out.find("Recovering"));
+    for (int i = 0; i < solver.node_count; i++)
+        EXPECT_EQ(0.0, solver.flux_x[i]);
+}
+
+TEST(CalmorSolve, LinkFileOnlyWithTemperatures)
+{
+    for (bool temperature : {true, false}) {
+        SCOPED_TRACE(temperature);
+        const std::string dir = make_temp_dir();
+        KFL_Solver solver;
+        solver.link_read = solver.link_write = true;
+        solver.link_file = dir + "/l.klnk";
+        static bool with_temperature;
+        with_temperature = temperature;
+        {
+            OutputCapture quiet;
+            ASSERT_TRUE(slab_solver(dir, solver, [](KFL_Problem &, KFL_Results &r) {
+                kfl_results_set_computed_variable(r, 1, with_temperature);
+            }));
+        }
+        bool linked = false;
+        OutputCapture quiet;
+        EXPECT_TRUE(kfl_solver_solve(solver, 0, linked));
+        quiet.stop();
+        EXPECT_TRUE(linked);
+        KFL_Link link;
+        EXPECT_EQ(temperature, kfl_link_read(link, dir + "/l.klnk"));
+        if (temperature) {
+            KGL_Vector t;
+            ASSERT_TRUE(kfl_link_get_values(link, 1, t));
+            EXPECT_EQ(400.0, t[4]);
+        }
+    }
+}
+
+TEST(CalmorSolve, WholeAndPerStepResultsFiles)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Solver solver;
+    ASSERT_TRUE(slab_solver(dir, solver, [](KFL_Problem &p, KFL_Results &) {
+        kfl_problem_set_transient(p, true);
+        kfl_problem_set_nts(p, 10);
+        kfl_problem_set_wfreq(p, 3);
+    }));
+    solve_output(solver, 0);
+    struct Case { const char *name; int step; std::vector<std::string> files; };
+    const Case cases[] = {
+        {"step 0 writes the whole file", 0, {"c.kmsh", "c.kprb", "c.kres"}},
+        {"step 4 is not listed", 4, {"c.kmsh", "c.kprb", "c.kres"}},
+        {"step 6 gets its file", 6, {"c-00006.kres", "c.kmsh", "c.kprb", "c.kres"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(kfl_solver_write_results(solver, c.step));
+        EXPECT_EQ(c.files, sorted_entries(dir));
+    }
+    KFL_Results step;
+    ASSERT_EQ(1, kfl_results_read_step(step, 6, dir + "/c.kres"));
+    EXPECT_EQ(4, kfl_results_get_ntimesteps(step));
+    /* The step list of an existing per-step file is brought up to date. */
+    kfl_results_set_ntimesteps(step, 1);
+    ASSERT_EQ(1, kfl_results_write_step(step, 6, dir + "/c.kres"));
+    EXPECT_TRUE(kfl_solver_write_step_results(solver, 6));
+    KFL_Results again;
+    ASSERT_EQ(1, kfl_results_read_step(again, 6, dir + "/c.kres"));
+    EXPECT_EQ(4, kfl_results_get_ntimesteps(again));
+    EXPECT_EQ(10, kfl_results_get_timesteps(again)[3]);
+    /* Writing fails into a directory that does not exist. */
+    solver.results_file = dir + "/none/c.kres";
+    {
+        OutputCapture quiet;
+        EXPECT_FALSE(kfl_solver_write_results(solver, 0));
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(CalmorSolve, UnmetToleranceWarns)
+{
+    struct Case { const char *name; int matrix_solver; int nouter; bool warns; };
+    const Case cases[] = {
+        {"conjugate gradient cut short", 1, 2, true},
+        {"GMRES cut short", 0, 1, true},
+        {"conjugate gradient converged", 1, 5000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        static int solver_code, nouter;
+        solver_code = c.matrix_solver;
+        nouter = c.nouter;
+        KFL_Solver solver;
+        ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
+            kfl_problem_set_matrix_solver(p, solver_code);
+            kfl_problem_set_nouter(p, nouter);
+            kfl_problem_set_ninner(p, 2);
+            kfl_problem_set_cval(p, 1e-10);
+        }));
+        const std::string out = solve_output(solver, 0);
+        EXPECT_EQ(c.warns, out.find("Calmor: warning: the linear solve ended after") !=
+                               std::string::npos) << out;
+        EXPECT_NE(std::string::npos, out.find(" Summary\n")) << "the run goes on";
+    }
+}
+
+} // namespace

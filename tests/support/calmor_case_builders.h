@@ -1,0 +1,314 @@
+/*
+ * calmor_case_builders.h -- builders of solver cases for the calmor tests and the
+ * benchmark: a mesh from flat node and element lists with named groups, structured
+ * slabs of tetrahedra (six per cell, conforming), a problem sized to a mesh with
+ * conditions and materials set per group, the case files written through the
+ * project's own writers, and a run of the calmor program in a directory with its
+ * output captured.  Header-only; group kinds are 'p', 'l', 'f', 'b'.
+ */
+#ifndef KLS_TEST_CALMOR_CASE_BUILDERS_H
+#define KLS_TEST_CALMOR_CASE_BUILDERS_H
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kfl_boundary_condition.h"
+#include "kfl_initial_condition.h"
+#include "kfl_material.h"
+#include "kfl_mesh.h"
+#include "kfl_mesh_kmsh.h"
+#include "kfl_problem.h"
+#include "kfl_problem_kprb.h"
+#include "kfl_problem_type.h"
+#include "kfl_results.h"
+
+struct CaseGroup {
+    std::string name;
+    std::vector<int> members;  /* element rows of the group's kind */
+    double section = 0.0;      /* point volume, cross-section area or thickness */
+};
+
+/* A mesh as flat lists: xyz three numbers per node, element lists of node ids. */
+struct CaseMesh {
+    std::vector<double> xyz;
+    std::vector<int> points, lines, faces, bodies;
+    std::vector<CaseGroup> point_groups, line_groups, face_groups, body_groups;
+};
+
+inline void case_fill_table(KGL_IntegerMatrix &table, const std::vector<int> &ids, int width)
+{
+    const int rows = (int)ids.size() / width;
+    kgl_integer_matrix_resize(table, rows, width);
+    for (int r = 0; r < rows; r++)
+        for (int c = 0; c < width; c++)
+            table(r, c) = ids[(size_t)(r * width + c)];
+}
+
+inline void case_fill_groups(KGL_IntegerMatrix &table, KGL_StringVector &names,
+                             KGL_Vector *sections, const std::vector<CaseGroup> &groups)
+{
+    size_t widest = 0;
+    for (const CaseGroup &g : groups)
+        widest = std::max(widest, g.members.size());
+    kgl_integer_matrix_resize(table, (int)groups.size(), (int)widest + 2);
+    names = KGL_StringVector((int)groups.size());
+    if (sections != nullptr)
+        sections->resize((int)groups.size());
+    for (size_t i = 0; i < groups.size(); i++) {
+        const int r = (int)i;
+        for (int c = 0; c < table.cols; c++)
+            table(r, c) = -1;
+        table(r, 0) = r + 1;
+        table(r, 1) = (int)groups[i].members.size();
+        for (size_t k = 0; k < groups[i].members.size(); k++)
+            table(r, (int)k + 2) = groups[i].members[k];
+        names[r] = groups[i].name;
+        if (sections != nullptr)
+            (*sections)[r] = groups[i].section;
+    }
+}
+
+inline KFL_Mesh case_build_mesh(const CaseMesh &c)
+{
+    KFL_Mesh m;
+    m.title = "case";
+    m.comment = "generated";
+    const int n = (int)c.xyz.size() / 3;
+    kgl_matrix_resize(m.nodes, n, 3);
+    for (int i = 0; i < n; i++)
+        for (int k = 0; k < 3; k++)
+            m.nodes(i, k) = c.xyz[(size_t)(3 * i + k)];
+    case_fill_table(m.points_all, c.points, 1);
+    case_fill_table(m.lines_all, c.lines, 2);
+    case_fill_table(m.faces_all, c.faces, 3);
+    case_fill_table(m.bodies_all, c.bodies, 4);
+    case_fill_groups(m.point_groups, m.points_names, &m.points_volume, c.point_groups);
+    case_fill_groups(m.line_groups, m.lines_names, &m.lines_carea, c.line_groups);
+    case_fill_groups(m.face_groups, m.faces_names, &m.faces_thickness, c.face_groups);
+    case_fill_groups(m.body_groups, m.bodies_names, nullptr, c.body_groups);
+    return m;
+}
+
+/* A structured box [0,lx] x [0,ly] x [0,lz] of nx x ny x nz cells, six tetrahedra per
+ * cell around its main diagonal; one body group "body" and the face groups "left"
+ * (x = 0) and "right" (x = lx), two triangles per cell side, thickness 0. */
+inline CaseMesh case_slab(int nx, int ny, int nz, double lx, double ly, double lz)
+{
+    CaseMesh c;
+    auto id = [&](int i, int j, int k) { return i + (nx + 1) * (j + (ny + 1) * k); };
+    for (int k = 0; k <= nz; k++)
+        for (int j = 0; j <= ny; j++)
+            for (int i = 0; i <= nx; i++) {
+                c.xyz.push_back(lx * i / nx);
+                c.xyz.push_back(ly * j / ny);
+                c.xyz.push_back(lz * k / nz);
+            }
+    static const int kTets[6][4] = {{0, 1, 3, 7}, {0, 1, 5, 7}, {0, 2, 3, 7},
+                                    {0, 2, 6, 7}, {0, 4, 5, 7}, {0, 4, 6, 7}};
+    CaseGroup body{"body", {}, 0.0};
+    for (int k = 0; k < nz; k++)
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                int v[8];
+                for (int b = 0; b < 8; b++)
+                    v[b] = id(i + (b & 1), j + ((b >> 1) & 1), k + ((b >> 2) & 1));
+                for (const auto &t : kTets) {
+                    body.members.push_back((int)c.bodies.size() / 4);
+                    for (int q = 0; q < 4; q++)
+                        c.bodies.push_back(v[t[q]]);
+                }
+            }
+    c.body_groups.push_back(body);
+    CaseGroup left{"left", {}, 0.0}, right{"right", {}, 0.0};
+    for (int k = 0; k < nz; k++)
+        for (int j = 0; j < ny; j++) {
+            const int a0 = id(0, j, k), a2 = id(0, j + 1, k), a4 = id(0, j, k + 1),
+                      a6 = id(0, j + 1, k + 1);
+            const int tri[2][3] = {{a0, a2, a6}, {a0, a4, a6}};
+            for (const auto &t : tri) {
+                left.members.push_back((int)c.faces.size() / 3);
+                c.faces.insert(c.faces.end(), t, t + 3);
+            }
+            const int b1 = id(nx, j, k), b3 = id(nx, j + 1, k), b5 = id(nx, j, k + 1),
+                      b7 = id(nx, j + 1, k + 1);
+            const int trb[2][3] = {{b1, b3, b7}, {b1, b5, b7}};
+            for (const auto &t : trb) {
+                right.members.push_back((int)c.faces.size() / 3);
+                c.faces.insert(c.faces.end(), t, t + 3);
+            }
+        }
+    c.face_groups.push_back(left);
+    c.face_groups.push_back(right);
+    return c;
+}
+
+/* A heat-transfer problem sized to the mesh's groups: steady, LU unless changed, no log
+ * file, every group without condition and with a material "none" without properties
+ * (the type's default material brings properties of its own). */
+inline KFL_Problem case_problem(const KFL_Mesh &mesh)
+{
+    KFL_Problem p;
+    kfl_problem_set_type(p, 0);
+    kfl_problem_set_np(p, mesh.point_groups.rows);
+    kfl_problem_set_nl(p, mesh.line_groups.rows);
+    kfl_problem_set_nf(p, mesh.face_groups.rows);
+    kfl_problem_set_nb(p, mesh.body_groups.rows);
+    kfl_problem_set_matrix_solver(p, 2);
+    kfl_problem_set_nouter(p, 5000);
+    kfl_problem_set_cval(p, 1e-12);
+    kfl_problem_set_log_write(p, false);
+    KFL_Material none;
+    kfl_material_set_name(none, "none");
+    for (int g = 0; g < mesh.point_groups.rows; g++)
+        kfl_problem_set_point_material(p, g, none);
+    for (int g = 0; g < mesh.line_groups.rows; g++)
+        kfl_problem_set_line_material(p, g, none);
+    for (int g = 0; g < mesh.face_groups.rows; g++)
+        kfl_problem_set_face_material(p, g, none);
+    for (int g = 0; g < mesh.body_groups.rows; g++)
+        kfl_problem_set_body_material(p, g, none);
+    return p;
+}
+
+/* Boundary condition of group g of a kind: type with (code, value) pairs. */
+inline void case_set_bc(KFL_Problem &p, char kind, int g, int type,
+                        const std::vector<std::pair<int, double>> &values)
+{
+    KFL_BoundaryCondition bc;
+    kfl_bc_set_type(bc, type);
+    for (const auto &v : values)
+        kfl_bc_set_value(bc, v.first, v.second);
+    switch (kind) {
+    case 'p': kfl_problem_set_point_bc(p, g, bc); break;
+    case 'l': kfl_problem_set_line_bc(p, g, bc); break;
+    case 'f': kfl_problem_set_face_bc(p, g, bc); break;
+    default: kfl_problem_set_body_bc(p, g, bc); break;
+    }
+}
+
+inline void case_set_temperature(KFL_Problem &p, char kind, int g, double t)
+{
+    case_set_bc(p, kind, g, 1, {{1, t}});
+}
+
+inline void case_set_convection(KFL_Problem &p, char kind, int g, double h, double tinf)
+{
+    case_set_bc(p, kind, g, 2, {{2, h}, {1, tinf}});
+}
+
+inline void case_set_heat_flux(KFL_Problem &p, char kind, int g, double q)
+{
+    case_set_bc(p, kind, g, 3, {{6, q}});
+}
+
+inline void case_set_initial(KFL_Problem &p, char kind, int g, double t)
+{
+    KFL_InitialCondition ic;
+    kfl_ic_set_type(ic, 1);
+    kfl_ic_set_value(ic, 1, t);
+    switch (kind) {
+    case 'p': kfl_problem_set_point_ic(p, g, ic); break;
+    case 'l': kfl_problem_set_line_ic(p, g, ic); break;
+    case 'f': kfl_problem_set_face_ic(p, g, ic); break;
+    default: kfl_problem_set_body_ic(p, g, ic); break;
+    }
+}
+
+/* Material of group g: a name and (property, value) pairs in order. */
+inline void case_set_material(KFL_Problem &p, char kind, int g, const std::string &name,
+                              const std::vector<std::pair<std::string, double>> &props)
+{
+    KFL_Material m;
+    kfl_material_set_name(m, name);
+    for (const auto &v : props)
+        kfl_material_add_property(m, v.first, v.second, "-");
+    switch (kind) {
+    case 'p': kfl_problem_set_point_material(p, g, m); break;
+    case 'l': kfl_problem_set_line_material(p, g, m); break;
+    case 'f': kfl_problem_set_face_material(p, g, m); break;
+    default: kfl_problem_set_body_material(p, g, m); break;
+    }
+}
+
+/* The conductivity k, density rho and heat capacity c of a solid. */
+inline void case_set_solid(KFL_Problem &p, char kind, int g, double k, double rho = 1.0,
+                           double c = 1.0)
+{
+    case_set_material(p, kind, g, "solid",
+                      {{"Thermal Conductivity", k}, {"Density", rho}, {"Heat Capacity", c}});
+}
+
+/* Writes dir/<stem>.kmsh, .kprb and .kres (the results record as given); true when all
+ * three writers succeeded. */
+inline bool case_write(const std::string &dir, const std::string &stem, KFL_Mesh &mesh,
+                       KFL_Problem &problem, const KFL_Results &results = KFL_Results())
+{
+    const std::string base = dir + "/" + stem;
+    kfl_problem_set_file_name(problem, base + ".kprb");
+    return kfl_mesh_write(mesh, base + ".kmsh") == 0 && kfl_problem_write(problem) == 0 &&
+           kfl_results_write(results, base + ".kres") == 1;
+}
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::string out;
+    std::string err;
+};
+
+inline std::string case_read_text(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+/* Runs program with the arguments in directory dir, standard input empty, standard
+ * output and error kept; no shell is involved. */
+inline ProgramRun case_run(const std::string &program, const std::vector<std::string> &args,
+                           const std::string &dir)
+{
+    ProgramRun run;
+    const std::string out_path = dir + "/.run.out", err_path = dir + "/.run.err";
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(127);
+        const int in = open("/dev/null", O_RDONLY);
+        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0)
+            _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(program.c_str()));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        run.exit_code = WEXITSTATUS(status);
+    run.out = case_read_text(out_path);
+    run.err = case_read_text(err_path);
+    std::remove(out_path.c_str());
+    std::remove(err_path.c_str());
+    return run;
+}
+
+#endif
