@@ -1,8 +1,10 @@
 /*
- * ostrel_ui_dialogs.h -- the toolbar's further dialogs on GTK+ 2: the screen shot (capture
- * of the drawing area, the save dialog, the image writer).  Each dialog is built on
+ * ostrel_ui_dialogs.h -- the toolbar's further dialogs on GTK+ 2: open, help and
+ * properties, and the screen shot (capture of the drawing area, the save dialog, the
+ * image writer).  Each dialog is built on
  * request and destroys itself when closed; the handlers run on the main thread under
- * the GDK lock and forward to the rules of the core (ostrel_screenshot.h).
+ * the GDK lock and forward to the rules of the core (ostrel_screenshot.h,
+ * ostrel_dialog_state.h, ostrel_help_text.h).
  */
 #ifndef OSTREL_UI_DIALOGS_H
 #define OSTREL_UI_DIALOGS_H
@@ -10,6 +12,24 @@
 #include <string>
 
 #include <gtk/gtk.h>
+
+/* The open dialog ("Ostrel - Open", modal): a mesh chooser and a view-factor chooser
+ * preselecting the current files (or starting in the data directory); Open loads the
+ * chosen files (ostrel_open_chosen_files), reports a file that failed in an error dialog
+ * and a mismatch in the warning, redraws the drawing area and closes.  Not shown. */
+GtkWidget *ostrel_create_open_dialog(GtkWidget *parent);
+
+/* The help dialog ("Ostrel - Help", not modal): the Icons, Keys and Mouse pages.  Not
+ * shown; Close destroys it. */
+GtkWidget *ostrel_create_help_dialog(GtkWidget *parent);
+
+/* The properties dialog ("Ostrel - Properties", not modal): data directory, the four
+ * display switches, background and face back-side colours, font.  Showing it loads the
+ * shared working copy; edits make Apply sensitive; Apply and OK copy the working copy into
+ * the property set, save the property file (a failed save is warned of in a dialog),
+ * redraw the drawing area and make the clicked button insensitive; OK and Cancel destroy
+ * it.  Not shown. */
+GtkWidget *ostrel_create_properties_dialog(GtkWidget *parent);
 
 /* A fresh frame of the drawing area as a new RGB image of width x height pixels (no
  * alpha, 8 bits a sample, row stride width x 3, top row first; the image owns its

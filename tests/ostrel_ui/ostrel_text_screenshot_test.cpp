@@ -13,6 +13,7 @@
 #include "ostrel_gl_font.h"
 #include "ostrel_model.h"
 #include "ostrel_navigation.h"
+#include "ostrel_scene.h"
 #include "ostrel_screenshot.h"
 #include "ostrel_ui_dialogs.h"
 #include "ostrel_ui_test_support.h"
@@ -309,4 +310,39 @@ TEST_F(OstrelTextAndShots, UnwritableFolderGivesTheErrorDialog)
     EXPECT_TRUE(click_dialog_button(error, GTK_STOCK_CLOSE));
     pump();
     EXPECT_EQ(find_window("Ostrel - Error"), nullptr);
+}
+
+/* The README's picture: the bundled radiation example in the view-factor mode with a face
+ * picked and the information box showing, saved by the viewer's own screen-shot path.
+ * The view factors come from scripts/run-radiation-example.sh (or OSTREL_EXAMPLE_KVFM);
+ * without them the test is skipped.  The picture is kept in <build>/artefacts. */
+TEST_F(OstrelTextAndShots, RadiationExamplePicture)
+{
+    const char *given = getenv("OSTREL_EXAMPLE_KVFM");
+    const std::string kvfm = given != nullptr && *given != '\0'
+                                 ? given
+                                 : std::string(KLS_SOURCE_DIR) +
+                                       "/build/examples/radiation/open_box.kvfm";
+    if (access(kvfm.c_str(), R_OK) != 0)
+        GTEST_SKIP() << "no view factors of the example at " << kvfm;
+    std::string fault;
+    ASSERT_TRUE(ostrel_load_view_factors(kvfm, fault)) << fault;
+    ASSERT_TRUE(ostrel_load_mesh(std::string(KLS_SOURCE_DIR) + "/examples/radiation/open_box.kmsh",
+                                 fault))
+        << fault;
+    ASSERT_TRUE(ostrel_patch_map_fits());
+    send_key('l');
+    send_key('o');
+    send_key('t');
+    send_key('t');
+    ASSERT_EQ(ostrel_display_state().display_mode, OSTREL_DISPLAY_VIEW_FACTORS);
+    send_key('p');
+    send_button(GDK_BUTTON_PRESS, 1, w_ / 2, h_ / 2 + 20);
+    send_button(GDK_BUTTON_RELEASE, 1, w_ / 2, h_ / 2 + 20);
+    send_key('p');
+    ASSERT_NE(ostrel_display_state().picked_face, -1);
+    const std::string artefacts = std::string(KLS_BUILD_DIR) + "/artefacts";
+    mkdir(artefacts.c_str(), 0755);
+    ASSERT_TRUE(ostrel_save_screenshot(w_, h_, artefacts + "/ostrel-radiation.png", "png", fault))
+        << fault;
 }
