@@ -5,6 +5,7 @@
  * Apply sensitivity, what Apply writes, a new background in the next frame, a failed save
  * warned of.
  */
+#include <algorithm>
 #include <cstring>
 
 #include <gtk/gtkgl.h>
@@ -164,6 +165,19 @@ TEST_F(OstrelDialogs, OpenReloadsAndABadChoiceKeepsTheModel)
     ASSERT_NE(open, nullptr);
     EXPECT_EQ(ostrel_pending_mesh_file(), dir_ + "/square.kmsh");
     EXPECT_EQ(ostrel_pending_vfm_file(), dir_ + "/square.kvfm");
+    /* One chooser per file kind, each with its filter. */
+    std::vector<GtkWidget *> choosers;
+    collect(open, GTK_TYPE_FILE_CHOOSER_BUTTON, choosers);
+    ASSERT_EQ(choosers.size(), 2u);
+    std::vector<std::string> filters;
+    for (GtkWidget *chooser : choosers) {
+        GSList *list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+        for (GSList *f = list; f != nullptr; f = f->next)
+            filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+        g_slist_free(list);
+    }
+    std::sort(filters.begin(), filters.end());
+    EXPECT_EQ(filters, (std::vector<std::string>{"Mesh files", "View-Factor files"}));
     ostrel_display_state().rebuild_lists = false;
     ASSERT_TRUE(click_dialog_button(open, GTK_STOCK_OPEN));
     pump();
