@@ -3,14 +3,16 @@
  * area (flags, the accumulated view matrices, per-frame increments, pointer and drag
  * state, the pick), and the display modes.  Plain data: whoever changes a member keeps
  * the rest consistent.  The loads of ostrel_model.h set model_extent, rebuild_lists and
- * picked_face; the drawing code reads and changes the rest.  The GL font object belongs
- * to the rendering code, not to this record.  The process-wide instance is
- * ostrel_display_state() (ostrel_process.h).
+ * picked_face; the drawing code reads and changes the rest, the font's glyph lists
+ * included (ostrel_gl_text.h).  The process-wide instance is ostrel_display_state()
+ * (ostrel_process.h).
  */
 #ifndef OSTREL_DISPLAY_STATE_H
 #define OSTREL_DISPLAY_STATE_H
 
 #include <cstdint>
+
+#include "ostrel_gl_font.h"
 
 /* What the model is coloured by. */
 enum OSTREL_DisplayMode {
@@ -40,6 +42,7 @@ struct OSTREL_DisplayState {
     double model_extent = 1.0;          /* size of the model (ostrel_model_extent) */
     double orientation_matrix[16] = {}; /* column-major rotation of the orientation axes */
     double model_matrix[16] = {};       /* column-major accumulated model-view matrix */
+    OSTREL_GlFont font;                 /* the text object of the overlays */
     bool shift_down = false;
     bool ctrl_down = false;
     bool pick_mode = false;             /* Information mode instead of Manipulate mode */

@@ -7,10 +7,12 @@
 #include <GL/gl.h>
 #include <gtk/gtkgl.h>
 
+#include "ostrel_gl_text.h"
 #include "ostrel_navigation.h"
 #include "ostrel_process.h"
 #include "ostrel_render.h"
 #include "ostrel_ui.h"
+#include "ostrel_ui_dialogs.h"
 
 /* Makes the area's GL context current; false when it cannot. */
 static bool gl_begin(GtkWidget *widget)
@@ -44,7 +46,8 @@ static void after_input(int action)
 {
     if (action == OSTREL_INPUT_REDRAW)
         ostrel_redraw_gl_area();
-    /* Screen shots come with their dialog; until then the key does nothing. */
+    else if (action == OSTREL_INPUT_SCREENSHOT)
+        ostrel_take_screenshot();
 }
 
 static void ostrel_on_gl_realize(GtkWidget *widget, gpointer)
@@ -58,6 +61,8 @@ static void ostrel_on_gl_realize(GtkWidget *widget, gpointer)
     state.show_global_axes = ostrel_properties_global_axes(properties);
     state.show_info_box = ostrel_properties_info_box(properties);
     ostrel_set_view(45.0f, -45.0f, 0.0f);
+    ostrel_gl_font_init(state.font);
+    ostrel_gl_font_load(state.font, "Helvetica 8");
     gl_end(widget);
 }
 
@@ -66,6 +71,7 @@ static void ostrel_on_gl_destroy(GtkWidget *widget, gpointer)
     if (!gl_begin(widget))
         return;
     ostrel_delete_model_lists();
+    ostrel_gl_font_release(ostrel_display_state().font);
     gl_end(widget);
 }
 

@@ -5,6 +5,7 @@
  */
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
+#include "ostrel_ui_dialogs.h"
 
 static GtkWidget *main_window = nullptr;
 static GtkWidget *gl_area = nullptr;
@@ -47,9 +48,24 @@ static void ostrel_on_about_clicked(GtkToolButton *, gpointer window)
     gtk_widget_show(ostrel_create_about_dialog(GTK_WIDGET(window)));
 }
 
-/* Open, Screen-Shot, Properties and Help open dialogs that come with later work. */
-static void on_not_yet_available(GtkToolButton *, gpointer)
+static void on_screenshot_clicked(GtkToolButton *, gpointer)
 {
+    ostrel_take_screenshot();
+}
+
+static void ostrel_on_open_clicked(GtkToolButton *, gpointer window)
+{
+    gtk_widget_show(ostrel_create_open_dialog(GTK_WIDGET(window)));
+}
+
+static void ostrel_on_properties_clicked(GtkToolButton *, gpointer window)
+{
+    gtk_widget_show(ostrel_create_properties_dialog(GTK_WIDGET(window)));
+}
+
+static void ostrel_on_help_clicked(GtkToolButton *, gpointer window)
+{
+    gtk_widget_show(ostrel_create_help_dialog(GTK_WIDGET(window)));
 }
 
 static GtkToolItem *add_button(GtkWidget *toolbar, GtkToolItem *item, const char *label,
@@ -101,13 +117,13 @@ static GtkWidget *create_toolbar(GtkWidget *window)
     add_image_item(toolbar, "ostrel-icon-32.png");
     add_image_item(toolbar, "orvix-icon-32.png");
 
-    g_signal_connect(open, "clicked", G_CALLBACK(on_not_yet_available), window);
+    g_signal_connect(open, "clicked", G_CALLBACK(ostrel_on_open_clicked), window);
     g_signal_connect_swapped(quit, "clicked", G_CALLBACK(ostrel_on_quit_requested), window);
     g_signal_connect(manipulate, "toggled", G_CALLBACK(ostrel_on_pick_mode_toggled), nullptr);
     g_signal_connect(reset, "clicked", G_CALLBACK(ostrel_on_reset_view), nullptr);
-    g_signal_connect(shot, "clicked", G_CALLBACK(on_not_yet_available), window);
-    g_signal_connect(properties, "clicked", G_CALLBACK(on_not_yet_available), window);
-    g_signal_connect(help, "clicked", G_CALLBACK(on_not_yet_available), window);
+    g_signal_connect(shot, "clicked", G_CALLBACK(on_screenshot_clicked), window);
+    g_signal_connect(properties, "clicked", G_CALLBACK(ostrel_on_properties_clicked), window);
+    g_signal_connect(help, "clicked", G_CALLBACK(ostrel_on_help_clicked), window);
     g_signal_connect(about, "clicked", G_CALLBACK(ostrel_on_about_clicked), window);
     return toolbar;
 }

@@ -264,6 +264,7 @@ const Icon kIcons[] = {
     {"ostrel-icon-32.png", 32, draw_cube},
     {"orvix-icon-32.png", 32, draw_maker},
     {"ostrel-logo.png", 96, draw_cube},
+    {"velmar-icon.png", 48, draw_cube}, /* the screen-shot dialog's icon */
 };
 
 } /* namespace */

@@ -8,6 +8,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "ostrel_gl_text.h"
 #include "ostrel_navigation.h"
 #include "ostrel_process.h"
 #include "ostrel_scene.h"
@@ -121,11 +122,14 @@ static void rubber_band_pass(const OSTREL_DisplayState &state, float w, float h)
 void ostrel_render_frame(float w, float h)
 {
     OSTREL_DisplayState &state = ostrel_display_state();
+    /* A font chosen in the properties shows at the next frame. */
+    ostrel_gl_font_load(state.font, ostrel_properties_font(ostrel_properties()));
     const KGL_IntegerVector background = ostrel_properties_background(ostrel_properties());
     glClearColor(background[0] / 65535.0f, background[1] / 65535.0f,
                  background[2] / 65535.0f, 1.0f);
     main_pass(state, w, h);
     orientation_pass(state);
+    ostrel_render_text_passes(state, w, h);
     rubber_band_pass(state, w, h);
 }
 

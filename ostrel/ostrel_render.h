@@ -14,9 +14,10 @@
  * diffuse) enabled. */
 void ostrel_render_configure();
 
-/* Draws one frame into an area of w x h pixels (both positive): the main pass (lights,
- * the per-frame view update, global axes, model), the orientation pass and the
- * rubber-band pass; the increments are 0 afterwards.  The caller swaps or flushes. */
+/* Draws one frame into an area of w x h pixels (both positive) with the font of the
+ * property set: the main pass (lights, the per-frame view update, global axes, model),
+ * the orientation pass, the text passes (ostrel_gl_text.h) and the rubber-band pass; the
+ * increments are 0 afterwards.  The caller swaps or flushes. */
 void ostrel_render_frame(float w, float h);
 
 /* The global axes, positive halves in red, green and blue, negative halves grey, each

@@ -1,0 +1,80 @@
+/*
+ * ostrel_dialog_state.cpp -- pending file names of the open dialog and the working copy
+ * of the properties dialogs.
+ */
+#include "ostrel_dialog_state.h"
+
+#include "ostrel_model.h"
+#include "ostrel_process.h"
+
+static std::string pending_mesh_file;
+static std::string pending_vfm_file;
+static OSTREL_PropertiesCopy properties_copy;
+
+std::string &ostrel_pending_mesh_file()
+{
+    return pending_mesh_file;
+}
+
+std::string &ostrel_pending_vfm_file()
+{
+    return pending_vfm_file;
+}
+
+void ostrel_open_dialog_realized()
+{
+    pending_vfm_file = ostrel_vfm_file();
+    pending_mesh_file = ostrel_mesh().file_name;
+}
+
+bool ostrel_open_chosen_files(std::string &fault)
+{
+    fault.clear();
+    std::string why;
+    /* Copies: a load changes the current names the pending ones may come from. */
+    const std::string vfm = pending_vfm_file, mesh = pending_mesh_file;
+    if (!vfm.empty() && !ostrel_load_view_factors(vfm, why))
+        fault += why + "\n";
+    if (!mesh.empty() && !ostrel_load_mesh(mesh, why))
+        fault += why + "\n";
+    return fault.empty();
+}
+
+OSTREL_PropertiesCopy &ostrel_properties_copy()
+{
+    return properties_copy;
+}
+
+void ostrel_properties_copy_load()
+{
+    const OSTREL_Properties &p = ostrel_properties();
+    for (int c = 0; c < 3; c++) {
+        properties_copy.background[c] = c < p.background.count ? p.background[c] : 0;
+        properties_copy.face_back[c] = c < p.face_back.count ? p.face_back[c] : 0;
+    }
+    properties_copy.light = ostrel_properties_light(p);
+    properties_copy.global_axes = ostrel_properties_global_axes(p);
+    properties_copy.orientation_axes = ostrel_properties_orientation_axes(p);
+    properties_copy.info_box = ostrel_properties_info_box(p);
+    properties_copy.data_dir = ostrel_properties_data_dir(p);
+    properties_copy.font = ostrel_properties_font(p);
+}
+
+bool ostrel_properties_copy_apply()
+{
+    OSTREL_Properties &p = ostrel_properties();
+    KGL_IntegerVector background(3), face_back(3);
+    for (int c = 0; c < 3; c++) {
+        background[c] = properties_copy.background[c];
+        face_back[c] = properties_copy.face_back[c];
+    }
+    ostrel_properties_set_background(p, background);
+    ostrel_properties_set_face_back(p, face_back);
+    ostrel_properties_set_light(p, properties_copy.light);
+    ostrel_properties_set_global_axes(p, properties_copy.global_axes);
+    ostrel_properties_set_orientation_axes(p, properties_copy.orientation_axes);
+    ostrel_properties_set_info_box(p, properties_copy.info_box);
+    ostrel_properties_set_data_dir(p, properties_copy.data_dir);
+    ostrel_properties_set_font(p, properties_copy.font);
+    return ostrel_properties_save(p);
+}

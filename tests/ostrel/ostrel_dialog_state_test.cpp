@@ -1,0 +1,121 @@
+/*
+ * ostrel_dialog_state_test.cpp -- what the open and properties dialogs decide: the pending
+ * names, loading the choice (a bad file keeps the model), the shared working copy of the
+ * properties and what Apply writes; the help pages' texts.
+ */
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "capture.h"
+#include "ostrel_dialog_state.h"
+#include "ostrel_help_text.h"
+#include "ostrel_model.h"
+#include "ostrel_process.h"
+#include "ostrel_test_support.h"
+
+TEST(OstrelDialogState, OpenLoadsTheChoiceAndABadFileKeepsTheModel)
+{
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_mesh_file(dir + "/a.kmsh", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 1, 2}, {{0}}));
+    ASSERT_TRUE(write_mesh_file(dir + "/b.kmsh", {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0},
+                                {0, 1, 2, 0, 2, 3}, {{0, 1}}));
+    ASSERT_TRUE(write_file_bytes(dir + "/a.kvfm",
+                                 KvfmBytes().i32(1).i32(1).i32(0).f64(0.5).i32(1).i32(0).data));
+    /* A face on a node the mesh does not have. */
+    ASSERT_TRUE(write_mesh_file(dir + "/bad.kmsh", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 1, 7}, {{0}}));
+    std::string fault;
+    ASSERT_TRUE(ostrel_load_mesh(dir + "/a.kmsh", fault)) << fault;
+    ostrel_vfm_file().clear();
+
+    struct Case {
+        const char *name;
+        std::string mesh, vfm;
+        bool ok;
+        std::string mesh_after, vfm_after;
+        int faces_after;
+    };
+    const std::vector<Case> cases = {
+        {"nothing chosen loads nothing", "", "", true, dir + "/a.kmsh", "", 1},
+        {"a view-factor file alone keeps the mesh", "", dir + "/a.kvfm", true, dir + "/a.kmsh",
+         dir + "/a.kvfm", 1},
+        {"both", dir + "/b.kmsh", dir + "/a.kvfm", true, dir + "/b.kmsh", dir + "/a.kvfm", 2},
+        {"a bad mesh keeps the model", dir + "/bad.kmsh", "", false, dir + "/b.kmsh",
+         dir + "/a.kvfm", 2},
+        {"a missing view-factor file keeps the matrix", "", dir + "/none.kvfm", false,
+         dir + "/b.kmsh", dir + "/a.kvfm", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ostrel_pending_mesh_file() = c.mesh;
+        ostrel_pending_vfm_file() = c.vfm;
+        EXPECT_EQ(ostrel_open_chosen_files(fault), c.ok);
+        EXPECT_EQ(fault.empty(), c.ok) << fault;
+        EXPECT_EQ(ostrel_mesh().file_name, c.mesh_after);
+        EXPECT_EQ(ostrel_vfm_file(), c.vfm_after);
+        EXPECT_EQ(ostrel_mesh().faces_all.rows, c.faces_after);
+    }
+    /* The dialog appears: the pending names are the current files, so Open untouched
+     * reloads them. */
+    ostrel_open_dialog_realized();
+    EXPECT_EQ(ostrel_pending_mesh_file(), dir + "/b.kmsh");
+    EXPECT_EQ(ostrel_pending_vfm_file(), dir + "/a.kvfm");
+    EXPECT_TRUE(ostrel_open_chosen_files(fault)) << fault;
+}
+
+TEST(OstrelDialogState, WorkingCopyLoadsAndApplyWrites)
+{
+    OSTREL_Properties &p = ostrel_properties();
+    ostrel_properties_set_defaults(p);
+    ostrel_properties_copy_load();
+    OSTREL_PropertiesCopy &copy = ostrel_properties_copy();
+    EXPECT_EQ(copy.background[0], 5140);
+    EXPECT_EQ(copy.background[2], 17990);
+    EXPECT_EQ(copy.face_back[1], 60000);
+    EXPECT_TRUE(copy.light);
+    EXPECT_EQ(copy.font, p.font);
+
+    copy.light = false;
+    copy.background[0] = 65535;
+    copy.data_dir = "/data/run 1";
+    copy.font = "Sans_Serif 10";
+    /* Without the per-user directory the save fails; the set takes the values all the
+     * same. */
+    const std::string user_dir = p.home_dir + "/.orvix";
+    rmdir(user_dir.c_str());
+    if (access(user_dir.c_str(), F_OK) != 0) {
+        EXPECT_FALSE(ostrel_properties_copy_apply());
+        EXPECT_FALSE(p.light);
+        mkdir(user_dir.c_str(), 0700);
+    }
+    EXPECT_TRUE(ostrel_properties_copy_apply());
+    EXPECT_FALSE(p.light);
+    EXPECT_EQ(p.background[0], 65535);
+    const std::string file = read_file_bytes(p.file_path);
+    EXPECT_NE(file.find("LIGHT: 0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("BGR: 65535\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("DDIR: /data/run%1\n"), std::string::npos) << file;
+    /* A second dialog's show reloads the shared copy from the set. */
+    copy.light = true;
+    ostrel_properties_copy_load();
+    EXPECT_FALSE(copy.light);
+    ostrel_properties_set_defaults(p);
+}
+
+TEST(OstrelDialogState, HelpPages)
+{
+    EXPECT_STREQ(OSTREL_HELP_ICONS[0].icon, "ostrel-open.png");
+    EXPECT_STREQ(OSTREL_HELP_ICONS[0].text, " Open the Model and the Problem file\n");
+    EXPECT_STREQ(OSTREL_HELP_ICONS[8].icon, "ostrel-about.png");
+    EXPECT_STREQ(OSTREL_HELP_ICONS[8].text, " About Ostrel dialog\n");
+    const std::string keys = ostrel_help_keys_text();
+    EXPECT_EQ(keys.substr(0, 61), "t - toggle between displays (faces | patches | view factors)\n");
+    EXPECT_EQ(keys.substr(keys.size() - 41), "s - take a screen-shot (png | jpeg | bmp)");
+    EXPECT_EQ(keys.find("p - "), std::string::npos) << "the pick key is not listed";
+    EXPECT_EQ(ostrel_help_mouse_text(),
+              "Left button   - Translate\nRight button  - Zoom\nMiddle button - Rotate");
+}

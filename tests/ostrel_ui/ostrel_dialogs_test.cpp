@@ -1,0 +1,270 @@
+/*
+ * ostrel_dialogs_test.cpp -- the open, help and properties dialogs in-process on a real
+ * display, driven through the toolbar's buttons: the help pages' texts and icons, Open
+ * untouched reloading the files and a bad choice keeping the model, the properties'
+ * Apply sensitivity, what Apply writes, a new background in the next frame, a failed save
+ * warned of.
+ */
+#include <algorithm>
+#include <cstring>
+
+#include <gtk/gtkgl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "ostrel_dialog_state.h"
+#include "ostrel_help_text.h"
+#include "ostrel_model.h"
+#include "ostrel_ui_dialogs.h"
+#include "ostrel_ui_test_support.h"
+
+namespace {
+
+const std::vector<double> kSquareNodes = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+const std::vector<int> kSquareFaces = {0, 1, 2, 0, 2, 3};
+
+/* Clicks the toolbar's tool button with label. */
+bool click_tool_button(const char *label)
+{
+    GtkWidget *box = gtk_bin_get_child(GTK_BIN(ostrel_main_window()));
+    GList *children = gtk_container_get_children(GTK_CONTAINER(box));
+    GtkWidget *toolbar = gtk_bin_get_child(GTK_BIN(children->data));
+    g_list_free(children);
+    for (int i = 0; i < gtk_toolbar_get_n_items(GTK_TOOLBAR(toolbar)); i++) {
+        GtkToolItem *item = gtk_toolbar_get_nth_item(GTK_TOOLBAR(toolbar), i);
+        if (GTK_IS_TOOL_BUTTON(item) &&
+            std::strcmp(gtk_tool_button_get_label(GTK_TOOL_BUTTON(item)), label) == 0) {
+            gtk_button_clicked(GTK_BUTTON(gtk_bin_get_child(GTK_BIN(item))));
+            pump();
+            return true;
+        }
+    }
+    return false;
+}
+
+/* The dialog's action-area button with the stock label. */
+GtkWidget *dialog_button(GtkWidget *dialog, const char *stock)
+{
+    GList *buttons = gtk_container_get_children(GTK_CONTAINER(GTK_DIALOG(dialog)->action_area));
+    GtkWidget *found = nullptr;
+    for (GList *b = buttons; b != nullptr; b = b->next)
+        if (GTK_IS_BUTTON(b->data) && std::string(gtk_button_get_label(GTK_BUTTON(b->data))) == stock)
+            found = GTK_WIDGET(b->data);
+    g_list_free(buttons);
+    return found;
+}
+
+/* Every widget of type below widget, depth first. */
+void collect(GtkWidget *widget, GType type, std::vector<GtkWidget *> &out)
+{
+    if (G_TYPE_CHECK_INSTANCE_TYPE(widget, type))
+        out.push_back(widget);
+    if (GTK_IS_CONTAINER(widget)) {
+        GList *children = gtk_container_get_children(GTK_CONTAINER(widget));
+        for (GList *c = children; c != nullptr; c = c->next)
+            collect(GTK_WIDGET(c->data), type, out);
+        g_list_free(children);
+    }
+}
+
+/* The centre pixel of a fresh frame of the drawing area (0..255). */
+void frame_corner(int rgb[3])
+{
+    pump();
+    GtkWidget *area = ostrel_gl_area();
+    GdkGLDrawable *drawable = gtk_widget_get_gl_drawable(area);
+    rgb[0] = rgb[1] = rgb[2] = -1;
+    if (!gdk_gl_drawable_gl_begin(drawable, gtk_widget_get_gl_context(area)))
+        return;
+    GdkPixbuf *image = ostrel_capture_gl_area(area->allocation.width, area->allocation.height);
+    gdk_gl_drawable_gl_end(drawable);
+    if (image == nullptr)
+        return;
+    const guchar *p = gdk_pixbuf_get_pixels(image) + (size_t)gdk_pixbuf_get_rowstride(image) * 5 +
+                      (size_t)(gdk_pixbuf_get_width(image) - 5) * 3;
+    for (int c = 0; c < 3; c++)
+        rgb[c] = p[c];
+    g_object_unref(image);
+}
+
+class OstrelDialogs : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = use_temporary_home();
+        ASSERT_TRUE(write_mesh(dir_ + "/square.kmsh", kSquareNodes, kSquareFaces, {{0, 1}}));
+        const std::string kvfm =
+            KvfmWriter().i32(2).i32(0).i32(1).i32(0).f64(0.4).i32(2).i32(0).i32(1).data;
+        ASSERT_TRUE(write_file_bytes(dir_ + "/square.kvfm", kvfm));
+        std::string fault;
+        ASSERT_TRUE(ostrel_load_view_factors(dir_ + "/square.kvfm", fault)) << fault;
+        ASSERT_TRUE(ostrel_load_mesh(dir_ + "/square.kmsh", fault)) << fault;
+        ostrel_properties_set_data_dir(ostrel_properties(), dir_);
+        ASSERT_TRUE(show_main_window());
+    }
+
+    std::string dir_;
+};
+
+} /* namespace */
+
+TEST_F(OstrelDialogs, HelpShowsItsPagesWithTheIcons)
+{
+    ASSERT_TRUE(click_tool_button("Help"));
+    GtkWidget *help = find_window("Ostrel - Help");
+    ASSERT_NE(help, nullptr);
+    std::vector<GtkWidget *> notebooks, views;
+    collect(help, GTK_TYPE_NOTEBOOK, notebooks);
+    ASSERT_EQ(notebooks.size(), 1u);
+    GtkNotebook *notebook = GTK_NOTEBOOK(notebooks[0]);
+    ASSERT_EQ(gtk_notebook_get_n_pages(notebook), 3);
+    const char *labels[3] = {"Icons", "Keys", "Mouse"};
+    const std::string texts[3] = {"", ostrel_help_keys_text(), ostrel_help_mouse_text()};
+    for (int page = 0; page < 3; page++) {
+        SCOPED_TRACE(labels[page]);
+        GtkWidget *child = gtk_notebook_get_nth_page(notebook, page);
+        EXPECT_STREQ(gtk_notebook_get_tab_label_text(notebook, child), labels[page]);
+        views.clear();
+        collect(child, GTK_TYPE_TEXT_VIEW, views);
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(views[0])));
+        GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(views[0]));
+        GtkTextIter start, end;
+        gtk_text_buffer_get_bounds(buffer, &start, &end);
+        gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+        if (page > 0) {
+            EXPECT_EQ(std::string(text), texts[page]);
+        } else {
+            std::string icons;
+            for (const OSTREL_HelpIcon &entry : OSTREL_HELP_ICONS)
+                icons += entry.text;
+            EXPECT_EQ(std::string(text), icons);
+            /* One 16 x 16 picture before each line. */
+            int pictures = 0;
+            for (GtkTextIter at = start; !gtk_text_iter_is_end(&at); gtk_text_iter_forward_char(&at)) {
+                GdkPixbuf *picture = gtk_text_iter_get_pixbuf(&at);
+                if (picture != nullptr) {
+                    pictures++;
+                    EXPECT_EQ(gdk_pixbuf_get_width(picture), 16);
+                }
+            }
+            EXPECT_EQ(pictures, OSTREL_HELP_ICON_COUNT);
+        }
+        g_free(text);
+    }
+    ASSERT_TRUE(click_dialog_button(help, GTK_STOCK_CLOSE));
+    pump();
+    EXPECT_EQ(find_window("Ostrel - Help"), nullptr);
+}
+
+TEST_F(OstrelDialogs, OpenReloadsAndABadChoiceKeepsTheModel)
+{
+    ASSERT_TRUE(write_mesh(dir_ + "/bad.kmsh", kSquareNodes, {0, 1, 9}, {{0}}));
+    ASSERT_TRUE(click_tool_button("Open"));
+    GtkWidget *open = find_window("Ostrel - Open");
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(ostrel_pending_mesh_file(), dir_ + "/square.kmsh");
+    EXPECT_EQ(ostrel_pending_vfm_file(), dir_ + "/square.kvfm");
+    /* One chooser per file kind, each with its filter. */
+    std::vector<GtkWidget *> choosers;
+    collect(open, GTK_TYPE_FILE_CHOOSER_BUTTON, choosers);
+    ASSERT_EQ(choosers.size(), 2u);
+    std::vector<std::string> filters;
+    for (GtkWidget *chooser : choosers) {
+        GSList *list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+        for (GSList *f = list; f != nullptr; f = f->next)
+            filters.push_back(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)));
+        g_slist_free(list);
+    }
+    std::sort(filters.begin(), filters.end());
+    EXPECT_EQ(filters, (std::vector<std::string>{"Mesh files", "View-Factor files"}));
+    ostrel_display_state().rebuild_lists = false;
+    ASSERT_TRUE(click_dialog_button(open, GTK_STOCK_OPEN));
+    pump();
+    EXPECT_EQ(find_window("Ostrel - Open"), nullptr);
+    EXPECT_EQ(ostrel_mesh().file_name, dir_ + "/square.kmsh");
+    EXPECT_EQ(find_window("Ostrel - Error"), nullptr);
+
+    ASSERT_TRUE(click_tool_button("Open"));
+    open = find_window("Ostrel - Open");
+    ASSERT_NE(open, nullptr);
+    ostrel_pending_mesh_file() = dir_ + "/bad.kmsh";
+    ostrel_pending_vfm_file().clear();
+    ASSERT_TRUE(click_dialog_button(open, GTK_STOCK_OPEN));
+    pump();
+    EXPECT_EQ(ostrel_mesh().file_name, dir_ + "/square.kmsh");
+    EXPECT_EQ(ostrel_mesh().faces_all.rows, 2);
+    GtkWidget *error = find_window("Ostrel - Error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(click_dialog_button(error, GTK_STOCK_CLOSE));
+    pump();
+}
+
+TEST_F(OstrelDialogs, PropertiesApplyWritesAndRepaints)
+{
+    /* No per-user directory yet: the first Apply cannot save and warns. */
+    const std::string user_dir = dir_ + "/.orvix";
+    ASSERT_TRUE(click_tool_button("Properties"));
+    GtkWidget *dialog = find_window("Ostrel - Properties");
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget *apply = dialog_button(dialog, GTK_STOCK_APPLY);
+    ASSERT_NE(apply, nullptr);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(apply));
+    std::vector<GtkWidget *> checks, colours;
+    collect(dialog, GTK_TYPE_CHECK_BUTTON, checks);
+    collect(dialog, GTK_TYPE_COLOR_BUTTON, colours);
+    ASSERT_EQ(checks.size(), 4u);
+    ASSERT_EQ(colours.size(), 2u);
+    GtkWidget *light = nullptr, *background = nullptr;
+    for (GtkWidget *check : checks)
+        if (std::string(gtk_button_get_label(GTK_BUTTON(check))) == "Light")
+            light = check;
+    for (GtkWidget *colour : colours) {
+        GdkColor c;
+        gtk_color_button_get_color(GTK_COLOR_BUTTON(colour), &c);
+        if (c.red == 5140 && c.green == 10280 && c.blue == 17990)
+            background = colour;
+    }
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(background, nullptr);
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(light), FALSE);
+    pump();
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(apply));
+    EXPECT_TRUE(ostrel_properties().light) << "only the working copy changed";
+    gtk_button_clicked(GTK_BUTTON(apply));
+    pump();
+    EXPECT_FALSE(ostrel_properties().light);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(apply));
+    GtkWidget *warning = find_window("Ostrel - Warning");
+    ASSERT_NE(warning, nullptr) << "the failed save is warned of";
+    EXPECT_TRUE(click_dialog_button(warning, GTK_STOCK_CLOSE));
+    pump();
+
+    /* A new background: Apply writes it and the next frame shows it. */
+    ASSERT_EQ(mkdir(user_dir.c_str(), 0700), 0);
+    GdkColor red = {0, 65535, 0, 0};
+    gtk_color_button_set_color(GTK_COLOR_BUTTON(background), &red);
+    g_signal_emit_by_name(background, "color_set");
+    EXPECT_TRUE(GTK_WIDGET_SENSITIVE(apply));
+    gtk_button_clicked(GTK_BUTTON(apply));
+    pump();
+    int rgb[3];
+    frame_corner(rgb);
+    EXPECT_EQ(rgb[0], 255);
+    EXPECT_EQ(rgb[1], 0);
+    EXPECT_EQ(rgb[2], 0);
+    const std::string file = read_file_bytes(ostrel_properties().file_path);
+    EXPECT_NE(file.find("LIGHT: 0\n"), std::string::npos) << file;
+    EXPECT_NE(file.find("BGR: 65535\nBGG: 0\nBGB: 0\n"), std::string::npos) << file;
+
+    /* A second dialog shares the working copy: its show reloads it from the set. */
+    ostrel_properties_copy().light = true;
+    ASSERT_TRUE(click_tool_button("Properties"));
+    EXPECT_FALSE(ostrel_properties_copy().light);
+    /* OK writes the current values again and closes. */
+    ASSERT_EQ(unlink(ostrel_properties().file_path.c_str()), 0);
+    ASSERT_TRUE(click_dialog_button(dialog, GTK_STOCK_OK));
+    pump();
+    EXPECT_EQ(read_file_bytes(ostrel_properties().file_path), file);
+    ostrel_properties_set_defaults(ostrel_properties());
+}
