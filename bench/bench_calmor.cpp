@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "calmor_case_builders.h"
+#include "bench_support.h"
 #include "kfl_log.h"
 #include "kfl_results.h"
 #include "kfl_solver.h"
@@ -39,38 +39,11 @@ long long microsecond_clock()
     return (long long)t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-/* Standard output goes to /dev/null while one of these lives. */
-struct QuietOutput {
-    int saved;
-    QuietOutput()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-    }
-    ~QuietOutput()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
-
 void write_case(const std::string &dir, int n, double cval)
 {
-    CaseMesh shape = case_slab(n, n, n, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 0.0);
-    case_set_temperature(p, 'f', 1, 1.0);
+    KFL_Mesh mesh;
+    KFL_Problem p;
+    bench_unit_cube_case(n, mesh, p);
     kfl_problem_set_matrix_solver(p, 1);
     kfl_problem_set_nouter(p, 100000);
     kfl_problem_set_cval(p, cval);
@@ -131,9 +104,8 @@ ChildRun run_program(const std::string &dir)
     wait4(pid, &status, 0, &usage);
     r.wall = seconds_since(start);
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    r.peak_mb = usage.ru_maxrss / 1024.0;
+    r.cpu = usage_cpu_seconds(usage);
+    r.peak_mb = usage_peak_mb(usage);
     const std::string text = case_read_text(out);
     const size_t at = text.rfind("iteration: [");
     if (at != std::string::npos)

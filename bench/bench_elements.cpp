@@ -8,47 +8,19 @@
  */
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <memory>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "calmor_case_builders.h"
+#include "bench_support.h"
 #include "kfl_solver.h"
 
 namespace {
-
-/* Standard output goes to /dev/null while one of these lives. */
-struct QuietOutput {
-    int saved;
-    QuietOutput()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-    }
-    ~QuietOutput()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 /* A solver holding the box of n cells per side, numbered and allocated as the
  * initialisation leaves it, with the exact linear temperature in place. */
 std::unique_ptr<KFL_Solver> box_solver(int n)
 {
     std::unique_ptr<KFL_Solver> solver(new KFL_Solver);
-    const CaseMesh shape = case_slab(n, n, n, 1.0, 1.0, 1.0);
-    solver->mesh = case_build_mesh(shape);
-    solver->problem = case_problem(solver->mesh);
-    case_set_solid(solver->problem, 'b', 0, 1.0);
-    case_set_temperature(solver->problem, 'f', 0, 0.0);
-    case_set_temperature(solver->problem, 'f', 1, 1.0);
+    bench_unit_cube_case(n, solver->mesh, solver->problem);
     kfl_solver_compute_problem_size(*solver);
     kfl_solver_compute_bc_nodes(*solver);
     kfl_solver_compute_matrix_width(*solver);

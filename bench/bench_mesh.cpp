@@ -18,34 +18,13 @@
 #include <utility>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "bench_support.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_mesh_merge.h"
 #include "kfl_mesh_neighbors.h"
 
 namespace {
-
-/* Standard output goes to /dev/null while one of these lives. */
-struct QuietOutput {
-    int saved;
-    QuietOutput()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-    }
-    ~QuietOutput()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 /* The cube surface of side cells per edge, 12 side^2 triangles sharing their nodes;
  * sphere moves every node onto the unit sphere around the cube's center. */

@@ -7,12 +7,9 @@
  */
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "bench_support.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_builders.h"
 #include "kfl_mesh_intersect.h"
@@ -20,25 +17,6 @@
 #include "kfl_mesh_regroup.h"
 
 namespace {
-
-/* Standard output goes to /dev/null while one of these lives. */
-struct QuietOutput {
-    int saved;
-    QuietOutput()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        const int null_fd = open("/dev/null", O_WRONLY);
-        dup2(null_fd, 1);
-        close(null_fd);
-    }
-    ~QuietOutput()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 /* A folded grid of about faces triangles with its neighbours. */
 KFL_Mesh folded_grid(int faces)

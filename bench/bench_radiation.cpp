@@ -23,7 +23,7 @@
 #include <sstream>
 #include <string>
 
-#include "calmor_case_builders.h"
+#include "bench_support.h"
 #include "calmor_radiation.h"
 #include "calmor_radiation_builders.h"
 #include "kfl_solver.h"
@@ -37,11 +37,6 @@ struct Phases {
     long peak_kb = 0;
     bool ok = false;
 };
-
-double seconds_since(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 /* Rows of the radiation table in the run's output. */
 int count_passes(const std::string &out)
@@ -91,8 +86,7 @@ Phases run_phases(const std::string &dir, const std::string &stem)
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     ph.peak_kb = usage.ru_maxrss;
-    ph.cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec * 1e-6 + usage.ru_stime.tv_sec +
-             usage.ru_stime.tv_usec * 1e-6;
+    ph.cpu = usage_cpu_seconds(usage);
     std::ifstream in(out_path);
     std::stringstream text;
     text << in.rdbuf();

@@ -7,11 +7,7 @@
  */
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "bench_support.h"
 #include "kfl_facet_list_conversion.h"
 #include "kfl_facet_patches.h"
 #include "kfl_gts_surface.h"
@@ -22,25 +18,6 @@
 #include "kgl_surface.h"
 
 namespace {
-
-/* Standard output to /dev/null for one scope. */
-struct Quiet {
-    int saved;
-    Quiet()
-    {
-        fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~Quiet()
-    {
-        fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-};
 
 KFL_Mesh patched_box(int n)
 {
@@ -53,7 +30,7 @@ const double kPatchSize = 16.0 / 2.0; /* of cells of side 1/n: times 1/n^2 */
 
 void BM_DivisionOverFacets(benchmark::State &state)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     const int n = (int)state.range(0);
     KFL_Mesh mesh = patched_box(n);
     const KGL_Vector size = same<double>(1, kPatchSize / ((double)n * n));
@@ -68,7 +45,7 @@ void BM_DivisionOverFacets(benchmark::State &state)
 
 void BM_DivisionOverFacetObjects(benchmark::State &state)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     const int n = (int)state.range(0);
     KFL_Mesh mesh = patched_box(n);
     const KGL_Vector size = same<double>(1, kPatchSize / ((double)n * n));
@@ -91,7 +68,7 @@ void BM_DivisionOverFacetObjects(benchmark::State &state)
 
 void BM_FacetListRoundTrip(benchmark::State &state)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     const KFL_Mesh mesh = box_mesh((int)state.range(0));
     for (auto _ : state) {
         KGL_List list;
@@ -105,7 +82,7 @@ void BM_FacetListRoundTrip(benchmark::State &state)
 
 void BM_GtsRoundTrip(benchmark::State &state)
 {
-    Quiet quiet;
+    QuietOutput quiet;
     const KFL_Mesh mesh = box_mesh((int)state.range(0));
     for (auto _ : state) {
         KFL_Mesh copy = mesh;

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench_support.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_builders.h"
 #include "kfl_viewfactor_matrix.h"
@@ -75,8 +76,7 @@ Result run(KFL_Mesh &mesh, bool plates)
     res.write_seconds = std::chrono::duration<double>(written - computed).count();
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
-    res.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
-                      usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+    res.cpu_seconds = usage_cpu_seconds(usage);
     res.eyes = m.eye_count;
     if (plates) {
         /* faces are equal in area: the mean over the first plate's patches of the row
@@ -158,7 +158,7 @@ void in_child(benchmark::State &state, bool is_plates, int size)
     /* every eye visits every emitting face: the per-face work dominates at fine meshes */
     state.counters["ns_per_eye_face"] = 1e9 * res.seconds / res.eyes / state.counters["faces"];
     state.counters["tests_per_eye"] = res.ray_tests / res.eyes;
-    state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
+    state.counters["peak_MB"] = usage_peak_mb(usage);
     if (is_plates) {
         state.counters["factor"] = res.factor;
         state.counters["rel_err_pct"] = 100.0 * (res.factor - 0.199825) / 0.199825;

@@ -1,7 +1,7 @@
 /*
- * ostrel_test_support.h -- helpers shared by the viewer-core tests: a little-endian byte
- * builder for .kvfm contents, a child process of the built viewer with captured output,
- * and mesh files written from short coordinate lists.  Header-only.  Every test process
+ * ostrel_test_support.h -- helpers shared by the viewer-core tests: a child process of
+ * the built viewer with captured output, with the .kvfm byte builder and the mesh file
+ * writer of the shared test builders.  Header-only.  Every test process
  * runs with HOME set to a temporary directory (ostrel_home_test.cpp), so nothing a test
  * does reaches the real home.
  */
@@ -18,27 +18,8 @@
 #include <unistd.h>
 
 #include "capture.h"
-#include "kfl_mesh.h"
-#include "kfl_mesh_kmsh.h"
-
-/* Little-endian byte builder of .kvfm contents. */
-struct KvfmBytes {
-    std::string data;
-    KvfmBytes &i32(int32_t v)
-    {
-        for (int k = 0; k < 4; k++)
-            data += (char)(((uint32_t)v >> (8 * k)) & 0xff);
-        return *this;
-    }
-    KvfmBytes &f64(double v)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; k++)
-            data += (char)((bits >> (8 * k)) & 0xff);
-        return *this;
-    }
-};
+#include "kfl_mesh_builders.h"
+#include "kvfm_bytes.h"
 
 /* What a child process printed and how it ended. */
 struct ChildRun {
@@ -86,36 +67,6 @@ inline ChildRun run_child(const std::string &program, const std::vector<std::str
     run.out = read_file_bytes(out_path);
     run.err = read_file_bytes(err_path);
     return run;
-}
-
-/* A mesh of the nodes x, y, z, ... and the triangles of faces (three node ids each), with
- * one face group per entry of groups (its member faces), written to path.  True when the
- * file was written. */
-inline bool write_mesh_file(const std::string &path, const std::vector<double> &xyz,
-                            const std::vector<int> &faces,
-                            const std::vector<std::vector<int>> &groups = {})
-{
-    KFL_Mesh m;
-    kgl_matrix_resize(m.nodes, (int)xyz.size() / 3, 3);
-    for (size_t k = 0; k < xyz.size(); k++)
-        m.nodes((int)k / 3, (int)k % 3) = xyz[k];
-    kgl_integer_matrix_resize(m.faces_all, (int)faces.size() / 3, 3);
-    for (size_t k = 0; k < faces.size(); k++)
-        m.faces_all((int)k / 3, (int)k % 3) = faces[k];
-    int width = 2;
-    for (const std::vector<int> &g : groups)
-        width = std::max(width, (int)g.size() + 2);
-    kgl_integer_matrix_resize(m.face_groups, (int)groups.size(), width);
-    kgl_stringvector_resize(m.faces_names, (int)groups.size());
-    kgl_vector_resize(m.faces_thickness, (int)groups.size());
-    for (size_t g = 0; g < groups.size(); g++) {
-        m.face_groups((int)g, 0) = (int)g + 1;
-        m.face_groups((int)g, 1) = (int)groups[g].size();
-        for (int c = 2; c < width; c++)
-            m.face_groups((int)g, c) = c - 2 < (int)groups[g].size() ? groups[g][c - 2] : -1;
-        m.faces_names[(int)g] = "group" + std::to_string(g + 1);
-    }
-    return kfl_mesh_write(m, path) == 0;
 }
 
 #endif

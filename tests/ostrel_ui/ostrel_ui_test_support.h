@@ -19,8 +19,8 @@
 #include <sys/stat.h>
 
 #include "capture.h"
-#include "kfl_mesh.h"
-#include "kfl_mesh_kmsh.h"
+#include "kfl_mesh_builders.h"
+#include "kvfm_bytes.h"
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
 
@@ -213,46 +213,10 @@ inline bool click_dialog_button(GtkWidget *dialog, const char *stock)
 inline bool write_mesh(const std::string &path, const std::vector<double> &xyz,
                        const std::vector<int> &faces, const std::vector<std::vector<int>> &groups)
 {
-    KFL_Mesh m;
-    kgl_matrix_resize(m.nodes, (int)xyz.size() / 3, 3);
-    for (size_t k = 0; k < xyz.size(); k++)
-        m.nodes((int)k / 3, (int)k % 3) = xyz[k];
-    kgl_integer_matrix_resize(m.faces_all, (int)faces.size() / 3, 3);
-    for (size_t k = 0; k < faces.size(); k++)
-        m.faces_all((int)k / 3, (int)k % 3) = faces[k];
-    int width = 2;
-    for (const std::vector<int> &g : groups)
-        width = std::max(width, (int)g.size() + 2);
-    kgl_integer_matrix_resize(m.face_groups, (int)groups.size(), width);
-    kgl_stringvector_resize(m.faces_names, (int)groups.size());
-    kgl_vector_resize(m.faces_thickness, (int)groups.size());
-    for (size_t g = 0; g < groups.size(); g++) {
-        m.face_groups((int)g, 0) = (int)g + 1;
-        m.face_groups((int)g, 1) = (int)groups[g].size();
-        for (int c = 2; c < width; c++)
-            m.face_groups((int)g, c) = c - 2 < (int)groups[g].size() ? groups[g][c - 2] : -1;
-        m.faces_names[(int)g] = "group" + std::to_string(g + 1);
-    }
-    return kfl_mesh_write(m, path) == 0;
+    return write_mesh_file(path, xyz, faces, groups);
 }
 
 /* Little-endian .kvfm bytes. */
-struct KvfmWriter {
-    std::string data;
-    KvfmWriter &i32(int32_t v)
-    {
-        for (int k = 0; k < 4; k++)
-            data += (char)(((uint32_t)v >> (8 * k)) & 0xff);
-        return *this;
-    }
-    KvfmWriter &f64(double v)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; k++)
-            data += (char)((bits >> (8 * k)) & 0xff);
-        return *this;
-    }
-};
+using KvfmWriter = KvfmBytes;
 
 #endif

@@ -209,21 +209,7 @@ static KFL_Mesh sphere(int n, double radius)
         }
         return v;
     };
-    for (int axis = 0; axis < 3; axis++)
-        for (int side = 0; side <= n; side += n)
-            for (int u = 0; u < n; u++)
-                for (int v = 0; v < n; v++) {
-                    int p[4];
-                    const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
-                    for (int c = 0; c < 4; c++) {
-                        int ijk[3];
-                        ijk[axis] = side;
-                        ijk[(axis + 1) % 3] = u + du[c];
-                        ijk[(axis + 2) % 3] = v + dv[c];
-                        p[c] = at(ijk[0], ijk[1], ijk[2]);
-                    }
-                    faces.insert(faces.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
-                }
+    append_cube_surface_faces(n, at, faces);
     KFL_Mesh m = mesh_of(xyz, faces);
     find_neighbors_quietly(m);
     return m;

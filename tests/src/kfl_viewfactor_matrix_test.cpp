@@ -16,32 +16,14 @@
 #include "kfl_kvfm.h"
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kvfm_bytes.h"
 
 namespace {
 
-/* Little-endian byte builder of .kvfm contents. */
-struct Bytes {
-    std::string data;
-    Bytes &i32(int32_t v)
-    {
-        for (int k = 0; k < 4; k++)
-            data += (char)(((uint32_t)v >> (8 * k)) & 0xff);
-        return *this;
-    }
-    Bytes &f64(double v)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &v, 8);
-        for (int k = 0; k < 8; k++)
-            data += (char)((bits >> (8 * k)) & 0xff);
-        return *this;
-    }
-};
-
 /* Three patches: row 0 -> (1: 0.25, 2: 0.5), row 1 empty, row 2 -> (0: 0.125); four faces. */
-Bytes three_patch_file()
+KvfmBytes three_patch_file()
 {
-    Bytes b;
+    KvfmBytes b;
     b.i32(3);
     b.i32(2).i32(1).i32(2).f64(0.25).f64(0.5);
     b.i32(0);
@@ -83,13 +65,13 @@ TEST(KflViewFactorMatrix, RoundTripIsByteExact)
 {
     struct Case {
         const char *name;
-        Bytes file;
+        KvfmBytes file;
     };
-    Bytes no_patches;
+    KvfmBytes no_patches;
     no_patches.i32(0).i32(2).i32(5).i32(7); /* faces without rows */
-    Bytes no_eyes;
+    KvfmBytes no_eyes;
     no_eyes.i32(3).i32(0).i32(0).i32(0).i32(3).i32(0).i32(1).i32(2);
-    Bytes empty;
+    KvfmBytes empty;
     empty.i32(0).i32(0);
     const Case cases[] = {
         {"three patches", three_patch_file()},
@@ -119,12 +101,13 @@ TEST(KflViewFactorMatrix, WritesTheLayoutOfHeldRows)
     const std::string path = temp_file("held.kvfm");
     /* rows not computed yet: every row written empty */
     ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
-    EXPECT_EQ(read_file_bytes(path), Bytes().i32(2).i32(0).i32(0).i32(3).i32(1).i32(0).i32(1).data);
+    EXPECT_EQ(read_file_bytes(path),
+              KvfmBytes().i32(2).i32(0).i32(0).i32(3).i32(1).i32(0).i32(1).data);
     kfl_kvfm_rows_new(2, m.row_columns, m.row_values);
     m.row_columns[1] = numbers<int>({0, 1});
     m.row_values[1] = doubles({0.75, 0.0625});
     ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
-    EXPECT_EQ(read_file_bytes(path), Bytes()
+    EXPECT_EQ(read_file_bytes(path), KvfmBytes()
                                          .i32(2)
                                          .i32(0)
                                          .i32(2).i32(0).i32(1).f64(0.75).f64(0.0625)
@@ -140,33 +123,33 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         const char *fault; /* expected text after "<path>: " */
     };
     const std::string good = three_patch_file().data;
-    Bytes huge_rows;
+    KvfmBytes huge_rows;
     huge_rows.i32(2000000000);
-    Bytes negative_patches;
+    KvfmBytes negative_patches;
     negative_patches.i32(-1).i32(0);
-    Bytes huge_entries;
+    KvfmBytes huge_entries;
     huge_entries.i32(1).i32(1000000000).i32(0).f64(0.5).i32(0);
-    Bytes negative_entries;
+    KvfmBytes negative_entries;
     negative_entries.i32(1).i32(-3).i32(0);
-    Bytes column_out;
+    KvfmBytes column_out;
     column_out.i32(2).i32(1).i32(2).f64(0.5).i32(0).i32(0);
-    Bytes column_negative;
+    KvfmBytes column_negative;
     column_negative.i32(2).i32(1).i32(-1).f64(0.5).i32(0).i32(0);
-    Bytes descending;
+    KvfmBytes descending;
     descending.i32(2).i32(2).i32(1).i32(0).f64(0.5).f64(0.5).i32(0).i32(0);
-    Bytes repeated;
+    KvfmBytes repeated;
     repeated.i32(2).i32(2).i32(1).i32(1).f64(0.5).f64(0.5).i32(0).i32(0);
-    Bytes nan_factor;
+    KvfmBytes nan_factor;
     nan_factor.i32(1).i32(1).i32(0).f64(std::nan("")).i32(0);
-    Bytes inf_factor;
+    KvfmBytes inf_factor;
     inf_factor.i32(1).i32(1).i32(0).f64(1.0 / 0.0).i32(0);
-    Bytes negative_faces;
+    KvfmBytes negative_faces;
     negative_faces.i32(1).i32(0).i32(-2);
-    Bytes huge_faces;
+    KvfmBytes huge_faces;
     huge_faces.i32(1).i32(0).i32(100).i32(0);
-    Bytes face_patch_out;
+    KvfmBytes face_patch_out;
     face_patch_out.i32(1).i32(0).i32(2).i32(0).i32(1);
-    Bytes face_patch_negative;
+    KvfmBytes face_patch_negative;
     face_patch_negative.i32(0).i32(1).i32(-1);
     const Case cases[] = {
         {"empty file", "", "file ends before the patch count"},
@@ -195,7 +178,8 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         {"trailing bytes", good + "x", "1 bytes follow the face list"},
     };
     const std::string before = temp_file("before.kvfm");
-    ASSERT_TRUE(write_file_bytes(before, Bytes().i32(1).i32(1).i32(0).f64(0.5).i32(1).i32(0).data));
+    ASSERT_TRUE(
+        write_file_bytes(before, KvfmBytes().i32(1).i32(1).i32(0).f64(0.5).i32(1).i32(0).data));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         KFL_ViewFactorMatrix m;

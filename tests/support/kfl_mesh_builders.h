@@ -1,6 +1,6 @@
 /*
  * kfl_mesh_builders.h -- small builders shared by the mesh tests: a mesh from coordinate
- * and face lists, deterministic pseudo-random numbers for generated meshes, and the
+ * and face lists (also written to a mesh file with face groups), deterministic pseudo-random numbers for generated meshes, and the
  * console text of a shoe-box build without progress lines.  Header-only; every builder
  * returns a value the caller owns.  Only for tests: checks that belong to one module stay
  * in that module's test.
@@ -8,10 +8,12 @@
 #ifndef KLS_TEST_KFL_MESH_BUILDERS_H
 #define KLS_TEST_KFL_MESH_BUILDERS_H
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "kfl_mesh.h"
+#include "kfl_mesh_kmsh.h"
 
 /* Deterministic pseudo-random numbers (a 64-bit linear congruential sequence), the same
  * on every platform. */
@@ -39,6 +41,53 @@ inline KFL_Mesh mesh_of(const std::vector<double> &xyz, const std::vector<int> &
     for (size_t k = 0; k < faces.size(); k++)
         m.faces_all((int)k / 3, (int)k % 3) = faces[k];
     return m;
+}
+
+/* The mesh of mesh_of(xyz, faces) with one face group per entry of groups (its member
+ * faces, named "group1", "group2", ...), written to path.  True when the file was
+ * written. */
+inline bool write_mesh_file(const std::string &path, const std::vector<double> &xyz,
+                            const std::vector<int> &faces,
+                            const std::vector<std::vector<int>> &groups = {})
+{
+    KFL_Mesh m = mesh_of(xyz, faces);
+    int width = 2;
+    for (const std::vector<int> &g : groups)
+        width = std::max(width, (int)g.size() + 2);
+    kgl_integer_matrix_resize(m.face_groups, (int)groups.size(), width);
+    kgl_stringvector_resize(m.faces_names, (int)groups.size());
+    kgl_vector_resize(m.faces_thickness, (int)groups.size());
+    for (size_t g = 0; g < groups.size(); g++) {
+        m.face_groups((int)g, 0) = (int)g + 1;
+        m.face_groups((int)g, 1) = (int)groups[g].size();
+        for (int c = 2; c < width; c++)
+            m.face_groups((int)g, c) = c - 2 < (int)groups[g].size() ? groups[g][c - 2] : -1;
+        m.faces_names[(int)g] = "group" + std::to_string(g + 1);
+    }
+    return kfl_mesh_write(m, path) == 0;
+}
+
+/* Appends to faces the 12 n^2 triangles of the surface of a cube of n x n x n cells, two
+ * per cell square, (p0, p1, p2) and (p0, p2, p3) around it; at(i, j, k) gives the node id
+ * of lattice point (i, j, k), 0 <= i, j, k <= n, and is asked only for surface points. */
+template <class NodeAt>
+void append_cube_surface_faces(int n, NodeAt &&at, std::vector<int> &faces)
+{
+    for (int axis = 0; axis < 3; axis++)
+        for (int side = 0; side <= n; side += n)
+            for (int u = 0; u < n; u++)
+                for (int v = 0; v < n; v++) {
+                    int p[4];
+                    const int du[4] = {0, 1, 1, 0}, dv[4] = {0, 0, 1, 1};
+                    for (int c = 0; c < 4; c++) {
+                        int ijk[3];
+                        ijk[axis] = side;
+                        ijk[(axis + 1) % 3] = u + du[c];
+                        ijk[(axis + 2) % 3] = v + dv[c];
+                        p[c] = at(ijk[0], ijk[1], ijk[2]);
+                    }
+                    faces.insert(faces.end(), {p[0], p[1], p[2], p[0], p[2], p[3]});
+                }
 }
 
 /* An nx x ny grid of unit cells in the plane z = 0, two triangles per cell, (p, q, t) and

@@ -1,0 +1,72 @@
+/*
+ * bench_support.h -- what the benchmarks share: standard output silenced while an
+ * operation runs, wall-clock seconds since a start, processor seconds and peak resident
+ * memory from a resource usage record, and the unit-cube conduction case (T = 0 at
+ * x = 0, T = 1 at x = 1, conductivity 1) several benchmarks time.  Header-only; it uses the case
+ * builders of the tests (tests/support on the include path).
+ */
+#ifndef KLS_BENCH_SUPPORT_H
+#define KLS_BENCH_SUPPORT_H
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "calmor_case_builders.h"
+
+/* Standard output goes to /dev/null while one of these lives. */
+struct QuietOutput {
+    int saved;
+    QuietOutput()
+    {
+        fflush(stdout);
+        saved = dup(1);
+        const int null_fd = open("/dev/null", O_WRONLY);
+        dup2(null_fd, 1);
+        close(null_fd);
+    }
+    ~QuietOutput()
+    {
+        fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+    QuietOutput(const QuietOutput &) = delete;
+    QuietOutput &operator=(const QuietOutput &) = delete;
+};
+
+inline double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+/* User plus system processor seconds of a resource usage record. */
+inline double usage_cpu_seconds(const struct rusage &usage)
+{
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+/* Peak resident memory of a resource usage record in MB (Linux counts it in KB). */
+inline double usage_peak_mb(const struct rusage &usage)
+{
+    return usage.ru_maxrss / 1024.0;
+}
+
+/* The unit cube of n x n x n cells of six tetrahedra, conductivity 1, 0 K on its
+ * x = 0 side and 1 K on its x = 1 side: the exact field is T = x.  The problem is
+ * built for the mesh as it is stored in mesh. */
+inline void bench_unit_cube_case(int n, KFL_Mesh &mesh, KFL_Problem &problem)
+{
+    const CaseMesh shape = case_slab(n, n, n, 1.0, 1.0, 1.0);
+    mesh = case_build_mesh(shape);
+    problem = case_problem(mesh);
+    case_set_solid(problem, 'b', 0, 1.0);
+    case_set_temperature(problem, 'f', 0, 0.0);
+    case_set_temperature(problem, 'f', 1, 1.0);
+}
+
+#endif
