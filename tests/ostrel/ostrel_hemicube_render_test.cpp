@@ -259,8 +259,9 @@ TEST(OstrelHemicubeRender, LargeFacetCloseAboveCoversTheTop)
      * point-in-triangle test of both; every other top cell is taken. */
     for (int i = 0; i < 40; i++)
         for (int j = 0; j < 40; j++)
-            if (i != j)
+            if (i != j) {
                 EXPECT_EQ(g->label[0](i, j), 0) << i << " " << j;
+            }
     KGL_Vector out(1);
     kgl_hemicube_grid_accumulate(*g, out);
     EXPECT_GT(out[0], 0.99);
