@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
-#include <vector>
 
 #include "kfl_error.h"
 #include "kfl_file.h"
@@ -111,29 +110,10 @@ std::string calmor_problem_text_set_visibility(const std::string &text, int valu
     return text + eol + line;
 }
 
-/* The bytes of a file as they stand; false when it cannot be read. */
-static bool read_bytes(const std::string &path, std::string &bytes)
-{
-    if (!kfl_file_is_readable(path))
-        return false;
-    FILE *in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr)
-        return false;
-    std::vector<char> buffer(1 << 16);
-    size_t got;
-    bool ok = true;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-        bytes.append(buffer.data(), got);
-    if (std::ferror(in))
-        ok = false;
-    std::fclose(in);
-    return ok;
-}
-
 int calmor_problem_file_set_visibility(const std::string &path, int value)
 {
     std::string bytes;
-    if (!read_bytes(path, bytes))
+    if (!kfl_file_read_bytes(path, bytes))
         return KFL_ERROR_FILE_READ;
     const std::string edited = calmor_problem_text_set_visibility(bytes, value);
     std::string temp;

@@ -1,7 +1,11 @@
 /*
- * kfl_file.cpp -- readability and writability tests by opening without blocking.
+ * kfl_file.cpp -- readability and writability tests by opening without blocking, and the
+ * whole-file byte read.
  */
 #include "kfl_file.h"
+
+#include <cstdio>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,4 +43,20 @@ bool kfl_file_is_writable(std::string file_name)
         return false;
     close(fd);
     return unlink(file_name.c_str()) == 0;
+}
+
+bool kfl_file_read_bytes(const std::string &file_name, std::string &bytes)
+{
+    if (!kfl_file_is_readable(file_name))
+        return false;
+    FILE *in = std::fopen(file_name.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    std::vector<char> buffer(1 << 16);
+    size_t got;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
+        bytes.append(buffer.data(), got);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    return ok;
 }

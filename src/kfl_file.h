@@ -1,7 +1,8 @@
 /*
  * kfl_file.h -- tests whether a path names a regular file that can be read or written.
  * The tests never block and never print; a directory, a FIFO or a device answers false.
- * Writing a file safely (temporary file, rename on success) is kfl_file_replace.h.
+ * kfl_file_read_bytes reads a whole file as it stands.  Writing a file safely (temporary
+ * file, rename on success) is kfl_file_replace.h.
  */
 #ifndef KFL_FILE_H
 #define KFL_FILE_H
@@ -18,5 +19,10 @@ bool kfl_file_is_readable(std::string file_name);
  * fails after the test leaves nothing where nothing was.  Never blocks (a FIFO answers
  * false). */
 bool kfl_file_is_writable(std::string file_name);
+
+/* Appends the bytes of the readable regular file file_name to bytes, with no line end
+ * changed (so that a position in them is a stream position).  False when the file is not
+ * readable or a read fails; bytes may then hold part of the file. */
+bool kfl_file_read_bytes(const std::string &file_name, std::string &bytes);
 
 #endif

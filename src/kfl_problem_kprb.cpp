@@ -209,23 +209,6 @@ static bool is_white(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-/* The file's bytes as they stand, with no line end changed, so that a position in them
- * is the readers' stream position; 2 when the file cannot be opened for reading. */
-static int read_bytes(const std::string &file, std::string &bytes)
-{
-    if (!kfl_file_is_readable(file))
-        return KFL_ERROR_FILE_READ;
-    FILE *in = std::fopen(file.c_str(), "rb");
-    if (in == nullptr)
-        return KFL_ERROR_FILE_READ;
-    std::vector<char> buffer(1 << 16);
-    size_t got;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)
-        bytes.append(buffer.data(), got);
-    std::fclose(in);
-    return KFL_ERROR_NONE;
-}
-
 /* Fills the index of its keywords from one pass over the file's bytes.  A keyword's
  * offset is -1 when no word of the file equals it; otherwise it is where the offset
  * readers start to reach its first occurrence, as the readers that search from the
@@ -433,7 +416,7 @@ int kfl_problem_read(KFL_Problem &problem)
 {
     const std::string file = problem.file_name;
     std::string bytes;
-    if (read_bytes(file, bytes) != KFL_ERROR_NONE)
+    if (!kfl_file_read_bytes(file, bytes))
         return KFL_ERROR_FILE_READ;
     KeywordIndex settings;
     settings.file = file;
