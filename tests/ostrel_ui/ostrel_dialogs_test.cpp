@@ -20,9 +20,6 @@
 
 namespace {
 
-const std::vector<double> kSquareNodes = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-const std::vector<int> kSquareFaces = {0, 1, 2, 0, 2, 3};
-
 /* Clicks the toolbar's tool button with label. */
 bool click_tool_button(const char *label)
 {
@@ -92,13 +89,7 @@ protected:
     void SetUp() override
     {
         dir_ = use_temporary_home();
-        ASSERT_TRUE(write_mesh(dir_ + "/square.kmsh", kSquareNodes, kSquareFaces, {{0, 1}}));
-        const std::string kvfm =
-            KvfmWriter().i32(2).i32(0).i32(1).i32(0).f64(0.4).i32(2).i32(0).i32(1).data;
-        ASSERT_TRUE(write_file_bytes(dir_ + "/square.kvfm", kvfm));
-        std::string fault;
-        ASSERT_TRUE(ostrel_load_view_factors(dir_ + "/square.kvfm", fault)) << fault;
-        ASSERT_TRUE(ostrel_load_mesh(dir_ + "/square.kmsh", fault)) << fault;
+        ASSERT_NO_FATAL_FAILURE(load_square_model(dir_));
         ostrel_properties_set_data_dir(ostrel_properties(), dir_);
         ASSERT_TRUE(show_main_window());
     }

@@ -13,9 +13,6 @@
 namespace {
 
 /* A unit square in z = 0 of two faces: face 0 below the diagonal, face 1 above. */
-const std::vector<double> kSquareNodes = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
-const std::vector<int> kSquareFaces = {0, 1, 2, 0, 2, 3};
-
 /* Pixel of model point (x, y) in the z preset for the unit square in an area w x h: the
  * square's centre sits at the view centre and one model unit is one view unit. */
 void square_pixel(double x, double y, int w, int h, int out[2])
@@ -29,14 +26,7 @@ protected:
     void SetUp() override
     {
         dir_ = use_temporary_home();
-        ASSERT_TRUE(write_mesh(dir_ + "/square.kmsh", kSquareNodes, kSquareFaces, {{0, 1}}));
-        /* Patch 0 sees nothing; patch 1 sees patch 0 with 0.4. */
-        const std::string kvfm =
-            KvfmWriter().i32(2).i32(0).i32(1).i32(0).f64(0.4).i32(2).i32(0).i32(1).data;
-        ASSERT_TRUE(write_file_bytes(dir_ + "/square.kvfm", kvfm));
-        std::string fault;
-        ASSERT_TRUE(ostrel_load_view_factors(dir_ + "/square.kvfm", fault)) << fault;
-        ASSERT_TRUE(ostrel_load_mesh(dir_ + "/square.kmsh", fault)) << fault;
+        ASSERT_NO_FATAL_FAILURE(load_square_model(dir_));
         ASSERT_TRUE(show_main_window());
         GtkWidget *area = ostrel_gl_area();
         w_ = area->allocation.width;

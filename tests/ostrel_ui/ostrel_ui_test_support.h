@@ -21,6 +21,7 @@
 #include "capture.h"
 #include "kfl_mesh_builders.h"
 #include "kvfm_bytes.h"
+#include "ostrel_model.h"
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
 
@@ -218,5 +219,23 @@ inline bool write_mesh(const std::string &path, const std::vector<double> &xyz,
 
 /* Little-endian .kvfm bytes. */
 using KvfmWriter = KvfmBytes;
+
+/* The unit square of two triangles in the z = 0 plane. */
+inline const std::vector<double> kSquareNodes = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+inline const std::vector<int> kSquareFaces = {0, 1, 2, 0, 2, 3};
+
+/* Writes the unit square (one face group) as dir/square.kmsh with a view-factor file
+ * dir/square.kvfm of two patches, one per face (patch 0 sees nothing; patch 1 sees patch
+ * 0 with 0.4), and loads both into the viewer. */
+inline void load_square_model(const std::string &dir)
+{
+    ASSERT_TRUE(write_mesh(dir + "/square.kmsh", kSquareNodes, kSquareFaces, {{0, 1}}));
+    const std::string kvfm =
+        KvfmWriter().i32(2).i32(0).i32(1).i32(0).f64(0.4).i32(2).i32(0).i32(1).data;
+    ASSERT_TRUE(write_file_bytes(dir + "/square.kvfm", kvfm));
+    std::string fault;
+    ASSERT_TRUE(ostrel_load_view_factors(dir + "/square.kvfm", fault)) << fault;
+    ASSERT_TRUE(ostrel_load_mesh(dir + "/square.kmsh", fault)) << fault;
+}
 
 #endif
