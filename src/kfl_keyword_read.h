@@ -1,7 +1,8 @@
 /*
  * kfl_keyword_read.h -- readers of the keyword text format of kfl_keyword_write.h, the
- * keyword positions finder, the keyword count and presence test, the whole-file read
- * and the strict integer parse of a word.
+ * place where the int reader finds its value (for edits that must change exactly that
+ * value), the keyword positions finder, the keyword count and presence test, the
+ * whole-file read and the strict integer parse of a word.
  * A word is a run of characters without white space; a keyword matches a word only when
  * both are equal byte for byte (a word inside a comment line counts too).  Numbers are
  * read in the classic locale whatever the process locale is; "\r\n" is one line end.
