@@ -17,6 +17,7 @@
 
 #include "calmor_entry.h"
 #include "calmor_radiation_setup.h"
+#include "calmor_run_files.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_problem.h"
@@ -68,10 +69,7 @@ void set_up_log(const KFL_Solver &solver)
 {
     KFL_Log &log = kfl_log_global();
     if (kfl_problem_get_log_write(solver.problem)) {
-        const std::string directory = kfl_path_directory(solver.results_file);
-        std::string name = directory.empty() ? "" : directory + "/";
-        name += kfl_path_stem(solver.results_file) + ".klog";
-        kfl_log_set_file_name(log, name);
+        kfl_log_set_file_name(log, calmor_log_file_name(solver.results_file));
         kfl_log_set_output(log, KFL_OUTPUT_BOTH);
         kfl_log_set_mode(log, KFL_OVERWRITE);
     } else {
@@ -500,6 +498,12 @@ bool kfl_solver_initialize(KFL_Solver &solver)
 {
     if (!read_problem(solver))
         return false;
+    /* Before anything is written, the log included. */
+    const std::string clash = calmor_run_files_clash(solver);
+    if (!clash.empty()) {
+        error("%s", clash.c_str());
+        return false;
+    }
     set_up_log(solver);
     kgl_timer_start(solver.timer);
     progress("Initializing ...\n");

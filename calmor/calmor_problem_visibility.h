@@ -4,7 +4,7 @@
  * view-factor file.  The edit keeps the user's file as written: only the value that the
  * problem reader takes for VISIBILITY changes (a line is added when the keyword is
  * absent); comments, names, paths and the digits of every other value stay.  The file
- * is replaced atomically (temporary file beside it, then a rename).
+ * is replaced through kfl_file_write_safely, and only when it reads back alike.
  * The problem record and its own writer live in src/kfl_problem*.h.
  */
 #ifndef CALMOR_PROBLEM_VISIBILITY_H
@@ -14,20 +14,27 @@
 
 struct KFL_Problem;
 
-/* The problem-file text with the VISIBILITY value that the problem reader would read
- * replaced by value: the reader takes the first word "VISIBILITY:" of the file (comment
- * lines included), steps over blank and comment lines and reads an integer from the
- * next word; that integer (or the whole word when it holds none) is replaced.  A
- * keyword without any word behind it gets " value" right behind it; a file without the
- * keyword gets the line "VISIBILITY: value" behind the line of its first "RADIATION:"
- * word, or at its end, with the file's own line end ("\r\n" when its first line end is
- * one). */
+/* The problem-file text with the VISIBILITY value that the problem reader reads
+ * (kfl_problem_locate_int_setting: the first word "VISIBILITY:", comment lines
+ * included, then the integer it reads behind it) replaced by value.  When the keyword is
+ * there but no integer reads behind it, " value" goes right behind the keyword on its
+ * own line; a file without the keyword gets the line "VISIBILITY: value" at its end,
+ * with the file's own line end ("\r\n" when its first line end is one). */
 std::string calmor_problem_text_set_visibility(const std::string &text, int value);
 
-/* Rewrites the problem file at path with calmor_problem_text_set_visibility, through a
- * temporary file beside it that is renamed over it.  Returns 0; 2 when the file cannot
- * be read; 3 when the new file cannot be written (the file is then as it was). */
-int calmor_problem_file_set_visibility(const std::string &path, int value);
+/* Rewrites the problem file at path with calmor_problem_text_set_visibility through
+ * kfl_file_write_safely (a file reached through symbolic links is replaced and the links
+ * stay).  Before the new file replaces the old one it is read back with the problem
+ * reader: when it does not read as the old file with VISIBILITY value, the old file
+ * stays and fault says what would differ.  Returns 0; 2 when the file cannot be read; 3
+ * when the new file cannot be written; 6 when it would read differently.  On every
+ * failure the file is as it was and no temporary file is left. */
+int calmor_problem_file_set_visibility(const std::string &path, int value, std::string &fault);
+
+/* The first setting in which the two problem records differ, named by its keyword
+ * without the colon ("HC_RESOLUTION"), or a group block ("FACE_0: material"); empty when
+ * they read alike.  The file names are not compared. */
+std::string calmor_problem_difference(const KFL_Problem &a, const KFL_Problem &b);
 
 /* The path of the problem's view-factor file: VF_FILE resolved by
  * kfl_problem_vf_file_path with the problem file's directory as default directory, and

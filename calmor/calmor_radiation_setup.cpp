@@ -162,11 +162,13 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
                     kfl_error_message(code) + "); the next run computes them again\n");
     } else {
         kfl_problem_set_visibility(p, false);
-        const int rewrite = calmor_problem_file_set_visibility(p.file_name, 0);
+        std::string fault;
+        const int rewrite = calmor_problem_file_set_visibility(p.file_name, 0, fault);
         if (rewrite != KFL_ERROR_NONE)
             log_warning("problem file " + quoted(p.file_name) +
                         " could not be rewritten with VISIBILITY 0 (" +
-                        kfl_error_message(rewrite) + ")\n");
+                        (fault.empty() ? kfl_error_message(rewrite) : fault) +
+                        "); it is left as it was\n");
     }
     log_line(3, " ----------------------------------------------------------------------------\n");
     return true;

@@ -6,18 +6,86 @@
 #include "kfl_error.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+/* ---- names of temporary files ------------------------------------------------------- */
+
+/* This machine's name as it goes into a file name: no "/" in it, never empty. */
+static std::string host_name()
+{
+    char name[256] = {0};
+    if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0')
+        return "unknown-host";
+    std::string host(name);
+    for (char &c : host)
+        if (c == '/')
+            c = '_';
+    return host;
+}
+
+static void split_path(const std::string &target, std::string &directory, std::string &name)
+{
+    const size_t slash = target.rfind('/');
+    directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    name = slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+/* The pid of a temporary-file name of target's name written on host, or -1 when the
+ * name is no such temporary. */
+static long writer_pid(const std::string &entry, const std::string &name, const std::string &host)
+{
+    const std::string prefix = "." + name + "." + host + ".";
+    const std::string suffix = ".tmp";
+    if (entry.size() <= prefix.size() + suffix.size() || entry.compare(0, prefix.size(), prefix) != 0 ||
+        entry.compare(entry.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return -1;
+    const std::string digits =
+        entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::atol(digits.c_str());
+}
+
+/* Removes the temporary files of target left by writers on this host that no longer
+ * run.  A writer on another host may share the directory and is never judged; a pid
+ * that answers anything but "no such process" (EPERM too) may be a live writer. */
+static void remove_dead_writers_files(const std::string &directory, const std::string &name,
+                                      const std::string &host)
+{
+    DIR *dir = opendir(directory.empty() ? "." : directory.c_str());
+    if (dir == nullptr)
+        return;
+    std::vector<std::string> dead;
+    while (const struct dirent *entry = readdir(dir)) {
+        const long pid = writer_pid(entry->d_name, name, host);
+        if (pid > 0 && pid != (long)getpid() && kill((pid_t)pid, 0) != 0 && errno == ESRCH)
+            dead.push_back(entry->d_name);
+    }
+    closedir(dir);
+    for (const std::string &entry : dead)
+        (void)unlink((directory + entry).c_str());
+}
+
 bool kfl_file_create_temp_beside(const std::string &target, std::string &temp)
 {
-    for (int attempt = 0; attempt < 100; attempt++) {
-        temp = target + ".tmp" + std::to_string((long)getpid()) + "_" + std::to_string(attempt);
-        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    std::string directory, name;
+    split_path(target, directory, name);
+    const std::string host = host_name();
+    remove_dead_writers_files(directory, name, host);
+    temp = directory + "." + name + "." + host + "." + std::to_string((long)getpid()) + ".tmp";
+    for (int attempt = 0; attempt < 2; attempt++) {
+        const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             struct stat st;
             if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
@@ -25,7 +93,9 @@ bool kfl_file_create_temp_beside(const std::string &target, std::string &temp)
             close(fd);
             return true;
         }
-        if (errno != EEXIST)
+        /* The name carries this process's pid: what is there was left by an earlier
+         * process that had the same pid, since no write of this one is still open. */
+        if (errno != EEXIST || unlink(temp.c_str()) != 0)
             return false;
     }
     return false;
@@ -77,6 +147,56 @@ static bool may_replace(const std::string &path)
     return S_ISREG(st.st_mode) && access(path.c_str(), W_OK) == 0;
 }
 
+/* ---- signals during a write ---------------------------------------------------------- */
+
+/* The temporary file being written, for the signal handler (which may only call
+ * async-signal-safe functions, so the path sits in a fixed buffer). */
+static char g_temp_path[PATH_MAX + 1];
+static volatile sig_atomic_t g_temp_active = 0;
+static bool g_guarded = false; /* a write inside a write keeps the outer guard */
+static struct sigaction g_previous_int, g_previous_term, g_previous_xfsz;
+
+/* Removes the temporary file, then lets the signal do what it did before the write. */
+static void remove_temp_on_signal(int sig)
+{
+    if (g_temp_active)
+        (void)unlink(g_temp_path);
+    g_temp_active = 0;
+    (void)sigaction(sig, sig == SIGINT ? &g_previous_int : &g_previous_term, nullptr);
+    (void)raise(sig);
+}
+
+/* While a write runs: SIGINT and SIGTERM remove its temporary file, and a file-size
+ * limit fails the write (SIGXFSZ ignored) instead of killing the process, so the normal
+ * failure path removes the temporary.  False (nothing changed) when temp does not fit
+ * the buffer; the write then goes on unguarded. */
+static bool guard_write(const std::string &temp)
+{
+    if (g_guarded || temp.size() > PATH_MAX)
+        return false;
+    g_guarded = true;
+    std::memcpy(g_temp_path, temp.c_str(), temp.size() + 1);
+    struct sigaction action;
+    std::memset(&action, 0, sizeof action);
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = remove_temp_on_signal;
+    (void)sigaction(SIGINT, &action, &g_previous_int);
+    (void)sigaction(SIGTERM, &action, &g_previous_term);
+    action.sa_handler = SIG_IGN;
+    (void)sigaction(SIGXFSZ, &action, &g_previous_xfsz);
+    g_temp_active = 1;
+    return true;
+}
+
+static void unguard_write()
+{
+    g_temp_active = 0;
+    g_guarded = false;
+    (void)sigaction(SIGINT, &g_previous_int, nullptr);
+    (void)sigaction(SIGTERM, &g_previous_term, nullptr);
+    (void)sigaction(SIGXFSZ, &g_previous_xfsz, nullptr);
+}
+
 int kfl_file_write_safely(const std::string &target,
                           const std::function<int(const std::string &file)> &write)
 {
@@ -85,5 +205,9 @@ int kfl_file_write_safely(const std::string &target,
         return KFL_ERROR_FILE_WRITE;
     if (!kfl_file_create_temp_beside(file, temp))
         return KFL_ERROR_FILE_WRITE;
-    return kfl_file_replace_with_temp(temp, file, write(temp));
+    const bool guarded = guard_write(temp);
+    const int code = kfl_file_replace_with_temp(temp, file, write(temp));
+    if (guarded)
+        unguard_write();
+    return code;
 }

@@ -5,6 +5,11 @@
  * nothing is ever written in place.  A target reached through symbolic links is the file
  * at the end of the links: that file is replaced and the links stay.  Every data-file
  * writer goes through kfl_file_write_safely.
+ * The temporary file is ".<name>.<host>.<pid>.tmp" beside the file <name>.  A writer
+ * killed outright leaves it behind; the next write of the same file removes it when it
+ * was written on this host by a process that no longer runs.  While a write runs, SIGINT
+ * and SIGTERM remove its temporary file before they take their usual effect, and a
+ * file-size limit fails the write instead of ending the process.
  */
 #ifndef KFL_FILE_REPLACE_H
 #define KFL_FILE_REPLACE_H
@@ -12,9 +17,10 @@
 #include <functional>
 #include <string>
 
-/* Starts a safe overwrite of target: creates a new, empty file beside it (same directory,
- * a name nobody uses, the permissions of an existing target) and returns its path in
- * temp.  False when no such file can be created; temp is then meaningless. */
+/* Starts a safe overwrite of target: removes the temporary files of target that dead
+ * writers of this host left, creates a new, empty file beside it (same directory, the
+ * name ".<name>.<host>.<pid>.tmp", the permissions of an existing target) and returns
+ * its path in temp.  False when no such file can be created; temp is then meaningless. */
 bool kfl_file_create_temp_beside(const std::string &target, std::string &temp);
 
 /* Ends a safe overwrite: when code is 0 (KFL_ERROR_NONE) temp is renamed over target,

@@ -206,6 +206,19 @@ int kfl_file_read_all(const std::string &file_name, std::string &text)
 
 /* ---- readers ------------------------------------------------------------------------- */
 
+/* Sets the read position to the offset and reads words up to the first one equal to the
+ * keyword; true when the stream stands just behind it. */
+static bool search_keyword(std::istream &in, int offset, const std::string &keyword)
+{
+    if (offset != 0)
+        in.seekg(offset);
+    std::string word;
+    while (in >> word)
+        if (word == keyword)
+            return true;
+    return false;
+}
+
 /* Opens the file, sets the read position to the offset and searches the keyword.  0 with
  * found telling whether the stream stands just behind it; 2 or 4 as the readers return
  * them.  At offset 0 this one scan is also the presence test: a keyword that the search
@@ -220,15 +233,7 @@ static int open_at_keyword(int offset, const std::string &file_name, const std::
     in.open(file_name, std::ios_base::in);
     if (!in.is_open())
         return KFL_ERROR_FILE_READ;
-    if (offset != 0)
-        in.seekg(offset);
-    std::string word;
-    while (in >> word) {
-        if (word == keyword) {
-            found = true;
-            break;
-        }
-    }
+    found = search_keyword(in, offset, keyword);
     if (!found && offset == 0)
         return KFL_ERROR_FLAG_NOT_FOUND;
     return KFL_ERROR_NONE;
@@ -261,6 +266,37 @@ static int read_scalar(int offset, const std::string &file_name, const std::stri
     if (in >> read_value)
         value = read_value;
     return KFL_ERROR_NONE;
+}
+
+/* The stream position of in, or the stream's size when in stands at its end. */
+static long long position_of(std::istream &in)
+{
+    if (in.eof()) {
+        in.clear();
+        in.seekg(0, std::ios_base::end);
+    }
+    return (long long)in.tellg();
+}
+
+bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keyword,
+                          KFL_KwValuePlace &place)
+{
+    place = KFL_KwValuePlace();
+    in.imbue(std::locale::classic());
+    if (!search_keyword(in, offset, keyword))
+        return false;
+    place.keyword_end = position_of(in);
+    skip_empty_lines(in);
+    in >> std::ws;
+    if (!in)
+        return true;
+    const long long begin = position_of(in);
+    int value = 0;
+    if (in >> value) {
+        place.value_begin = begin;
+        place.value_end = position_of(in);
+    }
+    return true;
 }
 
 template <typename T>

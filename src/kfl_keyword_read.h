@@ -1,7 +1,8 @@
 /*
  * kfl_keyword_read.h -- readers of the keyword text format of kfl_keyword_write.h, the
- * keyword positions finder, the keyword count and presence test, the whole-file read
- * and the strict integer parse of a word.
+ * place where the int reader finds its value (for edits that must change exactly that
+ * value), the keyword positions finder, the keyword count and presence test, the
+ * whole-file read and the strict integer parse of a word.
  * A word is a run of characters without white space; a keyword matches a word only when
  * both are equal byte for byte (a word inside a comment line counts too).  Numbers are
  * read in the classic locale whatever the process locale is; "\r\n" is one line end.
@@ -11,6 +12,7 @@
 #ifndef KFL_KEYWORD_READ_H
 #define KFL_KEYWORD_READ_H
 
+#include <iosfwd>
 #include <string>
 
 #include "kgl_integer_matrix.h"
@@ -54,6 +56,21 @@ int kfl_kw_read_double(const std::string &file_name, const std::string &keyword,
 int kfl_kw_read_int_at(int offset, const std::string &file_name, const std::string &keyword,
                        int &value);
 int kfl_kw_read_int(const std::string &file_name, const std::string &keyword, int &value);
+
+/* Where the scalar int reader finds its value: the stream positions just behind the
+ * keyword and of the characters it takes for the value, [value_begin, value_end).  -1
+ * for what it does not find. */
+struct KFL_KwValuePlace {
+    long long keyword_end = -1;
+    long long value_begin = -1; /* -1: no int reads there */
+    long long value_end = -1;
+};
+
+/* Reads in (a stream over a file's bytes, from its start) as kfl_kw_read_int_at reads the
+ * file, and tells where instead of what: false when the keyword is not met at or after
+ * offset (place all -1), true otherwise with place filled.  in is left anywhere. */
+bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keyword,
+                          KFL_KwValuePlace &place);
 
 /* Matrix of rows x columns integers, dropping skip words in front of every row.  Values
  * are stored through the element reference, so a banded or sparse target keeps its

@@ -12,6 +12,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <sstream>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -448,6 +449,24 @@ int kfl_problem_read(KFL_Problem &problem)
     blocks.file = file;
     index_blocks(problem, bytes, blocks);
     return read_blocks(problem, blocks);
+}
+
+bool kfl_problem_locate_int_setting(const std::string &bytes, const std::string &keyword,
+                                    KFL_KwValuePlace &place)
+{
+    place = KFL_KwValuePlace();
+    KeywordIndex settings;
+    settings.keywords.assign(kSettingKeywords, kSettingKeywords + K_SETTINGS);
+    int k = 0;
+    while (k < K_SETTINGS && keyword != kSettingKeywords[k])
+        k++;
+    if (k == K_SETTINGS)
+        return false;
+    index_keywords(bytes, settings);
+    if (settings.offsets[k] < 0)
+        return false;
+    std::istringstream in(bytes);
+    return kfl_kw_locate_int_at(settings.offsets[k], in, keyword, place);
 }
 
 /* ---- view-factor path -------------------------------------------------------------- */

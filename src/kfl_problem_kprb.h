@@ -13,6 +13,7 @@
 #include <string>
 
 struct KFL_Problem;
+struct KFL_KwValuePlace;
 
 /* Writes the problem to its file name: "!VERSION:" "1.0.0", the banner comment, the
  * PROBLEM DESCRIPTION, TIME SET-UP, SOLVER SET-UP, MESH DESCRIPTION and RADIATION SET-UP
@@ -38,6 +39,15 @@ int kfl_problem_write(const KFL_Problem &problem);
  * is unchanged), or when a group's material block holds a bad property count (that
  * material is unchanged, everything else is read). */
 int kfl_problem_read(KFL_Problem &problem);
+
+/* Where kfl_problem_read finds the value of the integer setting keyword (one of its
+ * setting keywords, such as "VISIBILITY:") in a problem file whose bytes are given:
+ * false when it does not read the keyword (no word of the file equals it, or it is no
+ * setting keyword), true with place telling where the keyword ends and which characters
+ * the reader takes as the value (value_begin -1 when no int reads there; the setting then
+ * stays as it was).  Offsets count bytes from the start of bytes. */
+bool kfl_problem_locate_int_setting(const std::string &bytes, const std::string &keyword,
+                                    KFL_KwValuePlace &place);
 
 /* Replaces the problem's VF_FILE by the path of its view-factor file.  A VF_FILE whose
  * stem is "VIEW_FACTORS_DEFAULT_FILE" or "vf_default" gives directory/stem.kvfm with the

@@ -180,8 +180,8 @@ TEST(CalmorInitialize, FailuresEndTheRunWithTheirMessage)
              kfl_problem_set_vf_file(s.problem, "c.kmsh");
          },
          nullptr, "c",
-         "Calmor: the view-factor file \"@/c.kmsh\" is the run's mesh file; set VF_FILE in "
-         "\"@/c.kprb\" to another name\n"},
+         "Calmor: the view-factor file \"@/c.kmsh\" is the run's mesh file \"@/c.kmsh\"; give "
+         "each its own file\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,11 +4,16 @@
  * and the same-file test.
  */
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "calmor_problem_visibility.h"
 #include "capture.h"
+#include "kfl_boundary_condition.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_test_files.h"
@@ -27,15 +32,18 @@ static const VisibilityCase kVisibilityCases[] = {
      "# set up\nVISIBILITY:   # recompute?\n\n   0   # yes\nCVAL: 1.00000000001e-7\n"},
     {"signed value with trailing letters keeps the letters", "VISIBILITY: +1xyz\n",
      "VISIBILITY: 0xyz\n"},
-    {"word that is no number is replaced whole", "VISIBILITY: yes please\n",
-     "VISIBILITY: 0 please\n"},
+    {"word that is no number keeps its place behind the new value", "VISIBILITY: yes please\n",
+     "VISIBILITY: 0 yes please\n"},
     {"keyword at the end of the file", "RADIATION: 1\nVISIBILITY:", "RADIATION: 1\nVISIBILITY: 0"},
-    {"absent keyword goes behind the RADIATION line", "A: 1\nRADIATION: 1 # on\nB: 2\n",
-     "A: 1\nRADIATION: 1 # on\nVISIBILITY: 0\nB: 2\n"},
+    {"empty keyword line does not take the next keyword",
+     "VISIBILITY:\nHC_RESOLUTION: 16\n", "VISIBILITY: 0\nHC_RESOLUTION: 16\n"},
+    {"value out of the int range reads as none", "VISIBILITY: 99999999999\n",
+     "VISIBILITY: 0 99999999999\n"},
+    {"absent keyword goes to the end, not between RADIATION and its value",
+     "A: 1\nRADIATION:\n1\nB: 2\n", "A: 1\nRADIATION:\n1\nB: 2\nVISIBILITY: 0\n"},
     {"absent keyword, \\r\\n line ends", "RADIATION: 1\r\nB: 2\r\n",
-     "RADIATION: 1\r\nVISIBILITY: 0\r\nB: 2\r\n"},
-    {"absent keyword and no RADIATION line, no final line end", "B: 2",
-     "B: 2\nVISIBILITY: 0\n"},
+     "RADIATION: 1\r\nB: 2\r\nVISIBILITY: 0\r\n"},
+    {"absent keyword, no final line end", "B: 2", "B: 2\nVISIBILITY: 0\n"},
     {"only the first keyword changes", "VISIBILITY: 1\nVISIBILITY: 1\n",
      "VISIBILITY: 0\nVISIBILITY: 1\n"},
     {"a longer keyword is another word", "XVISIBILITY: 1\nVISIBILITY: 10\n",
@@ -68,7 +76,9 @@ TEST(CalmorProblemVisibility, FileEditReadsBackWithEverySettingKept)
         "# user's note\nCVAL: 1.23456789012e-7\n" + read_file_bytes(path);
     ASSERT_TRUE(write_file_bytes(path, before));
 
-    ASSERT_EQ(0, calmor_problem_file_set_visibility(path, 0));
+    std::string fault;
+    ASSERT_EQ(0, calmor_problem_file_set_visibility(path, 0, fault));
+    EXPECT_EQ("", fault);
     const std::string after = read_file_bytes(path);
     EXPECT_EQ(calmor_problem_text_set_visibility(before, 0), after);
     EXPECT_EQ(before.size(), after.size());
@@ -82,8 +92,78 @@ TEST(CalmorProblemVisibility, FileEditReadsBackWithEverySettingKept)
     EXPECT_EQ(1.23456789012e-7, kfl_problem_get_cval(back));
     EXPECT_EQ("sub/vf.kvfm", kfl_problem_get_vf_file(back));
 
-    EXPECT_EQ(2, calmor_problem_file_set_visibility(dir + "/missing.kprb", 0));
+    EXPECT_EQ(2, calmor_problem_file_set_visibility(dir + "/missing.kprb", 0, fault));
     EXPECT_EQ(1, entries_in(dir));
+}
+
+/* A file whose VISIBILITY value is also a value of another setting: the rewrite would
+ * change gravity too, so the file stays as it was and the fault names the setting. */
+TEST(CalmorProblemVisibility, RewriteThatWouldChangeAnotherSettingIsRefused)
+{
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/case.kprb";
+    const std::string text = "gravity: 0 VISIBILITY:\n1\n-9.81\nRADIATION: 1\n";
+    ASSERT_TRUE(write_file_bytes(path, text));
+    std::string fault;
+    EXPECT_EQ(6, calmor_problem_file_set_visibility(path, 0, fault));
+    EXPECT_EQ("the rewritten file would read gravity differently", fault);
+    EXPECT_EQ(text, read_file_bytes(path));
+    EXPECT_EQ(std::vector<std::string>{"case.kprb"}, sorted_entries(dir));
+}
+
+/* A problem file reached through a symbolic link: the file at its end takes the new
+ * value and the link stays a link. */
+TEST(CalmorProblemVisibility, LinkedProblemFileKeepsItsLink)
+{
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(0, mkdir((dir + "/shared").c_str(), 0755));
+    ASSERT_TRUE(write_file_bytes(dir + "/shared/p.kprb", "RADIATION: 1\nVISIBILITY: 1\n"));
+    ASSERT_EQ(0, symlink("shared/p.kprb", (dir + "/case.kprb").c_str()));
+    std::string fault;
+    ASSERT_EQ(0, calmor_problem_file_set_visibility(dir + "/case.kprb", 0, fault)) << fault;
+    struct stat st;
+    ASSERT_EQ(0, lstat((dir + "/case.kprb").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ("RADIATION: 1\nVISIBILITY: 0\n", read_file_bytes(dir + "/shared/p.kprb"));
+    EXPECT_EQ(std::vector<std::string>{"p.kprb"}, sorted_entries(dir + "/shared"));
+}
+
+/* Each setting that differs is named; equal records and different file names give "". */
+TEST(CalmorProblemVisibility, DifferenceNamesTheSetting)
+{
+    struct Case {
+        const char *name;
+        void (*edit)(KFL_Problem &p);
+        const char *expect;
+    };
+    static const Case cases[] = {
+        {"file name only", [](KFL_Problem &p) { kfl_problem_set_file_name(p, "other"); }, ""},
+        {"resolution", [](KFL_Problem &p) { kfl_problem_set_hc_resolution(p, 16); },
+         "HC_RESOLUTION"},
+        {"radiation", [](KFL_Problem &p) { kfl_problem_set_radiation(p, false); }, "RADIATION"},
+        {"visibility", [](KFL_Problem &p) { kfl_problem_set_visibility(p, false); }, "VISIBILITY"},
+        {"view-factor file", [](KFL_Problem &p) { kfl_problem_set_vf_file(p, "x"); }, "VF_FILE"},
+        {"cval", [](KFL_Problem &p) { kfl_problem_set_cval(p, 1e-3); }, "CVAL"},
+        {"gravity", [](KFL_Problem &p) { p.gravity[2] = 0.0; }, "gravity"},
+        {"patch size", [](KFL_Problem &p) { p.patch_size[1] = 2.0; }, "patch_size"},
+        {"group count", [](KFL_Problem &p) { kfl_problem_set_nb(p, 1); }, "the number of BODY groups"},
+        {"face material", [](KFL_Problem &p) { p.face.material[1].name = "steel"; },
+         "FACE_1: material"},
+        {"face condition", [](KFL_Problem &p) { p.face.bc[0].condition.values[0] = 5.0; },
+         "FACE_0: boundary condition"},
+    };
+    KFL_Problem base = kfl_problem_init();
+    kfl_problem_set_nf(base, 2);
+    kfl_problem_set_radiation(base, true);
+    KFL_BoundaryCondition bc;
+    kfl_bc_set_type(bc, 1);
+    kfl_problem_set_face_bc(base, 0, bc);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Problem other = kfl_problem_copy(base);
+        c.edit(other);
+        EXPECT_EQ(c.expect, calmor_problem_difference(base, other));
+    }
 }
 
 struct PathCase {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include "calmor_problem_visibility.h"
 #include "capture.h"
 #include "kfl_kvfm.h"
+#include "kfl_problem.h"
+#include "kfl_problem_kprb.h"
 #include "kfl_results.h"
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
@@ -214,7 +217,8 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         const std::string dir = make_temp_dir();
         Settings s;
         write_case(dir, s);
-        ASSERT_TRUE(calmor_problem_file_set_visibility(dir + "/case.kprb", 0) == 0);
+        std::string fault;
+        ASSERT_TRUE(calmor_problem_file_set_visibility(dir + "/case.kprb", 0, fault) == 0);
         ASSERT_TRUE(write_file_bytes(dir + "/case.kvfm", c.bytes));
         const ProgramRun run = run_case(dir);
         ASSERT_EQ(0, run.exit_code) << run.out << run.err;
@@ -370,6 +374,90 @@ TEST(CalmorRadiationRun, UserProblemFileKeptAndCacheFoundFromElsewhere)
     ASSERT_EQ(0, second.exit_code) << second.out << second.err;
     EXPECT_TRUE(contains(second.out, "loaded")) << second.out;
     EXPECT_TRUE(contains(second.out, "\"case/cache/vf.kvfm\"")) << second.out;
+}
+
+/* The problem record that the reader reads from path. */
+KFL_Problem read_problem_file(const std::string &path)
+{
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_file_name(p, path);
+    EXPECT_EQ(0, kfl_problem_read(p));
+    return p;
+}
+
+/* The run's VISIBILITY rewrite, on layouts a user may write: the reader then takes
+ * VISIBILITY as 0 and every other setting exactly as before, and the next run loads the
+ * stored view factors with radiation on. */
+TEST(CalmorRadiationRun, RewriteChangesOnlyVisibility)
+{
+    struct Case {
+        const char *name;
+        const char *from; /* replaced in the writer's text */
+        const char *to;
+        bool crlf;
+    };
+    static const Case cases[] = {
+        {"keyword alone on its line before HC_RESOLUTION", "VISIBILITY: 1\n", "VISIBILITY:\n",
+         false},
+        {"RADIATION value on the next line, no VISIBILITY", "RADIATION: 1\nVISIBILITY: 1\n",
+         "RADIATION:\n1\n", false},
+        {"value on the next line", "VISIBILITY: 1\n", "VISIBILITY:\n  1\n", false},
+        {"comment between keyword and value", "VISIBILITY: 1\n",
+         "VISIBILITY: # computed once\n# then 0\n\n1\n", false},
+        {"\\r\\n line ends", "VISIBILITY: 1\n", "VISIBILITY: 1\n", true},
+        {"\\r\\n line ends, no VISIBILITY", "VISIBILITY: 1\n", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        write_case(dir, Settings());
+        const std::string path = dir + "/case.kprb";
+        std::string text = read_file_bytes(path);
+        const size_t at = text.find(c.from);
+        ASSERT_NE(std::string::npos, at);
+        text.replace(at, std::string(c.from).size(), c.to);
+        if (c.crlf)
+            text = crlf(text);
+        ASSERT_TRUE(write_file_bytes(path, text));
+        KFL_Problem before = read_problem_file(path);
+        ASSERT_TRUE(kfl_problem_get_radiation(before));
+
+        const ProgramRun first = run_case(dir);
+        ASSERT_EQ(0, first.exit_code) << first.out << first.err;
+        EXPECT_FALSE(contains(first.out, "warning")) << first.out;
+        const KFL_Problem after = read_problem_file(path);
+        EXPECT_FALSE(kfl_problem_get_visibility(after));
+        kfl_problem_set_visibility(before, false);
+        EXPECT_EQ("", calmor_problem_difference(before, after));
+        const std::string rewritten = read_file_bytes(path);
+        for (size_t k = 0; c.crlf && k < rewritten.size(); k++)
+            if (rewritten[k] == '\n') {
+                ASSERT_TRUE(k > 0 && rewritten[k - 1] == '\r') << "a bare line end at " << k;
+            }
+
+        const ProgramRun second = run_case(dir);
+        ASSERT_EQ(0, second.exit_code) << second.out << second.err;
+        EXPECT_TRUE(contains(second.out, box_row("                  loaded"))) << second.out;
+        EXPECT_TRUE(contains(second.out, "RADIATIVE HEAT-TRANSFER EQUATION SYSTEM"));
+    }
+}
+
+/* case.kprb -> shared/p.kprb: after the run the link is still a link and the shared file
+ * holds VISIBILITY 0. */
+TEST(CalmorRadiationRun, LinkedProblemFileStaysALink)
+{
+    const std::string dir = make_temp_dir();
+    write_case(dir, Settings());
+    ASSERT_EQ(0, mkdir((dir + "/shared").c_str(), 0755));
+    ASSERT_EQ(0, rename((dir + "/case.kprb").c_str(), (dir + "/shared/p.kprb").c_str()));
+    ASSERT_EQ(0, symlink("shared/p.kprb", (dir + "/case.kprb").c_str()));
+    const ProgramRun run = run_case(dir);
+    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+    struct stat st;
+    ASSERT_EQ(0, lstat((dir + "/case.kprb").c_str(), &st));
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_FALSE(kfl_problem_get_visibility(read_problem_file(dir + "/shared/p.kprb")));
+    EXPECT_EQ(std::vector<std::string>{"p.kprb"}, sorted_entries(dir + "/shared"));
 }
 
 /* Warnings of the set-up and the iteration: the run goes on and writes its results. */

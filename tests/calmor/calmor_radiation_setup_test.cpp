@@ -3,11 +3,14 @@
  * temperatures, the radiation width, fixed patches with their warnings, and the checks
  * of a loaded view-factor matrix against the mesh.
  */
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "calmor_radiation_builders.h"
 #include "calmor_radiation_setup.h"
 #include "capture.h"
 #include "kfl_kvfm.h"
@@ -223,5 +226,52 @@ TEST(CalmorRadiationSetup, LoadedMatrixMustMatchTheMesh)
         m.facet_count = (int)c.facet_patch.size();
         m.facet_patch = ivec(c.facet_patch);
         EXPECT_EQ(c.expect, calmor_view_factor_mismatch(m, c.face_count));
+    }
+}
+
+/* Initialised on a real case and assembled once, each row of the patch system holds
+ * exactly its diagonal and the free patches its view-factor row sees: no entry is lost
+ * to a full row, none lands in a column that does not belong to it. */
+TEST(CalmorRadiationSetup, PatchSystemRowsHoldTheColumnsTheyNeed)
+{
+    struct Case {
+        const char *name;
+        double patch_size; /* m2 */
+    };
+    static const Case cases[] = {{"one patch per face", 1e-6}, {"coarser patches", 0.05}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        KFL_Mesh mesh = case_build_mesh(radiation_open_box(2));
+        KFL_Problem problem = radiation_open_box_problem(mesh, c.patch_size, 48);
+        ASSERT_TRUE(case_write(dir, "c", mesh, problem));
+        KFL_Solver solver;
+        kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
+        solver.mesh.file_name = dir + "/c.kmsh";
+        solver.results_file = dir + "/c.kres";
+        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+        {
+            OutputCapture quiet;
+            ASSERT_TRUE(kfl_solver_initialize(solver));
+            kfl_radiation_assemble_patches(solver);
+        }
+        const KGL_IntegerVector &eq = solver.patch_equation;
+        ASSERT_GT(solver.fixed_patch_count, 0);
+        size_t widest = 0;
+        for (int p = 0; p < solver.patch_count; p++) {
+            if (eq[p] == -1)
+                continue;
+            std::set<int> need = {eq[p]};
+            const KGL_IntegerVector &seen = solver.view_factors.row_columns[p];
+            for (int k = 0; k < seen.count; k++)
+                if (eq[seen[k]] != -1)
+                    need.insert(eq[seen[k]]);
+            const KGL_IntegerVector held = kgl_matrix_row_columns(solver.radiation_matrix, eq[p]);
+            std::set<int> got(held.elements, held.elements + held.count);
+            EXPECT_EQ(need, got) << "patch " << p;
+            EXPECT_EQ(got.size(), (size_t)held.count) << "a column held twice, patch " << p;
+            widest = std::max(widest, need.size());
+        }
+        EXPECT_GE((size_t)solver.radiation_width, widest);
     }
 }

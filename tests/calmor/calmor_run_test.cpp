@@ -437,8 +437,9 @@ TEST(CalmorRun, WaitOnExitPromptsOnlyAfterSuccess)
         case_set_temperature(p, 'f', 1, 400.0);
         const std::string dir = make_temp_dir();
         ASSERT_TRUE(case_write(dir, "c", mesh, p));
-        if (c.remove_mesh)
+        if (c.remove_mesh) {
             ASSERT_EQ(0, std::remove((dir + "/c.kmsh").c_str()));
+        }
         /* Standard input is empty: the read for ENTER returns at once. */
         const ProgramRun run = case_run(CALMOR_PROGRAM, {"--wait_on_exit", "--kprj", "c"}, dir);
         EXPECT_EQ(c.code, run.exit_code);

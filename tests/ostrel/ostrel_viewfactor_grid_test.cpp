@@ -93,8 +93,9 @@ void expect_row_form(const KFL_ViewFactorMatrix &m)
         double sum = 0.0;
         for (int e = 0; e < cols.count; e++) {
             EXPECT_NE(cols[e], i) << "row " << i;
-            if (e > 0)
+            if (e > 0) {
                 EXPECT_LT(cols[e - 1], cols[e]) << "row " << i;
+            }
             EXPECT_GT(m.row_values[i][e], 1e-10);
             sum += m.row_values[i][e];
         }

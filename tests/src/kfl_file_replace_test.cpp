@@ -7,10 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -328,3 +333,126 @@ TEST(KflFileReplace, EveryWriterWritesThroughASymbolicLink)
 }
 
 } // namespace
+
+/* ---- temporary files left by killed writers ------------------------------------------ */
+
+namespace {
+
+std::string this_host()
+{
+    char name[256] = {0};
+    gethostname(name, sizeof name - 1);
+    return name;
+}
+
+/* The pid of a process that has ended and been reaped. */
+pid_t dead_pid()
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+/* Runs body in a child process with default signal dispositions and returns its wait
+ * status. */
+int in_child(const std::function<int()> &body)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        std::signal(SIGINT, SIG_DFL);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+} // namespace
+
+/* The temporary file is ".<name>.<host>.<pid>.tmp" beside the target; a write removes
+ * the leftover of a dead writer of the same target on this host and keeps everything
+ * else: a live writer (pid 1 answers EPERM or is alive), another host's writer (a shared
+ * directory), other targets and other names. */
+TEST(KflFileReplace, LeftoverTemporaryOfADeadWriterIsRemoved)
+{
+    const std::string dir = make_temp_dir();
+    const std::string host = this_host();
+    const std::string dead = std::to_string((long)dead_pid());
+    struct Leftover {
+        std::string name;
+        bool removed;
+    };
+    const Leftover leftovers[] = {
+        {".c.kvfm." + host + "." + dead + ".tmp", true},
+        {".c.kvfm." + host + ".1.tmp", false},
+        {".c.kvfm." + host + "." + std::to_string((long)getpid()) + "x.tmp", false},
+        {".c.kvfm.other-host." + dead + ".tmp", false},
+        {".d.kvfm." + host + "." + dead + ".tmp", false},
+        {"c.kvfm.tmp" + dead + "_0", false},
+        {".c.kvfm." + host + "." + dead + ".tmp.keep", false},
+    };
+    for (const Leftover &l : leftovers)
+        ASSERT_TRUE(write_file_bytes(dir + "/" + l.name, "half"));
+    std::string temp_seen;
+    ASSERT_EQ(0, kfl_file_write_safely(dir + "/c.kvfm", [&](const std::string &temp) {
+        temp_seen = temp;
+        return write_file_bytes(temp, "new\n") ? 0 : 3;
+    }));
+    EXPECT_EQ(dir + "/.c.kvfm." + host + "." + std::to_string((long)getpid()) + ".tmp",
+              temp_seen);
+    EXPECT_EQ("new\n", read_file_bytes(dir + "/c.kvfm"));
+    for (const Leftover &l : leftovers) {
+        SCOPED_TRACE(l.name);
+        EXPECT_EQ(!l.removed, access((dir + "/" + l.name).c_str(), F_OK) == 0);
+    }
+}
+
+/* A write ended by SIGTERM or SIGINT removes its temporary file, the target keeps its
+ * old content and the signal still ends the process; a file-size limit fails the write
+ * (code 3) instead of killing the process, with no temporary left. */
+TEST(KflFileReplace, SignalsDuringAWriteLeaveNoTemporary)
+{
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
+        const int status = in_child([&]() {
+            return kfl_file_write_safely(dir + "/c.kres", [&](const std::string &temp) {
+                write_file_bytes(temp, "half");
+                raise(sig);
+                return 0;
+            });
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(std::vector<std::string>{"c.kres"}, sorted_entries(dir));
+        EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kres"));
+    }
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file_bytes(dir + "/c.kvfm", "old\n"));
+    const int status = in_child([&]() {
+        struct rlimit lim;
+        getrlimit(RLIMIT_FSIZE, &lim);
+        lim.rlim_cur = 1024;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        return kfl_file_write_safely(dir + "/c.kvfm", [&](const std::string &temp) {
+            FILE *out = std::fopen(temp.c_str(), "wb");
+            if (out == nullptr)
+                return 3;
+            const std::string block(4096, 'x');
+            const bool written = std::fwrite(block.data(), 1, block.size(), out) == block.size();
+            const bool closed = std::fclose(out) == 0;
+            return written && closed ? 0 : 3;
+        });
+    });
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(3, WEXITSTATUS(status));
+    EXPECT_EQ(std::vector<std::string>{"c.kvfm"}, sorted_entries(dir));
+    EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kvfm"));
+}
