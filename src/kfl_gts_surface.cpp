@@ -104,6 +104,12 @@ static gdouble volume_cost(gpointer edge, gpointer params)
     return gts_volume_optimized_cost(GTS_EDGE(edge), (GtsVolumeOptimizedParams *)params);
 }
 
+/* Local placement of the volume-optimised coarsening behind GTS's coarsen type. */
+static GtsVertex *volume_vertex(GtsEdge *edge, GtsVertexClass *klass, gpointer params)
+{
+    return gts_volume_optimized_vertex(edge, klass, (GtsVolumeOptimizedParams *)params);
+}
+
 /* ---- clean-up -------------------------------------------------------------------------- */
 
 /* Removes degenerate edges (and their triangles) and moves the triangles of duplicate
@@ -273,8 +279,10 @@ void kfl_gts_surface_coarsen_volume(GtsSurface *surface, double limit)
     params.boundary_weight = 0.5;
     params.shape_weight = 0.0;
     gdouble stop = limit;
-    gts_surface_coarsen(surface, volume_cost, &params, NULL, NULL, stop_above_cost, &stop,
-                        KFL_GTS_FOLD_ANGLE);
+    /* The cost measures the change of volume at the optimised vertex, so the vertex must
+     * go there: at the midpoint a cheap collapse can still cut the shape away. */
+    gts_surface_coarsen(surface, volume_cost, &params, volume_vertex, &params, stop_above_cost,
+                        &stop, KFL_GTS_FOLD_ANGLE);
 }
 
 /* One round trip of the faces through a surface changed by operation; returns the new

@@ -53,8 +53,8 @@ void kfl_gts_surface_refine(GtsSurface *surface, double limit);
  * limit, keeping folds above one degree. */
 void kfl_gts_surface_coarsen(GtsSurface *surface, double limit);
 
-/* kfl_gts_surface_coarsen with GTS's volume-optimised cost (weights: volume 0.5,
- * boundary 0.5, shape 0); limit is the stop threshold only. */
+/* kfl_gts_surface_coarsen with GTS's volume-optimised cost and vertex placement, both
+ * with the weights volume 0.5, boundary 0.5, shape 0; limit is the stop threshold only. */
 void kfl_gts_surface_coarsen_volume(GtsSurface *surface, double limit);
 
 /* Round trips of the mesh's faces through a surface: convert, refine (coarsen), convert

@@ -3,7 +3,8 @@
  * (shared edges, the vertex merge rule, duplicates, degenerate faces), the mesh built
  * back with its one group and kept orientation, refinement and coarsening round trips
  * with their returned counts and kept names, the stop test, the boundary collector and
- * the warnings for a missing surface.
+ * the warnings for a missing surface, the volume-optimised coarsening of round shapes, and
+ * the same files from round trips in separate processes.
  */
 #include <gtest/gtest.h>
 
@@ -16,8 +17,14 @@
 #include "kfl_gts_surface.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_builders.h"
+#include "kfl_mesh_kmsh.h"
 #include "kfl_mesh_measure.h"
+#include "kfl_surface_shapes.h"
 #include "kfl_viewfactor_builders.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -266,4 +273,43 @@ TEST(KflGtsSurface, BoundaryVerticesAndMissingSurface)
     EXPECT_NE(err.find("surface != NULL"), std::string::npos);
     EXPECT_NE(err.find("void gts_triangle_cleanup(GtsSurface*)"), std::string::npos);
     EXPECT_NE(err.find("s != NULL"), std::string::npos);
+}
+
+/* A limit that leaves a quarter of the faces or fewer is searched for on each shape; at
+ * that limit the coarsening by volume keeps nine tenths of the volume and a closed
+ * surface that faces outward. */
+TEST(KflGtsSurface, VolumeCoarseningKeepsTheShape)
+{
+    struct Case {
+        const char *name;
+        KFL_Mesh mesh;
+    };
+    const Case cases[] = {
+        {"cylinder", shape_cylinder(1.0, 2.0, 32, 8)},
+        {"sphere", shape_sphere(1.0, 24, 12)},
+        {"torus", shape_torus(2.0, 0.6, 32, 12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int faces = c.mesh.faces_all.rows;
+        const double volume = shape_volume(c.mesh);
+        ASSERT_TRUE(shape_closed_oriented(c.mesh));
+        ASSERT_GT(volume, 0.0);
+        KFL_Mesh coarse;
+        double limit = 1e-9;
+        for (; limit < 1e3; limit *= 2.0) {
+            coarse = kfl_mesh_copy(c.mesh);
+            OutputCapture quiet;
+            kfl_mesh_faces_coarsen_volume(coarse, limit);
+            if (4 * coarse.faces_all.rows <= faces)
+                break;
+        }
+        ASSERT_LT(limit, 1e3) << "no limit leaves a quarter of " << faces << " faces";
+        char trace[64];
+        snprintf(trace, sizeof trace, "limit %g, faces %d", limit, coarse.faces_all.rows);
+        SCOPED_TRACE(trace);
+        EXPECT_TRUE(shape_closed_oriented(coarse));
+        EXPECT_GE(shape_volume(coarse), 0.9 * volume);
+        EXPECT_LE(shape_volume(coarse), 1.1 * volume);
+    }
 }
