@@ -6,6 +6,8 @@
  */
 #include "kfl_gts_surface.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -104,18 +106,27 @@ static gdouble volume_cost(gpointer edge, gpointer params)
     return gts_volume_optimized_cost(GTS_EDGE(edge), (GtsVolumeOptimizedParams *)params);
 }
 
+/* Local placement of the volume-optimised coarsening behind GTS's coarsen type. */
+static GtsVertex *volume_vertex(GtsEdge *edge, GtsVertexClass *klass, gpointer params)
+{
+    return gts_volume_optimized_vertex(edge, klass, (GtsVolumeOptimizedParams *)params);
+}
+
 /* ---- clean-up -------------------------------------------------------------------------- */
 
-/* Removes degenerate edges (and their triangles) and moves the triangles of duplicate
- * edges onto the edge kept. */
-static void edge_cleanup(GtsSurface *surface)
+/* Merges coincident vertices (GTS keeps one of each set); frees the list. */
+static void merge_vertices(GList *vertices)
 {
-    if (surface == NULL) {
-        g_return_if_fail_warning(NULL, "void gts_edge_cleanup(GtsSurface*)", "surface != NULL");
-        return;
-    }
-    GSList *edges = NULL;
-    gts_surface_foreach_edge(surface, kfl_gts_slist_prepend, &edges);
+    vertices = gts_vertices_merge(vertices, KFL_GTS_MERGE_EPSILON,
+                                  kfl_surface_vertices_mergeable);
+    g_list_free(vertices);
+}
+
+/* Removes degenerate edges (and their triangles) and moves the triangles of duplicate
+ * edges onto the edge kept; edges are taken in list order, and of two duplicates the one
+ * later in the list stays.  Frees the list. */
+static void edge_cleanup(GSList *edges)
+{
     /* Edges are destroyed here one by one, not when they lose their last triangle. */
     gts_allow_floating_edges = TRUE;
     for (GSList *i = edges; i != NULL; i = i->next) {
@@ -132,15 +143,10 @@ static void edge_cleanup(GtsSurface *surface)
     g_slist_free(edges);
 }
 
-/* Removes every triangle that has the same three edges as another one. */
-static void triangle_cleanup(GtsSurface *s)
+/* Removes every triangle that has the same three edges as another one, taking them in
+ * list order; of two duplicates the one later in the list stays.  Frees the list. */
+static void triangle_cleanup(GSList *triangles)
 {
-    if (s == NULL) {
-        g_return_if_fail_warning(NULL, "void gts_triangle_cleanup(GtsSurface*)", "s != NULL");
-        return;
-    }
-    GSList *triangles = NULL;
-    gts_surface_foreach_face(s, kfl_gts_slist_prepend, &triangles);
     for (GSList *i = triangles; i != NULL; i = i->next) {
         GtsTriangle *t = GTS_TRIANGLE(i->data);
         if (gts_triangle_is_duplicate(t) != NULL)
@@ -151,18 +157,42 @@ static void triangle_cleanup(GtsSurface *s)
 
 void kfl_gts_surface_cleanup(GtsSurface *surface)
 {
-    if (surface != NULL) {
-        GList *vertices = NULL;
-        gts_surface_foreach_vertex(surface, kfl_gts_list_prepend, &vertices);
-        vertices = gts_vertices_merge(vertices, KFL_GTS_MERGE_EPSILON,
-                                      kfl_surface_vertices_mergeable);
-        g_list_free(vertices);
+    if (surface == NULL) {
+        g_return_if_fail_warning(NULL, "void gts_edge_cleanup(GtsSurface*)", "surface != NULL");
+        g_return_if_fail_warning(NULL, "void gts_triangle_cleanup(GtsSurface*)", "s != NULL");
+        return;
     }
-    edge_cleanup(surface);
-    triangle_cleanup(surface);
+    GList *vertices = NULL;
+    gts_surface_foreach_vertex(surface, kfl_gts_list_prepend, &vertices);
+    merge_vertices(vertices);
+    GSList *edges = NULL;
+    gts_surface_foreach_edge(surface, kfl_gts_slist_prepend, &edges);
+    edge_cleanup(edges);
+    GSList *triangles = NULL;
+    gts_surface_foreach_face(surface, kfl_gts_slist_prepend, &triangles);
+    triangle_cleanup(triangles);
 }
 
 /* ---- conversions ----------------------------------------------------------------------- */
+
+/* Adds the item to the set at set (a GHashTable); returns 0. */
+static gint set_insert(gpointer item, gpointer set)
+{
+    g_hash_table_insert((GHashTable *)set, item, item);
+    return 0;
+}
+
+/* The items of made that the set still holds, latest first.  An item that is no longer
+ * in the set may be freed: its pointer is compared, never followed. */
+static GSList *latest_first(const std::vector<gpointer> &made, GHashTable *set)
+{
+    GSList *list = NULL;
+    for (gpointer item : made)
+        if (g_hash_table_lookup(set, item) != NULL)
+            list = g_slist_prepend(list, item);
+    g_hash_table_destroy(set);
+    return list;
+}
 
 void kfl_mesh_to_gts_surface(const KFL_Mesh &mesh, GtsSurface *&surface)
 {
@@ -171,6 +201,7 @@ void kfl_mesh_to_gts_surface(const KFL_Mesh &mesh, GtsSurface *&surface)
     /* Vertices of the nodes that faces use, made on first use: a vertex of no face would
      * belong to no surface and outlive it. */
     std::vector<GtsVertex *> vertex(mesh.nodes.rows, nullptr);
+    std::vector<gpointer> edges, faces;
     GtsEdgeClass *edge_class = GTS_EDGE_CLASS(gts_constraint_class());
     for (int k = 0; k < mesh.faces_all.rows; k++) {
         const int p = mesh.faces_all(k, 0), q = mesh.faces_all(k, 1), r = mesh.faces_all(k, 2);
@@ -186,12 +217,26 @@ void kfl_mesh_to_gts_surface(const KFL_Mesh &mesh, GtsSurface *&surface)
                                            mesh.nodes(n, 1), mesh.nodes(n, 2));
             v[c] = vertex[n];
         }
-        GtsEdge *e1 = gts_edge_new(edge_class, v[0], v[1]);
-        GtsEdge *e2 = gts_edge_new(edge_class, v[1], v[2]);
-        GtsEdge *e3 = gts_edge_new(edge_class, v[2], v[0]);
-        gts_surface_add_face(s, gts_face_new(s->face_class, e1, e2, e3));
+        GtsEdge *e[3] = {gts_edge_new(edge_class, v[0], v[1]), gts_edge_new(edge_class, v[1], v[2]),
+                         gts_edge_new(edge_class, v[2], v[0])};
+        edges.insert(edges.end(), {e[0], e[1], e[2]});
+        faces.push_back(gts_face_new(s->face_class, e[0], e[1], e[2]));
+        gts_surface_add_face(s, GTS_FACE(faces.back()));
     }
-    kfl_gts_surface_cleanup(s);
+    /* The clean-up takes vertices in node order and edges and faces latest first, not in
+     * the order of GTS's pointer-keyed tables: which of two coincident items stays, and
+     * so the edge lists of every vertex, is then the same in every run. */
+    GList *vertices = NULL;
+    for (size_t n = vertex.size(); n-- > 0;)
+        if (vertex[n] != nullptr)
+            vertices = g_list_prepend(vertices, vertex[n]);
+    merge_vertices(vertices);
+    GHashTable *live = g_hash_table_new(g_direct_hash, g_direct_equal);
+    gts_surface_foreach_edge(s, set_insert, live);
+    edge_cleanup(latest_first(edges, live));
+    live = g_hash_table_new(g_direct_hash, g_direct_equal);
+    gts_surface_foreach_face(s, set_insert, live);
+    triangle_cleanup(latest_first(faces, live));
     surface = s;
 }
 
@@ -200,6 +245,63 @@ static int end_not_in(const gint32 *ends, int e, int f)
 {
     const int a = ends[2 * e];
     return (a != ends[2 * f] && a != ends[2 * f + 1]) ? a : ends[2 * e + 1];
+}
+
+/* A key of the double that orders as the double does, -0 before +0 and NaNs at either
+ * end, so that sorting by it is a total order. */
+static guint64 ordered_key(double x)
+{
+    guint64 bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    return (bits >> 63) != 0 ? ~bits : bits | (guint64(1) << 63);
+}
+
+/* A face of the walk with its corners (walk vertex indices) in the rotation that starts
+ * at its smallest corner, and the keys of their nine coordinates. */
+struct CanonicalFace {
+    guint64 key[9];
+    int corner[3];
+};
+
+static bool key_less(const CanonicalFace &a, const CanonicalFace &b)
+{
+    return std::lexicographical_compare(a.key, a.key + 9, b.key, b.key + 9);
+}
+
+/* The face with corners c in the rotation whose coordinates come first. */
+static CanonicalFace canonical_face(const gdouble *coordinates, const int c[3])
+{
+    CanonicalFace best;
+    for (int r = 0; r < 3; r++) {
+        CanonicalFace f;
+        for (int i = 0; i < 3; i++) {
+            f.corner[i] = c[(r + i) % 3];
+            for (int k = 0; k < 3; k++)
+                f.key[3 * i + k] = ordered_key(coordinates[3 * f.corner[i] + k]);
+        }
+        if (r == 0 || key_less(f, best))
+            best = f;
+    }
+    return best;
+}
+
+/* The faces of the walk in an order that depends only on the surface's geometry, each
+ * starting at its smallest corner and keeping its orientation: by coordinates, corner by
+ * corner.  Faces of the same three coincident corners keep the walk order among them. */
+static std::vector<CanonicalFace> canonical_faces(const KFL_SurfaceWalk &walk, int nf)
+{
+    std::vector<CanonicalFace> faces(nf);
+    for (int k = 0; k < nf; k++) {
+        const int e1 = walk.face_edges[3 * k], e2 = walk.face_edges[3 * k + 1],
+                  e3 = walk.face_edges[3 * k + 2];
+        /* Walking e1, e2, e3 the first ends not shared with the next edge keep the
+         * triangle's orientation. */
+        const int c[3] = {end_not_in(walk.edge_ends, e1, e2), end_not_in(walk.edge_ends, e2, e3),
+                          end_not_in(walk.edge_ends, e3, e1)};
+        faces[k] = canonical_face(walk.coordinates, c);
+    }
+    std::stable_sort(faces.begin(), faces.end(), key_less);
+    return faces;
 }
 
 void kfl_gts_surface_to_mesh(GtsSurface *surface, KFL_Mesh &mesh)
@@ -231,19 +333,27 @@ void kfl_gts_surface_to_mesh(GtsSurface *surface, KFL_Mesh &mesh)
     g_hash_table_destroy(walk.vertex_index);
     g_hash_table_destroy(walk.edge_index);
 
-    for (int i = 0; i < nv; i++)
+    /* GTS walks its tables in the order of their pointer keys, which changes from run to
+     * run; faces and nodes are numbered from the geometry instead, nodes by their first
+     * appearance in the faces. */
+    const std::vector<CanonicalFace> faces = canonical_faces(walk, nf);
+    std::vector<int> node(nv, -1);
+    int nodes = 0;
+    for (int k = 0; k < nf; k++)
+        for (int c = 0; c < 3; c++) {
+            const int v = faces[k].corner[c];
+            if (node[v] < 0)
+                node[v] = nodes++;
+            mesh.faces_all(k, c) = node[v];
+        }
+    for (int v = 0; v < nv; v++)
+        if (node[v] < 0) /* GTS counts the vertices of faces only; none is left here */
+            node[v] = nodes++;
+    for (int v = 0; v < nv; v++)
         for (int c = 0; c < 3; c++)
-            mesh.nodes(i, c) = walk.coordinates[3 * i + c];
-    for (int k = 0; k < nf; k++) {
-        const int e1 = walk.face_edges[3 * k], e2 = walk.face_edges[3 * k + 1],
-                  e3 = walk.face_edges[3 * k + 2];
-        /* Walking e1, e2, e3 the first ends not shared with the next edge keep the
-         * triangle's orientation. */
-        mesh.faces_all(k, 0) = end_not_in(walk.edge_ends, e1, e2);
-        mesh.faces_all(k, 1) = end_not_in(walk.edge_ends, e2, e3);
-        mesh.faces_all(k, 2) = end_not_in(walk.edge_ends, e3, e1);
+            mesh.nodes(node[v], c) = walk.coordinates[3 * v + c];
+    for (int k = 0; k < nf; k++)
         mesh.face_groups(0, 2 + k) = k;
-    }
     kfl_mesh_find_neighbors(mesh);
     mesh.unchanged = false;
     g_free(walk.coordinates);
@@ -273,8 +383,10 @@ void kfl_gts_surface_coarsen_volume(GtsSurface *surface, double limit)
     params.boundary_weight = 0.5;
     params.shape_weight = 0.0;
     gdouble stop = limit;
-    gts_surface_coarsen(surface, volume_cost, &params, NULL, NULL, stop_above_cost, &stop,
-                        KFL_GTS_FOLD_ANGLE);
+    /* The cost measures the change of volume at the optimised vertex, so the vertex must
+     * go there: at the midpoint a cheap collapse can still cut the shape away. */
+    gts_surface_coarsen(surface, volume_cost, &params, volume_vertex, &params, stop_above_cost,
+                        &stop, KFL_GTS_FOLD_ANGLE);
 }
 
 /* One round trip of the faces through a surface changed by operation; returns the new

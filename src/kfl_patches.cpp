@@ -1,13 +1,19 @@
 /*
  * kfl_patches.cpp -- patch growth, filling and division over the abstract face view, and
  * the facet-object division with its emitter and eye surfaces.
- * The division keeps, per face group, the list of its still unassigned faces in face
- * order, so a seed scans only those faces; growth is breadth first, so a face's level is
- * final when first set and the faces come out ready for filling once sorted by level.
+ * The division keeps, per face group, the count, a running area sum and the smallest
+ * area of its still unassigned faces, so a seed costs in proportion to the faces its
+ * growth reaches; growth is breadth first, so a face's level is final when first set and
+ * the faces come out ready for filling once sorted by level.  The level bound must be
+ * the one of the area sum in face order: where the running sum's rounding could change
+ * it, that sum is taken again over the group, which happens at every seed when rounding
+ * decides the bound (a size of a whole number of equal faces whose areas do not sum
+ * exactly).
  */
 #include "kfl_patches.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -105,10 +111,106 @@ void kfl_patch_fill_faces(const KFL_PatchFaces &faces, int seed, int bound,
                 face_patch);
 }
 
-/* Level bound G = ceil(size / typical area), kept where level arithmetic cannot overflow. */
-static int level_bound(double size, double typical)
+/* What a seed's level bound needs of the unassigned faces of one face group, kept up to
+ * date as faces are assigned so that no seed scans the group: their count, the running
+ * sum of their areas with a bound on its distance from the exact sum, and the faces by
+ * floored area for the smallest.  The bound G must equal the one from the sum in face
+ * order; where the running sum cannot settle G that sum is taken again. */
+struct GroupFaces {
+    std::vector<int> members; /* unassigned faces in face order (assigned ones dropped lazily) */
+    std::vector<int> by_area; /* every face of the group by floored area, then face */
+    size_t smallest = 0;      /* first entry of by_area that may be unassigned */
+    int unassigned = 0;
+    double sum = 0.0;         /* running sum of the unassigned faces' areas */
+    double error = 0.0;       /* bound on |sum - exact sum| */
+    bool sum_in_order = false; /* sum is the sum in face order itself */
+    bool bounded = false;      /* areas finite and not negative: the bounds hold */
+    bool exact = false;        /* every sum of the areas is exact (see group_faces) */
+};
+
+static double floored_area(const KFL_PatchFaces &faces, int f)
 {
-    const double g = std::ceil(size / typical);
+    const double a = faces.areas[f];
+    return a > 1e-10 ? a : 1e-10;
+}
+
+/* The exponent of the lowest set bit of a finite positive double. */
+static int lowest_bit_exponent(double a)
+{
+    int e;
+    const double m = std::frexp(a, &e); /* a = m 2^e, 0.5 <= m < 1 */
+    unsigned long long bits = (unsigned long long)std::ldexp(m, 53);
+    int zeros = 0;
+    while ((bits & 1ULL) == 0) {
+        bits >>= 1;
+        zeros++;
+    }
+    return e - 53 + zeros;
+}
+
+/* The sum of the members' areas in face order, as the level bound takes it. */
+static void sum_members(const KFL_PatchFaces &faces, GroupFaces &g)
+{
+    double sum = 0.0;
+    for (int f : g.members)
+        sum += faces.areas[f];
+    g.sum = sum;
+    g.sum_in_order = true;
+    /* The sum in face order of n areas that are not negative is within (n-1) u / (1 -
+     * (n-1) u) of the exact sum, u = DBL_EPSILON / 2. */
+    g.error = g.exact ? 0.0 : (double)g.members.size() * DBL_EPSILON * sum;
+}
+
+/* sum_members after dropping the members assigned since the last call. */
+static void sum_unassigned(const KFL_PatchFaces &faces, const KGL_IntegerVector &face_patch,
+                           GroupFaces &g)
+{
+    std::vector<int> &m = g.members;
+    m.erase(std::remove_if(m.begin(), m.end(), [&](int f) { return face_patch[f] != -1; }),
+            m.end());
+    sum_members(faces, g);
+}
+
+/* The state of every group with settings, faces in face order.  A group's areas sum
+ * exactly in any order when they are multiples of one power of two q whose total stays
+ * below 2^53 q: every partial sum is then a whole multiple of q that a double holds. */
+static std::vector<GroupFaces> group_faces(const KFL_PatchFaces &faces, int groups)
+{
+    std::vector<GroupFaces> state(groups > 0 ? groups : 0);
+    for (int k = 0; k < faces.count; k++)
+        if (faces.group[k] >= 0 && faces.group[k] < groups)
+            state[faces.group[k]].members.push_back(k);
+    for (GroupFaces &g : state) {
+        g.unassigned = (int)g.members.size();
+        g.by_area = g.members;
+        std::stable_sort(g.by_area.begin(), g.by_area.end(), [&](int a, int b) {
+            return floored_area(faces, a) < floored_area(faces, b);
+        });
+        g.bounded = true;
+        int q = INT_MAX;
+        for (int f : g.members) {
+            const double a = faces.areas[f];
+            if (!(a >= 0.0) || !std::isfinite(a))
+                g.bounded = false;
+            else if (a > 0.0)
+                q = std::min(q, lowest_bit_exponent(a));
+        }
+        if (g.bounded) {
+            double multiples = 0.0; /* whole numbers below 2^53 add exactly */
+            for (int f : g.members)
+                multiples += std::ldexp(faces.areas[f], -q);
+            g.exact = g.members.empty() || q == INT_MAX || multiples < 9007199254740992.0;
+        }
+        sum_members(faces, g);
+    }
+    return state;
+}
+
+/* Level bound G = ceil(size / typical area), kept where level arithmetic cannot overflow;
+ * the typical area is the mean of sum over n faces and the smallest floored area. */
+static int level_bound(double size, double sum, int n, double smallest)
+{
+    const double g = std::ceil(size / ((sum / n + smallest) / 2.0));
     if (!(g > -(double)INT_MAX))
         return std::isnan(g) ? 0 : -INT_MAX;
     if (g > (double)(INT_MAX - 2))
@@ -116,24 +218,54 @@ static int level_bound(double size, double typical)
     return (int)g;
 }
 
-/* Grows and fills one patch from seed over the unassigned faces of its group (members,
- * in face order); returns the level bound. */
-static int make_patch(const KFL_PatchFaces &faces, int seed, const std::vector<int> &members,
-                      double size, double angle, int patch, KGL_IntegerVector &level,
-                      KGL_IntegerVector &face_patch)
+/* The seed's level bound from the group's unassigned faces, equal to the one from their
+ * areas summed in face order.  The bound falls as the sum grows; when it is the same at
+ * both ends of the interval the face-order sum lies in, that is it. */
+static int group_level_bound(const KFL_PatchFaces &faces, const KGL_IntegerVector &face_patch,
+                             double size, GroupFaces &g)
+{
+    while (face_patch[g.by_area[g.smallest]] != -1)
+        g.smallest++;
+    const double smallest = floored_area(faces, g.by_area[g.smallest]);
+    const int n = g.unassigned;
+    if (!g.sum_in_order && g.bounded) {
+        /* The face-order sum of the same faces is within its own rounding bound of the
+         * exact sum, which is within error of the running sum. */
+        const double exact_high = g.sum + g.error;
+        const double slack = g.error + (g.exact ? 0.0 : (double)n * DBL_EPSILON * exact_high);
+        const int low = level_bound(size, g.sum + slack, n, smallest);
+        const int high = level_bound(size, std::max(0.0, g.sum - slack), n, smallest);
+        if (low == high)
+            return low;
+    }
+    if (!g.sum_in_order)
+        sum_unassigned(faces, face_patch, g);
+    return level_bound(size, g.sum, n, smallest);
+}
+
+/* Takes the faces just assigned out of the group's running sum. */
+static void group_assigned(const KFL_PatchFaces &faces, const std::vector<int> &assigned,
+                           GroupFaces &g)
+{
+    for (int f : assigned) {
+        g.sum -= faces.areas[f];
+        /* Each rounding is at most u of the result. */
+        g.error += g.exact ? 0.0 : DBL_EPSILON * std::fabs(g.sum);
+    }
+    g.unassigned -= (int)assigned.size();
+    g.sum_in_order = g.unassigned == 0;
+    if (g.unassigned == 0)
+        g.sum = g.error = 0.0;
+}
+
+/* Grows and fills one patch from seed over the unassigned faces of its group, whose
+ * levels are N on entry and again on return (-1 for the faces assigned). */
+static void make_patch(const KFL_PatchFaces &faces, int seed, double size, double angle,
+                       int patch, GroupFaces &g, KGL_IntegerVector &level,
+                       KGL_IntegerVector &face_patch)
 {
     const int N = faces.count;
-    double sum = 0.0, smallest = 0.0;
-    int n = 0;
-    for (int l : members) {
-        level[l] = N;
-        const double a = faces.areas[l];
-        const double floor_a = a > 1e-10 ? a : 1e-10;
-        sum += a;
-        smallest = (n == 0 || floor_a < smallest) ? floor_a : smallest;
-        n++;
-    }
-    const int G = level_bound(size, (sum / n + smallest) / 2.0);
+    const int G = group_level_bound(faces, face_patch, size, g);
     kfl_console_print("(%d) ", G);
     level[seed] = 0;
     std::vector<int> reached;
@@ -141,27 +273,33 @@ static int make_patch(const KFL_PatchFaces &faces, int seed, const std::vector<i
     int largest = 0;
     for (int f : reached)
         largest = std::max(largest, level[f]);
-    if ((int)reached.size() + 1 < n)
+    if ((int)reached.size() + 1 < g.unassigned)
         largest = N; /* faces of the group that the growth did not reach */
     fill_sorted(faces, seed, fill_candidates(reached, level, std::min(G, largest)), size, patch,
                 face_patch);
-    for (int l : members)
-        level[l] = -1;
-    return G;
+    std::vector<int> assigned(1, seed);
+    level[seed] = -1;
+    for (int f : reached) {
+        level[f] = face_patch[f] == -1 ? N : -1;
+        if (face_patch[f] != -1)
+            assigned.push_back(f);
+    }
+    group_assigned(faces, assigned, g);
 }
 
 KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector &patch_size,
                                    const KGL_Vector &patch_angle)
 {
     const int N = faces.count;
-    KGL_IntegerVector face_patch(N), level(N);
-    for (int k = 0; k < N; k++)
-        face_patch[k] = level[k] = -1;
     const int groups = std::min(patch_size.count, patch_angle.count);
-    std::vector<std::vector<int>> unassigned(groups > 0 ? groups : 0);
-    for (int k = 0; k < N; k++)
-        if (faces.group[k] >= 0 && faces.group[k] < groups)
-            unassigned[faces.group[k]].push_back(k);
+    KGL_IntegerVector face_patch(N), level(N);
+    /* Levels stay N for the unassigned faces of groups with settings: growth never
+     * crosses into another group, so only the seed's own group matters. */
+    for (int k = 0; k < N; k++) {
+        face_patch[k] = -1;
+        level[k] = faces.group[k] >= 0 && faces.group[k] < groups ? N : -1;
+    }
+    std::vector<GroupFaces> state = group_faces(faces, groups);
     int j = 0;
     for (int k = 0; k < N; k++) {
         if (face_patch[k] != -1)
@@ -172,11 +310,7 @@ KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector
             face_patch[k] = j; /* listed by no group with settings: a patch of its own */
             kfl_console_print("(0) ");
         } else {
-            std::vector<int> &members = unassigned[g];
-            make_patch(faces, k, members, patch_size[g], patch_angle[g], j, level, face_patch);
-            members.erase(std::remove_if(members.begin(), members.end(),
-                                         [&](int f) { return face_patch[f] != -1; }),
-                          members.end());
+            make_patch(faces, k, patch_size[g], patch_angle[g], j, state[g], level, face_patch);
         }
         kfl_console_print("created\n");
         j++;

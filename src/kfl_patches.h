@@ -67,7 +67,9 @@ void kfl_patch_fill_faces(const KFL_PatchFaces &faces, int seed, int bound,
  * group: seeds in face order, each printing "creating patch j [k of N] (G) created";
  * patch numbers then renumbered dense.  A face that no group lists (or whose group has
  * no entry in the lists) is a patch of its own.  Returns the face-to-patch list (count
- * entries; empty for no faces). */
+ * entries; empty for no faces).  A seed costs in proportion to the faces its growth
+ * reaches, plus one pass over its group's unassigned faces where rounding of their area
+ * sum decides G (or an area is negative or not finite). */
 KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector &patch_size,
                                    const KGL_Vector &patch_angle);
 

@@ -3,7 +3,8 @@
  * (shared edges, the vertex merge rule, duplicates, degenerate faces), the mesh built
  * back with its one group and kept orientation, refinement and coarsening round trips
  * with their returned counts and kept names, the stop test, the boundary collector and
- * the warnings for a missing surface.
+ * the warnings for a missing surface, the volume-optimised coarsening of round shapes, and
+ * the same files from round trips in separate processes.
  */
 #include <gtest/gtest.h>
 
@@ -16,8 +17,14 @@
 #include "kfl_gts_surface.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_builders.h"
+#include "kfl_mesh_kmsh.h"
 #include "kfl_mesh_measure.h"
+#include "kfl_surface_shapes.h"
 #include "kfl_viewfactor_builders.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -266,4 +273,115 @@ TEST(KflGtsSurface, BoundaryVerticesAndMissingSurface)
     EXPECT_NE(err.find("surface != NULL"), std::string::npos);
     EXPECT_NE(err.find("void gts_triangle_cleanup(GtsSurface*)"), std::string::npos);
     EXPECT_NE(err.find("s != NULL"), std::string::npos);
+}
+
+/* A limit that leaves a quarter of the faces or fewer is searched for on each shape; at
+ * that limit the coarsening by volume keeps nine tenths of the volume and a closed
+ * surface that faces outward. */
+TEST(KflGtsSurface, VolumeCoarseningKeepsTheShape)
+{
+    struct Case {
+        const char *name;
+        KFL_Mesh mesh;
+    };
+    const Case cases[] = {
+        {"cylinder", shape_cylinder(1.0, 2.0, 32, 8)},
+        {"sphere", shape_sphere(1.0, 24, 12)},
+        {"torus", shape_torus(2.0, 0.6, 32, 12)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int faces = c.mesh.faces_all.rows;
+        const double volume = shape_volume(c.mesh);
+        ASSERT_TRUE(shape_closed_oriented(c.mesh));
+        ASSERT_GT(volume, 0.0);
+        KFL_Mesh coarse;
+        double limit = 1e-9;
+        for (; limit < 1e3; limit *= 2.0) {
+            coarse = kfl_mesh_copy(c.mesh);
+            OutputCapture quiet;
+            kfl_mesh_faces_coarsen_volume(coarse, limit);
+            if (4 * coarse.faces_all.rows <= faces)
+                break;
+        }
+        ASSERT_LT(limit, 1e3) << "no limit leaves a quarter of " << faces << " faces";
+        char trace[64];
+        snprintf(trace, sizeof trace, "limit %g, faces %d", limit, coarse.faces_all.rows);
+        SCOPED_TRACE(trace);
+        EXPECT_TRUE(shape_closed_oriented(coarse));
+        EXPECT_GE(shape_volume(coarse), 0.9 * volume);
+        EXPECT_LE(shape_volume(coarse), 1.1 * volume);
+    }
+}
+
+namespace {
+
+/* Runs the round-trip helper program; its exit code, -1 when it did not end normally. */
+int run_round_trip(const std::vector<std::string> &args)
+{
+    fflush(stdout);
+    fflush(stderr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char *> argv;
+        argv.push_back(const_cast<char *>(KFL_GTS_ROUND_TRIP_PROGRAM));
+        for (const std::string &a : args)
+            argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(KFL_GTS_ROUND_TRIP_PROGRAM, argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} /* namespace */
+
+/* The same input gives the same file in every process, whatever the addresses GTS's
+ * tables are keyed by: always for the clean-up, and for refinement and coarsening where
+ * no two costs are equal (a sphere whose nodes are moved at random). */
+TEST(KflGtsSurface, RoundTripsGiveTheSameFileInEveryProcess)
+{
+    struct Case {
+        const char *name;
+        const char *operation;
+        const char *limit;
+        KFL_Mesh mesh;
+    };
+    const Case cases[] = {
+        {"clean-up of a cylinder", "cleanup", "0", shape_cylinder(1.0, 2.0, 32, 8)},
+        {"clean-up of a torus", "cleanup", "0", shape_torus(2.0, 0.6, 32, 12)},
+        {"refinement of a jittered sphere", "refine", "0.02",
+         shape_sphere(1.0, 16, 8, 0.05, 7)},
+        {"coarsening of a jittered sphere", "coarsen", "0.05",
+         shape_sphere(1.0, 24, 12, 0.05, 11)},
+        {"coarsening by volume of a jittered sphere", "coarsen_volume", "1e-4",
+         shape_sphere(1.0, 24, 12, 0.05, 13)},
+    };
+    const std::string dir = make_temp_dir();
+    ASSERT_FALSE(dir.empty());
+    const std::string input = dir + "/in.kmsh";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh mesh = kfl_mesh_copy(c.mesh);
+        ASSERT_EQ(kfl_mesh_write(mesh, input), 0);
+        std::string first;
+        for (const char *blocks : {"0", "1", "4099", "60013"}) {
+            SCOPED_TRACE(std::string("spacer blocks ") + blocks);
+            const std::string output = dir + "/out" + blocks + ".kmsh";
+            ASSERT_EQ(run_round_trip({c.operation, c.limit, input, output, blocks}), 0);
+            const std::string bytes = read_file_bytes(output);
+            ASSERT_FALSE(bytes.empty());
+            if (first.empty())
+                first = bytes;
+            EXPECT_TRUE(bytes == first) << "the file differs from the first run's";
+        }
+    }
 }

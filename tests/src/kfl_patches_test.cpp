@@ -1,8 +1,9 @@
 /*
  * kfl_patches_test.cpp -- the patch division: the documented patches of small plates,
  * the console lines, faces that no group lists, the breadth-first division against a
- * literal recursive one with full scans on bumpy random plates, and the emitter and eye
- * surfaces with their shared facet objects.
+ * literal recursive one with full scans on bumpy random plates and on a table of meshes
+ * (face-to-patch lists and console lines), and the emitter and eye surfaces with their
+ * shared facet objects.
  */
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "kfl_mesh_builders.h"
 #include "kfl_mesh_neighbors.h"
 #include "kfl_patches.h"
+#include "kfl_surface_shapes.h"
 #include "kfl_viewfactor_builders.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
@@ -97,16 +99,26 @@ void literal_grow(const KFL_PatchFaces &f, int a, int G, double A, std::vector<i
     }
 }
 
+/* The literal division; lines, when given, receives its console lines. */
 std::vector<int> literal_divide(const KFL_PatchFaces &f, const std::vector<double> &size,
-                                const std::vector<double> &angle)
+                                const std::vector<double> &angle, std::string *lines = nullptr)
 {
     const int N = f.count;
     std::vector<int> patch(N, -1), level(N);
     int j = 0;
+    char line[128];
     for (int k = 0; k < N; k++) {
         if (patch[k] != -1)
             continue;
         const int g = f.group[k];
+        if (g < 0) {
+            patch[k] = j;
+            snprintf(line, sizeof line, "creating patch %d [%d of %d] (0) created\n", j, k, N);
+            if (lines)
+                *lines += line;
+            j++;
+            continue;
+        }
         const double S = size[g], A = angle[g];
         double sum = 0, smallest = 0;
         int n = 0;
@@ -122,6 +134,9 @@ std::vector<int> literal_divide(const KFL_PatchFaces &f, const std::vector<doubl
             }
         }
         const int G = (int)std::ceil(S / ((sum / n + smallest) / 2));
+        snprintf(line, sizeof line, "creating patch %d [%d of %d] (%d) created\n", j, k, N, G);
+        if (lines)
+            *lines += line;
         level[k] = 0;
         literal_grow(f, k, G, A, level);
         patch[k] = j;
@@ -226,6 +241,85 @@ TEST(KflPatches, BreadthFirstDivisionMatchesLiteralOnBumpyPlates)
         }
         OutputCapture quiet;
         EXPECT_EQ(to_vector(kfl_patch_divide(f.view, sz, an)), literal_divide(f.view, size, angle));
+    }
+}
+
+/* Face groups for a generated mesh: face k belongs to row k % groups, except every
+ * seventh face when some are left out, which no row lists. */
+void assign_groups(KFL_Mesh &mesh, int groups, bool leave_out)
+{
+    std::vector<std::vector<int>> rows(groups);
+    for (int g = 0; g < groups; g++)
+        rows[g].push_back(g + 1);
+    for (int k = 0; k < mesh.faces_all.rows; k++)
+        if (!(leave_out && k % 7 == 6))
+            rows[k % groups].push_back(k);
+    int width = 2;
+    for (const std::vector<int> &r : rows)
+        width = std::max(width, (int)r.size() + 1);
+    mesh.face_groups = group_matrix(width, rows);
+}
+
+/* A mesh with every node coordinate multiplied by factor. */
+KFL_Mesh scaled(KFL_Mesh mesh, double factor)
+{
+    for (int i = 0; i < mesh.nodes.rows; i++)
+        for (int c = 0; c < 3; c++)
+            mesh.nodes(i, c) *= factor;
+    return mesh;
+}
+
+/* The division keeps running sums instead of scanning each group per seed; it must give
+ * the literal face-to-patch list and console lines, level bounds included, also where the
+ * size is a whole number of faces and rounding decides the bound. */
+TEST(KflPatches, DivisionMatchesLiteralOnATableOfMeshes)
+{
+    struct Case {
+        const char *name;
+        KFL_Mesh mesh;
+        int groups;
+        bool leave_out;
+        std::vector<double> size_in_faces; /* per group, times the first face's area */
+        std::vector<double> angle;
+    };
+    const Case cases[] = {
+        {"flat grid of equal faces, 4.5 faces", grid_mesh(30, 24), 1, false, {4.5}, {10}},
+        {"flat grid of equal faces, exactly 4 faces", grid_mesh(30, 24), 1, false, {4}, {10}},
+        {"grid of cells 0.1, 4 faces: rounding decides", scaled(grid_mesh(30, 24), 0.1), 1,
+         false, {4}, {10}},
+        {"grid of cells 0.3, 16 faces", scaled(grid_mesh(40, 40), 0.3), 1, false, {16}, {10}},
+        {"grid of cells 0.1 with noise 1e-13, 6 faces",
+         scaled(grid_mesh(30, 24, 1e-12, 0, 5), 0.1), 1, false, {6}, {10}},
+        {"jittered grid, three groups, faces of none", grid_mesh(30, 20, 0.25, 0, 9), 3, true,
+         {2.5, 7, 20}, {10, 10, 10}},
+        {"folded grid, angle limits", grid_mesh(20, 20, 0.0, 0.3, 3), 2, false, {5, 12},
+         {15, 40}},
+        {"sphere, 20 degrees", shape_sphere(1.0, 32, 16, 0.01, 2), 1, false, {8}, {20}},
+        {"faces below the area floor", scaled(grid_mesh(20, 20, 0.2, 0, 4), 1e-6), 1, false,
+         {300}, {10}},
+        {"size beyond the group: the growth reaches every face", grid_mesh(6, 5), 2, false,
+         {1000, 1e6}, {10, 10}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh mesh = kfl_mesh_copy(c.mesh);
+        assign_groups(mesh, c.groups, c.leave_out);
+        MeshFaces f;
+        build_faces(mesh, f);
+        std::vector<double> size;
+        KGL_Vector sz(c.groups), an(c.groups);
+        for (int g = 0; g < c.groups; g++) {
+            size.push_back(c.size_in_faces[g] * f.areas[0]);
+            sz[g] = size[g];
+            an[g] = c.angle[g];
+        }
+        std::string literal_lines;
+        const std::vector<int> literal = literal_divide(f.view, size, c.angle, &literal_lines);
+        OutputCapture cap;
+        const std::vector<int> patch = to_vector(kfl_patch_divide(f.view, sz, an));
+        cap.stop();
+        EXPECT_EQ(patch, literal);
+        EXPECT_EQ(cap.out(), literal_lines);
     }
 }
 
