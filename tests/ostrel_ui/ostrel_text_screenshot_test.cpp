@@ -283,6 +283,25 @@ TEST_F(OstrelTextAndShots, DialogProposesTheTitleAndSavesTheChosenFormat)
     }
 }
 
+/* A mesh title in Latin-1: the dialog proposes it in UTF-8, the toolkit warns of nothing
+ * and Save writes the proposed file. */
+TEST_F(OstrelTextAndShots, TitleThatIsNotUtf8IsProposedAsUtf8)
+{
+    const std::string title = ostrel_mesh().title;
+    ostrel_mesh().title = "Gr\xf6\xdf" "e";
+    DialogScript script;
+    g_timeout_add(50, answer_dialog, &script);
+    OutputCapture capture;
+    send_key('s');
+    pump();
+    capture.stop();
+    ostrel_mesh().title = title;
+    EXPECT_EQ(capture.err(), "");
+    EXPECT_EQ(script.proposed, dir_ + "/Gr\u00f6\u00dfe.png");
+    EXPECT_EQ(access((dir_ + "/Gr\u00f6\u00dfe.png").c_str(), R_OK), 0);
+    EXPECT_EQ(find_window("Ostrel - Error"), nullptr);
+}
+
 TEST_F(OstrelTextAndShots, UnwritableFolderGivesTheErrorDialog)
 {
     /* A folder without write permission; the superuser writes anywhere but in /sys. */
