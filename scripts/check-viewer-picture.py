@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Reads a window dump (xwd, ZPixmap of 24 or 32 bits a pixel), writes it as PNG and
 checks that the viewer shows a model: most pixels of a box around the window's centre
-differ from the background colour, taken at the window's bottom-right corner (inside the
-drawing area, away from the axes and the information box).
+differ from the drawing area's background colour, the most common one near the window's
+right edge (away from the axes and the information box).
 
 usage: check-viewer-picture.py dump.xwd picture.png
 Exit 0 when the model shows, 1 with a line saying what was found otherwise."""
@@ -63,7 +63,10 @@ def main():
         sys.exit(__doc__)
     width, height, rows = read_xwd(sys.argv[1])
     write_png(sys.argv[2], width, height, rows)
-    background = pixel(rows, width - 5, height - 5)
+    # The right edge crosses the toolbar, the drawing area and the status bar: its most
+    # common colour between 20 % and 80 % of the height is the drawing area's background.
+    edge = [pixel(rows, width - 5, y) for y in range(height // 5, height * 4 // 5)]
+    background = max(set(edge), key=edge.count)
     x0, x1 = width * 2 // 5, width * 3 // 5
     y0, y1 = height * 2 // 5, height * 3 // 5
     total = (x1 - x0) * (y1 - y0)
