@@ -214,3 +214,9 @@ KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &p)
         rgb[c] = 65535 - grey;
     return rgb;
 }
+
+void ostrel_properties_outline_ink(const OSTREL_Properties &p, float ink[3])
+{
+    for (int c = 0; c < 3; c++)
+        ink[c] = (65535 - (c < p.background.count ? p.background[c] : 0)) / 65535.0f;
+}

@@ -76,6 +76,11 @@ bool ostrel_properties_value_storable(const std::string &text);
  * the background in integer division. */
 KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &properties);
 
+/* The ink of the overlays' outlines, the translation line and the zoom box, so that they
+ * show on any background: ink[c] = (65535 - background[c]) / 65535, 0 to 1 (a missing
+ * background component counts as 0). */
+void ostrel_properties_outline_ink(const OSTREL_Properties &properties, float ink[3]);
+
 /* Plain accessors: each get returns the member (strings and vectors as copies), each set
  * stores it.  The colour setters take the vector's length and values. */
 inline bool ostrel_properties_light(const OSTREL_Properties &p) { return p.light; }

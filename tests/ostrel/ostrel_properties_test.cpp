@@ -305,3 +305,27 @@ TEST(OstrelProperties, ContrastGrey)
             EXPECT_EQ(grey[k], c.grey);
     }
 }
+
+TEST(OstrelProperties, OutlineInkIsTheBackgroundsComplement)
+{
+    struct InkCase { const char *name; int rgb[3]; float ink[3]; };
+    static const InkCase kInkCases[] = {
+        {"default background", {5140, 10280, 17990},
+         {60395 / 65535.0f, 55255 / 65535.0f, 47545 / 65535.0f}},
+        {"black", {0, 0, 0}, {1.0f, 1.0f, 1.0f}},
+        {"white", {65535, 65535, 65535}, {0.0f, 0.0f, 0.0f}},
+        {"red", {65535, 0, 0}, {0.0f, 1.0f, 1.0f}},
+    };
+    for (const InkCase &c : kInkCases) {
+        SCOPED_TRACE(c.name);
+        OSTREL_Properties p = properties_in_temp_home();
+        KGL_IntegerVector rgb(3);
+        for (int k = 0; k < 3; k++)
+            rgb[k] = c.rgb[k];
+        ostrel_properties_set_background(p, rgb);
+        float ink[3] = {-1.0f, -1.0f, -1.0f};
+        ostrel_properties_outline_ink(p, ink);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(ink[k], c.ink[k]) << k;
+    }
+}

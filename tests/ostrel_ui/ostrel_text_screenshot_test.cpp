@@ -11,7 +11,7 @@
 #include <gtk/gtkgl.h>
 #include <unistd.h>
 
-#include "ostrel_gl_font.h"
+#include "ostrel_text_object.h"
 #include "ostrel_model.h"
 #include "ostrel_navigation.h"
 #include "ostrel_scene.h"
