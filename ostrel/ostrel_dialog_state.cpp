@@ -60,6 +60,30 @@ void ostrel_properties_copy_load()
     properties_copy.font = ostrel_properties_font(p);
 }
 
+/* Stores text in target when the property file can hold it. */
+static bool set_storable(const std::string &text, std::string &target, std::string &fault)
+{
+    fault.clear();
+    if (ostrel_properties_value_storable(text)) {
+        target = text;
+        return true;
+    }
+    fault = "The property file can not hold \"" + text +
+            "\": a value must not begin with \"#\", hold a tab or a line break, or be "
+            "\"null\" or a keyword of the file.";
+    return false;
+}
+
+bool ostrel_properties_copy_set_data_dir(const std::string &dir, std::string &fault)
+{
+    return set_storable(dir, properties_copy.data_dir, fault);
+}
+
+bool ostrel_properties_copy_set_font(const std::string &font, std::string &fault)
+{
+    return set_storable(font, properties_copy.font, fault);
+}
+
 bool ostrel_properties_copy_apply()
 {
     OSTREL_Properties &p = ostrel_properties();

@@ -43,6 +43,12 @@ OSTREL_PropertiesCopy &ostrel_properties_copy();
  * the four switches, the data directory and the font). */
 void ostrel_properties_copy_load();
 
+/* The folder or font chosen in a properties dialog goes into the copy when the property
+ * file can hold it (ostrel_properties_value_storable): true with fault cleared.  Otherwise
+ * false, the copy unchanged, and fault says what the file cannot hold. */
+bool ostrel_properties_copy_set_data_dir(const std::string &dir, std::string &fault);
+bool ostrel_properties_copy_set_font(const std::string &font, std::string &fault);
+
 /* Apply or OK: the property set takes the copy's colours, switches, data directory and
  * font, and the property file is saved.  Returns the result of ostrel_properties_save. */
 bool ostrel_properties_copy_apply();

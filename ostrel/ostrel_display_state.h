@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "ostrel_gl_font.h"
+#include "ostrel_text_object.h"
 
 /* What the model is coloured by. */
 enum OSTREL_DisplayMode {

@@ -16,14 +16,6 @@
 
 const int GLYPH_COUNT = 128;
 
-/* The background's complement, the ink of outlines. */
-static void ink_colour(float ink[3])
-{
-    const KGL_IntegerVector background = ostrel_properties_background(ostrel_properties());
-    for (int c = 0; c < 3; c++)
-        ink[c] = (65535 - background[c]) / 65535.0f;
-}
-
 /* Compiles the glyph of one printable character into list: the layout rendered without
  * anti-aliasing into an alpha surface, turned into a bitmap whose origin sits on the
  * baseline, advancing by the logical width. */
@@ -193,7 +185,7 @@ void ostrel_draw_status_text(float w, float l, bool translating, bool rotating, 
                              const float anchor[2], const float pointer[2], OSTREL_GlFont &font)
 {
     float ink[3];
-    ink_colour(ink);
+    ostrel_properties_outline_ink(ostrel_properties(), ink);
     glColor4f(1.0f, 1.0f, 1.0f, 0.3f);
     glBegin(GL_QUADS);
     quad(0.0f, 0.0f, w, l);
@@ -210,7 +202,7 @@ void ostrel_draw_info_box(float w, float h, const OSTREL_DisplayState &state,
 {
     const float lh = (float)font.line_height, sp = (float)font.spacing;
     float ink[3];
-    ink_colour(ink);
+    ostrel_properties_outline_ink(ostrel_properties(), ink);
     glBegin(GL_QUADS);
     glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
     quad(0.0f, 0.0f, w, h);

@@ -11,7 +11,7 @@
 #define OSTREL_GL_TEXT_H
 
 #include "ostrel_display_state.h"
-#include "ostrel_gl_font.h"
+#include "ostrel_text_object.h"
 
 /* Reserves 128 new display lists for the glyphs (glGenLists) as the list base, forgets
  * any earlier glyphs, loads OSTREL_INITIAL_FONT, colour white, position (lh, lh).  Called

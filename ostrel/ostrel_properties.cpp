@@ -60,14 +60,51 @@ static std::string to_word(const std::string &text, char sep)
     return text.empty() ? std::string(EMPTY_WORD) : kfl_string_replace_char(' ', sep, text);
 }
 
-/* Reads the string setting of keyword into text, sep turned back into blanks; a missing
- * keyword or value leaves text alone. */
-static void read_word(const std::string &path, const char *keyword, char sep, std::string &text)
+static bool is_white(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/* The value of keyword's first occurrence as a word of content: the first word behind it
+ * on its own line, empty when the line ends first or a comment follows.  The generic
+ * keyword reader would step over the line end and take the next line's keyword.  False
+ * when no word of content is the keyword. */
+static bool value_on_line(const std::string &content, const char *keyword, std::string &value)
+{
+    const std::string key = keyword;
+    size_t at = 0;
+    const size_t n = content.size();
+    while (at < n) {
+        while (at < n && is_white(content[at]))
+            at++;
+        const size_t start = at;
+        while (at < n && !is_white(content[at]))
+            at++;
+        if (at == start || content.compare(start, at - start, key) != 0)
+            continue;
+        while (at < n && content[at] != '\n' && is_white(content[at]))
+            at++;
+        const size_t word = at;
+        while (at < n && !is_white(content[at]))
+            at++;
+        value = content.substr(word, at - word);
+        if (!value.empty() && value[0] == '#')
+            value.clear();
+        return true;
+    }
+    return false;
+}
+
+/* Reads the string setting of keyword from content into text, sep turned back into
+ * blanks; a missing keyword leaves text alone. */
+static void read_word(const std::string &content, const char *keyword, char sep,
+                      std::string &text)
 {
     std::string word;
-    if (kfl_kw_read_string(path, keyword, word) != KFL_ERROR_NONE || word.empty())
+    if (!value_on_line(content, keyword, word))
         return;
-    text = word == EMPTY_WORD ? std::string() : kfl_string_replace_char(sep, ' ', word);
+    text = word.empty() || word == EMPTY_WORD ? std::string()
+                                              : kfl_string_replace_char(sep, ' ', word);
 }
 
 /* Reads a switch: on when the value is not 0; a missing keyword or value leaves it. */
@@ -87,6 +124,10 @@ static void read_rgb(const std::string &path, const char *const keywords[3],
 
 static const char *const BACKGROUND_KEYS[3] = {"BGR:", "BGG:", "BGB:"};
 static const char *const FACE_BACK_KEYS[3] = {"FBGR:", "FBGG:", "FBGB:"};
+/* Every keyword of the file: a value equal to one would be found in its place. */
+static const char *const KEYWORDS[] = {"LIGHT:", "MAXIS:", "SAXIS:", "EIBOX:", "DDIR:",
+                                       "DFONT:", "BGR:", "BGG:", "BGB:", "FBGR:", "FBGG:",
+                                       "FBGB:"};
 
 bool ostrel_properties_load(OSTREL_Properties &p)
 {
@@ -103,10 +144,12 @@ bool ostrel_properties_load(OSTREL_Properties &p)
     read_switch(path, "MAXIS:", p.global_axes);
     read_switch(path, "SAXIS:", p.orientation_axes);
     read_switch(path, "EIBOX:", p.info_box);
+    std::string content;
+    kfl_file_read_all(path, content);
     if (!p.data_dir_given)
-        read_word(path, "DDIR:", '%', p.data_dir);
+        read_word(content, "DDIR:", '%', p.data_dir);
     p.data_dir_given = true;
-    read_word(path, "DFONT:", '_', p.font);
+    read_word(content, "DFONT:", '_', p.font);
     read_rgb(path, BACKGROUND_KEYS, p.background);
     read_rgb(path, FACE_BACK_KEYS, p.face_back);
     return true;
@@ -145,6 +188,21 @@ bool ostrel_properties_save(const OSTREL_Properties &p)
     return true;
 }
 
+bool ostrel_properties_value_storable(const std::string &text)
+{
+    if (!text.empty() && text[0] == '#')
+        return false;
+    for (char c : text)
+        if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
+            return false;
+    if (text == EMPTY_WORD)
+        return false;
+    for (const char *keyword : KEYWORDS)
+        if (text == keyword)
+            return false;
+    return true;
+}
+
 KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &p)
 {
     int sum = 0;
@@ -155,4 +213,10 @@ KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &p)
     for (int c = 0; c < 3; c++)
         rgb[c] = 65535 - grey;
     return rgb;
+}
+
+void ostrel_properties_outline_ink(const OSTREL_Properties &p, float ink[3])
+{
+    for (int c = 0; c < 3; c++)
+        ink[c] = (65535 - (c < p.background.count ? p.background[c] : 0)) / 65535.0f;
 }

@@ -52,7 +52,9 @@ void ostrel_properties_set_defaults(OSTREL_Properties &properties);
  * readable value keeping its default: LIGHT:, MAXIS:, SAXIS:, EIBOX: (on when not 0);
  * DDIR: only while data_dir_given is false ("%" turned into blanks, "null" read as the
  * empty directory), after which data_dir_given is true; DFONT: ("_" turned into blanks,
- * "null" read as empty); the six colour components.  Result true. */
+ * "null" read as empty); the six colour components.  The value of DDIR: and DFONT: is the
+ * first word behind the keyword on the keyword's own line: a line with nothing more, or
+ * with a comment ("#...") behind the keyword, gives the empty text.  Result true. */
 bool ostrel_properties_load(OSTREL_Properties &properties);
 
 /* Writes the property file: "# Ostrel property file", then LIGHT:, MAXIS:, SAXIS:,
@@ -63,9 +65,21 @@ bool ostrel_properties_load(OSTREL_Properties &properties);
  * stays as it was. */
 bool ostrel_properties_save(const OSTREL_Properties &properties);
 
+/* True when the property file can hold text as the data directory or the font so that a
+ * load gives it back.  False for a text that begins with "#" (read as a comment), holds a
+ * white-space character other than the blank (a tab or a line break would end the value),
+ * is "null" (the word of the empty text) or a keyword of the file.  The file has no escape
+ * for these, so the dialog refuses them. */
+bool ostrel_properties_value_storable(const std::string &text);
+
 /* A new vector of 3: every component 65535 - g, where g = (red + green + blue) / 3 of
  * the background in integer division. */
 KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &properties);
+
+/* The ink of the overlays' outlines, the translation line and the zoom box, so that they
+ * show on any background: ink[c] = (65535 - background[c]) / 65535, 0 to 1 (a missing
+ * background component counts as 0). */
+void ostrel_properties_outline_ink(const OSTREL_Properties &properties, float ink[3]);
 
 /* Plain accessors: each get returns the member (strings and vectors as copies), each set
  * stores it.  The colour setters take the vector's length and values. */

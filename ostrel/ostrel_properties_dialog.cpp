@@ -22,12 +22,27 @@ static void ostrel_on_properties_show(GtkWidget *, gpointer)
     ostrel_properties_copy_load();
 }
 
+/* A choice the property file cannot hold is refused at once, not at the next load. */
+static void refuse_choice(GtkWidget *widget, const char *what, const std::string &fault)
+{
+    gtk_widget_show(ostrel_create_message_dialog(gtk_widget_get_toplevel(widget),
+                                                 OSTREL_MESSAGE_WARNING, what, fault));
+}
+
 static void ostrel_on_folder_chosen(GtkFileChooser *chooser, gpointer apply)
 {
     gchar *folder = gtk_file_chooser_get_filename(chooser);
-    if (folder != nullptr)
-        ostrel_properties_copy().data_dir = folder;
+    std::string fault;
+    const bool taken = folder == nullptr || ostrel_properties_copy_set_data_dir(folder, fault);
     g_free(folder);
+    if (!taken) {
+        /* The button goes back to the folder the copy keeps, without another round here. */
+        g_signal_handlers_block_by_func(chooser, (gpointer)ostrel_on_folder_chosen, apply);
+        gtk_file_chooser_set_current_folder(chooser, ostrel_properties_copy().data_dir.c_str());
+        g_signal_handlers_unblock_by_func(chooser, (gpointer)ostrel_on_folder_chosen, apply);
+        refuse_choice(GTK_WIDGET(chooser), "The data directory was not changed.", fault);
+        return;
+    }
     gtk_widget_set_sensitive(GTK_WIDGET(apply), TRUE);
 }
 
@@ -53,7 +68,12 @@ static void ostrel_on_colour_set(GtkColorButton *button, gpointer apply)
 
 static void ostrel_on_font_set(GtkFontButton *button, gpointer apply)
 {
-    ostrel_properties_copy().font = gtk_font_button_get_font_name(button);
+    std::string fault;
+    if (!ostrel_properties_copy_set_font(gtk_font_button_get_font_name(button), fault)) {
+        gtk_font_button_set_font_name(button, ostrel_properties_copy().font.c_str());
+        refuse_choice(GTK_WIDGET(button), "The font was not changed.", fault);
+        return;
+    }
     gtk_widget_set_sensitive(GTK_WIDGET(apply), TRUE);
 }
 

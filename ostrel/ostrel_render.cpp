@@ -91,10 +91,8 @@ static void rubber_band_pass(const OSTREL_DisplayState &state, float w, float h)
     glClear(GL_DEPTH_BUFFER_BIT);
     if (!state.ctrl_down)
         return;
-    const KGL_IntegerVector background = ostrel_properties_background(ostrel_properties());
-    const float ink[3] = {(65535 - background[0]) / 65535.0f,
-                          (65535 - background[1]) / 65535.0f,
-                          (65535 - background[2]) / 65535.0f};
+    float ink[3];
+    ostrel_properties_outline_ink(ostrel_properties(), ink);
     glLineWidth(1.0f);
     if (state.left_drag) {
         glColor3fv(ink);

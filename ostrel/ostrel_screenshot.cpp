@@ -6,16 +6,28 @@
 #include <cstring>
 
 #include "kfl_path.h"
+#include "ostrel_display_text.h"
 
 std::string ostrel_screenshot_default_name(const std::string &title)
 {
     if (title.empty())
         return "ostrel.png";
-    std::string name = title;
-    /* A title is outside text: it must not lead the file anywhere but the folder. */
-    for (char &c : name)
-        if (c == '/' || c == '\\' || (unsigned char)c < 32 || c == 127)
-            c = '_';
+    /* The chooser takes UTF-8 only: another encoding would show as replacement
+     * characters and give a name Save refuses. */
+    const std::string text = ostrel_display_text(title);
+    std::string name;
+    for (size_t k = 0; k < text.size(); k++) {
+        const unsigned char c = (unsigned char)text[k];
+        /* A title is outside text: it must not lead the file anywhere but the folder. */
+        if (c == '/' || c == '\\' || c < 32 || c == 127) {
+            name += '_';
+        } else if (c == 0xc2 && k + 1 < text.size() && (unsigned char)text[k + 1] < 0xa0) {
+            name += '_'; /* U+0080 to U+009F, the control characters of Latin-1 */
+            k++;
+        } else {
+            name += (char)c;
+        }
+    }
     return name + ".png";
 }
 

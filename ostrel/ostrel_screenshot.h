@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-/* The proposed file name: the mesh title + ".png", the title made a plain file name
- * (every "/", backslash and control character becomes "_"); "ostrel.png" for an empty
- * title. */
+/* The proposed file name, valid UTF-8: the mesh title as ostrel_display_text shows it +
+ * ".png", made a plain file name (every "/", backslash and control character, U+0080 to
+ * U+009F included, becomes "_"); "ostrel.png" for an empty title. */
 std::string ostrel_screenshot_default_name(const std::string &title);
 
 /* Extension of the format combo's entry: 0 "bmp", 1 "jpg", any other "png". */

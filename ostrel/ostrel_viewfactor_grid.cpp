@@ -8,7 +8,7 @@
 #include "kfl_facet_patches.h"
 #include "kfl_kvfm.h"
 #include "kfl_progress.h"
-#include "ostrel_hemicube_render.h"
+#include "ostrel_hemicube_raycast.h"
 
 namespace ostrel {
 

@@ -10,6 +10,7 @@ PACKAGES=(
   libgtk2.0-dev libgtkglext1-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   xvfb xauth
+  x11-apps x11-utils python3
   locales
 )
 

@@ -106,6 +106,34 @@ TEST(OstrelDialogState, WorkingCopyLoadsAndApplyWrites)
     ostrel_properties_set_defaults(p);
 }
 
+/* The dialog refuses, when it is chosen, a text the property file cannot hold; the copy
+ * keeps what it had. */
+TEST(OstrelDialogState, WorkingCopyRefusesWhatTheFileCannotHold)
+{
+    ostrel_properties_set_defaults(ostrel_properties());
+    ostrel_properties_copy_load();
+    OSTREL_PropertiesCopy &copy = ostrel_properties_copy();
+    copy.data_dir = "/kept";
+    copy.font = "Kept 8";
+    std::string fault;
+    EXPECT_FALSE(ostrel_properties_copy_set_data_dir("#data", fault));
+    EXPECT_EQ(fault, "The property file can not hold \"#data\": a value must not begin with "
+                     "\"#\", hold a tab or a line break, or be \"null\" or a keyword of "
+                     "the file.");
+    EXPECT_FALSE(ostrel_properties_copy_set_data_dir("/a\nb", fault));
+    EXPECT_FALSE(ostrel_properties_copy_set_font("#Sans 9", fault));
+    EXPECT_FALSE(ostrel_properties_copy_set_font("Sans\t9", fault));
+    EXPECT_EQ(copy.data_dir, "/kept");
+    EXPECT_EQ(copy.font, "Kept 8");
+
+    fault = "old";
+    EXPECT_TRUE(ostrel_properties_copy_set_data_dir("/home/j\u00fcrgen/my data", fault));
+    EXPECT_TRUE(fault.empty());
+    EXPECT_TRUE(ostrel_properties_copy_set_font("Sans_Serif 10", fault));
+    EXPECT_EQ(copy.data_dir, "/home/j\u00fcrgen/my data");
+    EXPECT_EQ(copy.font, "Sans_Serif 10");
+}
+
 TEST(OstrelDialogState, HelpPages)
 {
     EXPECT_STREQ(OSTREL_HELP_ICONS[0].icon, "ostrel-open.png");

@@ -85,6 +85,19 @@ static const RoundTripCase kRoundTripCases[] = {
     {"a keyword without value at the end keeps the default", "# c\nBGB:", {}, nullptr, nullptr},
     {"CRLF line ends", "LIGHT: 0\r\nDDIR: /d\r\nDFONT: F_1\r\n",
      {"LIGHT: 0", "DDIR: /d", "DFONT: F_1"}, "/d", "F 1"},
+    /* A value stands on its keyword's line: nothing there is an empty setting, and the
+     * next line's keyword keeps its own value. */
+    {"empty data directory before a colour", "DDIR:\nBGR: 7\n", {"DDIR: null", "BGR: 7"}, "",
+     nullptr},
+    {"empty data directory and font padded with blanks", "DDIR:  \t \nDFONT:   \nBGR: 7\n",
+     {"DDIR: null", "DFONT: null", "BGR: 7"}, "", ""},
+    {"empty values with CRLF line ends", "DDIR:\r\nDFONT:\r\nBGG: 9\r\n",
+     {"DDIR: null", "DFONT: null", "BGG: 9"}, "", ""},
+    {"a comment behind the keyword is no value", "DDIR: # none\nDFONT: #x\nBGB: 4\n",
+     {"DDIR: null", "DFONT: null", "BGB: 4"}, "", ""},
+    {"empty font at the end of the file", "BGR: 3\nDFONT:", {"BGR: 3", "DFONT: null"}, nullptr,
+     ""},
+    {"a word after the value is left out", "DDIR: /a /b\n", {"DDIR: /a"}, "/a", nullptr},
 };
 
 TEST(OstrelProperties, RoundTrips)
@@ -113,6 +126,80 @@ TEST(OstrelProperties, RoundTrips)
             EXPECT_EQ(q.face_back[k], p.face_back[k]);
         }
     }
+}
+
+/* Every setting saved and loaded back, the two texts empty, padded with blanks and
+ * beyond ASCII ("%" in the data directory and "_" in the font are left out: the file
+ * turns them into blanks on purpose). */
+TEST(OstrelProperties, EverySettingRoundTrips)
+{
+    struct TextCase { const char *name; const char *data_dir, *font; };
+    static const TextCase kTextCases[] = {
+        {"empty", "", ""},
+        {"blanks only", " ", "   "},
+        {"padded with blanks", "  /my data  ", "  Sans Bold 10  "},
+        {"UTF-8", "/home/j\u00fcrgen/Gr\u00f6\u00dfe", "DejaVu S\u00e4ns 9"},
+        {"Latin-1 bytes", "/d/Gr\xf6\xdf" "e", "F\xfcnf 5"},
+        {"a hash after the first character", "/x/#1", " #sans"},
+        {"a keyword inside a word", "/x/BGR:", "aBGR:"},
+    };
+    for (const TextCase &c : kTextCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(ostrel_properties_value_storable(c.data_dir));
+        ASSERT_TRUE(ostrel_properties_value_storable(c.font));
+        OSTREL_Properties p = properties_in_temp_home();
+        ostrel_properties_set_light(p, false);
+        ostrel_properties_set_global_axes(p, false);
+        ostrel_properties_set_orientation_axes(p, false);
+        ostrel_properties_set_info_box(p, false);
+        KGL_IntegerVector background(3), face_back(3);
+        for (int k = 0; k < 3; k++) {
+            background[k] = 11 + k;
+            face_back[k] = 65535 - k;
+        }
+        ostrel_properties_set_background(p, background);
+        ostrel_properties_set_face_back(p, face_back);
+        ostrel_properties_set_data_dir(p, c.data_dir);
+        ostrel_properties_set_font(p, c.font);
+        ASSERT_TRUE(ostrel_properties_save(p));
+
+        OSTREL_Properties q = properties_in_temp_home();
+        q.home_dir = p.home_dir;
+        ostrel_properties_set_defaults(q);
+        EXPECT_TRUE(ostrel_properties_load(q));
+        EXPECT_FALSE(q.light || q.global_axes || q.orientation_axes || q.info_box);
+        for (int k = 0; k < 3; k++) {
+            EXPECT_EQ(q.background[k], 11 + k);
+            EXPECT_EQ(q.face_back[k], 65535 - k);
+        }
+        EXPECT_EQ(q.data_dir, c.data_dir);
+        EXPECT_EQ(q.font, c.font);
+    }
+}
+
+/* What the file cannot hold so that it reads back; no escape exists for it. */
+TEST(OstrelProperties, ValuesTheFileCannotHold)
+{
+    struct ValueCase { const char *name; const char *value; };
+    static const ValueCase kRefused[] = {
+        {"a hash", "#"},
+        {"a leading hash", "#data"},
+        {"a line break", "/a\nb"},
+        {"a trailing line break", "/a\n"},
+        {"a carriage return", "/a\rb"},
+        {"a tab", "Sans\t9"},
+        {"a vertical tab", "/a\vb"},
+        {"a form feed", "/a\fb"},
+        {"the word of the empty text", "null"},
+        {"a keyword", "BGR:"},
+        {"the own keyword", "DDIR:"},
+    };
+    for (const ValueCase &c : kRefused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(ostrel_properties_value_storable(c.value));
+    }
+    for (const char *kept : {"", " ", " #", "/x/50%", "a_b", "nulls", "/null", "LIGHT"})
+        EXPECT_TRUE(ostrel_properties_value_storable(kept)) << kept;
 }
 
 TEST(OstrelProperties, PercentInTheDataDirectoryComesBackAsABlank)
@@ -216,5 +303,29 @@ TEST(OstrelProperties, ContrastGrey)
         ASSERT_EQ(grey.count, 3);
         for (int k = 0; k < 3; k++)
             EXPECT_EQ(grey[k], c.grey);
+    }
+}
+
+TEST(OstrelProperties, OutlineInkIsTheBackgroundsComplement)
+{
+    struct InkCase { const char *name; int rgb[3]; float ink[3]; };
+    static const InkCase kInkCases[] = {
+        {"default background", {5140, 10280, 17990},
+         {60395 / 65535.0f, 55255 / 65535.0f, 47545 / 65535.0f}},
+        {"black", {0, 0, 0}, {1.0f, 1.0f, 1.0f}},
+        {"white", {65535, 65535, 65535}, {0.0f, 0.0f, 0.0f}},
+        {"red", {65535, 0, 0}, {0.0f, 1.0f, 1.0f}},
+    };
+    for (const InkCase &c : kInkCases) {
+        SCOPED_TRACE(c.name);
+        OSTREL_Properties p = properties_in_temp_home();
+        KGL_IntegerVector rgb(3);
+        for (int k = 0; k < 3; k++)
+            rgb[k] = c.rgb[k];
+        ostrel_properties_set_background(p, rgb);
+        float ink[3] = {-1.0f, -1.0f, -1.0f};
+        ostrel_properties_outline_ink(p, ink);
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(ink[k], c.ink[k]) << k;
     }
 }

@@ -4,6 +4,9 @@
  */
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
+#include "ostrel_display_text.h"
 #include "ostrel_screenshot.h"
 
 TEST(OstrelScreenshot, ProposedNames)
@@ -17,10 +20,37 @@ TEST(OstrelScreenshot, ProposedNames)
         {"a\\b", "a_b.png"},
         {"two\nlines", "two_lines.png"},
         {"%s%n", "%s%n.png"},
+        /* A title that is not UTF-8 is read as Latin-1; a UTF-8 one stays as it is. */
+        {"Gr\xf6\xdf" "e", "Gr\u00f6\u00dfe.png"},
+        {"Gr\u00f6\u00dfe", "Gr\u00f6\u00dfe.png"},
+        {"\xe4/\xa0", "\u00e4_\u00a0.png"},
+        {"a\x85" "b", "a_b.png"},               /* a control character of Latin-1 */
+        {"\xc3(", "\u00c3(.png"},               /* a cut UTF-8 sequence */
+        {"x\u0085y", "x_y.png"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
-        EXPECT_EQ(ostrel_screenshot_default_name(c.title), c.name);
+        const std::string name = ostrel_screenshot_default_name(c.title);
+        EXPECT_EQ(name, c.name);
+        EXPECT_TRUE(g_utf8_validate(name.data(), (gssize)name.size(), nullptr));
+    }
+}
+
+/* Outside bytes become text the toolkit can show: UTF-8 unchanged, anything else read
+ * as Latin-1. */
+TEST(OstrelScreenshot, DisplayTextIsUtf8)
+{
+    struct Case { const char *name, *bytes, *text; };
+    static const Case cases[] = {
+        {"ASCII", "open_box", "open_box"},
+        {"empty", "", ""},
+        {"UTF-8", "Gr\u00f6\u00dfe \u20ac", "Gr\u00f6\u00dfe \u20ac"},
+        {"Latin-1", "Gr\xf6\xdf" "e", "Gr\u00f6\u00dfe"},
+        {"every high byte", "\x80\xff", "\u0080\u00ff"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ostrel_display_text(c.bytes), c.text);
     }
 }
 

@@ -259,3 +259,26 @@ TEST_F(OstrelDialogs, PropertiesApplyWritesAndRepaints)
     EXPECT_EQ(read_file_bytes(ostrel_properties().file_path), file);
     ostrel_properties_set_defaults(ostrel_properties());
 }
+
+TEST_F(OstrelDialogs, PropertiesRefuseAFontTheFileCannotHold)
+{
+    ASSERT_TRUE(click_tool_button("Properties"));
+    GtkWidget *dialog = find_window("Ostrel - Properties");
+    ASSERT_NE(dialog, nullptr);
+    GtkWidget *apply = dialog_button(dialog, GTK_STOCK_APPLY);
+    std::vector<GtkWidget *> fonts;
+    collect(dialog, GTK_TYPE_FONT_BUTTON, fonts);
+    ASSERT_EQ(fonts.size(), 1u);
+    const std::string before = ostrel_properties_copy().font;
+    gtk_font_button_set_font_name(GTK_FONT_BUTTON(fonts[0]), "#Sans 9");
+    g_signal_emit_by_name(fonts[0], "font_set");
+    pump();
+    EXPECT_EQ(ostrel_properties_copy().font, before);
+    EXPECT_EQ(gtk_font_button_get_font_name(GTK_FONT_BUTTON(fonts[0])), before);
+    EXPECT_FALSE(GTK_WIDGET_SENSITIVE(apply));
+    GtkWidget *warning = find_window("Ostrel - Warning");
+    ASSERT_NE(warning, nullptr) << "the refusal is said";
+    EXPECT_TRUE(click_dialog_button(warning, GTK_STOCK_CLOSE));
+    ASSERT_TRUE(click_dialog_button(dialog, GTK_STOCK_CANCEL));
+    pump();
+}

@@ -3,14 +3,15 @@
  * real display: glyph pixels in the information box and in the status line while Control
  * is held, the font metrics, captured images in each format decoded back to the area's
  * size the right way up, the screen-shot dialog's names and formats, and the error
- * dialog of a save that fails.
+ * dialog of a save that fails, and the README picture of the radiation example (its view
+ * factors computed by the built solver).
  */
 #include <cstring>
 
 #include <gtk/gtkgl.h>
 #include <unistd.h>
 
-#include "ostrel_gl_font.h"
+#include "ostrel_text_object.h"
 #include "ostrel_model.h"
 #include "ostrel_navigation.h"
 #include "ostrel_scene.h"
@@ -283,6 +284,25 @@ TEST_F(OstrelTextAndShots, DialogProposesTheTitleAndSavesTheChosenFormat)
     }
 }
 
+/* A mesh title in Latin-1: the dialog proposes it in UTF-8, the toolkit warns of nothing
+ * and Save writes the proposed file. */
+TEST_F(OstrelTextAndShots, TitleThatIsNotUtf8IsProposedAsUtf8)
+{
+    const std::string title = ostrel_mesh().title;
+    ostrel_mesh().title = "Gr\xf6\xdf" "e";
+    DialogScript script;
+    g_timeout_add(50, answer_dialog, &script);
+    OutputCapture capture;
+    send_key('s');
+    pump();
+    capture.stop();
+    ostrel_mesh().title = title;
+    EXPECT_EQ(capture.err(), "");
+    EXPECT_EQ(script.proposed, dir_ + "/Gr\u00f6\u00dfe.png");
+    EXPECT_EQ(access((dir_ + "/Gr\u00f6\u00dfe.png").c_str(), R_OK), 0);
+    EXPECT_EQ(find_window("Ostrel - Error"), nullptr);
+}
+
 TEST_F(OstrelTextAndShots, UnwritableFolderGivesTheErrorDialog)
 {
     /* A folder without write permission; the superuser writes anywhere but in /sys. */
@@ -307,15 +327,35 @@ TEST_F(OstrelTextAndShots, UnwritableFolderGivesTheErrorDialog)
  * picked and the information box showing, saved by the viewer's own screen-shot path.
  * The view factors come from scripts/run-radiation-example.sh (or OSTREL_EXAMPLE_KVFM);
  * without them the test is skipped.  The picture is kept in <build>/artefacts. */
+/* The view factors of the radiation example, computed by the built solver on a copy of
+ * the example in dir (a fresh tree has none).  Empty after a failure. */
+static std::string compute_example_view_factors(const std::string &dir)
+{
+    const std::string example = std::string(KLS_SOURCE_DIR) + "/examples/radiation/";
+    const std::string copy = dir + "/radiation/";
+    mkdir(copy.c_str(), 0755);
+    for (const char *file : {"open_box.kprb", "open_box.kmsh", "open_box.kres"})
+        if (!write_file_bytes(copy + file, read_file_bytes(example + file)))
+            return "";
+    /* Spawned, not forked: this process already runs GL threads. */
+    const char *argv[] = {CALMOR_PROGRAM, "--kprj", "open_box", nullptr};
+    gint status = -1;
+    gchar *out = nullptr, *err = nullptr;
+    const gboolean ran = g_spawn_sync(copy.c_str(), (gchar **)argv, nullptr, G_SPAWN_DEFAULT,
+                                      nullptr, nullptr, &out, &err, &status, nullptr);
+    g_free(out);
+    g_free(err);
+    if (!ran || status != 0)
+        return "";
+    return copy + "open_box.kvfm";
+}
+
 TEST_F(OstrelTextAndShots, RadiationExamplePicture)
 {
     const char *given = getenv("OSTREL_EXAMPLE_KVFM");
-    const std::string kvfm = given != nullptr && *given != '\0'
-                                 ? given
-                                 : std::string(KLS_SOURCE_DIR) +
-                                       "/build/examples/radiation/open_box.kvfm";
-    if (access(kvfm.c_str(), R_OK) != 0)
-        GTEST_SKIP() << "no view factors of the example at " << kvfm;
+    const std::string kvfm =
+        given != nullptr && *given != '\0' ? given : compute_example_view_factors(dir_);
+    ASSERT_FALSE(kvfm.empty()) << "the solver did not compute the example's view factors";
     std::string fault;
     ASSERT_TRUE(ostrel_load_view_factors(kvfm, fault)) << fault;
     ASSERT_TRUE(ostrel_load_mesh(std::string(KLS_SOURCE_DIR) + "/examples/radiation/open_box.kmsh",

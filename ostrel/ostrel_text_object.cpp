@@ -1,7 +1,7 @@
 /*
- * ostrel_gl_font.cpp -- the text object's state, colours, raster moves and metrics.
+ * ostrel_text_object.cpp -- the text object's state, colours, raster moves and metrics.
  */
-#include "ostrel_gl_font.h"
+#include "ostrel_text_object.h"
 
 const char *const OSTREL_INITIAL_FONT = "microsoft sans serif 8";
 

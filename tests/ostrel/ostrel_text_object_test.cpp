@@ -1,10 +1,10 @@
 /*
- * ostrel_gl_font_test.cpp -- the text object without GL: metrics from Pango sizes and the
- * overlay heights, colour codes, raster moves and new lines, bytes without a glyph.
+ * ostrel_text_object_test.cpp -- the text object without GL: metrics from Pango sizes and
+ * the overlay heights, colour codes, raster moves and new lines, bytes without a glyph.
  */
 #include <gtest/gtest.h>
 
-#include "ostrel_gl_font.h"
+#include "ostrel_text_object.h"
 
 TEST(OstrelGlFont, MetricsAndOverlayHeights)
 {

@@ -1,5 +1,5 @@
 /*
- * ostrel_hemicube_render_test.cpp -- placing the viewer's hemicube grid, the direction
+ * ostrel_hemicube_raycast_test.cpp -- placing the viewer's hemicube grid, the direction
  * classification table, drawing against a literal renderer that tests every cell of
  * every face, the depth and tie rules, the culling of patches facing away and of facets
  * below the horizon, a large facet close above the eye, and the per-label sums.
@@ -13,7 +13,7 @@
 #include "kfl_mesh_builders.h"
 #include "kgl_fill.h"
 #include "kgl_geometry.h"
-#include "ostrel_hemicube_render.h"
+#include "ostrel_hemicube_raycast.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 /*
- * ostrel_gl_font.h -- OSTREL_GlFont, the drawing area's text object: the text to draw, its
- * colour and raster position, the font's metrics and the first of the 128 display lists
- * that hold its glyphs (character codes 0 to 127).  Everything here is plain data and
- * arithmetic: no GL, no toolkit.  Building the glyph lists and drawing live in
- * ostrel_gl_text.h; the process-wide instance is the font member of the display state.
+ * ostrel_text_object.h -- OSTREL_GlFont, the drawing area's text object: the text to draw,
+ * its colour and raster position, the font's metrics and the first of the 128 display
+ * lists that hold its glyphs (character codes 0 to 127).  Everything here is plain data
+ * and arithmetic: no GL, no toolkit (the type and functions keep the "gl_font" names of
+ * the object they serve).  Building the glyph lists and drawing live in ostrel_gl_text.h;
+ * the process-wide instance is the font member of the display state.
  */
-#ifndef OSTREL_GL_FONT_H
-#define OSTREL_GL_FONT_H
+#ifndef OSTREL_TEXT_OBJECT_H
+#define OSTREL_TEXT_OBJECT_H
 
 #include <string>
 

@@ -1,15 +1,16 @@
 /*
- * ostrel_hemicube_render.h -- placing the viewer's hemicube grid at a receiving patch,
+ * ostrel_hemicube_raycast.h -- placing the viewer's hemicube grid at a receiving patch,
  * drawing emitting patches into its labels and depths, and adding up the delta form
  * factors per label.  A patch is a facet group of triangles (only the first three
  * points of a facet are used).  Local coordinates of a placed grid: the eye at the
  * origin, x and y along the frame's two tangents, z along the receiving normal.  A
  * nearer patch takes cells from a farther one; at equal distance the patch drawn first
- * keeps its cells.  The grid's layout and delta form factors live in
- * ostrel_hemicube_grid.h, the row computation over a mesh in ostrel_viewfactor_grid.h.
+ * keeps its cells.  "Drawing" here casts each cell's sample ray in software: no GL.  The
+ * grid's layout and delta form factors live in ostrel_hemicube_grid.h, the row
+ * computation over a mesh in ostrel_viewfactor_grid.h.
  */
-#ifndef OSTREL_HEMICUBE_RENDER_H
-#define OSTREL_HEMICUBE_RENDER_H
+#ifndef OSTREL_HEMICUBE_RAYCAST_H
+#define OSTREL_HEMICUBE_RAYCAST_H
 
 #include "kgl_facet.h"
 #include "kgl_point.h"

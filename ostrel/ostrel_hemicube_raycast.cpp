@@ -1,11 +1,11 @@
 /*
- * ostrel_hemicube_render.cpp -- placement, classification, drawing and accumulation of
+ * ostrel_hemicube_raycast.cpp -- placement, classification, drawing and accumulation of
  * the viewer's hemicube grid.  Drawing tests only the cells inside the bounds of a
  * facet's projection onto each face (with a margin for the geometry tolerances); every
  * cell outside those bounds fails the hit test anyway, so the result is that of testing
  * every cell of every face.
  */
-#include "ostrel_hemicube_render.h"
+#include "ostrel_hemicube_raycast.h"
 
 #include <cmath>
 
