@@ -39,6 +39,14 @@ int kfl_problem_write(const KFL_Problem &problem);
  * material is unchanged, everything else is read). */
 int kfl_problem_read(KFL_Problem &problem);
 
+/* As kfl_problem_read; 6 also when HC_RESOLUTION holds a word that is not an int, when a
+ * word of patch_size or patch_angle is not a finite number (both: the problem is
+ * unchanged from that setting on), or when a property value of a material block is not
+ * a finite number.  fault then receives one line without the file name, naming the
+ * keyword (and the material) and the word, e.g. "patch_size value 1 \"nan\" is not a
+ * finite number"; it is empty on every other result. */
+int kfl_problem_read(KFL_Problem &problem, std::string &fault);
+
 /* Replaces the problem's VF_FILE by the path of its view-factor file.  A VF_FILE whose
  * stem is "VIEW_FACTORS_DEFAULT_FILE" or "vf_default" gives directory/stem.kvfm with the
  * directory and stem of the problem's file name (default_directory when its directory

@@ -86,7 +86,10 @@ static long long rows_fixed_bytes(int patch_count)
 static bool hemicube_fits(int resolution, long long max_bytes)
 {
     const long long bytes = kgl_hemicube_bytes(resolution);
-    const long long cells = 3LL * resolution * resolution;
+    /* The product only for a resolution an int can index: 3 r^2 near 2^31 leaves 64 bits. */
+    const long long cells = resolution <= KGL_HEMICUBE_MAX_RESOLUTION
+                                ? 3LL * resolution * resolution
+                                : LLONG_MAX;
     if (cells <= 2147483647LL && bytes <= max_bytes / 2)
         return true;
     kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +
