@@ -375,7 +375,8 @@ static bool is_finite_number(const std::string &word)
 
 /* Reads one per-face-group list of doubles; a word there that is not a finite number
  * (a value the reader drops, or one it takes as not finite) is a fault naming it.  An
- * entry without a word stays 0, as the list reader leaves it. */
+ * entry without a word (the list ends early, at the next keyword) stays 0, as the list
+ * reader leaves it. */
 static bool read_finite_list(const KeywordIndex &index, int k, int nf, KGL_Vector &list,
                              std::string &fault)
 {
@@ -393,7 +394,8 @@ static bool read_finite_list(const KeywordIndex &index, int k, int nf, KGL_Vecto
             read_at(index, k, kfl_kw_read_string_list_at, nf, 0, words);
         listed = true;
         const std::string word = i < words.count ? words[i] : "";
-        if (!word.empty() && !is_finite_number(word)) {
+        const bool keyword = !word.empty() && word.back() == ':';
+        if (!word.empty() && !keyword && !is_finite_number(word)) {
             const std::string keyword = index.keywords[(size_t)k];
             fault = keyword.substr(0, keyword.size() - 1) + " value " + std::to_string(i + 1) +
                     " \"" + word + "\" is not a finite number";
