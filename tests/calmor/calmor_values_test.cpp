@@ -68,14 +68,16 @@ void write_slab(const std::string &dir, const std::function<void(CaseMesh &, KFL
 }
 
 /* Two parallel single-cell plates: "lower" held at 1000 K (black), "upper" convecting
- * to 300 K with emissivity e. */
-void write_plates(const std::string &dir, double e, int resolution = 48)
+ * to 300 K with emissivity e and coefficient h. */
+void write_plates(const std::string &dir, double e, int resolution = 48, double h = 10.0,
+                  int matrix_solver = 0)
 {
     KFL_Mesh mesh = case_build_mesh(radiation_parallel_plates(1, 1));
     KFL_Problem p = case_problem(mesh);
     radiation_set_up(p, 2, 10.0, resolution);
+    kfl_problem_set_matrix_solver(p, matrix_solver);
     case_set_temperature(p, 'f', 0, 1000.0);
-    case_set_convection(p, 'f', 1, 10.0, 300.0);
+    case_set_convection(p, 'f', 1, h, 300.0);
     radiation_set_shell(p, 0, "hot", 1.0, 1.0);
     radiation_set_shell(p, 1, "paint", 1.0, e);
     ASSERT_TRUE(case_write(dir, "c", mesh, p));
@@ -115,10 +117,13 @@ struct RefusedCase {
     const char *name;
     std::function<void(const std::string &dir)> write;
     const char *says;
+    bool view_factors_stand = false; /* refused after the view factors were stored */
 };
 
 /* Each refused input ends the run with code 1 and one line naming what is wrong; no
- * file of the case changes and none is added (no results, view factors or link). */
+ * file of the case changes and none is added (no results, view factors or link).  A
+ * patch system refused after its view factors were computed keeps the .kvfm file and
+ * the problem file's VISIBILITY 0. */
 TEST(CalmorValues, RefusedInputsWriteNothing)
 {
     const RefusedCase cases[] = {
@@ -156,6 +161,16 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          },
          "Calmor: the GMRES solve of the conduction system gives the temperature nan at node "
          "1; no results are written\n"},
+        {"LU of the patch system with an overflowing convection",
+         [](const std::string &dir) { write_plates(dir, 0.5, 48, 1e308, 2); },
+         "Calmor: the LU solve of the radiation system gives the temperature nan at patch 2; "
+         "no results are written\n",
+         true},
+        {"GMRES of the patch system with an overflowing convection",
+         [](const std::string &dir) { write_plates(dir, 0.5, 48, 1e308, 0); },
+         "Calmor: the GMRES solve of the radiation system gives the temperature nan at patch "
+         "2; no results are written\n",
+         true},
         {"negative emissivity",
          [](const std::string &dir) { write_plates(dir, -0.5); },
          "Calmor: the problem file \"c.kprb\" is not valid: the material \"paint\" of face "
@@ -214,7 +229,15 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
         EXPECT_EQ(1, run.exit_code);
         EXPECT_TRUE(contains(run.out, c.says)) << run.out << run.err;
         EXPECT_FALSE(contains(run.out, "has exited")) << run.out;
-        const DirectoryState after = directory_state(dir);
+        DirectoryState after = directory_state(dir);
+        if (c.view_factors_stand) {
+            ASSERT_EQ(std::vector<std::string>({"c.kmsh", "c.kprb", "c.kres", "c.kvfm"}),
+                      after.names);
+            EXPECT_TRUE(contains(after.bytes[1], "VISIBILITY: 0\n"));
+            after.names.pop_back();
+            after.bytes.pop_back();
+            after.bytes[1] = before.bytes[1];
+        }
         EXPECT_EQ(before.names, after.names);
         EXPECT_TRUE(before.bytes == after.bytes);
     }
