@@ -4,7 +4,8 @@
  * link values and initial temperatures.  Every failure is logged at level 1 as
  * "Calmor: ..." with the file and the fault, and makes the operation return false.
  * The checks of a mesh that would put non-finite values or a singular system into the
- * solve (degenerate elements, negative sections, a steady part with no fixed
+ * solve (degenerate elements, by a relative check and by the measure their assembly
+ * computes, negative sections, an emissivity outside 0 to 1, a steady part with no fixed
  * temperature and no convection) run here, before anything is allocated.
  */
 #include <algorithm>

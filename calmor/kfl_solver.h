@@ -166,8 +166,9 @@ void kfl_solver_print_problem_info(const KFL_Solver &solver);
 /* ---- solve and results ---------------------------------------------------------------- */
 
 /* Computes time step `step`: radiation once per run, assembly, linear solve, fluxes,
- * results record and link file, summary.  False, with a message and nothing stored,
- * when the linear system could not be solved (LU factors beyond memory).  link_written
+ * results record and link file, summary.  False, with a message and nothing stored or
+ * written, when a linear system could not be solved (LU factors beyond memory), an
+ * iterative solve broke down, or a temperature or heat flux is not finite.  link_written
  * is false (with a message) when the link file was due and could not be written; the
  * results are complete all the same. */
 bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written);

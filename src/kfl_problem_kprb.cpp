@@ -401,7 +401,8 @@ static bool read_finite_list(const KeywordIndex &index, int k, int nf, KGL_Vecto
                     " \"" + word + "\" is not a finite number";
             return false;
         }
-        read[i] = 0.0;
+        /* What the list reader leaves: the old value at a kept length, else 0. */
+        read[i] = list.count == nf ? list[i] : 0.0;
     }
     list = read;
     return true;

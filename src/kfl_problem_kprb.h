@@ -32,19 +32,18 @@ int kfl_problem_write(const KFL_Problem &problem);
  * VF_FILE become blanks; VF_FILE is the word on its keyword's line, empty when the line
  * holds none), the four per-face-group lists (NF entries each), ATEMP, gravity (3
  * entries) and every group's three blocks.  An absent keyword or a value that does not
- * parse leaves its setting as it was.  Returns 0; 2 when the file cannot be opened for
- * reading (the problem is unchanged); 6 (KFL_ERROR_FILE_FORMAT) when a group count is
- * negative or the counts together exceed the number of words of the file (the problem
- * is unchanged), or when a group's material block holds a bad property count (that
- * material is unchanged, everything else is read). */
+ * parse leaves its setting as it was, except for the values below.  Returns 0; 2 when
+ * the file cannot be opened for reading (the problem is unchanged); 6
+ * (KFL_ERROR_FILE_FORMAT) when a group count is negative or the counts together exceed
+ * the number of words of the file (the problem is unchanged); when a group's material
+ * block holds a bad property count or a property value that is not a finite number (that
+ * material is unchanged, everything else is read); when HC_RESOLUTION holds a word that
+ * is not an int, or a word of patch_size or patch_angle is not a finite number (the
+ * settings from that one on are not read).  The second form's fault receives, on the
+ * last three kinds of 6, one line without the file name that names the keyword (and the
+ * material) and the word, e.g. "patch_size value 1 \"nan\" is not a finite number"; it
+ * is empty on every other result. */
 int kfl_problem_read(KFL_Problem &problem);
-
-/* As kfl_problem_read; 6 also when HC_RESOLUTION holds a word that is not an int, when a
- * word of patch_size or patch_angle is not a finite number (both: the problem is
- * unchanged from that setting on), or when a property value of a material block is not
- * a finite number.  fault then receives one line without the file name, naming the
- * keyword (and the material) and the word, e.g. "patch_size value 1 \"nan\" is not a
- * finite number"; it is empty on every other result. */
 int kfl_problem_read(KFL_Problem &problem, std::string &fault);
 
 /* Replaces the problem's VF_FILE by the path of its view-factor file.  A VF_FILE whose
