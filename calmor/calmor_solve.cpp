@@ -106,12 +106,12 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     kgl_iterative_solver_solve(iterative, preconditioner, solver.matrix, solver.rhs,
                                solver.solution);
     const KGL_SolverProgress &p = iterative.progress;
-    if (!(iterative.tolerance > (double)p.error) && !calmor_iterative_broke_down(iterative)) {
+    const bool broke_down = calmor_iterative_broke_down(iterative);
+    if (!(iterative.tolerance > (double)p.error) && !broke_down) {
         log3f("%s: warning: the linear solve ended after %d of %d iterations without "
               "meeting its tolerance %g (error %g)\n",
               CALMOR_NAME, p.iteration, p.maximum, iterative.tolerance, (double)p.error);
     }
-    const bool broke_down = calmor_iterative_broke_down(iterative);
     const int completed = p.iteration;
     kgl_precond_destroy(preconditioner);
     kgl_iterative_solver_destroy(iterative);
