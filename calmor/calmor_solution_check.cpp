@@ -42,10 +42,9 @@ bool calmor_check_finite(const std::string &solver, const std::string &system,
         if (std::isfinite(values[i]))
             continue;
         /* NaN prints without the sign that the C library may give it. */
-        char value[32];
-        snprintf(value, sizeof value, "%g", std::isnan(values[i]) ? NAN : values[i]);
-        if (std::isnan(values[i]))
-            snprintf(value, sizeof value, "nan");
+        char value[32] = "nan";
+        if (!std::isnan(values[i]))
+            snprintf(value, sizeof value, "%g", values[i]);
         kfl_log_message_str(kfl_log_global(), 1,
                             std::string(CALMOR_NAME) + ": the " + solver + " solve of the " +
                                 system + " gives the " + quantity + " " + value + " at " +
