@@ -4,7 +4,8 @@
  * link values and initial temperatures.  Every failure is logged at level 1 as
  * "Calmor: ..." with the file and the fault, and makes the operation return false.
  * The checks of a mesh that would put non-finite values or a singular system into the
- * solve (degenerate elements, negative sections, a steady part with no fixed
+ * solve (degenerate elements, by a relative check and by the measure their assembly
+ * computes, negative sections, an emissivity outside 0 to 1, a steady part with no fixed
  * temperature and no convection) run here, before anything is allocated.
  */
 #include <algorithm>
@@ -15,10 +16,17 @@
 #include <unistd.h>
 #include <vector>
 
+#include "calmor_element_assembly.h"
+#include "calmor_element_frame.h"
 #include "calmor_entry.h"
+#include "calmor_line_elements.h"
 #include "calmor_radiation_setup.h"
 #include "calmor_run_files.h"
+#include "calmor_tetrahedron_elements.h"
+#include "calmor_triangle_elements.h"
+#include "kfl_boundary_condition.h"
 #include "kfl_log.h"
+#include "kfl_material.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_problem.h"
 #include "kfl_problem_kprb.h"
@@ -26,6 +34,8 @@
 #include "kfl_solver.h"
 
 namespace {
+
+const int BC_TEMPERATURE = 1;
 
 void progress(const char *text)
 {
@@ -53,11 +63,14 @@ void warning(const std::string &text)
 bool read_problem(KFL_Solver &solver)
 {
     const std::string file = kfl_problem_get_file_name(solver.problem);
-    const int code = kfl_problem_read(solver.problem);
+    std::string fault;
+    const int code = kfl_problem_read(solver.problem, fault);
     if (code == 0)
         return true;
     if (code == 2)
         error("can not read the problem file \"%s\"\n", file.c_str());
+    else if (!fault.empty())
+        error("the problem file \"%s\" is not valid: %s\n", file.c_str(), fault.c_str());
     else
         error("the problem file \"%s\" is not valid: a group count or a material block "
               "does not read\n", file.c_str());
@@ -186,6 +199,26 @@ std::string group_name(const KGL_StringVector &names, int g)
     return "#" + std::to_string(g + 1);
 }
 
+/* An emissivity of a face group's material outside [0, 1], or not finite, would make
+ * a surface emit more than a black body or absorb less than nothing. */
+bool check_emissivities(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    for (int g = 0; g < mesh.face_groups.rows; g++) {
+        const double e = kfl_solver_face_emissivity(solver, g);
+        if (e >= 0.0 && e <= 1.0)
+            continue;
+        const std::string material =
+            kfl_material_get_name(kfl_problem_get_face_material(solver.problem, g));
+        error("the problem file \"%s\" is not valid: the material \"%s\" of face group "
+              "\"%s\" has the Emissivity %g; allowed: 0 to 1\n",
+              kfl_problem_get_file_name(solver.problem).c_str(), material.c_str(),
+              group_name(mesh.faces_names, g).c_str(), e);
+        return false;
+    }
+    return true;
+}
+
 /* A section value (point volume, cross-section area, thickness) that is negative or not
  * a number makes the mesh malformed. */
 bool check_sections(const KFL_Solver &solver)
@@ -273,6 +306,78 @@ bool check_measures(const KFL_Solver &solver)
     return true;
 }
 
+struct GroupKind {
+    const KGL_IntegerMatrix *groups;
+    const KGL_IntegerMatrix *elements;
+    const KGL_StringVector *names;
+};
+
+/* The measure of element e of a kind (1 line, 2 face, 3 body) as its assembly computes
+ * it. */
+double assembly_measure(const KFL_Solver &solver, int kind, int e,
+                        const CalmorElementReference refs[4], const CalmorAxisFrames &axes)
+{
+    const KGL_IntegerMatrix *tables[4] = {&solver.mesh.points_all, &solver.mesh.lines_all,
+                                          &solver.mesh.faces_all, &solver.mesh.bodies_all};
+    int nodes[4];
+    double x[4][3];
+    calmor_element_nodes(*tables[kind], e, kind + 1, nodes);
+    calmor_element_coordinates(solver, kind + 1, nodes, false, x);
+    if (kind == 1) {
+        const double xl[2][3] = {{x[0][0], x[0][1], x[0][2]}, {x[1][0], x[1][1], x[1][2]}};
+        return calmor_line_length(axes, xl);
+    }
+    if (kind == 2) {
+        const double xl[3][3] = {{x[0][0], x[0][1], x[0][2]}, {x[1][0], x[1][1], x[1][2]},
+                                 {x[2][0], x[2][1], x[2][2]}};
+        return calmor_triangle_measure(refs[2], xl);
+    }
+    return calmor_tetrahedron_volume(refs[3], x);
+}
+
+/* Every line, triangle and tetrahedron of a group has a positive, finite measure as its
+ * assembly computes it (the element frame clears coordinates below 1e-10, so a needle
+ * that passes the relative check can still have none there): otherwise its arrays hold
+ * non-finite numbers. */
+bool check_assembly_measures(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    CalmorElementReference refs[4];
+    calmor_element_reference("segment", refs[1]);
+    calmor_element_reference("triangle", refs[2]);
+    calmor_element_reference("tetrahedra", refs[3]);
+    CalmorAxisFrames axes;
+    calmor_axis_frames(axes);
+    const GroupKind kinds[4] = {{&mesh.point_groups, &mesh.points_all, &mesh.points_names},
+                                {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names},
+                                {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names},
+                                {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names}};
+    const char *what[4][2] = {{"", ""}, {"line", "length"}, {"face", "area"},
+                              {"body", "volume"}};
+    for (int k = 1; k < 4; k++) {
+        const KGL_IntegerMatrix &groups = *kinds[k].groups;
+        const KGL_IntegerMatrix &elements = *kinds[k].elements;
+        for (int g = 0; g < groups.rows; g++) {
+            for (int m = 0; m < groups(g, 1); m++) {
+                const int e = groups(g, m + 2);
+                const double measure = assembly_measure(solver, k, e, refs, axes);
+                if (measure > 0.0 && std::isfinite(measure))
+                    continue;
+                std::string nodes;
+                for (int c = 0; c < elements.cols; c++)
+                    nodes += (c ? " " : "") + std::to_string(elements(e, c));
+                error("the mesh file \"%s\" is not valid: %s element %d (nodes %s) of group "
+                      "\"%s\" has the %s %g in its element frame (coordinates below 1e-10 "
+                      "are cleared); allowed: above 0 and finite\n",
+                      mesh.file_name.c_str(), what[k][0], e, nodes.c_str(),
+                      group_name(*kinds[k].names, g).c_str(), what[k][1], measure);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 /* Union-find over nodes with path halving (no recursion). */
 int find_root(std::vector<int> &parent, int i)
 {
@@ -290,12 +395,6 @@ void join(std::vector<int> &parent, int a, int b)
     if (a != b)
         parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
 }
-
-struct GroupKind {
-    const KGL_IntegerMatrix *groups;
-    const KGL_IntegerMatrix *elements;
-    const KGL_StringVector *names;
-};
 
 /* True when the group's members exchange heat by convection with a non-zero
  * conductance (face, line or point groups). */
@@ -449,11 +548,26 @@ bool read_restart(const KFL_Solver &solver, KGL_Vector &values, int &first_step)
     return true;
 }
 
-/* One group's initial values at its nodes: fixed nodes keep the largest prescribed
- * temperature, free nodes take the restart value or the group's initial temperature. */
+/* True when group g of a kind (0 point .. 3 body) has a Temperature condition. */
+bool prescribes_temperature(const KFL_Solver &solver, int kind, int g)
+{
+    KFL_Problem &problem = const_cast<KFL_Problem &>(solver.problem);
+    switch (kind) {
+    case 0: return kfl_bc_get_type(kfl_problem_point_bc(problem, g)) == BC_TEMPERATURE;
+    case 1: return kfl_bc_get_type(kfl_problem_get_line_bc(problem, g)) == BC_TEMPERATURE;
+    case 2: return kfl_bc_get_type(kfl_problem_get_face_bc(problem, g)) == BC_TEMPERATURE;
+    default: return kfl_bc_get_type(kfl_problem_get_body_bc(problem, g)) == BC_TEMPERATURE;
+    }
+}
+
+/* One group's initial values at its nodes: a fixed node takes the prescribed
+ * temperature of its first Temperature group and the larger one of each further group
+ * (set marks the nodes that have one); free nodes take the restart value or the group's
+ * initial temperature.  A group without a Temperature condition leaves fixed nodes
+ * alone: its 0 is no prescribed value. */
 void set_group_initial(KFL_Solver &solver, const KGL_IntegerMatrix &groups,
-                       const KGL_IntegerMatrix &elements, int g, double t0, double tb,
-                       const KGL_Vector &restart_values)
+                       const KGL_IntegerMatrix &elements, int g, double t0, bool prescribes,
+                       double tb, const KGL_Vector &restart_values, std::vector<char> &set)
 {
     for (int m = 0; m < groups(g, 1); m++) {
         const int e = groups(g, m + 2);
@@ -461,7 +575,11 @@ void set_group_initial(KFL_Solver &solver, const KGL_IntegerMatrix &groups,
             const int node = elements(e, c);
             const int eq = solver.node_equation[node];
             if (eq == -1) {
-                solver.temperature[node] = std::max(solver.temperature[node], tb);
+                if (!prescribes)
+                    continue;
+                const size_t k = static_cast<size_t>(node);
+                solver.temperature[node] = set[k] ? std::max(solver.temperature[node], tb) : tb;
+                set[k] = 1;
             } else {
                 const double t = solver.restart ? restart_values[node] : t0;
                 solver.temperature[node] = t;
@@ -471,25 +589,52 @@ void set_group_initial(KFL_Solver &solver, const KGL_IntegerMatrix &groups,
     }
 }
 
+/* Nodes that no element holds keep ATEMP, or their restart value, and are named in one
+ * warning line. */
+void set_unused_nodes(KFL_Solver &solver, const KGL_Vector &restart_values)
+{
+    int first = -1;
+    for (int node = 0; node < solver.node_count; node++) {
+        if (solver.node_in_element[node])
+            continue;
+        if (first < 0)
+            first = node;
+        solver.temperature[node] = solver.restart ? restart_values[node] : solver.problem.atemp;
+    }
+    if (first < 0)
+        return;
+    warning(std::to_string(solver.unused_node_count) + " nodes of the mesh file \"" +
+            solver.mesh.file_name + "\" belong to no element of a group (the first is node " +
+            std::to_string(first) + "); they are left out of the system and the summary "
+            "and written at " + (solver.restart ? "their restart temperature" : "ATEMP") +
+            " with heat flux 0\n");
+}
+
 void set_initial_values(KFL_Solver &solver, const KGL_Vector &restart_values)
 {
     const KFL_Mesh &mesh = solver.mesh;
+    std::vector<char> set(static_cast<size_t>(std::max(solver.node_count, 0)), 0);
     for (int g = 0; g < solver.point_group_count; g++)
         set_group_initial(solver, mesh.point_groups, mesh.points_all, g,
                           kfl_solver_point_initial_temperature(solver, g),
-                          kfl_solver_point_temperature(solver, g), restart_values);
+                          prescribes_temperature(solver, 0, g),
+                          kfl_solver_point_temperature(solver, g), restart_values, set);
     for (int g = 0; g < solver.line_group_count; g++)
         set_group_initial(solver, mesh.line_groups, mesh.lines_all, g,
                           kfl_solver_line_initial_temperature(solver, g),
-                          kfl_solver_line_temperature(solver, g), restart_values);
+                          prescribes_temperature(solver, 1, g),
+                          kfl_solver_line_temperature(solver, g), restart_values, set);
     for (int g = 0; g < solver.face_group_count; g++)
         set_group_initial(solver, mesh.face_groups, mesh.faces_all, g,
                           kfl_solver_face_initial_temperature(solver, g),
-                          kfl_solver_face_temperature(solver, g), restart_values);
+                          prescribes_temperature(solver, 2, g),
+                          kfl_solver_face_temperature(solver, g), restart_values, set);
     for (int g = 0; g < solver.body_group_count; g++)
         set_group_initial(solver, mesh.body_groups, mesh.bodies_all, g,
                           kfl_solver_body_initial_temperature(solver, g),
-                          kfl_solver_body_temperature(solver, g), restart_values);
+                          prescribes_temperature(solver, 3, g),
+                          kfl_solver_body_temperature(solver, g), restart_values, set);
+    set_unused_nodes(solver, restart_values);
 }
 
 } // namespace
@@ -529,7 +674,8 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     }
     if (!check_group_counts(solver))
         return false;
-    if (!check_sections(solver) || !check_measures(solver))
+    if (!check_sections(solver) || !check_measures(solver) ||
+        !check_assembly_measures(solver) || !check_emissivities(solver))
         return false;
 
     progress("  -> Computing problem size\n");

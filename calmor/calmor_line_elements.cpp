@@ -46,6 +46,13 @@ void calmor_line_arrays(const CalmorElementReference &ref, const CalmorAxisFrame
     }
 }
 
+double calmor_line_length(const CalmorAxisFrames &axes, const double x[2][3])
+{
+    double xl[2];
+    calmor_segment_local(axes, x, xl, nullptr);
+    return std::fabs(xl[1] - xl[0]);
+}
+
 void calmor_line_flux(const CalmorAxisFrames &axes, const double x[2][3], const double t[2],
                       const CalmorLineGroup &group, double flux[3], double &convective)
 {

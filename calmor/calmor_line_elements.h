@@ -31,6 +31,11 @@ void calmor_line_arrays(const CalmorElementReference &ref, const CalmorAxisFrame
 
 /* The bar's axial heat flux k A dT/ds along its axis in global x, y, z (W) and its
  * convective heat flow h L P (mean T - Tinf) (W) for nodal temperatures t. */
+/* The length (m) of a segment as calmor_line_arrays takes it, in the element frame
+ * whose coordinates below 1e-10 are cleared: 0 for nodes that close, not finite for
+ * coordinates whose products overflow. */
+double calmor_line_length(const CalmorAxisFrames &axes, const double x[2][3]);
+
 void calmor_line_flux(const CalmorAxisFrames &axes, const double x[2][3], const double t[2],
                       const CalmorLineGroup &group, double flux[3], double &convective);
 

@@ -36,6 +36,20 @@ void mark_fixed(const KGL_IntegerMatrix &groups, const KGL_IntegerMatrix &elemen
     }
 }
 
+/* Sets 1 for every node of every member of the groups of one kind. */
+void mark_held(const KGL_IntegerMatrix &groups, const KGL_IntegerMatrix &elements,
+               KGL_IntegerVector &held)
+{
+    for (int g = 0; g < groups.rows; g++) {
+        const int members = groups(g, 1);
+        for (int k = 0; k < members; k++) {
+            const int e = groups(g, k + 2);
+            for (int c = 0; c < elements.cols; c++)
+                held[elements(e, c)] = 1;
+        }
+    }
+}
+
 /* Gives the entries that are not -1 ascending numbers; returns the number of -1. */
 int number_free(KGL_IntegerVector &map)
 {
@@ -208,15 +222,26 @@ void kfl_solver_compute_problem_size(KFL_Solver &solver)
 void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
+    KGL_IntegerVector held(solver.node_count);
+    held.zero();
+    mark_held(mesh.point_groups, mesh.points_all, held);
+    mark_held(mesh.line_groups, mesh.lines_all, held);
+    mark_held(mesh.face_groups, mesh.faces_all, held);
+    mark_held(mesh.body_groups, mesh.bodies_all, held);
+    /* A node no element holds has an empty row: it stays out of the system. */
     KGL_IntegerVector map(solver.node_count);
-    for (int i = 0; i < map.count; i++)
-        map[i] = 0;
+    solver.unused_node_count = 0;
+    for (int i = 0; i < map.count; i++) {
+        map[i] = held[i] ? 0 : -1;
+        solver.unused_node_count += held[i] ? 0 : 1;
+    }
     mark_fixed(mesh.point_groups, mesh.points_all, bc_types(solver, 0, solver.point_group_count), map);
     mark_fixed(mesh.line_groups, mesh.lines_all, bc_types(solver, 1, solver.line_group_count), map);
     mark_fixed(mesh.face_groups, mesh.faces_all, bc_types(solver, 2, solver.face_group_count), map);
     mark_fixed(mesh.body_groups, mesh.bodies_all, bc_types(solver, 3, solver.body_group_count), map);
     solver.fixed_node_count = number_free(map);
     solver.node_equation = map;
+    solver.node_in_element = held;
 }
 
 /* kfl_solver_compute_bc_patches lives with the radiation set-up. */

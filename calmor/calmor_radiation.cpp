@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "calmor_patch_balance.h"
+#include "calmor_solution_check.h"
 #include "kfl_log.h"
 #include "kfl_problem_type.h"
 #include "kfl_solver.h"
@@ -178,6 +179,8 @@ static bool solve_patch_system(KFL_Solver &solver)
     kgl_iterative_solver_set_callback(iterative, kfl_solver_quiet_progress);
     kgl_iterative_solver_solve(iterative, preconditioner, solver.radiation_matrix,
                                solver.radiation_rhs, solver.radiation_solution);
+    if (calmor_iterative_broke_down(iterative))
+        return calmor_report_breakdown("GMRES", "radiation system", iterative.progress.iteration);
     return true;
 }
 
@@ -233,6 +236,13 @@ bool kfl_solver_solve_radiation(KFL_Solver &solver)
             const int r = solver.patch_equation[p];
             if (r != -1)
                 solver.patch_temperature[p] += solver.radiation_solution[r];
+        }
+        if (!calmor_check_finite(calmor_solver_name(kfl_problem_get_matrix_solver(solver.problem),
+                                                    true),
+                                 "radiation system", "temperature", "patch",
+                                 solver.patch_temperature)) {
+            kgl_timer_stop(solver.timer, solver.radiation_time);
+            return false;
         }
         error = calmor_radiation_pass_error(solver.radiation_solution, solver.patch_temperature);
         const double trend = error - previous;

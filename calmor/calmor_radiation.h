@@ -22,7 +22,8 @@ struct KFL_Solver;
  * passes stop when CVAL > error or when the error's change lies within 1e-10.  A
  * warning line tells when the passes ran out first.  Sets radiation_time and
  * radiation_solved and returns true; false, with a message and no loads, when the LU
- * factors of the patch system do not fit in memory. */
+ * factors of the patch system do not fit in memory, its GMRES solve broke down or a
+ * patch temperature is not finite. */
 bool kfl_solver_solve_radiation(KFL_Solver &solver);
 
 #endif

@@ -19,6 +19,7 @@
 #include "kfl_file.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_hemicube.h"
 
 static const char *const kRule =
     " +--------------------------------------------------------------------------+\n";
@@ -133,11 +134,43 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
     return true;
 }
 
+/* The largest resolution whose hemicube an int indexes and that takes at most half of
+ * the memory (the view-factor rows need the rest). */
+static int largest_resolution()
+{
+    const long long room = kfl_view_factor_memory() / 2;
+    int lo = 0, hi = KGL_HEMICUBE_MAX_RESOLUTION;
+    while (lo < hi) {
+        const int mid = lo + (hi - lo + 1) / 2;
+        if (kgl_hemicube_bytes(mid) <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo;
+}
+
+/* A resolution above what one hemicube can index or memory can hold is refused before
+ * the patches are divided and before any size is formed from it. */
+static bool check_resolution(const KFL_Problem &p)
+{
+    const int largest = largest_resolution();
+    if (p.hc_resolution <= largest)
+        return true;
+    log_line(1, "Calmor: the problem file " + quoted(p.file_name) + " is not valid: "
+                "HC_RESOLUTION " + std::to_string(p.hc_resolution) + " is out of range; "
+                "allowed: 8 to " + std::to_string(largest) + " (a hemicube of 3 r^2 cells "
+                "within the int range and half of the memory)\n");
+    return false;
+}
+
 /* Computes the view factors, stores them in path and, when that worked, clears
  * VISIBILITY in the problem file.  False when the computation failed. */
 static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
 {
     KFL_Problem &p = solver.problem;
+    if (!check_resolution(p))
+        return false;
     log_line(3, kRule);
     log_line(3, " |                         VIEW-FACTOR CALCULATION                          |\n");
     log_line(3, kRule);
@@ -275,6 +308,83 @@ static std::vector<int> patch_groups(const KFL_Solver &solver)
     return group;
 }
 
+static std::string face_group_name(const KFL_Solver &solver, int g)
+{
+    return g < solver.mesh.faces_names.count ? solver.mesh.faces_names[g] : std::to_string(g);
+}
+
+/* The balance takes a fixed patch as a black body: one line per face group whose held
+ * patches are grey. */
+static void warn_black_bodies(const KFL_Solver &solver)
+{
+    const std::vector<int> group = patch_groups(solver);
+    std::vector<int> held((size_t)std::max(solver.face_group_count, 0), 0);
+    for (int p = 0; p < solver.patch_count; p++)
+        if (solver.patch_equation[p] == -1 && group[(size_t)p] >= 0)
+            held[(size_t)group[(size_t)p]]++;
+    for (int g = 0; g < solver.face_group_count; g++) {
+        if (held[(size_t)g] == 0)
+            continue;
+        const double e = kfl_solver_face_emissivity(solver, g);
+        if (e >= 1.0)
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%g", e);
+        log_warning("group " + quoted(face_group_name(solver, g)) + ": " +
+                    std::to_string(held[(size_t)g]) + " patches held at a fixed temperature "
+                    "with emissivity " + value + " radiate as black bodies\n");
+    }
+}
+
+/* True when a face of the group conducts: the shell has a thickness, or all three of a
+ * face's nodes belong to tetrahedra of a group. */
+static bool group_conducts(const KFL_Solver &solver, int g, const std::vector<char> &in_body)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    if (g < mesh.faces_thickness.count && mesh.faces_thickness[g] > 0.0)
+        return true;
+    for (int k = 0; k < mesh.face_groups(g, 1); k++) {
+        const int f = mesh.face_groups(g, 2 + k);
+        bool all = true;
+        for (int c = 0; c < 3 && all; c++)
+            all = in_body[(size_t)mesh.faces_all(f, c)] != 0;
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+/* Radiation is coupled one way: a patch's load is its net gain by its own balance of
+ * convection and heat flux.  A radiating group on conducting elements with free patches
+ * and neither gets no load whatever it sees: one line per such group says so. */
+static void warn_loads_without_effect(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    const KFL_Problem &p = solver.problem;
+    std::vector<char> in_body((size_t)std::max(solver.node_count, 0), 0);
+    for (int g = 0; g < mesh.body_groups.rows; g++)
+        for (int k = 0; k < mesh.body_groups(g, 1); k++)
+            for (int c = 0; c < 4; c++)
+                in_body[(size_t)mesh.bodies_all(mesh.body_groups(g, 2 + k), c)] = 1;
+    const std::vector<int> group = patch_groups(solver);
+    std::vector<char> free_patch((size_t)std::max(solver.face_group_count, 0), 0);
+    for (int q = 0; q < solver.patch_count; q++)
+        if (solver.patch_equation[q] != -1 && group[(size_t)q] >= 0)
+            free_patch[(size_t)group[(size_t)q]] = 1;
+    for (int g = 0; g < solver.face_group_count; g++) {
+        const bool radiates = (g < p.emitters.count && p.emitters[g] == 1) ||
+                              (g < p.receivers.count && p.receivers[g] == 1);
+        if (!radiates || !free_patch[(size_t)g] || kfl_solver_face_emissivity(solver, g) == 0.0 ||
+            kfl_solver_face_convection_coefficient(solver, g) != 0.0 ||
+            kfl_solver_face_heat_flux(solver, g) != 0.0 || !group_conducts(solver, g, in_body))
+            continue;
+        log_warning("face group " + quoted(face_group_name(solver, g)) + " has neither "
+                    "convection nor a heat flux: radiation has no effect on it (a patch's "
+                    "radiative load is its own balance of convection and heat flux, so it is "
+                    "0 whatever the group sees)\n");
+    }
+}
+
 void kfl_solver_compute_bc_patches(KFL_Solver &solver)
 {
     const int patches = solver.patch_count;
@@ -307,23 +417,8 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
         else
             solver.patch_equation[p] = next++;
     }
-    /* The balance takes a fixed patch as a black body. */
-    const std::vector<int> group = patch_groups(solver);
-    for (int p = 0; p < patches; p++) {
-        const int g = group[(size_t)p];
-        if (solver.patch_equation[p] != -1 || g < 0)
-            continue;
-        const double e = kfl_solver_face_emissivity(solver, g);
-        if (e >= 1.0)
-            continue;
-        char value[32];
-        std::snprintf(value, sizeof value, "%g", e);
-        const std::string name =
-            g < solver.mesh.faces_names.count ? solver.mesh.faces_names[g] : std::to_string(g);
-        log_warning("patch " + std::to_string(p) + " of face group " + quoted(name) +
-                    " has a fixed temperature and emissivity " + value +
-                    "; it radiates as a black body\n");
-    }
+    warn_black_bodies(solver);
+    warn_loads_without_effect(solver);
 }
 
 int calmor_radiation_width(const KFL_Solver &solver)

@@ -11,6 +11,7 @@
 
 #include "calmor_entry.h"
 #include "calmor_radiation.h"
+#include "calmor_solution_check.h"
 #include "kfl_log.h"
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
@@ -82,8 +83,8 @@ void assemble(KFL_Solver &solver)
 }
 
 /* The iterative solve of the conduction system; warns when it ends without meeting
- * its tolerance. */
-void solve_iteratively(KFL_Solver &solver, int matrix_solver)
+ * its tolerance.  False, with a message, when it broke down. */
+bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
 {
     const KFL_Problem &problem = solver.problem;
     int inner = kfl_problem_get_ninner(problem);
@@ -105,16 +106,23 @@ void solve_iteratively(KFL_Solver &solver, int matrix_solver)
     kgl_iterative_solver_solve(iterative, preconditioner, solver.matrix, solver.rhs,
                                solver.solution);
     const KGL_SolverProgress &p = iterative.progress;
-    if (!(iterative.tolerance > (double)p.error)) {
+    const bool broke_down = calmor_iterative_broke_down(iterative);
+    if (!(iterative.tolerance > (double)p.error) && !broke_down) {
         log3f("%s: warning: the linear solve ended after %d of %d iterations without "
               "meeting its tolerance %g (error %g)\n",
               CALMOR_NAME, p.iteration, p.maximum, iterative.tolerance, (double)p.error);
     }
+    const int completed = p.iteration;
     kgl_precond_destroy(preconditioner);
     kgl_iterative_solver_destroy(iterative);
+    if (broke_down)
+        return calmor_report_breakdown(calmor_solver_name(matrix_solver, false),
+                                       "conduction system", completed);
+    return true;
 }
 
-/* False when the LU factors do not fit in memory: nothing is solved. */
+/* False when the LU factors do not fit in memory (nothing is solved), or, with a
+ * message, when the iterative solve broke down or a temperature is not finite. */
 bool solve_system(KFL_Solver &solver)
 {
     kgl_timer_start(solver.timer);
@@ -131,8 +139,8 @@ bool solve_system(KFL_Solver &solver)
                           "(MATRIX_SOLVER 1) needs no factors\n");
                 return false;
             }
-        } else {
-            solve_iteratively(solver, matrix_solver);
+        } else if (!solve_iteratively(solver, matrix_solver)) {
+            return false;
         }
     }
     for (int node = 0; node < solver.node_count; node++) {
@@ -141,7 +149,8 @@ bool solve_system(KFL_Solver &solver)
             solver.temperature[node] = solver.solution[eq];
     }
     kgl_timer_stop(solver.timer, solver.computation_time);
-    return true;
+    return calmor_check_finite(calmor_solver_name(matrix_solver, false), "conduction system",
+                               "temperature", "node", solver.temperature);
 }
 
 bool wants_fluxes(const KFL_Results &results)
@@ -179,6 +188,19 @@ void recover_fluxes(KFL_Solver &solver)
     kgl_timer_stop(solver.timer, solver.recovery_time);
 }
 
+/* Every recovered nodal flux is finite, else a message and false. */
+bool fluxes_are_finite(const KFL_Solver &solver)
+{
+    const std::string name =
+        calmor_solver_name(kfl_problem_get_matrix_solver(solver.problem), false);
+    const KGL_Vector *vectors[5] = {&solver.flux_x, &solver.flux_y, &solver.flux_z,
+                                    &solver.convective_flux, &solver.radiative_flux};
+    for (const KGL_Vector *v : vectors)
+        if (!calmor_check_finite(name, "conduction system", "heat flux", "node", *v))
+            return false;
+    return true;
+}
+
 void store_results(KFL_Solver &solver, int step, double time)
 {
     KFL_Results &results = solver.results;
@@ -211,16 +233,22 @@ bool write_link(KFL_Solver &solver)
 
 void print_summary(const KFL_Solver &solver)
 {
+    /* Nodes that no element holds are not part of the solution. */
+    const bool all = solver.node_in_element.count != solver.node_count;
     double sum = 0.0, low = 0.0, high = 0.0;
+    int counted = 0;
     for (int i = 0; i < solver.node_count; i++) {
+        if (!all && !solver.node_in_element[i])
+            continue;
         const double t = solver.temperature[i];
         sum += t;
-        if (i == 0 || t < low)
+        if (counted == 0 || t < low)
             low = t;
-        if (i == 0 || t > high)
+        if (counted == 0 || t > high)
             high = t;
+        counted++;
     }
-    const double mean = solver.node_count > 0 ? sum / solver.node_count : 0.0;
+    const double mean = counted > 0 ? sum / counted : 0.0;
     log3("\n");
     log3(DASHES);
     log3(" Summary\n");
@@ -267,6 +295,8 @@ bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written)
     if (!solve_system(solver))
         return false;
     recover_fluxes(solver);
+    if (!fluxes_are_finite(solver))
+        return false;
     store_results(solver, step, time);
     link_written = write_link(solver);
     print_summary(solver);

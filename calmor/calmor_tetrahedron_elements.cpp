@@ -58,6 +58,12 @@ void calmor_tetrahedron_arrays(const CalmorElementReference &ref, const double x
                 e.c[i][j] = ((ref.mref[i][j] * group.density) * group.heat_capacity) * volume6;
 }
 
+double calmor_tetrahedron_volume(const CalmorElementReference &ref, const double x[4][3])
+{
+    double b[3][4];
+    return std::fabs(gradient_matrix(ref, x, b)) * (1.0 / 6.0);
+}
+
 void calmor_tetrahedron_flux(const CalmorElementReference &ref, const double x[4][3],
                              const double t[4], double conductivity, double flux[3])
 {

@@ -28,6 +28,9 @@ void calmor_tetrahedron_arrays(const CalmorElementReference &ref, const double x
 
 /* k times the temperature gradient of the tetrahedron with nodal temperatures t
  * (W/m2, global x, y, z). */
+/* The volume (m3) of a tetrahedron as calmor_tetrahedron_arrays takes it: |detJ| / 6. */
+double calmor_tetrahedron_volume(const CalmorElementReference &ref, const double x[4][3]);
+
 void calmor_tetrahedron_flux(const CalmorElementReference &ref, const double x[4][3],
                              const double t[4], double conductivity, double flux[3]);
 

@@ -10,6 +10,8 @@
 #include "calmor_element_frame.h"
 #include "kfl_solver.h"
 
+#include <cmath>
+
 /* J = dN xl and B = J^-1 dN; returns detJ. */
 static double gradient_matrix(const CalmorElementReference &ref, const double xl[3][2],
                               double b[2][3])
@@ -68,6 +70,19 @@ void calmor_triangle_arrays(const CalmorElementReference &ref, const double x[3]
                 e.c[i][j] = conducts ? (((ref.mref[i][j] * group.density) * group.heat_capacity)
                                         * det) * group.thickness
                                      : 0.0;
+}
+
+double calmor_triangle_measure(const CalmorElementReference &ref, const double x[3][3])
+{
+    double xl[3][2], b[2][3];
+    calmor_triangle_local(x, xl, nullptr);
+    const double det = gradient_matrix(ref, xl, b);
+    const double local[3][3] = {{xl[0][0], xl[0][1], 0.0}, {xl[1][0], xl[1][1], 0.0},
+                                {xl[2][0], xl[2][1], 0.0}};
+    const double heron = calmor_heron_area(local);
+    if (!(heron > 0.0) || !std::isfinite(heron))
+        return heron;
+    return det * ref.wsum;
 }
 
 void calmor_triangle_flux(const CalmorElementReference &ref, const double x[3][3],

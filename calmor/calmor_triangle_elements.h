@@ -32,6 +32,12 @@ void calmor_triangle_arrays(const CalmorElementReference &ref, const double x[3]
 
 /* The face's conduction heat flux k t grad T in global x, y, z (W/m) and its convective
  * heat flow h area (mean T - Ta) (W) for nodal temperatures t. */
+/* The area (m2) of a triangle as calmor_triangle_arrays takes it, in the element frame
+ * whose coordinates below 1e-10 are cleared: the Jacobian's share of the conduction
+ * term, or the Heron area of the local coordinates when that one is not positive and
+ * finite.  0 for a needle whose third node lies within 1e-10 of the first edge's line. */
+double calmor_triangle_measure(const CalmorElementReference &ref, const double x[3][3]);
+
 void calmor_triangle_flux(const CalmorElementReference &ref, const double x[3][3],
                           const double t[3], const CalmorFaceGroup &group, double flux[3],
                           double &convective);

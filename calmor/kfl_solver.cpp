@@ -8,7 +8,8 @@
 
 KFL_Solver::KFL_Solver()
     : load_time(0), assembly_time(0), computation_time(0), recovery_time(0),
-      radiation_time(0), first_step(0), fixed_node_count(0), fixed_patch_count(0),
+      radiation_time(0), first_step(0), fixed_node_count(0), unused_node_count(0),
+      fixed_patch_count(0),
       node_count(0), point_count(0), line_count(0), face_count(0), body_count(0),
       point_group_count(0), line_group_count(0), face_group_count(0), body_group_count(0),
       patch_count(0), conduction_width(0), radiation_width(0), restart(false),
@@ -42,6 +43,7 @@ void kfl_solver_destroy(KFL_Solver &solver)
     solver.flux_x = KGL_Vector();
     solver.temperature = KGL_Vector();
     solver.solution = KGL_Vector();
+    solver.node_in_element = KGL_IntegerVector();
     solver.node_equation = KGL_IntegerVector();
     solver.patch_radiative_load = KGL_Vector();
     solver.patch_heat_flux = KGL_Vector();
@@ -69,6 +71,7 @@ void kfl_solver_destroy(KFL_Solver &solver)
     solver.load_time = solver.assembly_time = solver.computation_time = 0;
     solver.recovery_time = solver.radiation_time = solver.first_step = 0;
     solver.fixed_node_count = solver.fixed_patch_count = solver.node_count = 0;
+    solver.unused_node_count = 0;
     solver.point_count = solver.line_count = solver.face_count = solver.body_count = 0;
     solver.point_group_count = solver.line_group_count = 0;
     solver.face_group_count = solver.body_group_count = 0;

@@ -5,7 +5,8 @@
  * look-ups, the element kinds (point, line, triangle, tetrahedron) and radiation.
  * Node, element, group and patch numbers are 0-based; a fixed node or patch carries -1
  * in node_equation / patch_equation, a free one its dense equation number, ascending
- * with the node or patch number.  Units: K, W, m, s.  The object is never copied; it
+ * with the node or patch number.  A node that no element of a group holds is out of the
+ * system as a fixed node is (-1), and is held at ATEMP or its restart value.  Units: K, W, m, s.  The object is never copied; it
  * owns everything it holds.  The entry function and the boxed report rows live in
  * calmor_entry.h.
  */
@@ -35,7 +36,8 @@ struct KFL_Solver {
     int recovery_time;        /* whole seconds of the heat-flux recovery */
     int radiation_time;       /* whole seconds of the radiation iteration */
     int first_step;           /* time step of the restart results; 0 without restart */
-    int fixed_node_count;     /* nodes with prescribed temperature */
+    int fixed_node_count;     /* nodes out of the system: prescribed or in no element */
+    int unused_node_count;    /* nodes that no element of a group holds */
     int fixed_patch_count;    /* patches with prescribed temperature */
     int node_count;           /* mesh nodes */
     int point_count;          /* point elements */
@@ -79,6 +81,7 @@ struct KFL_Solver {
     KGL_Vector patch_heat_flux;      /* prescribed heat flux per patch (W/m2) */
     KGL_Vector patch_radiative_load; /* radiative load per patch (W/m2) */
     KGL_IntegerVector node_equation; /* per node: conduction equation, -1 when fixed */
+    KGL_IntegerVector node_in_element; /* per node: 1 when an element of a group holds it */
     KGL_Vector solution;             /* free-node temperatures by equation number (K) */
     KGL_Vector temperature;          /* nodal temperature (K) */
     KGL_Vector flux_x;               /* nodal heat flux (W/m2) */
@@ -138,7 +141,8 @@ bool kfl_solver_initialize(KFL_Solver &solver);
 /* Node, element and group counts from the mesh. */
 void kfl_solver_compute_problem_size(KFL_Solver &solver);
 
-/* node_equation and fixed_node_count from the Temperature boundary conditions. */
+/* node_in_element and unused_node_count from the group members; node_equation and
+ * fixed_node_count from the Temperature boundary conditions and the unused nodes. */
 void kfl_solver_compute_bc_nodes(KFL_Solver &solver);
 
 /* patch_equation and fixed_patch_count (radiation only). */
@@ -162,8 +166,9 @@ void kfl_solver_print_problem_info(const KFL_Solver &solver);
 /* ---- solve and results ---------------------------------------------------------------- */
 
 /* Computes time step `step`: radiation once per run, assembly, linear solve, fluxes,
- * results record and link file, summary.  False, with a message and nothing stored,
- * when the linear system could not be solved (LU factors beyond memory).  link_written
+ * results record and link file, summary.  False, with a message and nothing stored or
+ * written, when a linear system could not be solved (LU factors beyond memory), an
+ * iterative solve broke down, or a temperature or heat flux is not finite.  link_written
  * is false (with a message) when the link file was due and could not be written; the
  * results are complete all the same. */
 bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written);

@@ -11,7 +11,10 @@
 #include "kfl_problem_kprb.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
+#include <limits>
+#include <locale>
 #include <sstream>
 #include <unordered_map>
 #include <utility>
@@ -359,21 +362,90 @@ static void read_time_and_solver(KFL_Problem &p, const KeywordIndex &index)
     read_flag(index, K_LOG_WRITE, p.log_write);
 }
 
-static void read_radiation(KFL_Problem &p, const KeywordIndex &index, const std::string &bytes)
+/* True when word is a whole finite number in the classic locale. */
+static bool is_finite_number(const std::string &word)
+{
+    std::istringstream in(word);
+    in.imbue(std::locale::classic());
+    double value = 0.0;
+    if (!(in >> value) || !std::isfinite(value))
+        return false;
+    return in.peek() == std::char_traits<char>::eof();
+}
+
+/* Reads one per-face-group list of doubles; a word there that is not a finite number
+ * (a value the reader drops, or one it takes as not finite) is a fault naming it.  An
+ * entry without a word (the list ends early, at the next keyword) stays 0, as the list
+ * reader leaves it. */
+static bool read_finite_list(const KeywordIndex &index, int k, int nf, KGL_Vector &list,
+                             std::string &fault)
+{
+    KGL_Vector read(nf);
+    for (int i = 0; i < read.count; i++)
+        read[i] = std::numeric_limits<double>::quiet_NaN();
+    if (read_at(index, k, kfl_kw_read_double_vector_at, nf, 0, read) != KFL_ERROR_NONE)
+        return true;
+    KGL_StringVector words;
+    bool listed = false;
+    for (int i = 0; i < read.count; i++) {
+        if (std::isfinite(read[i]))
+            continue;
+        if (!listed)
+            read_at(index, k, kfl_kw_read_string_list_at, nf, 0, words);
+        listed = true;
+        const std::string word = i < words.count ? words[i] : "";
+        const bool keyword = !word.empty() && word.back() == ':';
+        if (!word.empty() && !keyword && !is_finite_number(word)) {
+            const std::string keyword = index.keywords[(size_t)k];
+            fault = keyword.substr(0, keyword.size() - 1) + " value " + std::to_string(i + 1) +
+                    " \"" + word + "\" is not a finite number";
+            return false;
+        }
+        /* What the list reader leaves: the old value at a kept length, else 0. */
+        read[i] = list.count == nf ? list[i] : 0.0;
+    }
+    list = read;
+    return true;
+}
+
+/* HC_RESOLUTION; a word there that does not read as an int is a fault naming it. */
+static bool read_resolution(const KeywordIndex &index, KFL_Problem &p, std::string &fault)
+{
+    int value = 0, probe = -1;
+    if (read_at(index, K_HC_RESOLUTION, kfl_kw_read_int_at, value) != KFL_ERROR_NONE)
+        return true;
+    read_at(index, K_HC_RESOLUTION, kfl_kw_read_int_at, probe);
+    if (probe == value) {
+        p.hc_resolution = value;
+        return true;
+    }
+    std::string word;
+    read_at(index, K_HC_RESOLUTION, kfl_kw_read_string_at, word);
+    if (word.empty())
+        return true;
+    fault = "HC_RESOLUTION \"" + word + "\" is not an integer in the int range";
+    return false;
+}
+
+static bool read_radiation(KFL_Problem &p, const KeywordIndex &index, const std::string &bytes,
+                           std::string &fault)
 {
     /* RADIATION is stored directly: reading it does not touch the nonlinear flag. */
     read_flag(index, K_RADIATION, p.radiation);
     read_flag(index, K_VISIBILITY, p.visibility);
-    read_at(index, K_HC_RESOLUTION, kfl_kw_read_int_at, p.hc_resolution);
+    if (!read_resolution(index, p, fault))
+        return false;
     word_on_keyword_line(bytes, "VF_FILE:", p.vf_file);
     p.vf_file = kfl_string_replace_char('%', ' ', p.vf_file);
     const int nf = p.face.count;
     read_at(index, K_EMITTERS, kfl_kw_read_int_vector_at, nf, 0, p.emitters);
     read_at(index, K_RECEIVERS, kfl_kw_read_int_vector_at, nf, 0, p.receivers);
-    read_at(index, K_PATCH_SIZE, kfl_kw_read_double_vector_at, nf, 0, p.patch_size);
-    read_at(index, K_PATCH_ANGLE, kfl_kw_read_double_vector_at, nf, 0, p.patch_angle);
+    if (!read_finite_list(index, K_PATCH_SIZE, nf, p.patch_size, fault) ||
+        !read_finite_list(index, K_PATCH_ANGLE, nf, p.patch_angle, fault))
+        return false;
     read_at(index, K_ATEMP, kfl_kw_read_double_at, p.atemp);
     read_at(index, K_GRAVITY, kfl_kw_read_double_vector_at, 3, 0, p.gravity);
+    return true;
 }
 
 /* The index of every group's block keywords, kBlockKeywordCount per group, the groups in
@@ -391,8 +463,38 @@ static void index_blocks(const KFL_Problem &p, const std::string &bytes, Keyword
     index_keywords(bytes, index);
 }
 
-/* Every group's three blocks; 6 when a material block holds a bad count, else 0. */
-static int read_blocks(KFL_Problem &p, const KeywordIndex &index)
+/* The fault of a material block the reader refused: the first property whose value
+ * word is not a finite number, else its property count. */
+static std::string material_fault(const std::string &file, const std::string &suffix,
+                                  const int offsets[3])
+{
+    const std::string properties = "KMAT_properties:" + suffix;
+    std::string name;
+    int n = 0;
+    if (offsets[0] >= 0)
+        kfl_kw_read_string_at(offsets[0], file, "KMAT_NAME:" + suffix, name);
+    if (offsets[1] >= 0)
+        kfl_kw_read_int_at(offsets[1], file, "KMAT_NPROP:" + suffix, n);
+    const std::string material = " (material \"" + name + "\")";
+    /* The keywords as the user reads them, without the suffix's closing colon. */
+    const std::string shown = suffix.empty() || suffix.back() != ':'
+                                  ? suffix
+                                  : suffix.substr(0, suffix.size() - 1);
+    KGL_StringVector names, values;
+    if (n > 0 && offsets[2] >= 0 &&
+        kfl_kw_read_string_list_at(offsets[2], file, properties, n, 0, names) == KFL_ERROR_NONE &&
+        kfl_kw_read_string_list_at(offsets[2], file, properties, n, 1, values) == KFL_ERROR_NONE)
+        for (int i = 0; i < values.count && i < names.count; i++)
+            if (!is_finite_number(values[i]))
+                return "KMAT_properties:" + shown + material + " holds the value \"" + values[i] + "\" of " +
+                       names[i] + ", which is not a finite number";
+    return "KMAT_NPROP:" + shown + material + " gives a property count that its block "
+           "does not hold";
+}
+
+/* Every group's three blocks; 6 when a material block holds a bad count or value (with
+ * the first one's fault), else 0. */
+static int read_blocks(KFL_Problem &p, const KeywordIndex &index, std::string &fault)
 {
     int result = KFL_ERROR_NONE;
     size_t at = 0; /* the group's first keyword in the index */
@@ -406,8 +508,11 @@ static int read_blocks(KFL_Problem &p, const KeywordIndex &index)
             if (kfl_material_read_block_at(g.material[i], suffix, index.file,
                                            offsets + B_MATERIAL,
                                            index.words_behind[at + B_PROPERTIES]) ==
-                KFL_ERROR_FILE_FORMAT)
+                KFL_ERROR_FILE_FORMAT) {
+                if (result == KFL_ERROR_NONE)
+                    fault = material_fault(index.file, suffix, offsets + B_MATERIAL);
                 result = KFL_ERROR_FILE_FORMAT;
+            }
         }
     }
     return result;
@@ -415,6 +520,13 @@ static int read_blocks(KFL_Problem &p, const KeywordIndex &index)
 
 int kfl_problem_read(KFL_Problem &problem)
 {
+    std::string fault;
+    return kfl_problem_read(problem, fault);
+}
+
+int kfl_problem_read(KFL_Problem &problem, std::string &fault)
+{
+    fault.clear();
     const std::string file = problem.file_name;
     std::string bytes;
     if (!kfl_file_read_bytes(file, bytes))
@@ -441,14 +553,15 @@ int kfl_problem_read(KFL_Problem &problem)
     /* After the counts, so that the type's default material reaches every group. */
     kfl_problem_set_type(problem, problem.type);
     read_time_and_solver(problem, settings);
-    read_radiation(problem, settings, bytes);
+    if (!read_radiation(problem, settings, bytes, fault))
+        return KFL_ERROR_FILE_FORMAT;
     /* The counts are known now; they were checked against the file's words above, so
      * the block index is no larger than the file allows (or the record already held
      * that many groups). */
     KeywordIndex blocks;
     blocks.file = file;
     index_blocks(problem, bytes, blocks);
-    return read_blocks(problem, blocks);
+    return read_blocks(problem, blocks, fault);
 }
 
 bool kfl_problem_locate_int_setting(const std::string &bytes, const std::string &keyword,

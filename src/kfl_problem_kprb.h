@@ -33,12 +33,19 @@ int kfl_problem_write(const KFL_Problem &problem);
  * VF_FILE become blanks; VF_FILE is the word on its keyword's line, empty when the line
  * holds none), the four per-face-group lists (NF entries each), ATEMP, gravity (3
  * entries) and every group's three blocks.  An absent keyword or a value that does not
- * parse leaves its setting as it was.  Returns 0; 2 when the file cannot be opened for
- * reading (the problem is unchanged); 6 (KFL_ERROR_FILE_FORMAT) when a group count is
- * negative or the counts together exceed the number of words of the file (the problem
- * is unchanged), or when a group's material block holds a bad property count (that
- * material is unchanged, everything else is read). */
+ * parse leaves its setting as it was, except for the values below.  Returns 0; 2 when
+ * the file cannot be opened for reading (the problem is unchanged); 6
+ * (KFL_ERROR_FILE_FORMAT) when a group count is negative or the counts together exceed
+ * the number of words of the file (the problem is unchanged); when a group's material
+ * block holds a bad property count or a property value that is not a finite number (that
+ * material is unchanged, everything else is read); when HC_RESOLUTION holds a word that
+ * is not an int, or a word of patch_size or patch_angle is not a finite number (the
+ * settings from that one on are not read).  The second form's fault receives, on the
+ * last three kinds of 6, one line without the file name that names the keyword (and the
+ * material) and the word, e.g. "patch_size value 1 \"nan\" is not a finite number"; it
+ * is empty on every other result. */
 int kfl_problem_read(KFL_Problem &problem);
+int kfl_problem_read(KFL_Problem &problem, std::string &fault);
 
 /* Where kfl_problem_read finds the value of the integer setting keyword (one of its
  * setting keywords, such as "VISIBILITY:") in a problem file whose bytes are given:

@@ -86,7 +86,8 @@ static long long rows_fixed_bytes(int patch_count)
 static bool hemicube_fits(int resolution, long long max_bytes)
 {
     const long long bytes = kgl_hemicube_bytes(resolution);
-    const long long cells = 3LL * resolution * resolution;
+    /* 3 r^2 of an r near 2^31 leaves 64 bits: such a count is only "too many". */
+    const long long cells = resolution <= 1700000000 ? 3LL * resolution * resolution : LLONG_MAX;
     if (cells <= 2147483647LL && bytes <= max_bytes / 2)
         return true;
     kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +

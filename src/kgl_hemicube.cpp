@@ -14,6 +14,7 @@
 #include "kgl_hemicube.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -127,6 +128,9 @@ long long kgl_hemicube_bytes(int resolution)
 {
     if (resolution <= 0)
         return -1;
+    /* Checked before any product: 3 r^2 of an r near 2^31 leaves 64 bits. */
+    if (resolution > KGL_HEMICUBE_MAX_RESOLUTION)
+        return LLONG_MAX;
     const long long cells = 3LL * resolution * resolution;
     /* factor and label per cell, a dirty flag per block of at least 16 cells */
     return cells * (long long)(sizeof(double) + sizeof(int)) + cells / 16 +
@@ -172,8 +176,8 @@ static void build_factors(KGL_Hemicube *h)
 
 KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
 {
-    if (resolution < 2 || buckets <= 0 || buckets % 2 != 0 || resolution % buckets != 0 ||
-        3LL * resolution * resolution > 2147483647LL)
+    if (resolution < 2 || resolution > KGL_HEMICUBE_MAX_RESOLUTION || buckets <= 0 ||
+        buckets % 2 != 0 || resolution % buckets != 0)
         return nullptr;
     KGL_Hemicube *h = new (std::nothrow) KGL_Hemicube();
     if (!h)

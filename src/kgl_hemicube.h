@@ -25,6 +25,9 @@ struct KGL_HemicubeWork;
 /* Number of faces of the box: the top and four sides. */
 const int KGL_HEMICUBE_FACES = 5;
 
+/* The largest resolution r whose 3 r^2 cells an int indexes. */
+const int KGL_HEMICUBE_MAX_RESOLUTION = 26754;
+
 /* The hemicube record. */
 struct KGL_Hemicube {
     int resolution;          /* r */
@@ -40,7 +43,8 @@ struct KGL_Hemicube {
     KGL_HemicubeWork *work;  /* owned: sample coordinates, attached facets, visiting order */
 };
 
-/* Bytes a hemicube of resolution r holds (64-bit; -1 when r is not positive). */
+/* Bytes a hemicube of resolution r holds (64-bit; -1 when r is not positive; LLONG_MAX
+ * above KGL_HEMICUBE_MAX_RESOLUTION, where no hemicube is built). */
 long long kgl_hemicube_bytes(int resolution);
 
 /* New hemicube of resolution r and b buckets per face side (b positive, even, dividing

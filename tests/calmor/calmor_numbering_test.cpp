@@ -23,7 +23,7 @@ void load(KFL_Solver &solver, const CaseMesh &shape)
     kfl_solver_compute_problem_size(solver);
 }
 
-/* One tetrahedron (nodes 0-3), a point element on node 4, a free node 5 in no element. */
+/* One tetrahedron (nodes 0-3), a point element on node 4, a node 5 in no element. */
 CaseMesh mixed_shape()
 {
     CaseMesh c;
@@ -47,10 +47,10 @@ TEST(CalmorNumbering, ProblemSizeAndNodeNumbers)
         int fixed;
     };
     const Case cases[] = {
-        {"all free, unused node numbered", 0, 0, {0, 1, 2, 3, 4, 5}, 0},
-        {"face group fixes its three nodes", 'f', 0, {-1, -1, -1, 0, 1, 2}, 3},
-        {"body group fixes a node shared with the face", 'b', 0, {-1, -1, -1, -1, 0, 1}, 4},
-        {"point group fixes its node", 'p', 0, {0, 1, 2, 3, -1, 4}, 1},
+        {"all free, the unused node out of the system", 0, 0, {0, 1, 2, 3, 4, -1}, 1},
+        {"face group fixes its three nodes", 'f', 0, {-1, -1, -1, 0, 1, -1}, 4},
+        {"body group fixes a node shared with the face", 'b', 0, {-1, -1, -1, -1, 0, -1}, 5},
+        {"point group fixes its node", 'p', 0, {0, 1, 2, 3, -1, -1}, 2},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -68,6 +68,10 @@ TEST(CalmorNumbering, ProblemSizeAndNodeNumbers)
         EXPECT_EQ(1, solver.face_group_count);
         EXPECT_EQ(1, solver.body_group_count);
         EXPECT_EQ(c.fixed, solver.fixed_node_count);
+        EXPECT_EQ(1, solver.unused_node_count);
+        EXPECT_EQ(std::vector<int>({1, 1, 1, 1, 1, 0}),
+                  std::vector<int>(solver.node_in_element.elements,
+                                   solver.node_in_element.elements + solver.node_in_element.count));
         ASSERT_EQ((int)c.equations.size(), solver.node_equation.count);
         for (int i = 0; i < solver.node_equation.count; i++)
             EXPECT_EQ(c.equations[(size_t)i], solver.node_equation[i]) << "node " << i;

@@ -475,12 +475,15 @@ TEST(CalmorRadiationRun, WarningsLetTheRunGoOn)
          "Calmor: warning: face group \"receivers\": its material \"bare\" has no Emissivity; "
          "its patches are taken as black re-radiators\n",
          0},
-        {"grey hot plate",
+        {"grey hot plate of two patches warns once",
          [](KFL_Problem &p) {
              case_set_material(p, 'f', 0, "grey",
                                {{"Thermal Conductivity", 1.0}, {"Emissivity", 0.5}});
+             kfl_problem_set_patch_sizes(p, numbers<double>({1e-6, 1e-6}));
          },
-         "has a fixed temperature and emissivity 0.5; it radiates as a black body\n", 0},
+         "Calmor: warning: group \"hot\": 2 patches held at a fixed temperature with "
+         "emissivity 0.5 radiate as black bodies\n",
+         0},
         {"one pass is not enough",
          [](KFL_Problem &p) {
              kfl_problem_set_nliner(p, 1);
@@ -504,6 +507,7 @@ TEST(CalmorRadiationRun, WarningsLetTheRunGoOn)
         const ProgramRun run = run_case(dir);
         ASSERT_EQ(0, run.exit_code) << run.out << run.err;
         EXPECT_TRUE(contains(run.out, c.says)) << run.out;
+        EXPECT_EQ(run.out.find("radiate as black bodies"), run.out.rfind("radiate as black bodies"));
         EXPECT_TRUE(contains(run.out, "has exited")) << run.out;
         if (c.rows > 0) {
             EXPECT_TRUE(contains(run.out, " |   1 of 1    | ")) << run.out;

@@ -198,8 +198,8 @@ TEST(CalmorRadiationSetup, FixedPatchesAndTheirWarnings)
     capture.stop();
     EXPECT_EQ(std::vector<int>({-1, -1, 0, 1}), values(s.patch_equation));
     EXPECT_EQ(2, s.fixed_patch_count);
-    EXPECT_EQ("Calmor: warning: patch 0 of face group \"g0\" has a fixed temperature and "
-              "emissivity 0.7; it radiates as a black body\n",
+    EXPECT_EQ("Calmor: warning: group \"g0\": 1 patches held at a fixed temperature with "
+              "emissivity 0.7 radiate as black bodies\n",
               capture.out());
 }
 

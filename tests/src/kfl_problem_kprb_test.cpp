@@ -465,6 +465,53 @@ TEST(KflProblemKprb, BadCountsFailAndLeaveTheRecord)
     EXPECT_EQ("Steel plate", q.face.material[0].name);
 }
 
+/* A value that the program would otherwise drop silently (a resolution beyond int, a
+ * patch size or angle or a property value that is not a finite number) fails the read
+ * with a fault naming the keyword and the word. */
+TEST(KflProblemKprb, UnreadableValuesAreNamed)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *fault;
+    };
+    static const Case cases[] = {
+        {"resolution beyond int", "HC_RESOLUTION: 2147483648\n",
+         "HC_RESOLUTION \"2147483648\" is not an integer in the int range"},
+        {"resolution as text", "HC_RESOLUTION: fine\n",
+         "HC_RESOLUTION \"fine\" is not an integer in the int range"},
+        {"patch size not a number", "NF: 2\npatch_size:\n1\nnan\n",
+         "patch_size value 2 \"nan\" is not a finite number"},
+        {"patch angle infinite", "NF: 2\npatch_angle:\ninf\n1\n",
+         "patch_angle value 1 \"inf\" is not a finite number"},
+        {"patch size beyond double", "NF: 1\npatch_size:\n1e999\n",
+         "patch_size value 1 \"1e999\" is not a finite number"},
+        {"property value not a number",
+         "NF: 1\nKMAT_NAME:FACE_0: paint\nKMAT_NPROP:FACE_0: 2\nKMAT_properties:FACE_0:\n"
+         "Density 1 -\nEmissivity nan -\n",
+         "KMAT_properties:FACE_0 (material \"paint\") holds the value \"nan\" of Emissivity, "
+         "which is not a finite number"},
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Problem p = kfl_problem_init();
+        kfl_problem_set_file_name(p, dir + "/p.kprb");
+        ASSERT_TRUE(write_file_bytes(dir + "/p.kprb", c.text));
+        std::string fault = "stale";
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_problem_read(p, fault));
+        EXPECT_EQ(c.fault, fault);
+    }
+    KFL_Problem p = kfl_problem_init();
+    kfl_problem_set_file_name(p, dir + "/p.kprb");
+    ASSERT_TRUE(write_file_bytes(dir + "/p.kprb", "NF: 1\nHC_RESOLUTION: 64\npatch_size:\n-2\n"));
+    std::string fault = "stale";
+    EXPECT_EQ(0, kfl_problem_read(p, fault));
+    EXPECT_EQ("", fault);
+    EXPECT_EQ(64, p.hc_resolution);
+    EXPECT_EQ(-2.0, p.patch_size[0]);
+}
+
 TEST(KflProblemKprb, FailedWriteIsReportedAndKeepsTheOldFile)
 {
     const std::string dir = make_temp_dir();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -95,6 +96,17 @@ int top8(int U, int V) { return ((U / 4) * 2 + V / 4) * 16 + (U % 4) * 4 + V % 4
 int side8(int f, int W, int H) { return 64 + ((W / 4) * 4 + (f - 1)) * 16 + (W % 4) * 4 + H; }
 
 } /* namespace */
+
+/* The size of a resolution near 2^31 is answered without forming 3 r^2 in 64 bits;
+ * no hemicube is built beyond the largest resolution an int indexes. */
+TEST(KglHemicube, SizeBeyondTheIndexableResolution)
+{
+    EXPECT_EQ(-1, kgl_hemicube_bytes(0));
+    EXPECT_LT(3LL * 26754 * 26754 * 12, kgl_hemicube_bytes(KGL_HEMICUBE_MAX_RESOLUTION));
+    EXPECT_EQ(LLONG_MAX, kgl_hemicube_bytes(KGL_HEMICUBE_MAX_RESOLUTION + 1));
+    EXPECT_EQ(LLONG_MAX, kgl_hemicube_bytes(2147483640));
+    EXPECT_EQ(nullptr, kgl_hemicube_new(2147483640, 214748364));
+}
 
 TEST(KglHemicube, StructureAndFactorsAtResolution8)
 {

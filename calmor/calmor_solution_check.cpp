@@ -1,0 +1,55 @@
+/*
+ * calmor_solution_check.cpp -- finiteness and breakdown checks after the linear solves.
+ */
+#include "calmor_solution_check.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "calmor_entry.h"
+#include "kfl_log.h"
+#include "kgl_iterative.h"
+
+std::string calmor_solver_name(int matrix_solver, bool patch_system)
+{
+    if (matrix_solver == 2)
+        return "LU";
+    if (matrix_solver == 0 || patch_system)
+        return "GMRES";
+    return "conjugate gradient";
+}
+
+bool calmor_iterative_broke_down(const KGL_IterativeSolver &iterative)
+{
+    const KGL_SolverProgress &p = iterative.progress;
+    return !p.converged && p.iteration < p.maximum;
+}
+
+bool calmor_report_breakdown(const std::string &solver, const std::string &system,
+                             int completed)
+{
+    kfl_log_message_str(kfl_log_global(), 1,
+                        std::string(CALMOR_NAME) + ": the " + solver + " solve of the " +
+                            system + " broke down in iteration " +
+                            std::to_string(completed + 1) + "; no results are written\n");
+    return false;
+}
+
+bool calmor_check_finite(const std::string &solver, const std::string &system,
+                         const char *quantity, const char *item, const KGL_Vector &values)
+{
+    for (int i = 0; i < values.count; i++) {
+        if (std::isfinite(values[i]))
+            continue;
+        /* NaN prints without the sign that the C library may give it. */
+        char value[32] = "nan";
+        if (!std::isnan(values[i]))
+            snprintf(value, sizeof value, "%g", values[i]);
+        kfl_log_message_str(kfl_log_global(), 1,
+                            std::string(CALMOR_NAME) + ": the " + solver + " solve of the " +
+                                system + " gives the " + quantity + " " + value + " at " +
+                                item + " " + std::to_string(i) + "; no results are written\n");
+        return false;
+    }
+    return true;
+}

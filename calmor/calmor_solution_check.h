@@ -1,0 +1,38 @@
+/*
+ * calmor_solution_check.h -- the check after every linear solve of a run (conduction
+ * and patch system) and after the heat-flux recovery: a value that is not finite, or an
+ * iterative solve that broke down, ends the run before any results or link file is
+ * written.  A solve that merely missed its tolerance passes; its warning is the
+ * solve's own.  Messages go through the log at level 1 as "Calmor: ...".
+ */
+#ifndef CALMOR_SOLUTION_CHECK_H
+#define CALMOR_SOLUTION_CHECK_H
+
+#include <string>
+
+#include "kgl_vector.h"
+
+struct KGL_IterativeSolver;
+
+/* The display name of MATRIX_SOLVER's method: "LU" for 2, "GMRES" for 0, "conjugate
+ * gradient" otherwise; patch_system: the patch system, which never uses conjugate
+ * gradient ("GMRES" for every value but 2). */
+std::string calmor_solver_name(int matrix_solver, bool patch_system);
+
+/* True when the iterative solve stopped before its iteration limit without meeting its
+ * test: a breakdown (a conjugate-gradient divisor 0 or not finite). */
+bool calmor_iterative_broke_down(const KGL_IterativeSolver &iterative);
+
+/* Logs "Calmor: the <solver> solve of the <system> broke down in iteration <k>; no
+ * results are written", k being one more than the completed iterations, and returns
+ * false. */
+bool calmor_report_breakdown(const std::string &solver, const std::string &system,
+                             int completed);
+
+/* True when every entry of values is finite.  Otherwise logs "Calmor: the <solver> solve
+ * of the <system> gives the <quantity> <value> at <item> <index>; no results are
+ * written" for the first entry that is not, and returns false. */
+bool calmor_check_finite(const std::string &solver, const std::string &system,
+                         const char *quantity, const char *item, const KGL_Vector &values);
+
+#endif

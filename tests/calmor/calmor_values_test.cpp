@@ -1,0 +1,380 @@
+/*
+ * calmor_values_test.cpp -- calmor run as a program on impossible or unusual values:
+ * refused inputs end with code 1, one line naming the file, the setting or element and
+ * the value, and leave every file of the case as it was; prescribed temperatures below
+ * 0, nodes that no element holds, and the warnings of radiating groups.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calmor_case_builders.h"
+#include "calmor_radiation_builders.h"
+#include "capture.h"
+#include "kfl_results.h"
+#include "kfl_test_files.h"
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/* The names and bytes of every file in dir. */
+struct DirectoryState {
+    std::vector<std::string> names;
+    std::vector<std::string> bytes;
+};
+
+DirectoryState directory_state(const std::string &dir)
+{
+    DirectoryState s;
+    s.names = sorted_entries(dir);
+    for (const std::string &n : s.names)
+        s.bytes.push_back(read_file_bytes(dir + "/" + n));
+    return s;
+}
+
+/* Replaces the first word after the first occurrence of keyword (searched from the
+ * first occurrence of from) in the file. */
+void replace_word_after(const std::string &path, const std::string &keyword,
+                        const std::string &word, const std::string &from = "")
+{
+    std::string text = read_file_bytes(path);
+    const size_t at = text.find(keyword, text.find(from));
+    ASSERT_NE(std::string::npos, at) << keyword;
+    size_t begin = text.find_first_not_of(" \r\n", at + keyword.size());
+    size_t end = text.find_first_of(" \r\n", begin);
+    text.replace(begin, end - begin, word);
+    ASSERT_TRUE(write_file_bytes(path, text));
+}
+
+/* A slab of 2 x 1 x 1 cells, k = 1, held at 300 K (left) and 400 K (right). */
+void write_slab(const std::string &dir, const std::function<void(CaseMesh &, KFL_Problem &)> &edit)
+{
+    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    case_set_solid(p, 'b', 0, 1.0);
+    case_set_temperature(p, 'f', 0, 300.0);
+    case_set_temperature(p, 'f', 1, 400.0);
+    edit(shape, p);
+    mesh = case_build_mesh(shape);
+    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+}
+
+/* Two parallel single-cell plates: "lower" held at 1000 K (black), "upper" convecting
+ * to 300 K with emissivity e and coefficient h. */
+void write_plates(const std::string &dir, double e, int resolution = 48, double h = 10.0,
+                  int matrix_solver = 0)
+{
+    KFL_Mesh mesh = case_build_mesh(radiation_parallel_plates(1, 1));
+    KFL_Problem p = case_problem(mesh);
+    radiation_set_up(p, 2, 10.0, resolution);
+    kfl_problem_set_matrix_solver(p, matrix_solver);
+    case_set_temperature(p, 'f', 0, 1000.0);
+    case_set_convection(p, 'f', 1, h, 300.0);
+    radiation_set_shell(p, 0, "hot", 1.0, 1.0);
+    radiation_set_shell(p, 1, "paint", 1.0, e);
+    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+}
+
+/* A plate triangle and, beside it, a needle whose third node lies 5e-11 off its first
+ * edge: the relative check lets it pass, its element frame gives it no area. */
+void needle_triangle(CaseMesh &c, KFL_Problem &p)
+{
+    c = CaseMesh();
+    c.xyz = {0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 0, 2, 5e-11, 0};
+    c.faces = {0, 1, 2, 1, 3, 4};
+    c.face_groups = {{"plate", {0}, 0.01}, {"needle", {1}, 0.01}};
+    p = case_problem(case_build_mesh(c));
+    case_set_solid(p, 'f', 0, 1.0);
+    case_set_solid(p, 'f', 1, 1.0);
+    case_set_temperature(p, 'f', 0, 300.0);
+    case_set_convection(p, 'f', 1, 10.0, 350.0);
+}
+
+/* A bar of two segments whose second is 5e-11 long along x: the frame of an axis
+ * segment is exact, its local coordinates below 1e-10 are cleared. */
+void needle_line(CaseMesh &c, KFL_Problem &p)
+{
+    c = CaseMesh();
+    c.xyz = {1, 0, 0, 5e-11, 0, 0, 0, 0, 0};
+    c.lines = {0, 1, 1, 2};
+    c.line_groups = {{"bar", {0}, 1e-4}, {"stub", {1}, 1e-4}};
+    p = case_problem(case_build_mesh(c));
+    case_set_solid(p, 'l', 0, 1.0);
+    case_set_solid(p, 'l', 1, 1.0);
+    case_set_temperature(p, 'l', 0, 300.0);
+    case_set_convection(p, 'l', 1, 10.0, 350.0);
+}
+
+struct RefusedCase {
+    const char *name;
+    std::function<void(const std::string &dir)> write;
+    const char *says;
+    bool view_factors_stand = false; /* refused after the view factors were stored */
+};
+
+/* Each refused input ends the run with code 1 and one line naming what is wrong; no
+ * file of the case changes and none is added (no results, view factors or link).  A
+ * patch system refused after its view factors were computed keeps the .kvfm file and
+ * the problem file's VISIBILITY 0. */
+TEST(CalmorValues, RefusedInputsWriteNothing)
+{
+    const RefusedCase cases[] = {
+        {"needle triangle",
+         [](const std::string &dir) { write_slab(dir, needle_triangle); },
+         "Calmor: the mesh file \"c.kmsh\" is not valid: face element 1 (nodes 1 3 4) of group "
+         "\"needle\" has the area 0 in its element frame (coordinates below 1e-10 are "
+         "cleared); allowed: above 0 and finite\n"},
+        {"needle segment",
+         [](const std::string &dir) { write_slab(dir, needle_line); },
+         "Calmor: the mesh file \"c.kmsh\" is not valid: line element 1 (nodes 1 2) of group "
+         "\"stub\" has the length 0 in its element frame"},
+        {"LU of an overflowing conductivity",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) { case_set_solid(p, 'b', 0, 1e308); });
+         },
+         "Calmor: the LU solve of the conduction system gives the temperature nan at node 1; "
+         "no results are written\n"},
+        {"conjugate gradient of an overflowing conductivity",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) {
+                 case_set_solid(p, 'b', 0, 1e308);
+                 kfl_problem_set_matrix_solver(p, 1);
+             });
+         },
+         "Calmor: the conjugate gradient solve of the conduction system broke down in "
+         "iteration 1; no results are written\n"},
+        {"GMRES of an overflowing conductivity",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) {
+                 case_set_solid(p, 'b', 0, 1e308);
+                 kfl_problem_set_matrix_solver(p, 0);
+                 kfl_problem_set_ninner(p, 10);
+             });
+         },
+         "Calmor: the GMRES solve of the conduction system gives the temperature nan at node "
+         "1; no results are written\n"},
+        {"LU of the patch system with an overflowing convection",
+         [](const std::string &dir) { write_plates(dir, 0.5, 48, 1e308, 2); },
+         "Calmor: the LU solve of the radiation system gives the temperature nan at patch 2; "
+         "no results are written\n",
+         true},
+        {"GMRES of the patch system with an overflowing convection",
+         [](const std::string &dir) { write_plates(dir, 0.5, 48, 1e308, 0); },
+         "Calmor: the GMRES solve of the radiation system gives the temperature nan at patch "
+         "2; no results are written\n",
+         true},
+        {"negative emissivity",
+         [](const std::string &dir) { write_plates(dir, -0.5); },
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"paint\" of face "
+         "group \"upper\" has the Emissivity -0.5; allowed: 0 to 1\n"},
+        {"emissivity above 1",
+         [](const std::string &dir) { write_plates(dir, 1.5); },
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"paint\" of face "
+         "group \"upper\" has the Emissivity 1.5; allowed: 0 to 1\n"},
+        {"emissivity not a number",
+         [](const std::string &dir) {
+             write_plates(dir, 0.5);
+             replace_word_after(dir + "/c.kprb", "Emissivity", "nan", "KMAT_properties:FACE_1");
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: KMAT_properties:FACE_1 (material "
+         "\"paint\") holds the value \"nan\" of Emissivity, which is not a finite number\n"},
+        {"resolution near 2^31",
+         [](const std::string &dir) { write_plates(dir, 0.5, 2147483640); },
+         "Calmor: the problem file \"c.kprb\" is not valid: HC_RESOLUTION 2147483640 is out "
+         "of range; allowed: 8 to "},
+        {"resolution beyond int",
+         [](const std::string &dir) {
+             write_plates(dir, 0.5);
+             replace_word_after(dir + "/c.kprb", "HC_RESOLUTION:", "2147483648");
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: HC_RESOLUTION \"2147483648\" is "
+         "not an integer in the int range\n"},
+        {"patch size not a number",
+         [](const std::string &dir) {
+             write_plates(dir, 0.5);
+             replace_word_after(dir + "/c.kprb", "patch_size:", "nan");
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: patch_size value 1 \"nan\" is not "
+         "a finite number\n"},
+        {"patch size infinite",
+         [](const std::string &dir) {
+             write_plates(dir, 0.5);
+             replace_word_after(dir + "/c.kprb", "patch_size:", "inf");
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: patch_size value 1 \"inf\" is not "
+         "a finite number\n"},
+        {"patch angle infinite",
+         [](const std::string &dir) {
+             write_plates(dir, 0.5);
+             replace_word_after(dir + "/c.kprb", "patch_angle:", "-inf");
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: patch_angle value 1 \"-inf\" is "
+         "not a finite number\n"},
+    };
+    for (const RefusedCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        c.write(dir);
+        const DirectoryState before = directory_state(dir);
+        const ProgramRun run =
+            case_run(CALMOR_PROGRAM, {"--link", "c.klnk", "--kprj", "c"}, dir);
+        EXPECT_EQ(1, run.exit_code);
+        EXPECT_TRUE(contains(run.out, c.says)) << run.out << run.err;
+        EXPECT_FALSE(contains(run.out, "has exited")) << run.out;
+        DirectoryState after = directory_state(dir);
+        if (c.view_factors_stand) {
+            ASSERT_EQ(std::vector<std::string>({"c.kmsh", "c.kprb", "c.kres", "c.kvfm"}),
+                      after.names);
+            EXPECT_TRUE(contains(after.bytes[1], "VISIBILITY: 0\n"));
+            after.names.pop_back();
+            after.bytes.pop_back();
+            after.bytes[1] = before.bytes[1];
+        }
+        EXPECT_EQ(before.names, after.names);
+        EXPECT_TRUE(before.bytes == after.bytes);
+    }
+}
+
+/* A fixed node takes its condition's value, below 0 as well; where two conditions hold
+ * one node the larger prescribed value wins, and a group without one adds nothing. */
+TEST(CalmorValues, PrescribedTemperaturesBelowZeroHold)
+{
+    struct Case {
+        const char *name;
+        double left, right;
+        bool body_condition; /* the body group is held at -50 as well */
+    };
+    const Case cases[] = {
+        {"-10 K at both ends", -10.0, -10.0, false},
+        {"degrees Celsius", -20.0, 30.0, false},
+        {"a node held by two conditions takes the larger", -10.0, -30.0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        write_slab(dir, [&c](CaseMesh &, KFL_Problem &p) {
+            case_set_temperature(p, 'f', 0, c.left);
+            case_set_temperature(p, 'f', 1, c.right);
+            if (c.body_condition)
+                case_set_temperature(p, 'b', 0, -50.0);
+        });
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+        KFL_Mesh mesh;
+        std::string fault;
+        ASSERT_EQ(0, kfl_mesh_read(mesh, dir + "/c.kmsh", fault));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        ASSERT_EQ(mesh.nodes.rows, t.count);
+        for (int i = 0; i < t.count; i++) {
+            const double x = mesh.nodes(i, 0);
+            /* Held by the body's -50 K too, the end faces keep their own larger value. */
+            double want = c.left + (c.right - c.left) * x;
+            if (c.body_condition)
+                want = x == 0.0 ? c.left : x == 1.0 ? c.right : -50.0;
+            EXPECT_NEAR(want, t[i], 1e-6) << "node " << i;
+        }
+    }
+}
+
+/* Nodes that no element holds stay out of the system and the summary, are written at
+ * ATEMP (or their restart value) with flux 0, and are named in one warning line. */
+TEST(CalmorValues, NodesInNoElementKeepTheirTemperature)
+{
+    struct Case {
+        const char *name;
+        bool restart;
+        double want; /* the loose nodes' temperature */
+    };
+    const Case cases[] = {
+        {"ATEMP", false, 290.0},
+        {"restart value", true, 333.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        int first_loose = 0;
+        write_slab(dir, [&](CaseMesh &shape, KFL_Problem &p) {
+            first_loose = (int)shape.xyz.size() / 3;
+            shape.xyz.insert(shape.xyz.end(), {5.0, 5.0, 5.0, 6.0, 6.0, 6.0});
+            p.atemp = 290.0;
+            if (c.restart) {
+                kfl_problem_set_restart(p, true);
+                kfl_problem_set_restart_file(p, "old.kres");
+            }
+        });
+        if (c.restart) {
+            KFL_Results old;
+            KGL_Vector values(first_loose + 2);
+            for (int i = 0; i < values.count; i++)
+                values[i] = 333.0;
+            kfl_results_set_nnodes(old, values.count);
+            kfl_results_set_computed(old, true);
+            kfl_results_set_values(old, 1, values);
+            ASSERT_EQ(1, kfl_results_write(old, dir + "/old.kres"));
+        }
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "Calmor: warning: 2 nodes of the mesh file \"c.kmsh\" "
+                                      "belong to no element of a group (the first is node " +
+                                          std::to_string(first_loose) + ")"))
+            << run.out;
+        EXPECT_TRUE(contains(run.out, " Minimum temperature =                                     "
+                                      "3.000e+02      [K]\n"))
+            << run.out;
+        EXPECT_TRUE(contains(run.out, " Average temperature =                                     "
+                                      "3.500e+02      [K]\n"))
+            << run.out;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        const KGL_Vector q = kfl_results_get_values(r, 3);
+        ASSERT_EQ(first_loose + 2, t.count);
+        for (int i = first_loose; i < t.count; i++) {
+            EXPECT_EQ(c.want, t[i]) << "node " << i;
+            EXPECT_EQ(0.0, q[i]) << "node " << i;
+        }
+        EXPECT_NEAR(-100.0, q[0], 1e-6);
+    }
+}
+
+/* Radiation is coupled one way: the black end of a bar held at 1000 K, with neither
+ * convection nor a heat flux, gets no radiative load and the bar stays at 1000 K; the
+ * run names that group (and only that one) in a warning. */
+TEST(CalmorValues, RadiatingGroupWithoutLoadIsNamed)
+{
+    CaseMesh shape = case_slab(4, 1, 1, 1.0, 0.1, 0.1);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    radiation_set_up(p, 2, 10.0, 48);
+    case_set_solid(p, 'b', 0, 50.0);
+    case_set_temperature(p, 'f', 0, 1000.0);
+    radiation_set_shell(p, 0, "black", 50.0, 1.0);
+    radiation_set_shell(p, 1, "black", 50.0, 1.0);
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+    const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+    const std::string says = "Calmor: warning: face group \"right\" has neither convection nor a "
+                             "heat flux: radiation has no effect on it (a patch's radiative load "
+                             "is its own balance of convection and heat flux, so it is 0 "
+                             "whatever the group sees)\n";
+    EXPECT_TRUE(contains(run.out, says)) << run.out;
+    EXPECT_FALSE(contains(run.out, "face group \"left\" has neither")) << run.out;
+    KFL_Results r;
+    ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+    const KGL_Vector t = kfl_results_get_values(r, 1);
+    for (int i = 0; i < t.count; i++)
+        EXPECT_NEAR(1000.0, t[i], 1e-6) << "node " << i;
+}
+
+} // namespace
