@@ -24,10 +24,25 @@
 
 namespace {
 
-/* The test's own connection to the display the program runs on. */
+void pause_briefly()
+{
+    const timespec step = {0, 50 * 1000 * 1000};
+    nanosleep(&step, nullptr);
+}
+
+/* The test's own connection to the display the program runs on.  An X server resets when
+ * its last client leaves (the program of the test before, when this process holds no
+ * connection of its own) and refuses connections meanwhile: the connection is tried for
+ * up to 10 s.  Held for the whole run, it keeps the server up for the program. */
 class XConnection {
 public:
-    XConnection() : display_(XOpenDisplay(nullptr)) {}
+    XConnection() : display_(XOpenDisplay(nullptr))
+    {
+        for (int tick = 0; display_ == nullptr && tick < 200; tick++) {
+            pause_briefly();
+            display_ = XOpenDisplay(nullptr);
+        }
+    }
     ~XConnection()
     {
         if (display_ != nullptr)
@@ -119,12 +134,6 @@ Window program_window(Display *d, pid_t pid, const char *title)
     if (children != nullptr)
         XFree(children);
     return found;
-}
-
-void pause_briefly()
-{
-    const timespec step = {0, 50 * 1000 * 1000};
-    nanosleep(&step, nullptr);
 }
 
 /* Waits until the condition holds or the program has ended; false after 60 s. */
@@ -220,8 +229,14 @@ ProgramResult run_viewer(const std::vector<std::string> &args, const std::string
     call.env = {"HOME=" + home, "ORVIX_DIR=" + install};
     call.timeout_seconds = 120;
     ProgramChild child;
-    if (display.get() == nullptr || !program_start(call, child))
+    if (display.get() == nullptr) {
+        ADD_FAILURE() << "no connection to the display " << (getenv("DISPLAY") ? getenv("DISPLAY") : "");
         return ProgramResult();
+    }
+    if (!program_start(call, child)) {
+        ADD_FAILURE() << "the viewer did not start";
+        return ProgramResult();
+    }
     User user{display.get(), child};
     script_done = script(user);
     if (!script_done) {
