@@ -6,6 +6,7 @@
 
 #include "ostrel_model.h"
 #include "ostrel_process.h"
+#include "ostrel_scene.h"
 
 static std::string pending_mesh_file;
 static std::string pending_vfm_file;
@@ -33,10 +34,25 @@ bool ostrel_open_chosen_files(std::string &fault)
     std::string why;
     /* Copies: a load changes the current names the pending ones may come from. */
     const std::string vfm = pending_vfm_file, mesh = pending_mesh_file;
-    if (!vfm.empty() && !ostrel_load_view_factors(vfm, why))
-        fault += why + "\n";
-    if (!mesh.empty() && !ostrel_load_mesh(mesh, why))
-        fault += why + "\n";
+    /* The view factors load first and would be checked against the mesh this Open is
+     * about to replace: the mismatch is decided once, on what both loads left. */
+    const bool warning_due = ostrel_mismatch_warning_due();
+    bool loaded = false;
+    if (!vfm.empty()) {
+        if (ostrel_load_view_factors(vfm, why))
+            loaded = true;
+        else
+            fault += why + "\n";
+    }
+    if (!mesh.empty()) {
+        if (ostrel_load_mesh(mesh, why))
+            loaded = true;
+        else
+            fault += why + "\n";
+    }
+    ostrel_mismatch_warning_due() = warning_due;
+    if (loaded)
+        ostrel_record_patch_map();
     return fault.empty();
 }
 

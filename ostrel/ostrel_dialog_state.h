@@ -21,7 +21,9 @@ void ostrel_open_dialog_realized();
 /* Open: the chosen view-factor file is loaded first, then the chosen mesh file
  * (ostrel_load_view_factors, ostrel_load_mesh); an empty name loads nothing.  True when
  * every chosen file loaded; otherwise false with the faults, one line each, in fault, and
- * what failed left as it was. */
+ * what failed left as it was.  When anything loaded, the face-to-patch list is checked
+ * once against what both loads left (ostrel_record_patch_map), so the mismatch warning
+ * becomes due only when the model after this Open does not fit. */
 bool ostrel_open_chosen_files(std::string &fault);
 
 /* The working copy of the property set. */

@@ -66,7 +66,7 @@ static void ostrel_on_gl_realize(GtkWidget *widget, gpointer)
     gl_end(widget);
 }
 
-static void ostrel_on_gl_destroy(GtkWidget *widget, gpointer)
+static void ostrel_on_gl_unrealize(GtkWidget *widget, gpointer)
 {
     if (!gl_begin(widget))
         return;
@@ -175,7 +175,9 @@ GtkWidget *ostrel_create_gl_area()
                                     GDK_BUTTON_MOTION_MASK | GDK_KEY_PRESS_MASK |
                                     GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
     g_signal_connect_after(area, "realize", G_CALLBACK(ostrel_on_gl_realize), nullptr);
-    g_signal_connect(area, "destroy", G_CALLBACK(ostrel_on_gl_destroy), nullptr);
+    /* The lists belong to the GL context, which the area's unrealize ends: released then,
+     * and not on destroy, when the area is no longer realized. */
+    g_signal_connect(area, "unrealize", G_CALLBACK(ostrel_on_gl_unrealize), nullptr);
     g_signal_connect(area, "configure_event", G_CALLBACK(ostrel_on_gl_configure), nullptr);
     g_signal_connect(area, "expose_event", G_CALLBACK(ostrel_on_gl_expose), nullptr);
     g_signal_connect(area, "button_press_event", G_CALLBACK(ostrel_on_button_press), nullptr);

@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgts-dev
   libgtk2.0-dev libgtkglext1-dev
-  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
   xvfb xauth
   x11-apps x11-utils python3
   locales

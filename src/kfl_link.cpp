@@ -67,6 +67,10 @@ bool kfl_link_get_values(const KFL_Link &link, int code, KGL_Vector &out)
 {
     if (!link.valid)
         return false;
+    if (link.nvars <= 0) {
+        out.resize(0);
+        return false;
+    }
     out.resize(link.nnodes);
     const int row = variable_index(link, code);
     if (row < 0) {
@@ -223,13 +227,9 @@ bool kfl_link_read(KFL_Link &link, const std::string &file)
         print_fault("Link: ", file, fault);
         return false;
     }
-    if (read_count(file, "NVARS:", read.nvars, fault) == KFL_ERROR_NONE &&
-        read.nvars == 0 && read.nnodes > 0 && link.nnodes == 0) {
-        /* Nothing in a file without values backs its node count, and every value asked
-         * of the record would be a row of that many defaults. */
-        fault.code = KFL_ERROR_FILE_FORMAT;
-        fault.what = "NNODES: " + std::to_string(read.nnodes) + " with no variables";
-    }
+    /* NVARS: 0 reads whatever NNODES says (the writer makes such files): no value backs
+     * that node count, so nothing is sized by it and the record delivers no values. */
+    read_count(file, "NVARS:", read.nvars, fault);
     if (fault.code != KFL_ERROR_NONE ||
         read_codes(file, read.nvars, available_codes, read.variables, fault) != 0 ||
         read_values(file, read.nvars, read.nnodes, available_values, read.values, fault) != 0) {

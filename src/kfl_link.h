@@ -39,8 +39,9 @@ void kfl_link_set_nnodes(KFL_Link &link, int n);
  * variable with a new row.  Works whether or not the record is valid. */
 void kfl_link_set_values(KFL_Link &link, int code, const KGL_Vector &v);
 
-/* Not valid: false, out untouched.  Otherwise out gets nnodes entries: the code's row
- * and true when the code is in the list, else the code's default value
+/* Not valid: false, out untouched.  Valid without variables (a file with "NVARS: 0",
+ * whatever its node count): false and out empty.  Otherwise out gets nnodes entries: the
+ * code's row and true when the code is in the list, else the code's default value
  * (kfl_variable_default_value) everywhere and false. */
 bool kfl_link_get_values(const KFL_Link &link, int code, KGL_Vector &out);
 
@@ -57,9 +58,9 @@ bool kfl_link_write(const KFL_Link &link, const std::string &file);
  * "NNODES:" (4), or its node count is negative, does not parse or differs from a
  * positive node count of the record (6, followed by the file and the fault in
  * brackets); the error text alone for a missing "NVARS:", "variables:" or "values:"
- * (4) and for a bad count, a value that does not parse, a list or matrix shorter than
- * its counts, or a file without variables whose positive node count the record has
- * not set itself (6, with the file and the fault).  After a failed read the record
+ * (4) and for a bad count, a value that does not parse or a list or matrix shorter than
+ * its counts (6, with the file and the fault).  A file without variables ("NVARS: 0")
+ * reads with any node count and allocates nothing by it.  After a failed read the record
  * is not valid and otherwise as it was before the read. */
 bool kfl_link_read(KFL_Link &link, const std::string &file);
 

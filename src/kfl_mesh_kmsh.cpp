@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <fstream>
 #include <utility>
 
 #include "kfl_error.h"
@@ -540,6 +541,24 @@ static void take_over(KFL_Mesh &mesh, KFL_Mesh &fresh)
     mesh.bodies_neighbors_computed = fresh.bodies_neighbors_computed;
 }
 
+/* True when some keyword of the mesh file is in it.  The positions finder reports an
+ * absent keyword and one that is the file's first word alike (position 0), so a file
+ * whose keywords all stand at 0 is asked for its first word. */
+static int check_is_mesh(MeshFile &file)
+{
+    for (int k = 0; k < K_COUNT; k++)
+        if (position(file, k) != 0 || file.words[k] != 0)
+            return KFL_ERROR_NONE;
+    std::ifstream in(file.path, std::ios::binary);
+    std::string first;
+    if (in >> first)
+        for (int k = 0; k < K_COUNT; k++)
+            if (first == kKeywords[k])
+                return KFL_ERROR_NONE;
+    return fault(file, "not a mesh file: it holds none of the mesh file's keywords "
+                       "(TITLE:, NODES:, nodes:, ...)");
+}
+
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
 {
     fault_text.clear();
@@ -551,6 +570,8 @@ int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_te
     for (int k = 0; k < K_COUNT; k++)
         keywords[k] = kKeywords[k];
     int code = kfl_kw_find_positions_counted(path, keywords, file.positions, file.words);
+    if (code == KFL_ERROR_NONE)
+        code = check_is_mesh(file);
     KFL_Mesh fresh;
     MeshSizes sizes;
     if (code == KFL_ERROR_NONE)

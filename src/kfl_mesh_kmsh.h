@@ -25,7 +25,8 @@ int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
  * path and unchanged to true and returns 0.  A keyword that is missing leaves its part
  * empty, a missing size key counting as 0 rows and 0 columns.  Returns 2 when the file
  * cannot be opened for reading, and 6 (KFL_ERROR_FILE_FORMAT) when the file is not a
- * valid mesh: a negative size, a table size that does not fit its kind, a block missing
+ * valid mesh: none of the mesh file's keywords in it (the fault then begins "not a mesh
+ * file"; an empty record as kfl_mesh_write writes it reads back), a negative size, a table size that does not fit its kind, a block missing
  * or holding fewer values than its size key asks (or a value that is not a number), a
  * node id outside the node table, a group width below 2, a member count above the
  * width, a member id outside its element table, or a neighbours-computed flag of 1

@@ -91,10 +91,11 @@ static bool holds_values(const KFL_Results &r)
     return r.values.rows == r.nvars && r.values.cols == r.nnodes;
 }
 
-/* The value of variable position i at node k, 0 where values holds none. */
+/* The value of variable position i at node k, 0 where values holds none (a node outside
+ * 0 .. nnodes - 1 included). */
 static double stored_value(const KFL_Results &r, int i, int k)
 {
-    return holds_values(r) ? r.values(i, k) : 0.0;
+    return holds_values(r) && k >= 0 && k < r.nnodes ? r.values(i, k) : 0.0;
 }
 
 /* Gives values its full nvars x nnodes size, zero-filled, before a value is stored. */
@@ -122,6 +123,14 @@ static void update_min_max(KFL_Results &r, int i, double first)
     }
     r.minmax(i, 0) = low;
     r.minmax(i, 1) = high;
+}
+
+/* Row i becomes zeros (where values holds any), with minimum and maximum 0. */
+static void clear_row(KFL_Results &r, int i)
+{
+    for (int k = 0; k < r.nnodes && holds_values(r); k++)
+        r.values(i, k) = 0.0;
+    r.minmax(i, 0) = r.minmax(i, 1) = 0.0;
 }
 
 /* The variable list of other taken over as a type's list would be set: every flag 1,
@@ -227,8 +236,13 @@ KFL_Results &kfl_results_assign(KFL_Results &r, const KFL_Results &other)
         const int j = variable_index(other, code);
         r.cvalues[i] = (j >= 0 && other.cvalues[j] == 1) ? 1 : 0;
         recount_computed(r);
-        if (accepts_values(r, i))
+        if (!accepts_values(r, i))
+            continue;
+        /* A record that holds no values gives zeros, which need no table of its size. */
+        if (other.nvars > 0 && holds_values(other))
             kfl_results_set_values(r, code, kfl_results_get_values(other, code));
+        else
+            clear_row(r, i);
     }
     return r;
 }
@@ -329,13 +343,15 @@ void kfl_results_set_computed_variable(KFL_Results &r, int code, bool flag)
 
 KGL_Vector kfl_results_get_values(const KFL_Results &r, int code)
 {
-    KGL_Vector out(r.nnodes);
-    if (r.nvars <= 0)
-        return out;
+    /* Sized by what is held, never by the node count alone: a file may name millions of
+     * nodes and carry no value. */
+    if (r.nvars <= 0 || !holds_values(r))
+        return KGL_Vector();
     int i = variable_index(r, code);
     if (i < 0)
         i = 0;
-    for (int k = 0; k < r.nnodes && holds_values(r); k++)
+    KGL_Vector out(r.nnodes);
+    for (int k = 0; k < r.nnodes; k++)
         out[k] = r.values(i, k);
     return out;
 }

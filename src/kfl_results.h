@@ -103,15 +103,16 @@ bool kfl_results_is_computed(const KFL_Results &results, int code);
  * recounted.  An absent code changes nothing. */
 void kfl_results_set_computed_variable(KFL_Results &results, int code, bool flag);
 
-/* The nnodes values of the code's row (row 0 for an absent code); nnodes zeros when the
- * record has no variables. */
+/* The nnodes values of the code's row (row 0 for an absent code) when the record holds
+ * node values (a row it holds may be zeros); an empty vector when it has no variables or
+ * holds no values (a file that carried none), whatever nnodes says. */
 KGL_Vector kfl_results_get_values(const KFL_Results &results, int code);
 /* Only while computed is true and for a code in the list whose flag is 1: its row :=
  * the first nnodes values of v (v must hold that many), and its minimum and maximum
  * are taken over them (both 0 when there are no nodes).  Otherwise nothing. */
 void kfl_results_set_values(KFL_Results &results, int code, const KGL_Vector &v);
-/* 0 for code 0 and for a record without variables; else the value at node of the
- * code's row (row 0 for an absent code). */
+/* 0 for code 0, for a record without variables or held values and for a node outside
+ * 0 .. nnodes - 1; else the value at node of the code's row (row 0 for an absent code). */
 double kfl_results_get_value(const KFL_Results &results, int code, int node);
 /* Under the conditions of kfl_results_set_values: the value at node := x, and the
  * row's minimum and maximum are taken anew over all its nodes. */

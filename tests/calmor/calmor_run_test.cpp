@@ -7,10 +7,12 @@
  */
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -373,6 +375,53 @@ TEST(CalmorRun, SummaryAsText)
     got = got.substr(0, size_at) + mask_digits(got.substr(size_at));
     EXPECT_EQ(want, got);
     EXPECT_NE(std::string::npos, s.run.out.find(" Calmor has exited normaly\n"));
+}
+
+/* Every file of dir with its bytes, to show that a refused run wrote nothing. */
+std::map<std::string, std::string> directory_files(const std::string &dir)
+{
+    std::map<std::string, std::string> files;
+    DIR *d = opendir(dir.c_str());
+    if (d == nullptr)
+        return files;
+    for (dirent *e = readdir(d); e != nullptr; e = readdir(d))
+        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+            files[e->d_name] = read_file_bytes(dir + "/" + e->d_name);
+    closedir(d);
+    return files;
+}
+
+TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
+{
+    struct Case { const char *name; const char *text; };
+    static const Case kCases[] = {
+        {"empty file", ""},
+        {"plain text", "this is not a mesh\n"},
+        {"comment lines only", "# MESH DESCRIPTION\r\n \r\n"},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
+        KFL_Mesh mesh = case_build_mesh(shape);
+        KFL_Problem p = case_problem(mesh);
+        case_set_solid(p, 'b', 0, 1.0);
+        case_set_temperature(p, 'f', 0, 300.0);
+        case_set_temperature(p, 'f', 1, 400.0);
+        kfl_problem_set_log_write(p, false);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        ASSERT_TRUE(write_file_bytes(dir + "/c.kmsh", c.text));
+        const std::map<std::string, std::string> before = directory_files(dir);
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        EXPECT_EQ(1, run.exit_code);
+        const std::string line = "Calmor: the mesh file \"c.kmsh\" is not valid: not a mesh file";
+        const size_t at = run.out.find(line);
+        ASSERT_NE(std::string::npos, at) << run.out;
+        const std::string rest = run.out.substr(at);
+        EXPECT_EQ(rest.find('\n') + 1, rest.size()) << "the message is the last line: " << run.out;
+        EXPECT_EQ(std::string::npos, run.out.find("has exited"));
+        EXPECT_TRUE(before == directory_files(dir)) << "the run wrote or changed a file";
+    }
 }
 
 TEST(CalmorRun, FailedResultsWriteEndsWithCodeOne)

@@ -46,7 +46,8 @@ const char *const kNoDisplay = "Ostrel: cannot open the display.\n";
 const int kNoDisplayStatus = 1;
 
 /* A working directory with a good mesh and matrix, their pair with a blank in the base
- * name, a mesh with a member beyond its faces, a malformed matrix and a directory. */
+ * name, a mesh with a member beyond its faces, a text that is not a mesh, a malformed
+ * matrix and a directory. */
 std::string prepared_dir()
 {
     const std::string dir = make_temp_dir();
@@ -57,6 +58,7 @@ std::string prepared_dir()
     write_file_bytes(dir + "/only.kvfm", square_kvfm());
     write_mesh_file(dir + "/bad.kmsh", kSquare, kSquareFaces, {{0, 7}});
     write_file_bytes(dir + "/bad.kvfm", KvfmBytes().i32(1).i32(3).data);
+    write_file_bytes(dir + "/text.kmsh", "this is not a mesh\n");
     mkdir((dir + "/folder").c_str(), 0755);
     return dir;
 }
@@ -125,6 +127,8 @@ TEST(OstrelCommandLine, CommandLines)
          cannot_read("none.kvfm"), false, 1},
         {"mesh with a member beyond its faces", {"--kmsh", "bad.kmsh"}, "",
          cannot_read("bad.kmsh"), true, 1},
+        {"a file that is not a mesh", {"--kvfm", "sq.kvfm", "--kmsh", "text.kmsh"}, "",
+         cannot_read("text.kmsh"), true, 1},
         {"malformed matrix", {"--kvfm", "bad.kvfm", "--kmsh", "sq.kmsh"}, "",
          cannot_read("bad.kvfm"), true, 1},
     };

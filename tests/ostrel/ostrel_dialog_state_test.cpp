@@ -16,6 +16,7 @@
 #include "ostrel_help_text.h"
 #include "ostrel_model.h"
 #include "ostrel_process.h"
+#include "ostrel_scene.h"
 #include "ostrel_test_support.h"
 
 TEST(OstrelDialogState, OpenLoadsTheChoiceAndABadFileKeepsTheModel)
@@ -65,6 +66,48 @@ TEST(OstrelDialogState, OpenLoadsTheChoiceAndABadFileKeepsTheModel)
     EXPECT_EQ(ostrel_pending_mesh_file(), dir + "/b.kmsh");
     EXPECT_EQ(ostrel_pending_vfm_file(), dir + "/a.kvfm");
     EXPECT_TRUE(ostrel_open_chosen_files(fault)) << fault;
+}
+
+TEST(OstrelDialogState, OpenDecidesTheMismatchOnceBothFilesAreLoaded)
+{
+    /* A matrix is checked against the mesh of the same Open, not against the mesh that
+     * Open is about to replace. */
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_mesh_file(dir + "/one.kmsh", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 1, 2}, {{0}}));
+    ASSERT_TRUE(write_mesh_file(dir + "/two.kmsh", {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0},
+                                {0, 1, 2, 0, 2, 3}, {{0, 1}}));
+    ASSERT_TRUE(write_file_bytes(dir + "/one.kvfm",
+                                 KvfmBytes().i32(1).i32(1).i32(0).f64(0.5).i32(1).i32(0).data));
+    ASSERT_TRUE(write_file_bytes(
+        dir + "/two.kvfm",
+        KvfmBytes().i32(2).i32(1).i32(1).f64(0.5).i32(1).i32(0).f64(0.5).i32(2).i32(0).i32(1).data));
+    ASSERT_TRUE(write_file_bytes(dir + "/text.kmsh", "this is not a mesh\n"));
+    struct Case {
+        const char *name;
+        std::string mesh, vfm;
+        bool warned;
+    };
+    const std::vector<Case> cases = {
+        {"a matching pair", dir + "/one.kmsh", dir + "/one.kvfm", false},
+        {"another matching pair", dir + "/two.kmsh", dir + "/two.kvfm", false},
+        {"back to the first pair", dir + "/one.kmsh", dir + "/one.kvfm", false},
+        {"a matrix alone of another mesh", "", dir + "/two.kvfm", true},
+        {"the mesh that fits it", dir + "/two.kmsh", "", false},
+        {"a pair that does not fit", dir + "/one.kmsh", dir + "/two.kvfm", true},
+        {"a pair whose mesh is not a mesh keeps the old mesh", dir + "/text.kmsh",
+         dir + "/one.kvfm", false},
+    };
+    std::string text, details;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ostrel_take_mismatch_warning(text, details);
+        ostrel_pending_mesh_file() = c.mesh;
+        ostrel_pending_vfm_file() = c.vfm;
+        std::string fault;
+        ostrel_open_chosen_files(fault);
+        EXPECT_EQ(ostrel_take_mismatch_warning(text, details), c.warned) << details;
+    }
+    EXPECT_EQ(ostrel_mesh().file_name, dir + "/one.kmsh");
 }
 
 TEST(OstrelDialogState, WorkingCopyLoadsAndApplyWrites)

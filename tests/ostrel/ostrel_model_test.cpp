@@ -117,13 +117,15 @@ TEST(OstrelModel, FailedMeshLoadKeepsTheModel)
     ASSERT_TRUE(write_mesh_file(dir + "/bad.kmsh", kSquare, kSquareFaces, {{0, 5}}));
     const std::string good = read_file_bytes(dir + "/good.kmsh");
     ASSERT_TRUE(write_file_bytes(dir + "/cut.kmsh", good.substr(0, good.size() / 2)));
+    ASSERT_TRUE(write_file_bytes(dir + "/text.kmsh", "this is not a mesh\n"));
+    ASSERT_TRUE(write_file_bytes(dir + "/empty.kmsh", ""));
     std::string fault;
     ASSERT_TRUE(ostrel_load_mesh(dir + "/good.kmsh", fault));
     const KGL_Matrix colours = ostrel_face_colours();
     ostrel_display_state().picked_face = 1;
     ostrel_display_state().rebuild_lists = false;
 
-    const char *bad[] = {"bad.kmsh", "cut.kmsh", "missing.kmsh", ""};
+    const char *bad[] = {"bad.kmsh", "cut.kmsh", "text.kmsh", "empty.kmsh", "missing.kmsh", ""};
     for (const char *name : bad) {
         SCOPED_TRACE(name);
         fault.clear();
@@ -131,6 +133,9 @@ TEST(OstrelModel, FailedMeshLoadKeepsTheModel)
         EXPECT_FALSE(fault.empty());
         if (std::string(name) == "bad.kmsh") {
             EXPECT_NE(fault.find("member"), std::string::npos) << fault;
+        }
+        if (std::string(name) == "text.kmsh" || std::string(name) == "empty.kmsh") {
+            EXPECT_EQ(fault.find("not a mesh file"), 0u) << fault;
         }
         EXPECT_EQ(ostrel_mesh().file_name, dir + "/good.kmsh");
         EXPECT_EQ(ostrel_mesh().faces_all.rows, 2);

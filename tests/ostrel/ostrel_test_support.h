@@ -13,13 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "capture.h"
 #include "kfl_mesh_builders.h"
 #include "kvfm_bytes.h"
+#include "program_run.h"
 
 /* What a child process printed and how it ended. */
 struct ChildRun {
@@ -30,43 +27,19 @@ struct ChildRun {
 
 /* Runs program with args (argv[0] is program) in dir with HOME=home and the rest of
  * this process's environment, HOMEDRIVE, HOMEPATH, ORVIX_DIR and DISPLAY removed (no
- * display), plus the extra "NAME=value" entries. */
+ * display), plus the extra "NAME=value" entries (program_run.h). */
 inline ChildRun run_child(const std::string &program, const std::vector<std::string> &args,
                           const std::string &dir, const std::string &home,
                           const std::vector<std::string> &extra = {})
 {
-    const std::string out_path = make_temp_dir() + "/out";
-    const std::string err_path = out_path.substr(0, out_path.size() - 3) + "err";
-    ChildRun run = {"", "", -1};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
-            _exit(127);
-        unsetenv("HOMEDRIVE");
-        unsetenv("HOMEPATH");
-        unsetenv("ORVIX_DIR");
-        unsetenv("DISPLAY");
-        setenv("HOME", home.c_str(), 1);
-        for (const std::string &entry : extra) {
-            const size_t eq = entry.find('=');
-            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.status = WEXITSTATUS(status);
-    run.out = read_file_bytes(out_path);
-    run.err = read_file_bytes(err_path);
-    return run;
+    ProgramCall call;
+    call.program = program;
+    call.args = args;
+    call.dir = dir;
+    call.env = {"HOMEDRIVE", "HOMEPATH", "ORVIX_DIR", "DISPLAY", "HOME=" + home};
+    call.env.insert(call.env.end(), extra.begin(), extra.end());
+    const ProgramResult result = program_run(call);
+    return ChildRun{result.out, result.err, result.status};
 }
 
 #endif

@@ -88,7 +88,7 @@ class OstrelDialogs : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = use_temporary_home();
+        dir_ = fresh_viewer();
         ASSERT_NO_FATAL_FAILURE(load_square_model(dir_));
         ostrel_properties_set_data_dir(ostrel_properties(), dir_);
         ASSERT_TRUE(show_main_window());
@@ -189,6 +189,52 @@ TEST_F(OstrelDialogs, OpenReloadsAndABadChoiceKeepsTheModel)
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(click_dialog_button(error, GTK_STOCK_CLOSE));
     pump();
+}
+
+TEST_F(OstrelDialogs, OpenWarnsOnlyOfWhatItLeavesAndKeepsTheModelForANonMesh)
+{
+    /* One triangle with its own one-patch matrix: a pair that fits, though the matrix
+     * does not fit the square the window shows before Open. */
+    ASSERT_TRUE(write_mesh(dir_ + "/one.kmsh", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {{0}}));
+    ASSERT_TRUE(write_file_bytes(dir_ + "/one.kvfm",
+                                 KvfmWriter().i32(1).i32(0).i32(1).i32(0).data));
+    ASSERT_TRUE(write_file_bytes(dir_ + "/text.kmsh", "this is not a mesh\n"));
+    struct Case {
+        const char *name;
+        std::string mesh, vfm;
+        const char *dialog; /* the message dialog Open shows, or null */
+        std::string mesh_after;
+        int faces_after;
+    };
+    const std::vector<Case> cases = {
+        {"a matching pair of another model", dir_ + "/one.kmsh", dir_ + "/one.kvfm", nullptr,
+         dir_ + "/one.kmsh", 1},
+        {"a text chosen as the mesh", dir_ + "/text.kmsh", "", "Ostrel - Error",
+         dir_ + "/one.kmsh", 1},
+        {"the square without its matrix", dir_ + "/square.kmsh", "", "Ostrel - Warning",
+         dir_ + "/square.kmsh", 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(click_tool_button("Open"));
+        GtkWidget *open = find_window("Ostrel - Open");
+        ASSERT_NE(open, nullptr);
+        ostrel_pending_mesh_file() = c.mesh;
+        ostrel_pending_vfm_file() = c.vfm;
+        ASSERT_TRUE(click_dialog_button(open, GTK_STOCK_OPEN));
+        pump();
+        EXPECT_EQ(ostrel_mesh().file_name, c.mesh_after);
+        EXPECT_EQ(ostrel_mesh().faces_all.rows, c.faces_after);
+        for (const char *title : {"Ostrel - Error", "Ostrel - Warning"}) {
+            GtkWidget *dialog = find_window(title);
+            const bool expected = c.dialog != nullptr && std::strcmp(c.dialog, title) == 0;
+            EXPECT_EQ(dialog != nullptr, expected) << title;
+            if (dialog != nullptr) {
+                EXPECT_TRUE(click_dialog_button(dialog, GTK_STOCK_CLOSE));
+                pump();
+            }
+        }
+    }
 }
 
 TEST_F(OstrelDialogs, PropertiesApplyWritesAndRepaints)

@@ -48,7 +48,7 @@ GtkWidget *find_child(GtkWidget *widget, GType type)
 
 TEST(OstrelMainWindow, ToolbarHoldsItsItemsAndTheRadioPairSetsPickMode)
 {
-    use_temporary_home();
+    fresh_viewer();
     ASSERT_TRUE(show_main_window());
     GtkWidget *window = ostrel_main_window();
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(window)), "Ostrel");
@@ -106,7 +106,7 @@ TEST(OstrelMainWindow, ToolbarHoldsItsItemsAndTheRadioPairSetsPickMode)
 
 TEST(OstrelMainWindow, MessageDialogsByKind)
 {
-    use_temporary_home();
+    fresh_viewer();
     ASSERT_TRUE(show_main_window());
     struct MessageCase {
         const char *name;
@@ -168,7 +168,7 @@ TEST(OstrelMainWindow, MessageDialogsByKind)
 
 TEST(OstrelMainWindow, AboutDialogNamesTheProgramAndClosesOnResponse)
 {
-    use_temporary_home();
+    fresh_viewer();
     ASSERT_TRUE(show_main_window());
     GtkToolItem *about_button = tool_button(toolbar_of(ostrel_main_window()), "About");
     ASSERT_NE(about_button, nullptr);
@@ -197,7 +197,7 @@ TEST(OstrelMainWindow, AboutDialogNamesTheProgramAndClosesOnResponse)
 
 TEST(OstrelMainWindow, WithoutAMeshOnlyTheAxesShow)
 {
-    use_temporary_home();
+    fresh_viewer();
     ASSERT_TRUE(show_main_window());
     send_key('l');
     const AreaPixels pixels = read_area();

@@ -25,7 +25,7 @@ class OstrelSceneView : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = use_temporary_home();
+        dir_ = fresh_viewer();
         ASSERT_NO_FATAL_FAILURE(load_square_model(dir_));
         ASSERT_TRUE(show_main_window());
         GtkWidget *area = ostrel_gl_area();

@@ -89,7 +89,7 @@ class OstrelTextAndShots : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = use_temporary_home();
+        dir_ = fresh_viewer();
         ASSERT_NO_FATAL_FAILURE(load_square_model(dir_));
         ostrel_mesh().title = "wall";
         ostrel_properties_set_data_dir(ostrel_properties(), dir_);

@@ -21,6 +21,7 @@
 #include "capture.h"
 #include "kfl_mesh_builders.h"
 #include "kvfm_bytes.h"
+#include "ostrel_dialog_state.h"
 #include "ostrel_model.h"
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
@@ -40,6 +41,52 @@ inline std::string use_temporary_home()
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
     ostrel_properties_set_defaults(ostrel_properties());
     return home;
+}
+
+/* Destroys every window of the viewer left by earlier tests of this process (the drawing
+ * area's unrealize releases its GL lists) and puts the process-wide viewer state back as a
+ * fresh process has it: nothing loaded, start display state, no pending Open choice, the
+ * properties' working copy at its start values.  The view-factor matrix keeps its rows, which
+ * nothing reads while no matrix is loaded.  Every GUI test starts with it (fresh_viewer). */
+inline void reset_viewer_state()
+{
+    if (gdk_display_get_default() != nullptr) {
+        /* Held while destroying: a window's destroy can take others with it. */
+        GList *windows = gtk_window_list_toplevels();
+        for (GList *w = windows; w != nullptr; w = w->next)
+            g_object_ref(w->data);
+        for (GList *w = windows; w != nullptr; w = w->next) {
+            const char *title = gtk_window_get_title(GTK_WINDOW(w->data));
+            if (title != nullptr && std::strncmp(title, "Ostrel", 6) == 0)
+                gtk_widget_destroy(GTK_WIDGET(w->data));
+        }
+        for (GList *w = windows; w != nullptr; w = w->next)
+            g_object_unref(w->data);
+        g_list_free(windows);
+        while (gtk_events_pending())
+            gtk_main_iteration_do(FALSE);
+    }
+    ostrel_mesh() = KFL_Mesh();
+    ostrel_vfm_file().clear();
+    ostrel_face_patch() = KGL_IntegerVector();
+    ostrel_patch_colours() = KGL_Matrix();
+    ostrel_face_colours() = KGL_Matrix();
+    ostrel_mesh_loaded() = false;
+    ostrel_view_factors_loaded() = false;
+    ostrel_patch_map_ok() = true;
+    ostrel_mismatch_warning_due() = false;
+    ostrel_display_state() = OSTREL_DisplayState();
+    ostrel_pending_mesh_file().clear();
+    ostrel_pending_vfm_file().clear();
+    ostrel_properties_copy() = OSTREL_PropertiesCopy();
+}
+
+/* The start of every GUI test: a fresh viewer state and a fresh temporary HOME, which it
+ * returns. */
+inline std::string fresh_viewer()
+{
+    reset_viewer_state();
+    return use_temporary_home();
 }
 
 /* Runs the main loop until nothing is pending and every window is redrawn. */

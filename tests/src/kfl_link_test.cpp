@@ -166,8 +166,6 @@ static const LinkFaultCase kLinkFaultCases[] = {
      "Link: KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: NNODES: \"#.#\" is no count)\n"},
     {"huge node count", "NNODES: 2000000000\nNVARS: 1\nvariables: 1\nvalues: 1 2\n", 0,
      "KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: values: fewer than # values)\n"},
-    {"node count without variables", "NNODES: 2000000000\nNVARS: 0\nvariables:\nvalues:\n", 0,
-     "KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: NNODES: # with no variables)\n"},
     {"truncated values", "NNODES: 2\nNVARS: 2\nvariables:\n1\n9\nvalues:\n1 2\n3\n", 0,
      "KFL: ERROR: FILE CONTENT IS NOT VALID (FILE: values: fewer than # values)\n"},
     {"short row", "NNODES: 2\nNVARS: 2\nvariables:\n1\n9\nvalues:\n1\n2 3\n4\n", 0,
@@ -207,29 +205,41 @@ TEST(KflLink, FaultsPrintOneLineAndLeaveTheRecord)
     }
 }
 
-/* A file without variables reads when its node count is none or the record's own. */
-TEST(KflLink, FileWithoutVariablesNeedsTheRecordsNodeCount)
+/* A file without variables -- the writer makes one of a record that has none -- reads
+ * back whatever its node count, unless the record has another node count of its own, and
+ * delivers no values: nothing in it backs a row of that many nodes. */
+TEST(KflLink, FileWithoutVariablesReadsBackAndDeliversNothing)
 {
     struct Case { const char *name; int record_nnodes; int file_nnodes; bool valid; };
     static const Case cases[] = {
         {"no nodes into a new record", 0, 0, true},
         {"the record's node count", 4, 4, true},
-        {"nodes into a new record", 0, 4, false},
+        {"nodes into a new record", 0, 4, true},
+        {"a huge node count into a new record", 0, 2000000000, true},
         {"another node count", 4, 5, false},
     };
-    const std::string path = make_temp_dir() + "/empty.lnk";
+    const std::string dir = make_temp_dir();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(write_file_bytes(path, "NNODES: " + std::to_string(c.file_nnodes) +
-                                               "\nNVARS: 0\nvariables:\nvalues:\n"));
+        /* Written by the program itself: a record with a node count and no variables. */
+        KFL_Link written = kfl_link_init();
+        kfl_link_set_nnodes(written, c.file_nnodes);
+        ASSERT_TRUE(kfl_link_write(written, dir + "/empty.lnk"));
+        EXPECT_EQ("!VERSION: 1.0.0\nNNODES: " + std::to_string(c.file_nnodes) +
+                      "\nNVARS: 0\nvariables:\nvalues:\n",
+                  read_file_bytes(dir + "/empty.lnk"));
         KFL_Link link = kfl_link_init();
         kfl_link_set_nnodes(link, c.record_nnodes);
         OutputCapture capture;
-        EXPECT_EQ(c.valid, kfl_link_read(link, path));
-        EXPECT_EQ(c.valid, capture.err().empty());
-        KGL_Vector out;
+        EXPECT_EQ(c.valid, kfl_link_read(link, dir + "/empty.lnk"));
+        EXPECT_EQ(c.valid, capture.err().empty()) << capture.err();
+        if (c.valid) {
+            EXPECT_EQ(c.file_nnodes, link.nnodes);
+            EXPECT_EQ(0, link.nvars);
+        }
+        KGL_Vector out = doubles({7, 8});
         EXPECT_FALSE(kfl_link_get_values(link, 1, out));
-        EXPECT_EQ(c.valid ? c.file_nnodes : 0, out.count);
+        EXPECT_EQ(c.valid ? 0 : 2, out.count);
     }
 }
 

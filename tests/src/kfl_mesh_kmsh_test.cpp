@@ -341,6 +341,54 @@ TEST(KflMeshKmsh, UnreadableAndUnwritablePaths)
     EXPECT_FALSE(m.unchanged);
 }
 
+TEST(KflMeshKmsh, FileWithoutAnyMeshKeywordIsNotAMeshFile)
+{
+    /* Text that happens to be readable must not pass as an empty mesh: whoever reads it
+     * would replace a model by nothing, or fail later for a reason that is not the file. */
+    struct Case { const char *name; const char *text; };
+    static const Case kCases[] = {
+        {"empty file", ""},
+        {"plain text", "this is not a mesh\n"},
+        {"blank and comment lines with CRLF", " \r\n# MESH VALUES\r\n\r\n"},
+        {"keywords in the wrong case", "title: x\nNodes: 0 0\n"},
+        {"binary bytes", "\x7f" "ELF\x02\x01\x01"},
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/text.kmsh";
+        ASSERT_TRUE(write_file_bytes(path, c.text));
+        KFL_Mesh m = known_mesh();
+        m.file_name = "earlier.kmsh";
+        const std::string before = describe(m);
+        std::string fault;
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ(0u, fault.find("not a mesh file")) << fault;
+        EXPECT_EQ(before, describe(m));
+        EXPECT_EQ("earlier.kmsh", m.file_name);
+    }
+}
+
+TEST(KflMeshKmsh, MeshesWithoutNodesStillRead)
+{
+    /* What the writer makes of an empty record, and a file whose only keyword is its
+     * first word, are meshes: empty ones. */
+    const std::string dir = make_temp_dir();
+    KFL_Mesh empty;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(empty, dir + "/written.kmsh"));
+    ASSERT_TRUE(write_file_bytes(dir + "/title.kmsh", "TITLE:"));
+    ASSERT_TRUE(write_file_bytes(dir + "/sizes.kmsh", "NODES: 0 0\r\n"));
+    for (const char *name : {"written.kmsh", "title.kmsh", "sizes.kmsh"}) {
+        SCOPED_TRACE(name);
+        KFL_Mesh m = known_mesh();
+        std::string fault;
+        EXPECT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, dir + "/" + name, fault)) << fault;
+        EXPECT_EQ(0, m.nodes.rows);
+        EXPECT_EQ(0, m.faces_all.rows);
+        EXPECT_EQ(dir + "/" + name, m.file_name);
+    }
+}
+
 /* ---- malformed files ---------------------------------------------------------------------- */
 
 struct BadCase {

@@ -386,7 +386,7 @@ TEST(KflResults, HugeCountsFailOnAFreshRecord)
 }
 
 /* A computed file without a flagged row carries no values: it reads without a table of
- * zeros, and the record answers zeros of the node count. */
+ * zeros, and the getters answer what the record holds: no values, zero single values. */
 TEST(KflResults, FileWithoutValuesReadsWithoutATable)
 {
     const std::string dir = make_temp_dir();
@@ -400,6 +400,8 @@ TEST(KflResults, FileWithoutValuesReadsWithoutATable)
     EXPECT_EQ(0, large.values.rows * large.values.cols);
     EXPECT_EQ(0.0, kfl_results_get_value(large, 1, 357913940));
     EXPECT_EQ(0.0, kfl_results_get_min_max(large, 8)[1]);
+    EXPECT_EQ(0, kfl_results_get_values(large, 1).count);
+    EXPECT_EQ(0, kfl_results_get_values(large, 99).count);
     const KFL_Results large_copy = kfl_results_copy(large);
     EXPECT_EQ(357913941, kfl_results_get_nnodes(large_copy));
     EXPECT_EQ(0, large_copy.values.rows * large_copy.values.cols);
@@ -415,7 +417,7 @@ TEST(KflResults, FileWithoutValuesReadsWithoutATable)
     for (int code : {1, 3, 4, 5, 7, 8})
         kfl_results_set_computed_variable(built, code, false);
     EXPECT_EQ(describe(built), describe(small));
-    EXPECT_EQ(4, kfl_results_get_values(small, 3).count);
+    EXPECT_EQ(0, kfl_results_get_values(small, 3).count);
     ASSERT_EQ(1, kfl_results_write(small, dir + "/small_out.kres"));
     ASSERT_EQ(1, kfl_results_write(built, dir + "/built_out.kres"));
     EXPECT_EQ(read_file_bytes(dir + "/built_out.kres"), read_file_bytes(dir + "/small_out.kres"));
@@ -429,6 +431,26 @@ TEST(KflResults, FileWithoutValuesReadsWithoutATable)
     }
     EXPECT_EQ(describe(built), describe(small));
     EXPECT_EQ(7.5, kfl_results_get_min_max(small, 4)[1]);
+}
+
+TEST(KflResults, GettersStayWithinTheHeldValues)
+{
+    KFL_Results none = kfl_results_init();
+    kfl_results_set_type(none, -1);
+    kfl_results_set_nnodes(none, 5);
+    EXPECT_EQ(0, kfl_results_get_values(none, 1).count);
+    EXPECT_EQ(0.0, kfl_results_get_value(none, 1, 4));
+
+    KFL_Results r = kfl_results_init();
+    kfl_results_set_computed(r, true);
+    kfl_results_set_nnodes(r, 3);
+    kfl_results_set_values(r, 1, doubles({300.0, 310.0, 320.0}));
+    EXPECT_EQ(3, kfl_results_get_values(r, 1).count);
+    EXPECT_EQ(3, kfl_results_get_values(r, 8).count) << "a row of zeros is held";
+    for (int node : {-1, 3, 1000000}) {
+        SCOPED_TRACE(node);
+        EXPECT_EQ(0.0, kfl_results_get_value(r, 1, node));
+    }
 }
 
 TEST(KflResults, TruncatedWrittenFileFails)

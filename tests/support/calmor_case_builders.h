@@ -4,13 +4,12 @@
  * slabs of tetrahedra (six per cell, conforming), a problem sized to a mesh with
  * conditions and materials set per group, the case files written through the
  * project's own writers, and a run of the calmor program in a directory with its
- * output captured.  Header-only; group kinds are 'p', 'l', 'f', 'b'.
+ * output captured (program_run.h, so a test that uses it links kls_test_support).
+ * Header-only; group kinds are 'p', 'l', 'f', 'b'.
  */
 #ifndef KLS_TEST_CALMOR_CASE_BUILDERS_H
 #define KLS_TEST_CALMOR_CASE_BUILDERS_H
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,6 +29,7 @@
 #include "kfl_problem_kprb.h"
 #include "kfl_problem_type.h"
 #include "kfl_results.h"
+#include "program_run.h"
 
 struct CaseGroup {
     std::string name;
@@ -277,37 +277,15 @@ inline std::string case_read_text(const std::string &path)
 inline ProgramRun case_run(const std::string &program, const std::vector<std::string> &args,
                            const std::string &dir)
 {
+    ProgramCall call;
+    call.program = program;
+    call.args = args;
+    call.dir = dir;
+    const ProgramResult result = program_run(call);
     ProgramRun run;
-    const std::string out_path = dir + "/.run.out", err_path = dir + "/.run.err";
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(127);
-        const int in = open("/dev/null", O_RDONLY);
-        const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0)
-            _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(program.c_str()));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-        run.exit_code = WEXITSTATUS(status);
-    run.out = case_read_text(out_path);
-    run.err = case_read_text(err_path);
-    std::remove(out_path.c_str());
-    std::remove(err_path.c_str());
+    run.exit_code = result.status;
+    run.out = result.out;
+    run.err = result.err;
     return run;
 }
 
