@@ -9,6 +9,7 @@ PACKAGES=(
   libglib2.0-dev libgts-dev
   libgtk2.0-dev libgtkglext1-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  libsuitesparse-dev
   xvfb xauth
   locales
 )
