@@ -41,35 +41,51 @@ double slot_value(const KGL_Matrix &A, int i, long long k, int j)
     return A.banded ? kgl_matrix_value(A, i, j) : A.values.elements[k];
 }
 
-/* The non-zero entries of A by rows, in compressed form (the rows as columns of the
- * transpose); within a row, columns in storage order. */
-void gather_rows(const KGL_Matrix &A, Columns &rows)
+/* Calls take(j, v) for every non-zero entry (i, j) of row i of A, in storage order. */
+template <typename Take>
+void walk_row(const KGL_Matrix &A, int i, Take take)
+{
+    if (A.sparse) {
+        const long long base = (long long)i * A.bandwidth;
+        for (int k = 0; k < A.bandwidth; k++) {
+            const int j = A.slot_columns.elements[base + k];
+            if (j == -1)
+                break;
+            const double v = slot_value(A, i, base + k, j);
+            if (v != 0.0)
+                take(j, v);
+        }
+    } else {
+        for (int j = 0; j < A.cols; j++) {
+            const double v = kgl_matrix_value(A, i, j);
+            if (v != 0.0)
+                take(j, v);
+        }
+    }
+}
+
+long long count_nonzeros(const KGL_Matrix &A)
+{
+    long long count = 0;
+    for (int i = 0; i < A.rows; i++)
+        walk_row(A, i, [&count](int, double) { count++; });
+    return count;
+}
+
+/* The count non-zero entries of A by rows, in compressed form (the rows as columns of
+ * the transpose); within a row, columns in storage order. */
+void gather_rows(const KGL_Matrix &A, long long count, Columns &rows)
 {
     const int n = A.rows;
     rows.n = n;
     rows.start.assign((size_t)n + 1, 0);
+    rows.index.reserve((size_t)count);
+    rows.value.reserve((size_t)count);
     for (int i = 0; i < n; i++) {
-        if (A.sparse) {
-            const long long base = (long long)i * A.bandwidth;
-            for (int k = 0; k < A.bandwidth; k++) {
-                const int j = A.slot_columns.elements[base + k];
-                if (j == -1)
-                    break;
-                const double v = slot_value(A, i, base + k, j);
-                if (v != 0.0) {
-                    rows.index.push_back(j);
-                    rows.value.push_back(v);
-                }
-            }
-        } else {
-            for (int j = 0; j < n; j++) {
-                const double v = kgl_matrix_value(A, i, j);
-                if (v != 0.0) {
-                    rows.index.push_back(j);
-                    rows.value.push_back(v);
-                }
-            }
-        }
+        walk_row(A, i, [&rows](int j, double v) {
+            rows.index.push_back(j);
+            rows.value.push_back(v);
+        });
         rows.start[(size_t)i + 1] = (SuiteSparse_long)rows.index.size();
     }
 }
@@ -289,6 +305,9 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     const int n = A.rows;
     if (n == 0 || n < min_rows)
         return solve_with_profile_lu(A, b, max_bytes, x);
+    const long long count = count_nonzeros(A);
+    if ((double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n)
+        return solve_with_profile_lu(A, b, max_bytes, x);
 
     std::vector<double> solution;
     Outcome outcome = NOT_FACTORED;
@@ -296,7 +315,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     {
         /* The gathered rows keep storage order; transposing twice sorts them. */
         Columns transposed, columns;
-        gather_rows(A, transposed);
+        gather_rows(A, count, transposed);
         transpose(transposed, columns);
         transpose(columns, transposed);
         if (same_matrix(columns, transposed)) {

@@ -4,8 +4,9 @@
  * and positive definite, LU with threshold pivoting (UMFPACK) otherwise.  A is read by
  * value (unstored entries and the outside of a band are 0, exact zeros are dropped, a
  * NaN counts as non-zero); it is copied once into compressed columns and not changed.
- * Systems below KGL_SPARSE_DIRECT_MIN_ROWS, and systems the library finds singular, are
- * solved by the profile LU of kgl_skyline.h, which keeps its clamped pivots.  The
+ * Systems below KGL_SPARSE_DIRECT_MIN_ROWS, nearly dense ones (KGL_SPARSE_DIRECT_MAX_FILL)
+ * and those the library finds singular are solved by the profile LU of kgl_skyline.h,
+ * which keeps its clamped pivots.  The
  * results agree with the profile LU's within round-off, not to the bit.  The memory the
  * factors need is estimated from the symbolic factorisation and a system beyond the
  * limit is refused before the numeric factorisation allocates anything of its size.
@@ -16,10 +17,16 @@
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
 
-/* Below this many rows the profile LU is faster than the library's analysis and set-up
- * (bench_sparse_direct: on conduction systems of tetrahedra the two cross near 400
- * unknowns, and a profile that small stays within a few hundred kilobytes). */
+/* Below this many rows the profile LU is kept (bench_sparse_direct): on conduction
+ * systems of tetrahedra the library's Cholesky pays from about 150 rows and its LU of the
+ * same systems made non-symmetric from about 400; below 400 either takes under 1.5 ms. */
 const int KGL_SPARSE_DIRECT_MIN_ROWS = 400;
+
+/* Above this share of non-zero entries (of n * n) the profile LU is kept: an ordering
+ * has no fill left to reduce, and on such matrices (the patch system of a closed
+ * enclosure, where every patch sees every other) the profile LU, then a plain dense LU,
+ * beats the library's LU by up to two times (bench_sparse_direct). */
+const double KGL_SPARSE_DIRECT_MAX_FILL = 0.5;
 
 /* How a system was solved (results of kgl_sparse_direct_solve_within). */
 enum KGL_SparseDirectMethod {
@@ -30,8 +37,8 @@ enum KGL_SparseDirectMethod {
 };
 
 /* Solves A x = b (A square with n = rows(A), b at least n elements).  Systems of fewer
- * than min_rows rows, and those the library finds singular (or, for LU, structurally
- * singular), go to the profile LU.  max_bytes limits the factors: when the estimate
+ * than min_rows rows, those with more than KGL_SPARSE_DIRECT_MAX_FILL of their entries
+ * non-zero and those the library finds singular go to the profile LU.  max_bytes limits the factors: when the estimate
  * from the symbolic factorisation (or the profile LU's exact size) exceeds it, one line
  * "ERROR: sparse factors of <entries> entries need <bytes> bytes, more than the
  * <max_bytes> bytes of memory" (or the profile LU's own line) goes to standard error.

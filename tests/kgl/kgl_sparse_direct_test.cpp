@@ -74,13 +74,15 @@ KGL_Matrix almost_symmetric()
     return a;
 }
 
-/* Dense storage, non-symmetric, every entry non-zero (a radiation patch system's shape). */
-KGL_Matrix dense_patches(int n)
+/* Dense storage, non-symmetric, a radiation patch system's shape: every (every other)
+ * patch sees every (every other) patch. */
+KGL_Matrix dense_patches(int n, int step)
 {
     KGL_Matrix a(n, n);
     for (int i = 0; i < n; i++)
         for (int j = 0; j < n; j++)
-            a(i, j) = i == j ? 2.0 + 0.1 * i : -0.9 / n * (1.0 + 0.3 * std::sin(1.0 * i + 2.0 * j));
+            if (i == j || (i % step == 0 && j % step == 0))
+                a(i, j) = i == j ? 2.0 + 0.1 * i : -0.9 / n * (1.0 + 0.3 * std::sin(1.0 * i + 2.0 * j));
     return a;
 }
 
@@ -100,11 +102,12 @@ struct SolveCase {
 static const SolveCase kSolveCases[] = {
     {"conduction system of tetrahedra", [] { return conduction(5); }, KGL_SPARSE_DIRECT_CHOLESKY},
     {"diagonal", [] { return diagonal(7); }, KGL_SPARSE_DIRECT_CHOLESKY},
-    {"1 x 1", [] { return diagonal(1); }, KGL_SPARSE_DIRECT_CHOLESKY},
+    {"1 x 1 (dense)", [] { return diagonal(1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
     {"irregular non-symmetric sparse", [] { return irregular(60); }, KGL_SPARSE_DIRECT_LU},
     {"symmetric indefinite", [] { return indefinite(31); }, KGL_SPARSE_DIRECT_LU},
     {"symmetric but for one bit", almost_symmetric, KGL_SPARSE_DIRECT_LU},
-    {"dense non-symmetric", [] { return dense_patches(25); }, KGL_SPARSE_DIRECT_LU},
+    {"quarter-dense non-symmetric", [] { return dense_patches(25, 2); }, KGL_SPARSE_DIRECT_LU},
+    {"dense non-symmetric", [] { return dense_patches(25, 1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
 };
 
 KGL_Vector load(int n)
@@ -147,8 +150,8 @@ TEST(KglSparseDirect, SolvesTheConductionCubeExactly)
         EXPECT_NEAR(x[i], t.x_of[(size_t)i], 1e-12) << i;
 }
 
-/* Small systems and those the library finds singular keep the profile LU's numbers to
- * the bit, clamped pivots included. */
+/* Small systems, nearly dense ones and those the library finds singular keep the
+ * profile LU's numbers to the bit, clamped pivots included. */
 TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
 {
     struct Case { const char *name; KGL_Matrix a; int min_rows; };
@@ -161,6 +164,7 @@ TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
         {"conduction below the threshold", conduction(5), KGL_SPARSE_DIRECT_MIN_ROWS},
         {"non-symmetric below the threshold", irregular(40), KGL_SPARSE_DIRECT_MIN_ROWS},
         {"a zero row (singular)", zero_row, 0},
+        {"dense", dense_patches(30, 1), 0},
         {"tiny pivot (singular in double)", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0},
     };
     for (const Case &c : cases) {
