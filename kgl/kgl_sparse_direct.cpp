@@ -3,8 +3,8 @@
  * and transposed twice by counting sort, which gives both A and its transpose in
  * compressed columns with ascending row indices; A is symmetric exactly when the two are
  * equal.  CHOLMOD orders with its default (AMD, METIS where AMD fills too much) and
- * factorises supernodally for large systems; UMFPACK orders with COLAMD or AMD as its
- * strategy chooses and refines the solution with its default steps.  Neither library
+ * factorises supernodally for large systems; UMFPACK orders with COLAMD (its unsymmetric
+ * strategy) and refines the solution with its default steps.  Neither library
  * prints: CHOLMOD's print level is 0 and no UMFPACK report routine is called.  Both
  * libraries are called through their 64-bit index interfaces (the _l_ and _dl_
  * routines), so a factor of more than 2^31 entries is sized, not overflowed.
@@ -236,6 +236,12 @@ Outcome solve_lu(const Columns &a, const double *b, long long max_bytes, std::ve
 {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
     umfpack_dl_defaults(control);
+    /* The systems that reach the LU are patch systems, whose rows hold every patch a
+     * patch sees.  Their pattern is symmetric, so the automatic choice takes the
+     * symmetric strategy (AMD on A + A', diagonal pivots preferred), which on such rows
+     * spends its time in garbage collection: an open box of 1,728 patches took 60 s
+     * and 2.2 GB per solve, against 1 s and 0.2 GB with the unsymmetric one. */
+    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
     const SuiteSparse_long n = a.n;
     void *symbolic = nullptr, *numeric = nullptr;
     Outcome outcome = NOT_FACTORED;
