@@ -1,8 +1,10 @@
 /*
  * bench_sparse_direct.cpp -- the profile LU against the sparse direct factorisation on
- * small systems, to place the row count below which the profile LU is kept
- * (KGL_SPARSE_DIRECT_MIN_ROWS): conduction systems of cubes of tetrahedra (Cholesky)
- * and the same systems made non-symmetric (LU), each solved once per iteration.
+ * small systems, to place the row counts below which the profile LU is kept
+ * (KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU) and the share of non-zeros
+ * above which it is kept (KGL_SPARSE_DIRECT_MAX_FILL): conduction systems of cubes of
+ * tetrahedra (Cholesky), the same systems made non-symmetric (LU) and dense patch
+ * systems, each solved once per iteration.
  */
 #include <benchmark/benchmark.h>
 
@@ -54,7 +56,7 @@ void BM_SparseDirectDense(benchmark::State &state)
     KGL_Vector b, x;
     dense_patches((int)state.range(0), A, b);
     for (auto _ : state) {
-        kgl_sparse_direct_solve_within(A, b, kNoLimit, 0, x);
+        kgl_sparse_direct_solve_within(A, b, kNoLimit, 0, 0, x);
         benchmark::DoNotOptimize(x.elements);
     }
 }
@@ -77,7 +79,7 @@ void BM_SparseDirect(benchmark::State &state, bool symmetric)
     const TetLaplacian t = symmetric ? tet_laplacian(cells, 1.0) : skewed(cells);
     KGL_Vector x;
     for (auto _ : state) {
-        kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, 0, x);
+        kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, 0, 0, x);
         benchmark::DoNotOptimize(x.elements);
     }
     state.counters["rows"] = t.A.rows;
@@ -85,9 +87,9 @@ void BM_SparseDirect(benchmark::State &state, bool symmetric)
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_ProfileLu, symmetric, true)->DenseRange(3, 11, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SparseDirect, symmetric, true)->DenseRange(3, 11, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_ProfileLu, skewed, false)->DenseRange(3, 11, 1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_SparseDirect, skewed, false)->DenseRange(3, 11, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ProfileLu, symmetric, true)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SparseDirect, symmetric, true)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ProfileLu, skewed, false)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SparseDirect, skewed, false)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ProfileLuDense)->RangeMultiplier(2)->Range(50, 1600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseDirectDense)->RangeMultiplier(2)->Range(50, 1600)->Unit(benchmark::kMicrosecond);

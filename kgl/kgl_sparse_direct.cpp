@@ -306,7 +306,7 @@ KGL_SparseDirectMethod solve_with_profile_lu(const KGL_Matrix &A, const KGL_Vect
 
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                                       long long max_bytes, int min_rows,
-                                                      KGL_Vector &x)
+                                                      int min_rows_lu, KGL_Vector &x)
 {
     const int n = A.rows;
     if (n == 0 || n < min_rows)
@@ -331,6 +331,8 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
             outcome = solve_cholesky(lower, b.elements, max_bytes, solution);
             method = KGL_SPARSE_DIRECT_CHOLESKY;
         }
+        if (outcome == NOT_FACTORED && n < min_rows_lu)
+            return solve_with_profile_lu(A, b, max_bytes, x);
         if (outcome == NOT_FACTORED) {
             transposed = Columns();
             outcome = solve_lu(columns, b.elements, max_bytes, solution);
@@ -351,5 +353,6 @@ bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KG
 {
     return kgl_sparse_direct_solve_within(A, b, kgl_skyline_memory_limit(),
                                           KGL_SPARSE_DIRECT_MIN_ROWS,
+                                          KGL_SPARSE_DIRECT_MIN_ROWS_LU,
                                           x) != KGL_SPARSE_DIRECT_REFUSED;
 }

@@ -4,9 +4,9 @@
  * and positive definite, LU with threshold pivoting (UMFPACK) otherwise.  A is read by
  * value (unstored entries and the outside of a band are 0, exact zeros are dropped, a
  * NaN counts as non-zero); it is copied once into compressed columns and not changed.
- * Systems below KGL_SPARSE_DIRECT_MIN_ROWS, nearly dense ones (KGL_SPARSE_DIRECT_MAX_FILL)
- * and those the library finds singular are solved by the profile LU of kgl_skyline.h,
- * which keeps its clamped pivots.  The
+ * Small systems (KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU), nearly
+ * dense ones (KGL_SPARSE_DIRECT_MAX_FILL) and those the library finds singular are
+ * solved by the profile LU of kgl_skyline.h, which keeps its clamped pivots.  The
  * results agree with the profile LU's within round-off, not to the bit.  The memory the
  * factors need is estimated from the symbolic factorisation and a system beyond the
  * limit is refused before the numeric factorisation allocates anything of its size.
@@ -17,10 +17,16 @@
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
 
-/* Below this many rows the profile LU is kept (bench_sparse_direct): on conduction
- * systems of tetrahedra the library's Cholesky pays from about 150 rows and its LU of the
- * same systems made non-symmetric from about 400; below 400 either takes under 1.5 ms. */
+/* Below this many rows a symmetric system keeps the profile LU (bench_sparse_direct):
+ * on conduction systems of tetrahedra the library's Cholesky pays from about 150 rows,
+ * and below 400 either takes under 1.5 ms. */
 const int KGL_SPARSE_DIRECT_MIN_ROWS = 400;
+
+/* Below this many rows any other system keeps the profile LU: the library's LU sets up
+ * a large work area per factorisation and pays late.  On conduction systems made
+ * non-symmetric it is no faster up to about 3,500 rows (bench_sparse_direct), and a
+ * run over an open box of 1,728 patches took 5.2 s with it, 4.8 s with the profile LU. */
+const int KGL_SPARSE_DIRECT_MIN_ROWS_LU = 4000;
 
 /* Above this share of non-zero entries (of n * n) the profile LU is kept: an ordering
  * has no fill left to reduce, and on such matrices (the patch system of a closed
@@ -37,8 +43,9 @@ enum KGL_SparseDirectMethod {
 };
 
 /* Solves A x = b (A square with n = rows(A), b at least n elements).  Systems of fewer
- * than min_rows rows, those with more than KGL_SPARSE_DIRECT_MAX_FILL of their entries
- * non-zero and those the library finds singular go to the profile LU.  max_bytes limits the factors: when the estimate
+ * than min_rows rows, non-symmetric ones (or symmetric but not positive definite) of
+ * fewer than min_rows_lu, those with more than KGL_SPARSE_DIRECT_MAX_FILL of their
+ * entries non-zero and those the library finds singular go to the profile LU.  max_bytes limits the factors: when the estimate
  * from the symbolic factorisation (or the profile LU's exact size) exceeds it, one line
  * "ERROR: sparse factors of <entries> entries need <bytes> bytes, more than the
  * <max_bytes> bytes of memory" (or the profile LU's own line) goes to standard error.
@@ -47,10 +54,10 @@ enum KGL_SparseDirectMethod {
  * program through the library's out-of-memory path. */
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                                       long long max_bytes, int min_rows,
-                                                      KGL_Vector &x);
+                                                      int min_rows_lu, KGL_Vector &x);
 
-/* kgl_sparse_direct_solve_within with the physical memory of the machine as limit and
- * KGL_SPARSE_DIRECT_MIN_ROWS: true with x the solution, false (x untouched, the line
+/* kgl_sparse_direct_solve_within with the physical memory of the machine as limit,
+ * KGL_SPARSE_DIRECT_MIN_ROWS and KGL_SPARSE_DIRECT_MIN_ROWS_LU: true with x the solution, false (x untouched, the line
  * on standard error) when the factors do not fit in memory. */
 bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);
 

@@ -127,7 +127,7 @@ TEST(KglSparseDirect, AgreesWithTheProfileLuWithinRoundOff)
         const KGL_Vector b = load(n);
         KGL_Vector expect, x = vec({42.0});
         ASSERT_TRUE(kgl_skyline_solve_system(a, b, expect));
-        EXPECT_EQ(kgl_sparse_direct_solve_within(a, b, kNoLimit, 0, x), c.method);
+        EXPECT_EQ(kgl_sparse_direct_solve_within(a, b, kNoLimit, 0, 0, x), c.method);
         ASSERT_EQ(x.count, n);
         double largest = 1.0;
         for (int i = 0; i < n; i++)
@@ -142,7 +142,8 @@ TEST(KglSparseDirect, SolvesTheConductionCubeExactly)
     const TetLaplacian t = tet_laplacian(9, 2.0);
     ASSERT_GE(t.A.rows, KGL_SPARSE_DIRECT_MIN_ROWS);
     KGL_Vector x;
-    EXPECT_EQ(kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, KGL_SPARSE_DIRECT_MIN_ROWS, x),
+    EXPECT_EQ(kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, KGL_SPARSE_DIRECT_MIN_ROWS,
+                                             KGL_SPARSE_DIRECT_MIN_ROWS_LU, x),
               KGL_SPARSE_DIRECT_CHOLESKY);
     ASSERT_TRUE(kgl_sparse_direct_solve_system(t.A, t.b, x));
     ASSERT_EQ(x.count, t.A.rows);
@@ -154,26 +155,29 @@ TEST(KglSparseDirect, SolvesTheConductionCubeExactly)
  * profile LU's numbers to the bit, clamped pivots included. */
 TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
 {
-    struct Case { const char *name; KGL_Matrix a; int min_rows; };
+    struct Case { const char *name; KGL_Matrix a; int min_rows, min_rows_lu; };
     KGL_Matrix zero_row = sparse(4, 4, 2);
     zero_row(0, 0) = 2.0;
     zero_row(2, 2) = 3.0;
     zero_row(3, 3) = 5.0;
     zero_row(3, 0) = 1.0;
     const Case cases[] = {
-        {"conduction below the threshold", conduction(5), KGL_SPARSE_DIRECT_MIN_ROWS},
-        {"non-symmetric below the threshold", irregular(40), KGL_SPARSE_DIRECT_MIN_ROWS},
-        {"a zero row (singular)", zero_row, 0},
-        {"dense", dense_patches(30, 1), 0},
-        {"tiny pivot (singular in double)", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0},
+        {"conduction below the threshold", conduction(5), KGL_SPARSE_DIRECT_MIN_ROWS,
+         KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"non-symmetric below the threshold", irregular(40), KGL_SPARSE_DIRECT_MIN_ROWS,
+         KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"non-symmetric below the LU's threshold", irregular(KGL_SPARSE_DIRECT_MIN_ROWS + 200),
+         KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"a zero row (singular)", zero_row, 0, 0},
+        {"dense", dense_patches(30, 1), 0, 0},
+        {"tiny pivot (singular in double)", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_LT(c.a.rows, KGL_SPARSE_DIRECT_MIN_ROWS);
         const KGL_Vector b = load(c.a.rows);
         KGL_Vector expect, x;
         ASSERT_TRUE(kgl_skyline_solve_system(c.a, b, expect));
-        EXPECT_EQ(kgl_sparse_direct_solve_within(c.a, b, kNoLimit, c.min_rows, x),
+        EXPECT_EQ(kgl_sparse_direct_solve_within(c.a, b, kNoLimit, c.min_rows, c.min_rows_lu, x),
                   KGL_SPARSE_DIRECT_PROFILE_LU);
         ASSERT_EQ(x.count, c.a.rows);
         for (int i = 0; i < x.count; i++)
@@ -203,7 +207,7 @@ TEST(KglSparseDirect, FactorsBeyondTheLimitAreRefused)
         KGL_Vector x = vec({7.0});
         OutputCapture cap;
         const KGL_SparseDirectMethod method =
-            kgl_sparse_direct_solve_within(c.a, b, 1000, c.min_rows, x);
+            kgl_sparse_direct_solve_within(c.a, b, 1000, c.min_rows, c.min_rows, x);
         cap.stop();
         EXPECT_EQ(method, KGL_SPARSE_DIRECT_REFUSED);
         ASSERT_EQ(x.count, 1);
