@@ -1,12 +1,13 @@
 /*
  * bench_calmor.cpp -- steady conduction in unit cubes of n x n x n cells of six
  * tetrahedra (conductivity 1, 0 K at x = 0 and 1 K at x = 1, exact field T = x),
- * solved by conjugate gradient.  Per size one line: nodes, tetrahedra, the phases of an
+ * solved by conjugate gradient, or with --direct by the sparse direct solve
+ * (MATRIX_SOLVER 2).  Per size one line: nodes, tetrahedra, the phases of an
  * in-process run (read and set-up, assembly, linear solve, flux recovery, results
  * write), then the whole calmor program as a child process (wall time, processor time,
  * peak memory), its iterations and the largest nodal error against T = x.
- * Usage: bench_calmor [CVAL] [n ...]; defaults 1e-9 and 21 46 76 99 (about 10^4,
- * 10^5, 4.6 10^5 and 10^6 nodes).  Run by hand on a Release build.
+ * Usage: bench_calmor [--direct] [CVAL] [n ...]; defaults 1e-9 and 21 46 76 99 (about
+ * 10^4, 10^5, 4.6 10^5 and 10^6 nodes).  Run by hand on a Release build.
  */
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -39,12 +40,12 @@ long long microsecond_clock()
     return (long long)t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
-void write_case(const std::string &dir, int n, double cval)
+void write_case(const std::string &dir, int n, double cval, int matrix_solver)
 {
     KFL_Mesh mesh;
     KFL_Problem p;
     bench_unit_cube_case(n, mesh, p);
-    kfl_problem_set_matrix_solver(p, 1);
+    kfl_problem_set_matrix_solver(p, matrix_solver);
     kfl_problem_set_nouter(p, 100000);
     kfl_problem_set_cval(p, cval);
     kfl_problem_set_ofreq_solver(p, 1000000);
@@ -146,20 +147,26 @@ void remove_case(const std::string &dir)
 int main(int argc, char **argv)
 {
     double cval = 1e-9;
+    int matrix_solver = 1;
     std::vector<int> sizes;
-    if (argc > 1)
-        cval = atof(argv[1]);
-    for (int i = 2; i < argc; i++)
+    int first = 1;
+    if (argc > first && std::string(argv[first]) == "--direct") {
+        matrix_solver = 2;
+        first++;
+    }
+    if (argc > first)
+        cval = atof(argv[first]);
+    for (int i = first + 1; i < argc; i++)
         sizes.push_back(atoi(argv[i]));
     if (sizes.empty())
         sizes = {21, 46, 76, 99};
     kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
-    printf("%-6s %9s %9s | %7s %7s %7s %7s %7s | %7s %7s %8s %6s %9s  (CVAL %g)\n", "cells",
+    printf("%-6s %9s %9s | %7s %7s %7s %7s %7s | %7s %7s %8s %6s %9s  (CVAL %g, MATRIX_SOLVER %d)\n", "cells",
            "nodes", "tets", "read", "assem", "solve", "recov", "write", "wall", "cpu",
-           "peak MB", "iter", "max err", cval);
+           "peak MB", "iter", "max err", cval, matrix_solver);
     for (int n : sizes) {
         const std::string dir = make_case_dir();
-        write_case(dir, n, cval);
+        write_case(dir, n, cval, matrix_solver);
         const Phases ph = run_in_process(dir);
         /* The program starts from the same files: a fresh empty results record. */
         kfl_results_write(KFL_Results(), dir + "/cube.kres");

@@ -17,7 +17,7 @@
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_iterative.h"
 #include "kgl_preconditioner.h"
-#include "kgl_skyline.h"
+#include "kgl_sparse_direct.h"
 
 /* The patch work vectors, built before main runs in this order and destroyed after it
  * returns in the reverse order. */
@@ -146,7 +146,7 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
 
 /* ---- iteration ------------------------------------------------------------------------- */
 
-/* Solves the patch system: LU within the matrix's profile for MATRIX_SOLVER 2, GMRES
+/* Solves the patch system: a sparse LU for MATRIX_SOLVER 2, GMRES
  * with a point-Jacobi preconditioner otherwise (the system is not symmetric, so never
  * conjugate gradient), without progress lines.  False, with a message, when the LU
  * factors do not fit in memory. */
@@ -156,8 +156,8 @@ static bool solve_patch_system(KFL_Solver &solver)
         return true;
     const KFL_Problem &p = solver.problem;
     if (kfl_problem_get_matrix_solver(p) == 2) {
-        if (kgl_skyline_solve_system(solver.radiation_matrix, solver.radiation_rhs,
-                                     solver.radiation_solution))
+        if (kgl_sparse_direct_solve_system(solver.radiation_matrix, solver.radiation_rhs,
+                                           solver.radiation_solution))
             return true;
         kfl_log_message_str(kfl_log_global(), 1,
                             "Calmor: the LU factors of the radiation system of " +

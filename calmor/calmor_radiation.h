@@ -15,7 +15,7 @@
 struct KFL_Solver;
 
 /* The radiation block of the solve: at most NLINER passes (at least one) of assembly,
- * linear solve (LU within the profile when MATRIX_SOLVER is 2, GMRES otherwise, with a quiet progress
+ * linear solve (a sparse LU when MATRIX_SOLVER is 2, GMRES otherwise, with a quiet progress
  * callback) and update of the free patch temperatures, with the iteration table logged
  * at level 3; then the radiative loads and flux.  The error of a pass is the largest
  * correction divided by the largest patch temperature (0 without free patches); the

@@ -1,6 +1,6 @@
 /*
  * calmor_solve.cpp -- the solve of one time step: linked values, assembly of the four
- * element kinds, the linear solve chosen by MATRIX_SOLVER (LU, conjugate gradient,
+ * element kinds, the linear solve chosen by MATRIX_SOLVER (sparse direct, conjugate gradient,
  * GMRES), nodal temperatures, heat-flux recovery, results record, link file and the
  * summary; plus the progress callback of the conduction solve, whose output frequency
  * and call counter are this file's process-wide state.
@@ -18,7 +18,7 @@
 #include "kfl_solver.h"
 #include "kgl_iterative.h"
 #include "kgl_preconditioner.h"
-#include "kgl_skyline.h"
+#include "kgl_sparse_direct.h"
 
 namespace {
 
@@ -132,8 +132,8 @@ bool solve_system(KFL_Solver &solver)
     const int matrix_solver = kfl_problem_get_matrix_solver(solver.problem);
     if (solver.rhs.count > 0) {
         if (matrix_solver == MATRIX_SOLVER_LU) {
-            /* Factorised within each row's profile: the dense factorisation's numbers. */
-            if (!kgl_skyline_solve_system(solver.matrix, solver.rhs, solver.solution)) {
+            /* A fill-reducing sparse Cholesky (the profile LU for small systems). */
+            if (!kgl_sparse_direct_solve_system(solver.matrix, solver.rhs, solver.solution)) {
                 log_error("the LU factors of the " + std::to_string(solver.rhs.count) +
                           " unknowns do not fit in memory; the conjugate gradient "
                           "(MATRIX_SOLVER 1) needs no factors\n");

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs every Debian package the build, the tests and the benchmarks need.
 # Idempotent: when everything is present it prints nothing and touches nothing.
+# libopenblas0-serial becomes the system's BLAS (Debian's alternatives rank it above the
+# reference BLAS): one thread, and ten times the reference's speed in the dense kernels
+# of the sparse factorisations behind MATRIX_SOLVER 2.
 set -euo pipefail
 
 PACKAGES=(
@@ -9,6 +12,7 @@ PACKAGES=(
   libglib2.0-dev libgts-dev
   libgtk2.0-dev libgtkglext1-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
+  libsuitesparse-dev libopenblas0-serial
   xvfb xauth
   x11-apps x11-utils python3
   locales

@@ -45,24 +45,29 @@ double x_of(const KFL_Mesh &m, int node) { return m.nodes(node, 0); }
 
 TEST(CalmorRun, LinearSlabWithEveryLinearSolver)
 {
-    /* Length 2, k = 5, 300 K at x = 0 and 400 K at x = 2: T = 300 + 50 x and
+    /* Length L, k = 5, 300 K at x = 0 and 300 + 50 L at x = L: T = 300 + 50 x and
      * q = -k dT/dx = -250 everywhere.  Nodes every 0.25 give temperatures that the
-     * seven digits of the results file hold exactly. */
-    struct Case { const char *name; int matrix_solver; int ninner; double tol; };
+     * seven digits of the results file hold exactly.  The long slab has enough unknowns
+     * (1127) for the sparse Cholesky factorisation, the short one (63) keeps the profile
+     * LU. */
+    struct Case { const char *name; int matrix_solver; int ninner; double tol; int cells; };
     const Case cases[] = {
-        {"LU", 2, 0, 1e-10},
-        {"conjugate gradient", 1, 0, 1e-8},
-        {"conjugate gradient as any other code", 7, 0, 1e-8},
-        {"GMRES with NINNER 0", 0, 0, 1e-6},
+        {"LU", 2, 0, 1e-10, 8},
+        {"LU of a system the sparse factorisation takes", 2, 0, 1e-10, 24},
+        {"conjugate gradient", 1, 0, 1e-8, 8},
+        {"conjugate gradient as any other code", 7, 0, 1e-8, 8},
+        {"GMRES with NINNER 0", 0, 0, 1e-6, 8},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CaseMesh shape = case_slab(8, 2, 2, 2.0, 0.5, 0.5);
+        const int across = c.cells / 4;
+        CaseMesh shape = case_slab(c.cells, across, across, 0.25 * c.cells, 0.25 * across,
+                                   0.25 * across);
         KFL_Mesh mesh = case_build_mesh(shape);
         KFL_Problem p = case_problem(mesh);
         case_set_solid(p, 'b', 0, 5.0);
         case_set_temperature(p, 'f', 0, 300.0);
-        case_set_temperature(p, 'f', 1, 400.0);
+        case_set_temperature(p, 'f', 1, 300.0 + 50.0 * 0.25 * c.cells);
         kfl_problem_set_matrix_solver(p, c.matrix_solver);
         kfl_problem_set_ninner(p, c.ninner);
         kfl_problem_set_cval(p, 1e-14);

@@ -1,0 +1,358 @@
+/*
+ * kgl_sparse_direct.cpp -- the SuiteSparse wrapper.  The matrix is gathered row by row
+ * and transposed twice by counting sort, which gives both A and its transpose in
+ * compressed columns with ascending row indices; A is symmetric exactly when the two are
+ * equal.  CHOLMOD orders with its default (AMD, METIS where AMD fills too much) and
+ * factorises supernodally for large systems; UMFPACK orders with COLAMD (its unsymmetric
+ * strategy) and refines the solution with its default steps.  Neither library
+ * prints: CHOLMOD's print level is 0 and no UMFPACK report routine is called.  Both
+ * libraries are called through their 64-bit index interfaces (the _l_ and _dl_
+ * routines), so a factor of more than 2^31 entries is sized, not overflowed.
+ */
+#include "kgl_sparse_direct.h"
+
+#include <cholmod.h>
+#include <omp.h>
+#include <umfpack.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "kgl_alloc.h"
+#include "kgl_console.h"
+#include "kgl_skyline.h"
+
+namespace {
+
+/* A square matrix in compressed columns: column j holds rows index[start[j] ..
+ * start[j+1]-1], ascending, with their values. */
+struct Columns {
+    long n = 0;
+    std::vector<SuiteSparse_long> start;
+    std::vector<SuiteSparse_long> index;
+    std::vector<double> value;
+};
+
+/* Value of stored slot k of sparse row i (column j): a band hides what it excludes. */
+double slot_value(const KGL_Matrix &A, int i, long long k, int j)
+{
+    return A.banded ? kgl_matrix_value(A, i, j) : A.values.elements[k];
+}
+
+/* Calls take(j, v) for every non-zero entry (i, j) of row i of A, in storage order. */
+template <typename Take>
+void walk_row(const KGL_Matrix &A, int i, Take take)
+{
+    if (A.sparse) {
+        const long long base = (long long)i * A.bandwidth;
+        for (int k = 0; k < A.bandwidth; k++) {
+            const int j = A.slot_columns.elements[base + k];
+            if (j == -1)
+                break;
+            const double v = slot_value(A, i, base + k, j);
+            if (v != 0.0)
+                take(j, v);
+        }
+    } else {
+        for (int j = 0; j < A.cols; j++) {
+            const double v = kgl_matrix_value(A, i, j);
+            if (v != 0.0)
+                take(j, v);
+        }
+    }
+}
+
+long long count_nonzeros(const KGL_Matrix &A)
+{
+    long long count = 0;
+    for (int i = 0; i < A.rows; i++)
+        walk_row(A, i, [&count](int, double) { count++; });
+    return count;
+}
+
+/* The count non-zero entries of A by rows, in compressed form (the rows as columns of
+ * the transpose); within a row, columns in storage order. */
+void gather_rows(const KGL_Matrix &A, long long count, Columns &rows)
+{
+    const int n = A.rows;
+    rows.n = n;
+    rows.start.assign((size_t)n + 1, 0);
+    rows.index.reserve((size_t)count);
+    rows.value.reserve((size_t)count);
+    for (int i = 0; i < n; i++) {
+        walk_row(A, i, [&rows](int j, double v) {
+            rows.index.push_back(j);
+            rows.value.push_back(v);
+        });
+        rows.start[(size_t)i + 1] = (SuiteSparse_long)rows.index.size();
+    }
+}
+
+/* out = the transpose of in; the indices of every column of out come out ascending. */
+void transpose(const Columns &in, Columns &out)
+{
+    const size_t n = (size_t)in.n;
+    out.n = in.n;
+    out.start.assign(n + 1, 0);
+    out.index.resize(in.index.size());
+    out.value.resize(in.value.size());
+    for (size_t t = 0; t < in.index.size(); t++)
+        out.start[(size_t)in.index[t] + 1]++;
+    for (size_t j = 0; j < n; j++)
+        out.start[j + 1] += out.start[j];
+    std::vector<SuiteSparse_long> next(out.start.begin(), out.start.end() - 1);
+    for (size_t j = 0; j < n; j++)
+        for (SuiteSparse_long t = in.start[j]; t < in.start[j + 1]; t++) {
+            const SuiteSparse_long at = next[(size_t)in.index[(size_t)t]]++;
+            out.index[(size_t)at] = (SuiteSparse_long)j;
+            out.value[(size_t)at] = in.value[(size_t)t];
+        }
+}
+
+/* Exactly symmetric: the same pattern and the same values (a NaN never is). */
+bool same_matrix(const Columns &a, const Columns &b)
+{
+    if (a.start != b.start || a.index != b.index)
+        return false;
+    for (size_t t = 0; t < a.value.size(); t++)
+        if (!(a.value[t] == b.value[t]))
+            return false;
+    return true;
+}
+
+void refuse(double entries, double bytes, long long max_bytes)
+{
+    kgl_console_err("ERROR: sparse factors of %.0f entries need %.0f bytes, more than the "
+                    "%lld bytes of memory\n",
+                    entries, bytes, max_bytes);
+}
+
+/* Bytes CHOLMOD's numeric factorisation of L needs beyond the matrix, from the symbolic
+ * factor: the numeric and integer parts of the factor and the largest update matrix
+ * for a supernodal one, values and row indices for a simplicial one, plus the
+ * per-column workspace. */
+double cholesky_bytes(const cholmod_factor *L, const cholmod_common &c, double &entries)
+{
+    const double n = (double)L->n;
+    if (L->is_super) {
+        entries = (double)L->xsize;
+        return 8.0 * ((double)L->xsize + (double)L->ssize + 3.0 * ((double)L->nsuper + 1) +
+                      (double)L->maxcsize + 8.0 * n);
+    }
+    entries = c.lnz;
+    return 16.0 * (c.lnz + n) + 8.0 * 8.0 * n;
+}
+
+enum Outcome { SOLVED, REFUSED, NOT_FACTORED };
+
+/* A simplicial factor is L D L' and factorises a symmetric indefinite matrix too, without
+ * pivoting; only a positive D keeps it the stable Cholesky factorisation.  The
+ * supernodal L L' stops at a non-positive pivot by itself. */
+bool positive_definite(const cholmod_factor *L)
+{
+    if (L->is_super || L->is_ll)
+        return true;
+    const SuiteSparse_long *p = (const SuiteSparse_long *)L->p;
+    const double *x = (const double *)L->x;
+    for (size_t j = 0; j < L->n; j++)
+        if (!(x[p[j]] > 0.0))
+            return false;
+    return true;
+}
+
+/* While one lives, the calling thread's OpenMP parallel regions run on that thread
+ * alone.  CHOLMOD forks a team of four for its copies and clears inside every
+ * supernode; the results do not depend on the team, but on a loaded machine the
+ * fork-join per supernode makes a factorisation up to eight times slower, and the team
+ * spins on cores that other work needs. */
+struct SerialRegions {
+    int saved;
+    SerialRegions() : saved(omp_get_max_active_levels()) { omp_set_max_active_levels(0); }
+    ~SerialRegions() { omp_set_max_active_levels(saved); }
+    SerialRegions(const SerialRegions &) = delete;
+    SerialRegions &operator=(const SerialRegions &) = delete;
+};
+
+/* Cholesky of the symmetric matrix whose lower triangle lower holds; NOT_FACTORED when
+ * it is not positive definite. */
+Outcome solve_cholesky(const Columns &lower, const double *b, long long max_bytes,
+                       std::vector<double> &x)
+{
+    SerialRegions serial;
+    cholmod_common c;
+    cholmod_l_start(&c);
+    c.print = 0;
+    const size_t n = (size_t)lower.n;
+    cholmod_sparse A;
+    std::memset(&A, 0, sizeof A);
+    A.nrow = A.ncol = n;
+    A.nzmax = lower.index.size();
+    A.p = (void *)lower.start.data();
+    A.i = (void *)lower.index.data();
+    A.x = (void *)lower.value.data();
+    A.stype = -1;
+    A.itype = CHOLMOD_LONG;
+    A.xtype = CHOLMOD_REAL;
+    A.dtype = CHOLMOD_DOUBLE;
+    A.sorted = 1;
+    A.packed = 1;
+
+    Outcome outcome = NOT_FACTORED;
+    cholmod_factor *L = cholmod_l_analyze(&A, &c);
+    if (c.status == CHOLMOD_OUT_OF_MEMORY)
+        kgl_out_of_memory((long long)lower.index.size(), 16);
+    double entries = 0.0;
+    const double bytes = L ? cholesky_bytes(L, c, entries) : 0.0;
+    if (L && bytes > (double)max_bytes) {
+        refuse(entries, bytes, max_bytes);
+        outcome = REFUSED;
+    } else if (L) {
+        cholmod_l_factorize(&A, L, &c);
+        if (c.status == CHOLMOD_OUT_OF_MEMORY)
+            kgl_out_of_memory((long long)entries, 8);
+        if (c.status == CHOLMOD_OK && positive_definite(L)) {
+            cholmod_dense *B = cholmod_l_zeros(n, 1, CHOLMOD_REAL, &c);
+            if (!B)
+                kgl_out_of_memory((long long)n, 8);
+            std::memcpy(B->x, b, n * sizeof(double));
+            cholmod_dense *X = cholmod_l_solve(CHOLMOD_A, L, B, &c);
+            if (!X)
+                kgl_out_of_memory((long long)n, 8);
+            x.assign((const double *)X->x, (const double *)X->x + n);
+            cholmod_l_free_dense(&X, &c);
+            cholmod_l_free_dense(&B, &c);
+            outcome = SOLVED;
+        }
+    }
+    cholmod_l_free_factor(&L, &c);
+    cholmod_l_finish(&c);
+    return outcome;
+}
+
+/* LU with threshold pivoting; NOT_FACTORED when the matrix is singular. */
+Outcome solve_lu(const Columns &a, const double *b, long long max_bytes, std::vector<double> &x)
+{
+    double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
+    umfpack_dl_defaults(control);
+    /* The systems that reach the LU are patch systems, whose rows hold every patch a
+     * patch sees.  Their pattern is symmetric, so the automatic choice takes the
+     * symmetric strategy (AMD on A + A', diagonal pivots preferred), which on such rows
+     * spends its time in garbage collection: an open box of 1,728 patches took 60 s
+     * and 2.2 GB per solve, against 1 s and 0.2 GB with the unsymmetric one. */
+    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+    const SuiteSparse_long n = a.n;
+    void *symbolic = nullptr, *numeric = nullptr;
+    Outcome outcome = NOT_FACTORED;
+    int status = umfpack_dl_symbolic(n, n, a.start.data(), a.index.data(), a.value.data(),
+                                     &symbolic, control, info);
+    if (status == UMFPACK_ERROR_out_of_memory)
+        kgl_out_of_memory((long long)a.index.size(), 16);
+    if (status == UMFPACK_OK) {
+        const double entries = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
+        const double bytes = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
+        if (bytes > (double)max_bytes) {
+            refuse(entries, bytes, max_bytes);
+            outcome = REFUSED;
+        } else {
+            status = umfpack_dl_numeric(a.start.data(), a.index.data(), a.value.data(),
+                                        symbolic, &numeric, control, info);
+            if (status == UMFPACK_ERROR_out_of_memory)
+                kgl_out_of_memory((long long)entries, 8);
+        }
+    }
+    /* A singular matrix gives a warning and factors with zero pivots: not solved here. */
+    if (outcome != REFUSED && status == UMFPACK_OK) {
+        x.assign((size_t)n, 0.0);
+        status = umfpack_dl_solve(UMFPACK_A, a.start.data(), a.index.data(), a.value.data(),
+                                  x.data(), b, numeric, control, info);
+        if (status == UMFPACK_ERROR_out_of_memory)
+            kgl_out_of_memory((long long)n, 8);
+        if (status == UMFPACK_OK)
+            outcome = SOLVED;
+    }
+    umfpack_dl_free_numeric(&numeric);
+    umfpack_dl_free_symbolic(&symbolic);
+    return outcome;
+}
+
+/* The lower triangle (rows >= column) of a matrix in compressed columns. */
+void lower_triangle(const Columns &a, Columns &lower)
+{
+    lower.n = a.n;
+    lower.start.assign((size_t)a.n + 1, 0);
+    for (size_t j = 0; j < (size_t)a.n; j++) {
+        for (SuiteSparse_long t = a.start[j]; t < a.start[j + 1]; t++)
+            if (a.index[(size_t)t] >= (SuiteSparse_long)j) {
+                lower.index.push_back(a.index[(size_t)t]);
+                lower.value.push_back(a.value[(size_t)t]);
+            }
+        lower.start[j + 1] = (SuiteSparse_long)lower.index.size();
+    }
+}
+
+KGL_SparseDirectMethod solve_with_profile_lu(const KGL_Matrix &A, const KGL_Vector &b,
+                                             long long max_bytes, KGL_Vector &x)
+{
+    KGL_SkylineLU F;
+    if (!kgl_skyline_decompose_within(A, max_bytes, F))
+        return KGL_SPARSE_DIRECT_REFUSED;
+    kgl_skyline_solve(F, b, x);
+    return KGL_SPARSE_DIRECT_PROFILE_LU;
+}
+
+} // namespace
+
+KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
+                                                      long long max_bytes, int min_rows,
+                                                      int min_rows_lu, KGL_Vector &x)
+{
+    const int n = A.rows;
+    if (n == 0 || n < min_rows)
+        return solve_with_profile_lu(A, b, max_bytes, x);
+    const long long count = count_nonzeros(A);
+    if ((double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n)
+        return solve_with_profile_lu(A, b, max_bytes, x);
+
+    std::vector<double> solution;
+    Outcome outcome = NOT_FACTORED;
+    KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_LU;
+    {
+        /* The gathered rows keep storage order; transposing twice sorts them. */
+        Columns transposed, columns;
+        gather_rows(A, count, transposed);
+        transpose(transposed, columns);
+        transpose(columns, transposed);
+        if (same_matrix(columns, transposed)) {
+            Columns lower;
+            lower_triangle(columns, lower);
+            transposed = Columns();
+            outcome = solve_cholesky(lower, b.elements, max_bytes, solution);
+            method = KGL_SPARSE_DIRECT_CHOLESKY;
+        }
+        if (outcome == NOT_FACTORED && n < min_rows_lu)
+            return solve_with_profile_lu(A, b, max_bytes, x);
+        if (outcome == NOT_FACTORED) {
+            transposed = Columns();
+            outcome = solve_lu(columns, b.elements, max_bytes, solution);
+            method = KGL_SPARSE_DIRECT_LU;
+        }
+    }
+    if (outcome == REFUSED)
+        return KGL_SPARSE_DIRECT_REFUSED;
+    /* Singular for the library: the profile LU's clamped pivots give today's answer. */
+    if (outcome == NOT_FACTORED)
+        return solve_with_profile_lu(A, b, max_bytes, x);
+    kgl_vector_resize(x, n);
+    std::memcpy(x.elements, solution.data(), (size_t)n * sizeof(double));
+    return method;
+}
+
+bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
+{
+    return kgl_sparse_direct_solve_within(A, b, kgl_skyline_memory_limit(),
+                                          KGL_SPARSE_DIRECT_MIN_ROWS,
+                                          KGL_SPARSE_DIRECT_MIN_ROWS_LU,
+                                          x) != KGL_SPARSE_DIRECT_REFUSED;
+}

@@ -1,0 +1,64 @@
+/*
+ * kgl_sparse_direct.h -- direct solve of a large sparse square system A x = b with a
+ * fill-reducing sparse factorisation: Cholesky (CHOLMOD) when A is exactly symmetric
+ * and positive definite, LU with threshold pivoting (UMFPACK) otherwise.  A is read by
+ * value (unstored entries and the outside of a band are 0, exact zeros are dropped, a
+ * NaN counts as non-zero); it is copied once into compressed columns and not changed.
+ * Small systems (KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU), nearly
+ * dense ones (KGL_SPARSE_DIRECT_MAX_FILL) and those the library finds singular are
+ * solved by the profile LU of kgl_skyline.h, which keeps its clamped pivots.  The
+ * results agree with the profile LU's within round-off, not to the bit.  The memory the
+ * factors need is estimated from the symbolic factorisation and a system beyond the
+ * limit is refused before the numeric factorisation allocates anything of its size.
+ */
+#ifndef KGL_SPARSE_DIRECT_H
+#define KGL_SPARSE_DIRECT_H
+
+#include "kgl_matrix.h"
+#include "kgl_vector.h"
+
+/* Below this many rows a symmetric system keeps the profile LU (bench_sparse_direct):
+ * on conduction systems of tetrahedra the library's Cholesky pays from about 150 rows,
+ * and below 400 either takes under 1.5 ms. */
+const int KGL_SPARSE_DIRECT_MIN_ROWS = 400;
+
+/* Below this many rows any other system keeps the profile LU: the library's LU sets up
+ * a large work area per factorisation and pays late.  On conduction systems made
+ * non-symmetric it is no faster up to about 3,500 rows (bench_sparse_direct), and a
+ * run over an open box of 1,728 patches took 5.2 s with it, 4.8 s with the profile LU. */
+const int KGL_SPARSE_DIRECT_MIN_ROWS_LU = 4000;
+
+/* Above this share of non-zero entries (of n * n) the profile LU is kept: an ordering
+ * has no fill left to reduce, and on such matrices (the patch system of a closed
+ * enclosure, where every patch sees every other) the profile LU, then a plain dense LU,
+ * beats the library's LU by up to two times (bench_sparse_direct). */
+const double KGL_SPARSE_DIRECT_MAX_FILL = 0.5;
+
+/* How a system was solved (results of kgl_sparse_direct_solve_within). */
+enum KGL_SparseDirectMethod {
+    KGL_SPARSE_DIRECT_REFUSED = 0,    /* the factors do not fit: nothing solved */
+    KGL_SPARSE_DIRECT_PROFILE_LU = 1, /* kgl_skyline_solve_system */
+    KGL_SPARSE_DIRECT_CHOLESKY = 2,   /* symmetric positive definite: CHOLMOD */
+    KGL_SPARSE_DIRECT_LU = 3          /* any other non-singular matrix: UMFPACK */
+};
+
+/* Solves A x = b (A square with n = rows(A), b at least n elements).  Systems of fewer
+ * than min_rows rows, non-symmetric ones (or symmetric but not positive definite) of
+ * fewer than min_rows_lu, those with more than KGL_SPARSE_DIRECT_MAX_FILL of their
+ * entries non-zero and those the library finds singular go to the profile LU.  max_bytes limits the factors: when the estimate
+ * from the symbolic factorisation (or the profile LU's exact size) exceeds it, one line
+ * "ERROR: sparse factors of <entries> entries need <bytes> bytes, more than the
+ * <max_bytes> bytes of memory" (or the profile LU's own line) goes to standard error.
+ * Returns the method used, x resized to n with the solution; KGL_SPARSE_DIRECT_REFUSED
+ * with x untouched when the factors do not fit.  A library allocation failure ends the
+ * program through the library's out-of-memory path. */
+KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
+                                                      long long max_bytes, int min_rows,
+                                                      int min_rows_lu, KGL_Vector &x);
+
+/* kgl_sparse_direct_solve_within with the physical memory of the machine as limit,
+ * KGL_SPARSE_DIRECT_MIN_ROWS and KGL_SPARSE_DIRECT_MIN_ROWS_LU: true with x the solution, false (x untouched, the line
+ * on standard error) when the factors do not fit in memory. */
+bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);
+
+#endif

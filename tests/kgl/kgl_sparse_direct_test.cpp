@@ -1,0 +1,225 @@
+/*
+ * kgl_sparse_direct_test.cpp -- the sparse direct solve against the profile LU on a
+ * table of small systems (the same solution within round-off, by the method the matrix
+ * calls for), the profile LU below the row threshold and for singular systems (then to
+ * the bit), and the refusal of factors beyond a memory limit with its message.
+ */
+#include "kgl_sparse_direct.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "kgl_builders.h"
+#include "kgl_laplacian.h"
+#include "kgl_skyline.h"
+
+namespace {
+
+const long long kNoLimit = 1LL << 62;
+
+uint64_t bits(double d)
+{
+    uint64_t u;
+    std::memcpy(&u, &d, sizeof u);
+    return u;
+}
+
+KGL_Matrix conduction(int cells)
+{
+    return tet_laplacian(cells, 1.0).A;
+}
+
+/* Non-symmetric with an irregular pattern: rows reaching far left, a column reaching
+ * far up, stored zeros. */
+KGL_Matrix irregular(int n)
+{
+    KGL_Matrix a = sparse(n, n, 6);
+    for (int i = 0; i < n; i++) {
+        if (i % 7 == 3)
+            a(i, i / 3) = -0.25 * i;
+        a(i, i) = 5.0 + std::cos(1.0 * i);
+        if (i > 0)
+            a(i, i - 1) = -1.5;
+        if (i + 2 < n)
+            a(i, i + 2) = i % 4 == 0 ? 0.0 : 0.75;
+        if (i == 2)
+            a(i, n - 1) = 2.0;
+    }
+    return a;
+}
+
+/* Symmetric but indefinite: Cholesky fails, LU solves it. */
+KGL_Matrix indefinite(int n)
+{
+    KGL_Matrix a = sparse(n, n, 3);
+    for (int i = 0; i < n; i++) {
+        a(i, i) = i % 2 == 0 ? 4.0 : -4.0;
+        if (i > 0)
+            a(i, i - 1) = a(i - 1, i) = 1.0;
+    }
+    return a;
+}
+
+/* The conduction system with one off-diagonal pair differing in the last bit. */
+KGL_Matrix almost_symmetric()
+{
+    KGL_Matrix a = conduction(3);
+    const int j = a.slot_columns[1];
+    a(0, j) = std::nextafter(a(0, j), 0.0);
+    return a;
+}
+
+/* Dense storage, non-symmetric, a radiation patch system's shape: every (every other)
+ * patch sees every (every other) patch. */
+KGL_Matrix dense_patches(int n, int step)
+{
+    KGL_Matrix a(n, n);
+    for (int i = 0; i < n; i++)
+        for (int j = 0; j < n; j++)
+            if (i == j || (i % step == 0 && j % step == 0))
+                a(i, j) = i == j ? 2.0 + 0.1 * i : -0.9 / n * (1.0 + 0.3 * std::sin(1.0 * i + 2.0 * j));
+    return a;
+}
+
+KGL_Matrix diagonal(int n)
+{
+    KGL_Matrix a = sparse(n, n, 2);
+    for (int i = 0; i < n; i++)
+        a(i, i) = 1.0 + i;
+    return a;
+}
+
+struct SolveCase {
+    const char *name;
+    KGL_Matrix (*make)();
+    KGL_SparseDirectMethod method;
+};
+static const SolveCase kSolveCases[] = {
+    {"conduction system of tetrahedra", [] { return conduction(5); }, KGL_SPARSE_DIRECT_CHOLESKY},
+    {"diagonal", [] { return diagonal(7); }, KGL_SPARSE_DIRECT_CHOLESKY},
+    {"1 x 1 (dense)", [] { return diagonal(1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
+    {"irregular non-symmetric sparse", [] { return irregular(60); }, KGL_SPARSE_DIRECT_LU},
+    {"symmetric indefinite", [] { return indefinite(31); }, KGL_SPARSE_DIRECT_LU},
+    {"symmetric but for one bit", almost_symmetric, KGL_SPARSE_DIRECT_LU},
+    {"quarter-dense non-symmetric", [] { return dense_patches(25, 2); }, KGL_SPARSE_DIRECT_LU},
+    {"dense non-symmetric", [] { return dense_patches(25, 1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
+};
+
+KGL_Vector load(int n)
+{
+    KGL_Vector b(n);
+    for (int i = 0; i < n; i++)
+        b[i] = i % 3 == 0 ? 0.0 : 1.0 + 0.5 * i;
+    return b;
+}
+
+TEST(KglSparseDirect, AgreesWithTheProfileLuWithinRoundOff)
+{
+    for (const SolveCase &c : kSolveCases) {
+        SCOPED_TRACE(c.name);
+        const KGL_Matrix a = c.make();
+        const int n = a.rows;
+        const KGL_Vector b = load(n);
+        KGL_Vector expect, x = vec({42.0});
+        ASSERT_TRUE(kgl_skyline_solve_system(a, b, expect));
+        EXPECT_EQ(kgl_sparse_direct_solve_within(a, b, kNoLimit, 0, 0, x), c.method);
+        ASSERT_EQ(x.count, n);
+        double largest = 1.0;
+        for (int i = 0; i < n; i++)
+            largest = std::fmax(largest, std::fabs(expect[i]));
+        for (int i = 0; i < n; i++)
+            EXPECT_NEAR(x[i], expect[i], 1e-13 * largest) << i;
+    }
+}
+
+TEST(KglSparseDirect, SolvesTheConductionCubeExactly)
+{
+    const TetLaplacian t = tet_laplacian(9, 2.0);
+    ASSERT_GE(t.A.rows, KGL_SPARSE_DIRECT_MIN_ROWS);
+    KGL_Vector x;
+    EXPECT_EQ(kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, KGL_SPARSE_DIRECT_MIN_ROWS,
+                                             KGL_SPARSE_DIRECT_MIN_ROWS_LU, x),
+              KGL_SPARSE_DIRECT_CHOLESKY);
+    ASSERT_TRUE(kgl_sparse_direct_solve_system(t.A, t.b, x));
+    ASSERT_EQ(x.count, t.A.rows);
+    for (int i = 0; i < x.count; i++)
+        EXPECT_NEAR(x[i], t.x_of[(size_t)i], 1e-12) << i;
+}
+
+/* Small systems, nearly dense ones and those the library finds singular keep the
+ * profile LU's numbers to the bit, clamped pivots included. */
+TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
+{
+    struct Case { const char *name; KGL_Matrix a; int min_rows, min_rows_lu; };
+    KGL_Matrix zero_row = sparse(4, 4, 2);
+    zero_row(0, 0) = 2.0;
+    zero_row(2, 2) = 3.0;
+    zero_row(3, 3) = 5.0;
+    zero_row(3, 0) = 1.0;
+    const Case cases[] = {
+        {"conduction below the threshold", conduction(5), KGL_SPARSE_DIRECT_MIN_ROWS,
+         KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"non-symmetric below the threshold", irregular(40), KGL_SPARSE_DIRECT_MIN_ROWS,
+         KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"non-symmetric below the LU's threshold", irregular(KGL_SPARSE_DIRECT_MIN_ROWS + 200),
+         KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"a zero row (singular)", zero_row, 0, 0},
+        {"dense", dense_patches(30, 1), 0, 0},
+        {"tiny pivot (singular in double)", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KGL_Vector b = load(c.a.rows);
+        KGL_Vector expect, x;
+        ASSERT_TRUE(kgl_skyline_solve_system(c.a, b, expect));
+        EXPECT_EQ(kgl_sparse_direct_solve_within(c.a, b, kNoLimit, c.min_rows, c.min_rows_lu, x),
+                  KGL_SPARSE_DIRECT_PROFILE_LU);
+        ASSERT_EQ(x.count, c.a.rows);
+        for (int i = 0; i < x.count; i++)
+            EXPECT_EQ(bits(x[i]), bits(expect[i])) << i;
+        if (c.min_rows > 0) {
+            ASSERT_TRUE(kgl_sparse_direct_solve_system(c.a, b, x));
+            for (int i = 0; i < x.count; i++)
+                EXPECT_EQ(bits(x[i]), bits(expect[i])) << i;
+        }
+    }
+}
+
+/* Factors beyond the limit are refused from the symbolic factorisation: one line, x
+ * left as it was. */
+TEST(KglSparseDirect, FactorsBeyondTheLimitAreRefused)
+{
+    struct Case { const char *name; KGL_Matrix a; int min_rows; const char *prefix; };
+    const Case cases[] = {
+        {"Cholesky", conduction(6), 0, "ERROR: sparse factors of "},
+        {"LU", irregular(300), 0, "ERROR: sparse factors of "},
+        {"profile LU below the threshold", conduction(6), KGL_SPARSE_DIRECT_MIN_ROWS,
+         "ERROR: LU profile of "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KGL_Vector b = load(c.a.rows);
+        KGL_Vector x = vec({7.0});
+        OutputCapture cap;
+        const KGL_SparseDirectMethod method =
+            kgl_sparse_direct_solve_within(c.a, b, 1000, c.min_rows, c.min_rows, x);
+        cap.stop();
+        EXPECT_EQ(method, KGL_SPARSE_DIRECT_REFUSED);
+        ASSERT_EQ(x.count, 1);
+        EXPECT_EQ(x[0], 7.0);
+        const std::string err = cap.err();
+        EXPECT_EQ(err.rfind(c.prefix, 0), 0u) << err;
+        const std::string tail = " bytes, more than the 1000 bytes of memory\n";
+        ASSERT_GT(err.size(), tail.size());
+        EXPECT_EQ(err.substr(err.size() - tail.size()), tail) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_TRUE(cap.out().empty()) << cap.out();
+    }
+}
+
+} // namespace
