@@ -17,15 +17,13 @@
 
 namespace {
 
-const int BC_TEMPERATURE = 1;
-
 /* Sets -1 for every node of every member of the groups of one kind whose condition has
  * the Temperature type. */
 void mark_fixed(const KGL_IntegerMatrix &groups, const KGL_IntegerMatrix &elements,
                 const std::vector<int> &bc_types, KGL_IntegerVector &map)
 {
     for (int g = 0; g < groups.rows; g++) {
-        if (bc_types[static_cast<size_t>(g)] != BC_TEMPERATURE)
+        if (bc_types[static_cast<size_t>(g)] != KFL_BC_TYPE_TEMPERATURE)
             continue;
         const int members = groups(g, 1);
         for (int k = 0; k < members; k++) {
