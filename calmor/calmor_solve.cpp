@@ -58,10 +58,10 @@ void take_linked_values(KFL_Solver &solver)
 {
     if (!solver.link_read)
         return;
-    /* link_read takes each answer in turn, so the last, the Z displacement's, decides
-     * whether the nodes move: a link file holds the three components together or none,
-     * and one without them switches the displacement off instead of moving the nodes
-     * by default values. */
+    /* Deliberate: each look-up overwrites link_read, so the Z displacement's alone
+     * decides whether the assemblies move the nodes.  A link file without displacements
+     * (such as the temperature-only file calmor writes) turns the moving off; an X or Y
+     * displacement without Z is ignored. */
     solver.link_read =
         kfl_link_get_values(solver.link, KFL_VARIABLE_DISPLACEMENT_X, solver.link_displacement_x);
     solver.link_read =
