@@ -6,23 +6,15 @@
  */
 #include <cmath>
 
+#include "calmor_group_kind.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
 #include "kfl_mesh_measure.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+#include "kfl_variable_type.h"
 
 namespace {
-
-enum GroupKind { POINT_GROUP, LINE_GROUP, FACE_GROUP, BODY_GROUP };
-
-const int BC_TEMPERATURE = 1;
-const int BC_CONVECTION = 2;
-const int BC_HEAT_FLUX = 3;
-const int IC_TEMPERATURE = 1;
-const int VAR_TEMPERATURE = 1;
-const int VAR_CONVECTION_COEFFICIENT = 2;
-const int VAR_HEAT_FLUX = 6;
 
 KFL_BoundaryCondition group_bc(const KFL_Solver &solver, GroupKind kind, int group)
 {
@@ -88,7 +80,7 @@ double spread_measure(const KFL_Solver &solver, GroupKind kind, int group)
 
 double heat_flux(const KFL_Solver &solver, GroupKind kind, int group)
 {
-    const double q = bc_value(solver, kind, group, BC_HEAT_FLUX, VAR_HEAT_FLUX);
+    const double q = bc_value(solver, kind, group, KFL_BC_TYPE_HEAT_FLUX, KFL_VARIABLE_HEAT_FLUX);
     if (q == 0.0)
         return 0.0;
     const double measure = spread_measure(solver, kind, group);
@@ -116,8 +108,8 @@ double initial_temperature(const KFL_Solver &solver, GroupKind kind, int group)
         kfl_ic_assign(ic, kfl_problem_get_body_ic(solver.problem, group));
         break;
     }
-    if (kfl_ic_get_type(ic) == IC_TEMPERATURE)
-        result = kfl_ic_get_value(ic, VAR_TEMPERATURE);
+    if (kfl_ic_get_type(ic) == KFL_IC_TYPE_TEMPERATURE)
+        result = kfl_ic_get_value(ic, KFL_VARIABLE_TEMPERATURE);
     kfl_ic_destroy(ic);
     return result;
 }
@@ -127,15 +119,18 @@ double initial_temperature(const KFL_Solver &solver, GroupKind kind, int group)
 #define CALMOR_CONDITION_LOOKUPS(prefix, kind)                                             \
     double kfl_solver_##prefix##_temperature(const KFL_Solver &solver, int group)           \
     {                                                                                       \
-        return bc_value(solver, kind, group, BC_TEMPERATURE, VAR_TEMPERATURE);              \
+        return bc_value(solver, kind, group, KFL_BC_TYPE_TEMPERATURE,                       \
+                        KFL_VARIABLE_TEMPERATURE);                                          \
     }                                                                                       \
     double kfl_solver_##prefix##_convection_coefficient(const KFL_Solver &solver, int group) \
     {                                                                                       \
-        return bc_value(solver, kind, group, BC_CONVECTION, VAR_CONVECTION_COEFFICIENT);    \
+        return bc_value(solver, kind, group, KFL_BC_TYPE_CONVECTION,                        \
+                        KFL_VARIABLE_CONVECTION_COEFFICIENT);                               \
     }                                                                                       \
     double kfl_solver_##prefix##_ambient_temperature(const KFL_Solver &solver, int group)   \
     {                                                                                       \
-        return bc_value(solver, kind, group, BC_CONVECTION, VAR_TEMPERATURE);               \
+        return bc_value(solver, kind, group, KFL_BC_TYPE_CONVECTION,                        \
+                        KFL_VARIABLE_TEMPERATURE);                                          \
     }                                                                                       \
     double kfl_solver_##prefix##_heat_flux(const KFL_Solver &solver, int group)             \
     {                                                                                       \

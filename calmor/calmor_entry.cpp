@@ -56,7 +56,7 @@ void calmor_print_usage()
 
 void calmor_print_version()
 {
-    fputs("1.1.0\n", stdout);
+    fprintf(stdout, "%s\n", CALMOR_VERSION);
     fflush(stdout);
 }
 

@@ -25,7 +25,7 @@ int calmor_main(int argc, const char *const *argv);
  * newline on standard output. */
 void calmor_print_usage();
 
-/* "1.1.0" and a newline on standard output. */
+/* CALMOR_VERSION ("1.1.0") and a newline on standard output. */
 void calmor_print_version();
 
 /* The start banner (width 76, name, version, description) on standard output. */

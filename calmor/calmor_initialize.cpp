@@ -32,6 +32,7 @@
 #include "kfl_problem_kprb.h"
 #include "kfl_path.h"
 #include "kfl_solver.h"
+#include "kfl_variable_type.h"
 
 namespace {
 
@@ -537,7 +538,7 @@ bool read_restart(const KFL_Solver &solver, KGL_Vector &values, int &first_step)
         error("the restart file \"%s\" does not read\n", solver.restart_file.c_str());
         return false;
     }
-    values = kfl_results_get_values(restart, 1);
+    values = kfl_results_get_values(restart, KFL_VARIABLE_TEMPERATURE);
     first_step = kfl_results_get_timestep(restart);
     if (values.count != solver.node_count) {
         error("Restart file is not correct !!!\n");

@@ -5,13 +5,12 @@
  */
 #include <string>
 
+#include "calmor_group_kind.h"
 #include "kfl_material.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
 
 namespace {
-
-enum GroupKind { POINT_GROUP, LINE_GROUP, FACE_GROUP, BODY_GROUP };
 
 double property(const KFL_Solver &solver, GroupKind kind, int group, const char *name)
 {

@@ -17,15 +17,13 @@
 
 namespace {
 
-const int BC_TEMPERATURE = 1;
-
 /* Sets -1 for every node of every member of the groups of one kind whose condition has
  * the Temperature type. */
 void mark_fixed(const KGL_IntegerMatrix &groups, const KGL_IntegerMatrix &elements,
                 const std::vector<int> &bc_types, KGL_IntegerVector &map)
 {
     for (int g = 0; g < groups.rows; g++) {
-        if (bc_types[static_cast<size_t>(g)] != BC_TEMPERATURE)
+        if (bc_types[static_cast<size_t>(g)] != KFL_BC_TYPE_TEMPERATURE)
             continue;
         const int members = groups(g, 1);
         for (int k = 0; k < members; k++) {
@@ -103,6 +101,11 @@ int element_count_width(const KFL_Solver &solver)
         for (int c = 0; c < elements->cols; c++)
             counter[static_cast<size_t>((*elements)(e, c))]++;
     const int b = *std::max_element(counter.begin(), counter.end());
+    /* Deliberately not monotonic: up to 59 elements at a node a row gets b + 1 slots,
+     * from 60 on ten fewer (60 elements give 51, not 61).  It is the solver's long-standing
+     * slot layout, which the system size and its memory check follow; the drop loses no
+     * coupling, since set_widths raises the width to the adjacency wherever a row would
+     * overflow. */
     const int width = b + 1 <= 60 ? b + 1 : b - 9;
     return std::min(width, solver.node_count);
 }

@@ -14,6 +14,7 @@
 #include "kfl_log.h"
 #include "kfl_problem_type.h"
 #include "kfl_solver.h"
+#include "kfl_variable_type.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_iterative.h"
 #include "kgl_preconditioner.h"
@@ -128,7 +129,7 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
         solver.patch_radiative_load[p] =
             e[p] != 0.0 ? (T - a[p]) * h[p] - solver.patch_heat_flux[p] : 0.0;
     }
-    if (!kfl_results_is_computed(solver.results, 8))
+    if (!kfl_results_is_computed(solver.results, KFL_VARIABLE_RADIATIVE_HEAT_FLUX))
         return 1;
     std::vector<int> counter((size_t)std::max(solver.node_count, 0), 0);
     for (int p = 0; p < solver.patch_count; p++) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calmor_problem_visibility.h"
+#include "kfl_boundary_condition.h"
 #include "kfl_error.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
@@ -393,7 +394,8 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
     /* A patch with a face in a Temperature face group is fixed. */
     const KGL_IntegerMatrix &groups = solver.mesh.face_groups;
     for (int i = 0; i < solver.face_group_count; i++) {
-        if (kfl_bc_get_type(kfl_problem_get_face_bc(solver.problem, i)) != 1)
+        if (kfl_bc_get_type(kfl_problem_get_face_bc(solver.problem, i)) !=
+            KFL_BC_TYPE_TEMPERATURE)
             continue;
         const int members = groups(i, 1);
         for (int k = 0; k < members; k++)

@@ -14,6 +14,7 @@
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
 #include "kfl_solver.h"
+#include "kfl_variable_type.h"
 
 namespace {
 
@@ -124,7 +125,10 @@ void kfl_solver_print_problem_info(const KFL_Solver &solver)
     group_block(solver, "Initial conditions", INITIAL);
     group_block(solver, "Materials", MATERIAL);
     row(2, "Results");
-    static const int kCodes[6] = {1, 3, 4, 5, 7, 8};
+    static const int kCodes[6] = {KFL_VARIABLE_TEMPERATURE, KFL_VARIABLE_HEAT_FLUX_X,
+                                  KFL_VARIABLE_HEAT_FLUX_Y, KFL_VARIABLE_HEAT_FLUX_Z,
+                                  KFL_VARIABLE_CONVECTIVE_HEAT_FLUX,
+                                  KFL_VARIABLE_RADIATIVE_HEAT_FLUX};
     static const char *const kNames[6] = {"Temperature", "Heat flux in X direction",
                                           "Heat flux in Y direction", "Heat flux in Z direction",
                                           "Convective Heat flux", "Radiative Heat flux"};

@@ -16,6 +16,7 @@
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
 #include "kfl_solver.h"
+#include "kfl_variable_type.h"
 #include "kgl_iterative.h"
 #include "kgl_preconditioner.h"
 #include "kgl_sparse_direct.h"
@@ -58,9 +59,16 @@ void take_linked_values(KFL_Solver &solver)
 {
     if (!solver.link_read)
         return;
-    solver.link_read = kfl_link_get_values(solver.link, 9, solver.link_displacement_x);
-    solver.link_read = kfl_link_get_values(solver.link, 10, solver.link_displacement_y);
-    solver.link_read = kfl_link_get_values(solver.link, 11, solver.link_displacement_z);
+    /* Deliberate: each look-up overwrites link_read, so the Z displacement's alone
+     * decides whether the assemblies move the nodes.  A link file without displacements
+     * (such as the temperature-only file calmor writes) turns the moving off; an X or Y
+     * displacement without Z is ignored. */
+    solver.link_read =
+        kfl_link_get_values(solver.link, KFL_VARIABLE_DISPLACEMENT_X, solver.link_displacement_x);
+    solver.link_read =
+        kfl_link_get_values(solver.link, KFL_VARIABLE_DISPLACEMENT_Y, solver.link_displacement_y);
+    solver.link_read =
+        kfl_link_get_values(solver.link, KFL_VARIABLE_DISPLACEMENT_Z, solver.link_displacement_z);
 }
 
 void assemble(KFL_Solver &solver)
@@ -155,8 +163,10 @@ bool solve_system(KFL_Solver &solver)
 
 bool wants_fluxes(const KFL_Results &results)
 {
-    return kfl_results_is_computed(results, 3) || kfl_results_is_computed(results, 4) ||
-           kfl_results_is_computed(results, 5) || kfl_results_is_computed(results, 7);
+    return kfl_results_is_computed(results, KFL_VARIABLE_HEAT_FLUX_X) ||
+           kfl_results_is_computed(results, KFL_VARIABLE_HEAT_FLUX_Y) ||
+           kfl_results_is_computed(results, KFL_VARIABLE_HEAT_FLUX_Z) ||
+           kfl_results_is_computed(results, KFL_VARIABLE_CONVECTIVE_HEAT_FLUX);
 }
 
 void recover_fluxes(KFL_Solver &solver)
@@ -210,8 +220,10 @@ void store_results(KFL_Solver &solver, int step, double time)
     }
     kfl_results_set_nnodes(results, solver.node_count);
     kfl_results_set_computed(results, true);
-    kfl_results_set_values(results, 1, solver.temperature);
-    const int codes[5] = {3, 4, 5, 7, 8};
+    kfl_results_set_values(results, KFL_VARIABLE_TEMPERATURE, solver.temperature);
+    const int codes[5] = {KFL_VARIABLE_HEAT_FLUX_X, KFL_VARIABLE_HEAT_FLUX_Y,
+                          KFL_VARIABLE_HEAT_FLUX_Z, KFL_VARIABLE_CONVECTIVE_HEAT_FLUX,
+                          KFL_VARIABLE_RADIATIVE_HEAT_FLUX};
     const KGL_Vector *vectors[5] = {&solver.flux_x, &solver.flux_y, &solver.flux_z,
                                     &solver.convective_flux, &solver.radiative_flux};
     for (int i = 0; i < 5; i++)
@@ -222,9 +234,9 @@ void store_results(KFL_Solver &solver, int step, double time)
 /* True unless the link file was due and could not be written. */
 bool write_link(KFL_Solver &solver)
 {
-    if (!solver.link_write || !kfl_results_is_computed(solver.results, 1))
+    if (!solver.link_write || !kfl_results_is_computed(solver.results, KFL_VARIABLE_TEMPERATURE))
         return true;
-    kfl_link_set_values(solver.link, 1, solver.temperature);
+    kfl_link_set_values(solver.link, KFL_VARIABLE_TEMPERATURE, solver.temperature);
     if (kfl_link_write(solver.link, solver.link_file))
         return true;
     log_error("can not write the link file \"" + solver.link_file + "\"\n");

@@ -13,6 +13,7 @@
 #include "ostrel_model.h"
 #include "ostrel_process.h"
 #include "ostrel_properties.h"
+#include "ostrel_version.h"
 
 static const char *const HELP_LINES[] = {
     "HELP:",
@@ -52,7 +53,7 @@ static const char *const HELP_LINES[] = {
 
 void ostrel_print_help()
 {
-    kfl_print_start_banner(76, "Ostrel", "1.1.0", "View-Factor viewer");
+    kfl_print_start_banner(76, "Ostrel", OSTREL_VERSION, "View-Factor viewer");
     for (const char *line : HELP_LINES)
         std::printf("%s\n", line);
     kfl_print_normal_exit_banner(76, "Ostrel");
@@ -121,7 +122,7 @@ bool ostrel_parse_command_line(int argc, char **argv)
             ostrel_print_help();
             return false;
         } else if (arg == "--version" || arg == "-v") {
-            std::printf("1.1.0\n");
+            std::printf("%s\n", OSTREL_VERSION);
             std::fflush(stdout);
             return false;
         } else if (arg == "--kprj" || arg == "--kvfm" || arg == "--kmsh") {

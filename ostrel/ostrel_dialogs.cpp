@@ -4,6 +4,7 @@
  */
 #include "ostrel_scene.h"
 #include "ostrel_ui.h"
+#include "ostrel_version.h"
 
 /* Gives window the icon file's picture when it is found. */
 static void set_icon(GtkWidget *window, const char *name)
@@ -97,7 +98,7 @@ GtkWidget *ostrel_create_about_dialog(GtkWidget *parent)
     set_icon(dialog, "ostrel-icon-32.png");
     GtkAboutDialog *about = GTK_ABOUT_DIALOG(dialog);
     gtk_about_dialog_set_program_name(about, "Ostrel");
-    gtk_about_dialog_set_version(about, "1.1.0");
+    gtk_about_dialog_set_version(about, OSTREL_VERSION);
     gtk_about_dialog_set_comments(about, "View-Factor viewer");
     gtk_about_dialog_set_website(about, "https://www.orvix.example/");
     gtk_about_dialog_set_website_label(about, "Orvix web site");

@@ -12,11 +12,11 @@
 #ifndef OSTREL_HEMICUBE_GRID_H
 #define OSTREL_HEMICUBE_GRID_H
 
+/* KGL_HEMICUBE_FACES, the number of faces (face 0 is the top), is the solver's
+ * hemicube's: one definition serves both. */
+#include "kgl_hemicube.h"
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
-
-/* Number of faces of the hemicube; face 0 is the top. */
-const int KGL_HEMICUBE_FACES = 5;
 
 /* The resolution a grid is built at. */
 const int KGL_HEMICUBE_GRID_RESOLUTION = 300;

@@ -8,6 +8,7 @@
 
 #include "ostrel_process.h"
 #include "ostrel_scene.h"
+#include "ostrel_version.h"
 
 const char *const OSTREL_INFO_BOX_TITLE = "ELEMENT INFO:";
 
@@ -64,5 +65,5 @@ std::string ostrel_status_text(bool translating, bool rotating, bool zooming,
     if (zooming)
         return format("ZOOM: scale = % 6.4e",
                       (double)(2.0f / std::fabs(pointer[0] - anchor[0]) - 1.0f));
-    return "Ostrel - version 1.1.0";
+    return std::string("Ostrel - version ") + OSTREL_VERSION;
 }

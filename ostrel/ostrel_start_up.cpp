@@ -10,6 +10,7 @@
 #include "ostrel_file_system.h"
 #include "ostrel_process.h"
 #include "ostrel_properties.h"
+#include "ostrel_version.h"
 
 /* True when dir is writable or could be created. */
 static bool prepare_dir(const std::string &dir)
@@ -25,7 +26,7 @@ int ostrel_start_up(int argc, char **argv, std::string &user_dir)
     ostrel_properties_set_home_dir(properties, kgl_fs_home_dir());
     if (!ostrel_parse_command_line(argc, argv))
         return OSTREL_START_END;
-    kfl_print_start_banner(76, "Ostrel", "1.1.0", "View-Factor viewer");
+    kfl_print_start_banner(76, "Ostrel", OSTREL_VERSION, "View-Factor viewer");
     ostrel_properties_set_defaults(properties);
     user_dir = ostrel_properties_home_dir(properties) + "/.orvix";
     const bool home_ok = prepare_dir(user_dir);

@@ -4,25 +4,41 @@
  */
 #include "kfl_boundary_condition.h"
 
+#include "kfl_variable_type.h"
+
 /* Indexed by type code. */
 static const KFL_ConditionType kBcTypes[] = {
     {"No Boundary Condition", 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Temperature", 1, {1, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Convection", 2, {2, 1, 0, 0}, {0, 0, 0, 0}},
-    {"Heat Flux", 1, {6, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Displacement", 3, {9, 10, 11, 0}, {1, 1, 1, 0}},
-    {"Force", 3, {13, 14, 15, 0}, {0, 0, 0, 0}},
-    {"Traction", 3, {16, 17, 18, 0}, {0, 0, 0, 0}},
-    {"Pressure", 1, {37, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Velocity", 4, {20, 21, 22, 37}, {0, 0, 0, 1}},
-    {"Normal Velocity (Inflow/Outflow)", 2, {23, 37, 0, 0}, {0, 1, 0, 0}},
-    {"Mass-Flow (Inflow/Outflow)", 2, {27, 37, 0, 0}, {0, 1, 0, 0}},
-    {"Stress", 3, {29, 30, 31, 0}, {0, 0, 0, 0}},
-    {"Normal Stress", 1, {35, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Wall", 1, {37, 0, 0, 0}, {1, 0, 0, 0}},
+    {"Temperature", 1, {KFL_VARIABLE_TEMPERATURE, 0, 0, 0}, {0, 0, 0, 0}},
+    {"Convection", 2, {KFL_VARIABLE_CONVECTION_COEFFICIENT, KFL_VARIABLE_TEMPERATURE, 0, 0},
+     {0, 0, 0, 0}},
+    {"Heat Flux", 1, {KFL_VARIABLE_HEAT_FLUX, 0, 0, 0}, {0, 0, 0, 0}},
+    {"Displacement", 3,
+     {KFL_VARIABLE_DISPLACEMENT_X, KFL_VARIABLE_DISPLACEMENT_Y, KFL_VARIABLE_DISPLACEMENT_Z, 0},
+     {1, 1, 1, 0}},
+    {"Force", 3, {KFL_VARIABLE_FORCE_X, KFL_VARIABLE_FORCE_Y, KFL_VARIABLE_FORCE_Z, 0},
+     {0, 0, 0, 0}},
+    {"Traction", 3,
+     {KFL_VARIABLE_TRACTION_X, KFL_VARIABLE_TRACTION_Y, KFL_VARIABLE_TRACTION_Z, 0},
+     {0, 0, 0, 0}},
+    {"Pressure", 1, {KFL_VARIABLE_PRESSURE, 0, 0, 0}, {0, 0, 0, 0}},
+    {"Velocity", 4,
+     {KFL_VARIABLE_VELOCITY_X, KFL_VARIABLE_VELOCITY_Y, KFL_VARIABLE_VELOCITY_Z,
+      KFL_VARIABLE_PRESSURE},
+     {0, 0, 0, 1}},
+    {"Normal Velocity (Inflow/Outflow)", 2, {KFL_VARIABLE_VELOCITY, KFL_VARIABLE_PRESSURE, 0, 0},
+     {0, 1, 0, 0}},
+    {"Mass-Flow (Inflow/Outflow)", 2, {KFL_VARIABLE_MASS_FLOW, KFL_VARIABLE_PRESSURE, 0, 0},
+     {0, 1, 0, 0}},
+    {"Stress", 3, {KFL_VARIABLE_STRESS_X, KFL_VARIABLE_STRESS_Y, KFL_VARIABLE_STRESS_Z, 0},
+     {0, 0, 0, 0}},
+    {"Normal Stress", 1, {KFL_VARIABLE_STRESS, 0, 0, 0}, {0, 0, 0, 0}},
+    {"Wall", 1, {KFL_VARIABLE_PRESSURE, 0, 0, 0}, {1, 0, 0, 0}},
 };
 
 static const int kBcTypeCount = (int)(sizeof(kBcTypes) / sizeof(kBcTypes[0]));
+static_assert(sizeof(kBcTypes) / sizeof(kBcTypes[0]) == KFL_BC_TYPE_WALL + 1,
+              "one table row per boundary-condition type code");
 
 /* Applicability mask per type code. */
 static const int kBcMasks[kBcTypeCount] = {23, 23, 7, 23, 23, 23, 6, 23, 23, 4, 5, 23, 4, 23};
@@ -31,7 +47,7 @@ static const char *const kBcPrefix = "KCND_BC_";
 
 KFL_BoundaryCondition::KFL_BoundaryCondition()
 {
-    kfl_bc_set_type(*this, 0);
+    kfl_bc_set_type(*this, KFL_BC_TYPE_NONE);
 }
 
 KFL_BoundaryCondition::KFL_BoundaryCondition(const KFL_BoundaryCondition &other)

@@ -14,6 +14,22 @@
 #include "kfl_condition.h"
 #include "kgl_vector.h"
 
+/* The type codes by name: the rows of the type table.  Problem files store the codes. */
+const int KFL_BC_TYPE_NONE = 0;
+const int KFL_BC_TYPE_TEMPERATURE = 1;
+const int KFL_BC_TYPE_CONVECTION = 2;
+const int KFL_BC_TYPE_HEAT_FLUX = 3;
+const int KFL_BC_TYPE_DISPLACEMENT = 4;
+const int KFL_BC_TYPE_FORCE = 5;
+const int KFL_BC_TYPE_TRACTION = 6;
+const int KFL_BC_TYPE_PRESSURE = 7;
+const int KFL_BC_TYPE_VELOCITY = 8;
+const int KFL_BC_TYPE_NORMAL_VELOCITY = 9;
+const int KFL_BC_TYPE_MASS_FLOW = 10;
+const int KFL_BC_TYPE_STRESS = 11;
+const int KFL_BC_TYPE_NORMAL_STRESS = 12;
+const int KFL_BC_TYPE_WALL = 13;
+
 struct KFL_BoundaryCondition {
     KFL_Condition condition; /* type, count, name and the per-variable lists */
     int mask = 0;            /* applicability bits of the type (1, 2, 4 and 16 occur) */

@@ -7,6 +7,8 @@
  * shared by facets are merged (tolerance 1e-10) and face neighbours are recomputed.
  * Node ids of the triangle table must be rows of the node table (an id outside reads
  * as the point (0, 0, 0)).  None of the operations reports an error.
+ * Of these only kfl_mesh_to_facets has a caller in a program (the viewer's patch
+ * division, kfl_facet_patches.h); neither program calls the others.
  */
 #ifndef KFL_FACET_LIST_CONVERSION_H
 #define KFL_FACET_LIST_CONVERSION_H

@@ -114,6 +114,10 @@ static GtsVertex *volume_vertex(GtsEdge *edge, GtsVertexClass *klass, gpointer p
 
 /* ---- clean-up -------------------------------------------------------------------------- */
 
+/* The GTS library declares no edge or triangle clean-up (gts.h has neither
+ * gts_edge_cleanup nor gts_triangle_cleanup), so the module keeps its own copies of
+ * them; their NULL-surface warnings keep those functions' names and precondition texts. */
+
 /* Merges coincident vertices (GTS keeps one of each set); frees the list. */
 static void merge_vertices(GList *vertices)
 {

@@ -6,7 +6,8 @@
  * back numbers nodes and faces from the geometry alone and keeps every face's
  * orientation, so the same surface gives the same mesh in every run.
  * The callbacks carry exactly the signatures GTS and GLib expect.  Nothing is checked
- * beyond GTS's and GLib's own preconditions.  No program calls these operations yet.
+ * beyond GTS's and GLib's own preconditions.
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_GTS_SURFACE_H
 #define KFL_GTS_SURFACE_H

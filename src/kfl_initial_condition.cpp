@@ -5,23 +5,35 @@
  */
 #include "kfl_initial_condition.h"
 
+#include "kfl_variable_type.h"
+
 /* Indexed by type code; no variable carries its include flag through copies. */
 static const KFL_ConditionType kIcTypes[] = {
     {"No Initial Condition", 0, {0, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Temperature", 1, {1, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Displacement", 3, {9, 10, 11, 0}, {0, 0, 0, 0}},
-    {"Displacement &amp; Temperature", 4, {9, 10, 11, 1}, {0, 0, 0, 0}},
-    {"Presure", 1, {37, 0, 0, 0}, {0, 0, 0, 0}},
-    {"Velocity and Presure", 4, {20, 21, 22, 37}, {0, 0, 0, 0}},
+    {"Temperature", 1, {KFL_VARIABLE_TEMPERATURE, 0, 0, 0}, {0, 0, 0, 0}},
+    {"Displacement", 3,
+     {KFL_VARIABLE_DISPLACEMENT_X, KFL_VARIABLE_DISPLACEMENT_Y, KFL_VARIABLE_DISPLACEMENT_Z, 0},
+     {0, 0, 0, 0}},
+    {"Displacement &amp; Temperature", 4,
+     {KFL_VARIABLE_DISPLACEMENT_X, KFL_VARIABLE_DISPLACEMENT_Y, KFL_VARIABLE_DISPLACEMENT_Z,
+      KFL_VARIABLE_TEMPERATURE},
+     {0, 0, 0, 0}},
+    {"Presure", 1, {KFL_VARIABLE_PRESSURE, 0, 0, 0}, {0, 0, 0, 0}},
+    {"Velocity and Presure", 4,
+     {KFL_VARIABLE_VELOCITY_X, KFL_VARIABLE_VELOCITY_Y, KFL_VARIABLE_VELOCITY_Z,
+      KFL_VARIABLE_PRESSURE},
+     {0, 0, 0, 0}},
 };
 
 static const int kIcTypeCount = (int)(sizeof(kIcTypes) / sizeof(kIcTypes[0]));
+static_assert(sizeof(kIcTypes) / sizeof(kIcTypes[0]) == KFL_IC_TYPE_VELOCITY_PRESSURE + 1,
+              "one table row per initial-condition type code");
 
 static const char *const kIcPrefix = "KCND_IC_";
 
 KFL_InitialCondition::KFL_InitialCondition()
 {
-    kfl_ic_set_type(*this, 0);
+    kfl_ic_set_type(*this, KFL_IC_TYPE_NONE);
 }
 
 KFL_InitialCondition::KFL_InitialCondition(const KFL_InitialCondition &other)

@@ -14,6 +14,14 @@
 #include "kfl_condition.h"
 #include "kgl_vector.h"
 
+/* The type codes by name: the rows of the type table.  Problem files store the codes. */
+const int KFL_IC_TYPE_NONE = 0;
+const int KFL_IC_TYPE_TEMPERATURE = 1;
+const int KFL_IC_TYPE_DISPLACEMENT = 2;
+const int KFL_IC_TYPE_DISPLACEMENT_TEMPERATURE = 3;
+const int KFL_IC_TYPE_PRESSURE = 4;
+const int KFL_IC_TYPE_VELOCITY_PRESSURE = 5;
+
 struct KFL_InitialCondition {
     KFL_Condition condition; /* type, count, name and the per-variable lists */
 

@@ -6,6 +6,7 @@
  * faces_all; an id outside the faces, or a neighbour entry outside -1 .. nf - 1, is never
  * followed (each function says what it gives then).  Nothing here prints.  The neighbour
  * matrix itself is computed in kfl_mesh_neighbors.h.
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_CHECK_H
 #define KFL_MESH_CHECK_H

@@ -4,6 +4,7 @@
  * new element is appended, so it takes the element count before the call as its id and
  * every existing id stays.  A call with a node id that is not a row of nodes changes
  * nothing.  Only the face addition prints (the face-neighbour search it runs).
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_ELEMENT_ADD_H
 #define KFL_MESH_ELEMENT_ADD_H

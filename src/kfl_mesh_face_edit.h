@@ -6,6 +6,7 @@
  * stay dense: a deletion renumbers the faces behind it.  A face id outside the faces
  * leaves the mesh as it was.  Group names, thicknesses and face_normals are never touched
  * here.  Only the single-face deletion prints (the face-neighbour search it runs).
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_FACE_EDIT_H
 #define KFL_MESH_FACE_EDIT_H

@@ -5,6 +5,7 @@
  * that no deletion or merge renumbers.  Names and per-group values follow their rows.
  * A row index outside the group matrix leaves the mesh as it was.  Nothing here prints
  * apart from the face-neighbour search that the face-group deletion runs.
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_GROUP_EDIT_H
 #define KFL_MESH_GROUP_EDIT_H

@@ -6,6 +6,7 @@
  * that only share a vertex or an edge do not intersect.  Nothing here changes the mesh or
  * prints.  Neighbour entries outside 0 .. nf - 1, and faces without a neighbour row, are
  * taken as having no neighbour there.
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_INTERSECT_H
 #define KFL_MESH_INTERSECT_H

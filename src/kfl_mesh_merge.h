@@ -3,6 +3,8 @@
  * relative to the size of the mesh, become one node; the node table is compacted and
  * every element is renumbered to match.  Element ids and the face neighbours do not
  * change.  The merge prints its progress on standard output.
+ * Neither program (calmor, ostrel) calls the merge, directly or through
+ * kfl_facets_to_mesh.
  */
 #ifndef KFL_MESH_MERGE_H
 #define KFL_MESH_MERGE_H

@@ -6,6 +6,7 @@
  * kfl_mesh_face_group_delete (kfl_mesh_group_edit.h).  The region growing is iterative,
  * so a region of any size ends.  A face without a defined normal (collinear or coincident
  * vertices) makes an angle of 0 with every neighbour.
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_REGROUP_H
 #define KFL_MESH_REGROUP_H

@@ -4,6 +4,7 @@
  * report nothing; each leaves unchanged false when it has changed the record.  Coincident
  * nodes are merged in kfl_mesh_merge.h, groups are deleted and merged in
  * kfl_mesh_group_edit.h.
+ * Neither program (calmor, ostrel) calls these operations.
  */
 #ifndef KFL_MESH_WHOLE_H
 #define KFL_MESH_WHOLE_H

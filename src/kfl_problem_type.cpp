@@ -4,6 +4,8 @@
  */
 #include "kfl_problem_type.h"
 
+#include "kfl_boundary_condition.h"
+#include "kfl_initial_condition.h"
 #include "kfl_problem.h"
 #include "kgl_iterative.h"
 
@@ -36,26 +38,35 @@ struct ProblemTypeRow {
 } /* namespace */
 
 static const ProblemTypeRow kProblemTypes[4] = {
-    {4, {0, 1, 2, 3}, {"No Boundary Condition", "Temperature", "Convection", "Heat Flux"},
-     2, {0, 1}, {"No Initial Condition", "Temperature"},
+    {4, {KFL_BC_TYPE_NONE, KFL_BC_TYPE_TEMPERATURE, KFL_BC_TYPE_CONVECTION, KFL_BC_TYPE_HEAT_FLUX},
+     {"No Boundary Condition", "Temperature", "Convection", "Heat Flux"},
+     2, {KFL_IC_TYPE_NONE, KFL_IC_TYPE_TEMPERATURE}, {"No Initial Condition", "Temperature"},
      4, {{"Density", 7876.0, "kg/(m*m*m)"}, {"Heat Capacity", 449.0, "J/(kg*K)"},
          {"Thermal Conductivity", 80.2, "W/(m*K)"}, {"Emissivity", 0.8, "N/A"}},
      0.01, 1000, 1, 10, true, false},
-    {5, {0, 4, 5, 6, 7},
+    {5,
+     {KFL_BC_TYPE_NONE, KFL_BC_TYPE_DISPLACEMENT, KFL_BC_TYPE_FORCE, KFL_BC_TYPE_TRACTION,
+      KFL_BC_TYPE_PRESSURE},
      {"No Boundary Condition", "Displacement", "Force", "Traction", "Pressure"},
-     4, {0, 2, 1, 3},
+     4,
+     {KFL_IC_TYPE_NONE, KFL_IC_TYPE_DISPLACEMENT, KFL_IC_TYPE_TEMPERATURE,
+      KFL_IC_TYPE_DISPLACEMENT_TEMPERATURE},
      {"No Initial Condition", "Displacement", "Temperature", "Displacement & Temperature"},
      4, {{"Density", 7870.0, "kg/(m*m*m)"}, {"Modulus of Elasticity", 211000.0, "MPa"},
          {"Poisson Ratio", 0.29, "N/A"}, {"Thermal Expansion Coefficient", 1.18e-05, "1/K"}},
      0.001, 1000, 1, 100, false, false},
-    {3, {0, 7, 9}, {"No Boundary Condition", "Pressure", "Inflow, Outflow velocity"},
-     2, {0, 4}, {"No Initial Condition", "Pressure"},
+    {3, {KFL_BC_TYPE_NONE, KFL_BC_TYPE_PRESSURE, KFL_BC_TYPE_NORMAL_VELOCITY},
+     {"No Boundary Condition", "Pressure", "Inflow, Outflow velocity"},
+     2, {KFL_IC_TYPE_NONE, KFL_IC_TYPE_PRESSURE}, {"No Initial Condition", "Pressure"},
      3, {{"Permeability", 1e-09, "m*m"}, {"Viscosity", 0.00089, "Pa*s"},
          {"Density", 7870.0, "kg/(m*m*m)"}},
      3600.0, 100, 1, 100, true, false},
-    {6, {0, 7, 9, 8, 10, 13},
+    {6,
+     {KFL_BC_TYPE_NONE, KFL_BC_TYPE_PRESSURE, KFL_BC_TYPE_NORMAL_VELOCITY, KFL_BC_TYPE_VELOCITY,
+      KFL_BC_TYPE_MASS_FLOW, KFL_BC_TYPE_WALL},
      {"No Boundary Condition", "Pressure", "Normal Velocity", "Velocity", "Mass-Flow", "Wall"},
-     2, {0, 5}, {"No Initial Condition", "Velocity and Pressure"},
+     2, {KFL_IC_TYPE_NONE, KFL_IC_TYPE_VELOCITY_PRESSURE},
+     {"No Initial Condition", "Velocity and Pressure"},
      2, {{"Density", 997.78, "kg/(m*m*m)"}, {"Dynamic Viscosity", 0.0009772, "kg/(m*s)"}},
      0.001, 1000, 0, 100, true, true},
 };

@@ -24,10 +24,22 @@
 
 /* ---- variable lists of the result types -------------------------------------------- */
 
-static const int kHeatTransferCodes[] = {1, 3, 4, 5, 7, 8};
-static const int kStressStrainCodes[] = {9, 10, 11, 36, 29, 30, 31, 32, 33, 34, 13, 14, 15};
-static const int kPorousFlowCodes[] = {37, 20, 21, 22, 24, 25, 26};
-static const int kIncompressibleFlowCodes[] = {37, 20, 21, 22, 29, 30, 31};
+static const int kHeatTransferCodes[] = {
+    KFL_VARIABLE_TEMPERATURE, KFL_VARIABLE_HEAT_FLUX_X, KFL_VARIABLE_HEAT_FLUX_Y,
+    KFL_VARIABLE_HEAT_FLUX_Z, KFL_VARIABLE_CONVECTIVE_HEAT_FLUX, KFL_VARIABLE_RADIATIVE_HEAT_FLUX};
+static const int kStressStrainCodes[] = {
+    KFL_VARIABLE_DISPLACEMENT_X, KFL_VARIABLE_DISPLACEMENT_Y, KFL_VARIABLE_DISPLACEMENT_Z,
+    KFL_VARIABLE_VON_MISES_STRESS, KFL_VARIABLE_STRESS_X, KFL_VARIABLE_STRESS_Y,
+    KFL_VARIABLE_STRESS_Z, KFL_VARIABLE_STRESS_XY, KFL_VARIABLE_STRESS_XZ,
+    KFL_VARIABLE_STRESS_YZ, KFL_VARIABLE_FORCE_X, KFL_VARIABLE_FORCE_Y, KFL_VARIABLE_FORCE_Z};
+static const int kPorousFlowCodes[] = {
+    KFL_VARIABLE_PRESSURE, KFL_VARIABLE_VELOCITY_X, KFL_VARIABLE_VELOCITY_Y,
+    KFL_VARIABLE_VELOCITY_Z, KFL_VARIABLE_MASS_FLOW_X, KFL_VARIABLE_MASS_FLOW_Y,
+    KFL_VARIABLE_MASS_FLOW_Z};
+static const int kIncompressibleFlowCodes[] = {
+    KFL_VARIABLE_PRESSURE, KFL_VARIABLE_VELOCITY_X, KFL_VARIABLE_VELOCITY_Y,
+    KFL_VARIABLE_VELOCITY_Z, KFL_VARIABLE_STRESS_X, KFL_VARIABLE_STRESS_Y,
+    KFL_VARIABLE_STRESS_Z};
 
 template <size_t N>
 static int count_of(const int (&)[N])
@@ -369,7 +381,7 @@ void kfl_results_set_values(KFL_Results &r, int code, const KGL_Vector &v)
 
 double kfl_results_get_value(const KFL_Results &r, int code, int node)
 {
-    if (code == 0 || r.nvars <= 0)
+    if (code == KFL_VARIABLE_NONE || r.nvars <= 0)
         return 0.0;
     int i = variable_index(r, code);
     if (i < 0)

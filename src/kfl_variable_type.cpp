@@ -6,7 +6,7 @@
 #include "kfl_variable_type.h"
 
 /* Number of variable codes, 0 to 37. */
-static const int kVariableCount = 38;
+static const int kVariableCount = KFL_VARIABLE_PRESSURE + 1;
 
 namespace {
 
@@ -67,14 +67,14 @@ static const VariableRow kVariables[kVariableCount] = {
 };
 
 static const TripleRow kTriples[] = {
-    {3, "Heat flux", "W"},
-    {9, "Displacement", "mm"},
-    {13, "Force", "N"},
-    {16, "Traction", "N/(mm*mm)"},
-    {20, "Velocity", "m/s"},
-    {24, "Mass flow rate", "kg/s"},
-    {29, "Normal stress", "N/(mm*mm)"},
-    {32, "Shear stress", "N/(mm*mm)"},
+    {KFL_VARIABLE_HEAT_FLUX_X, "Heat flux", "W"},
+    {KFL_VARIABLE_DISPLACEMENT_X, "Displacement", "mm"},
+    {KFL_VARIABLE_FORCE_X, "Force", "N"},
+    {KFL_VARIABLE_TRACTION_X, "Traction", "N/(mm*mm)"},
+    {KFL_VARIABLE_VELOCITY_X, "Velocity", "m/s"},
+    {KFL_VARIABLE_MASS_FLOW_X, "Mass flow rate", "kg/s"},
+    {KFL_VARIABLE_STRESS_X, "Normal stress", "N/(mm*mm)"},
+    {KFL_VARIABLE_STRESS_XY, "Shear stress", "N/(mm*mm)"},
 };
 
 static const int kTripleCount = (int)(sizeof(kTriples) / sizeof(kTriples[0]));

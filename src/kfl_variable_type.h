@@ -13,6 +13,47 @@
 /* A physical-variable code, 0 to 37. */
 typedef int KFL_VariableType;
 
+/* The codes by name, in table order; code 0 is the empty variable.  The values are
+ * stored in files and must not change. */
+const KFL_VariableType KFL_VARIABLE_NONE                   = 0;
+const KFL_VariableType KFL_VARIABLE_TEMPERATURE            = 1;
+const KFL_VariableType KFL_VARIABLE_CONVECTION_COEFFICIENT = 2;
+const KFL_VariableType KFL_VARIABLE_HEAT_FLUX_X            = 3;
+const KFL_VariableType KFL_VARIABLE_HEAT_FLUX_Y            = 4;
+const KFL_VariableType KFL_VARIABLE_HEAT_FLUX_Z            = 5;
+const KFL_VariableType KFL_VARIABLE_HEAT_FLUX              = 6;
+const KFL_VariableType KFL_VARIABLE_CONVECTIVE_HEAT_FLUX   = 7;
+const KFL_VariableType KFL_VARIABLE_RADIATIVE_HEAT_FLUX    = 8;
+const KFL_VariableType KFL_VARIABLE_DISPLACEMENT_X         = 9;
+const KFL_VariableType KFL_VARIABLE_DISPLACEMENT_Y         = 10;
+const KFL_VariableType KFL_VARIABLE_DISPLACEMENT_Z         = 11;
+const KFL_VariableType KFL_VARIABLE_DISPLACEMENT           = 12;
+const KFL_VariableType KFL_VARIABLE_FORCE_X                = 13;
+const KFL_VariableType KFL_VARIABLE_FORCE_Y                = 14;
+const KFL_VariableType KFL_VARIABLE_FORCE_Z                = 15;
+const KFL_VariableType KFL_VARIABLE_TRACTION_X             = 16;
+const KFL_VariableType KFL_VARIABLE_TRACTION_Y             = 17;
+const KFL_VariableType KFL_VARIABLE_TRACTION_Z             = 18;
+const KFL_VariableType KFL_VARIABLE_FORCE                  = 19;
+const KFL_VariableType KFL_VARIABLE_VELOCITY_X             = 20;
+const KFL_VariableType KFL_VARIABLE_VELOCITY_Y             = 21;
+const KFL_VariableType KFL_VARIABLE_VELOCITY_Z             = 22;
+const KFL_VariableType KFL_VARIABLE_VELOCITY               = 23;
+const KFL_VariableType KFL_VARIABLE_MASS_FLOW_X            = 24;
+const KFL_VariableType KFL_VARIABLE_MASS_FLOW_Y            = 25;
+const KFL_VariableType KFL_VARIABLE_MASS_FLOW_Z            = 26;
+const KFL_VariableType KFL_VARIABLE_MASS_FLOW              = 27;
+const KFL_VariableType KFL_VARIABLE_PARTICLE_CONCENTRATION = 28;
+const KFL_VariableType KFL_VARIABLE_STRESS_X               = 29;
+const KFL_VariableType KFL_VARIABLE_STRESS_Y               = 30;
+const KFL_VariableType KFL_VARIABLE_STRESS_Z               = 31;
+const KFL_VariableType KFL_VARIABLE_STRESS_XY              = 32;
+const KFL_VariableType KFL_VARIABLE_STRESS_XZ              = 33;
+const KFL_VariableType KFL_VARIABLE_STRESS_YZ              = 34;
+const KFL_VariableType KFL_VARIABLE_STRESS                 = 35;
+const KFL_VariableType KFL_VARIABLE_VON_MISES_STRESS       = 36;
+const KFL_VariableType KFL_VARIABLE_PRESSURE               = 37;
+
 /* The display name of the code ("Temperature" for 1, ...); empty for code 0 and for
  * any code outside 0 to 37. */
 std::string kfl_variable_name(int code);

@@ -44,6 +44,10 @@ void kfl_view_factor_init_library(int unused)
     kgl_memmgr_set_search(1);
 }
 
+/* The text is fixed output and states a looser rule than kfl_view_factor_buckets
+ * applies: a resolution is taken only as a positive multiple of 8 (12 is even, greater
+ * than 4 and divisible by 4, yet refused).  Keep the text as it is; the rule lives in
+ * kfl_view_factor_buckets. */
 static void print_resolution_error(int resolution)
 {
     kfl_console_error("ERROR: KFL: incorrect hemicube resolution [ HC_RESOLUTION: " +
