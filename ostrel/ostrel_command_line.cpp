@@ -57,6 +57,7 @@ void ostrel_print_help()
     for (const char *line : HELP_LINES)
         ostrel_console_print("%s\n", line);
     kfl_print_normal_exit_banner(76, "Ostrel");
+    /* The banners are the base services' texts and leave their channel unflushed. */
     kfl_console_flush();
 }
 
