@@ -3,13 +3,14 @@
  */
 #include "ostrel_command_line.h"
 
-#include <cstdio>
 #include <string>
 
 #include "kfl_banner.h"
+#include "kfl_console.h"
 #include "kfl_file.h"
 #include "kfl_string.h"
 #include "kgl_vector.h"
+#include "ostrel_console.h"
 #include "ostrel_model.h"
 #include "ostrel_process.h"
 #include "ostrel_properties.h"
@@ -55,17 +56,18 @@ void ostrel_print_help()
 {
     kfl_print_start_banner(76, "Ostrel", OSTREL_VERSION, "View-Factor viewer");
     for (const char *line : HELP_LINES)
-        std::printf("%s\n", line);
+        ostrel_console_print("%s\n", line);
     kfl_print_normal_exit_banner(76, "Ostrel");
-    std::fflush(stdout);
+    /* The banners are the base services' texts and leave their channel unflushed. */
+    kfl_console_flush();
 }
 
 /* The "can not read" line for name on standard error, and the reason when there is one. */
 static void report_unreadable(const std::string &name, const std::string &reason)
 {
-    std::fprintf(stderr, "ERROR: OSTREL: can not read the file \"%s\"\n", name.c_str());
+    ostrel_console_error("ERROR: OSTREL: can not read the file \"%s\"\n", name.c_str());
     if (!reason.empty())
-        std::fprintf(stderr, "ERROR: OSTREL: %s\n", reason.c_str());
+        ostrel_console_error("ERROR: OSTREL: %s\n", reason.c_str());
 }
 
 /* True when name is a readable file; else reports it. */
@@ -122,12 +124,12 @@ bool ostrel_parse_command_line(int argc, char **argv)
             ostrel_print_help();
             return false;
         } else if (arg == "--version" || arg == "-v") {
-            std::printf("%s\n", OSTREL_VERSION);
-            std::fflush(stdout);
+            ostrel_console_print("%s
+", OSTREL_VERSION);
             return false;
         } else if (arg == "--kprj" || arg == "--kvfm" || arg == "--kmsh") {
             if (!has_value) {
-                std::fprintf(stderr, "ERROR: OSTREL: missing filename!!!\n");
+                ostrel_console_error("ERROR: OSTREL: missing filename!!!\n");
                 return false;
             }
             i++;
@@ -149,8 +151,7 @@ bool ostrel_parse_command_line(int argc, char **argv)
                 mesh_named = true;
             }
         } else {
-            std::printf("Unknown option: \"%s\"\n\n", arg.c_str());
-            std::fflush(stdout);
+            ostrel_console_print("Unknown option: \"%s\"\n\n", arg.c_str());
         }
     }
     return load_named(vfm_named, vfm, mesh_named, mesh);

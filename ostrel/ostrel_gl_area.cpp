@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <gtk/gtkgl.h>
 
+#include "ostrel_console.h"
 #include "ostrel_gl_text.h"
 #include "ostrel_navigation.h"
 #include "ostrel_process.h"
@@ -155,16 +156,16 @@ GtkWidget *ostrel_create_gl_area()
 {
     int major = 0, minor = 0;
     gdk_gl_query_version(&major, &minor);
-    g_print("\nOpenGL extension version - %d.%d\n", major, minor);
+    ostrel_console_print("\nOpenGL extension version - %d.%d\n", major, minor);
     GdkGLConfig *config = gdk_gl_config_new_by_mode(
         (GdkGLConfigMode)(GDK_GL_MODE_RGB | GDK_GL_MODE_DEPTH | GDK_GL_MODE_DOUBLE));
     if (config == nullptr) {
-        g_print("*** Cannot find the double-buffered visual.\n");
-        g_print("*** Trying single-buffered visual.\n");
+        ostrel_console_print("*** Cannot find the double-buffered visual.\n");
+        ostrel_console_print("*** Trying single-buffered visual.\n");
         config = gdk_gl_config_new_by_mode((GdkGLConfigMode)(GDK_GL_MODE_RGB | GDK_GL_MODE_DEPTH));
     }
     if (config == nullptr) {
-        g_print("*** No appropriate OpenGL-capable visual found.\n");
+        ostrel_console_print("*** No appropriate OpenGL-capable visual found.\n");
         return nullptr;
     }
     GtkWidget *area = gtk_drawing_area_new();

@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 #include <pango/pangocairo.h>
 
+#include "ostrel_console.h"
 #include "ostrel_info_box.h"
 #include "ostrel_process.h"
 
@@ -111,7 +112,7 @@ void ostrel_gl_font_load(OSTREL_GlFont &font, const std::string &name)
     font.built_name = name;
     PangoFontDescription *desc = pango_font_description_from_string(name.c_str());
     if (!build_glyphs(desc, font.list_base)) {
-        g_print("Can't load font '%s'\n", name.c_str());
+        ostrel_console_print("Can't load font '%s'\n", name.c_str());
         pango_font_description_free(desc);
         return;
     }

@@ -12,6 +12,8 @@
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
+#include "ostrel_console.h"
+
 namespace {
 
 /* A shape: true for the points (in icon units, 0 to 1 over the picture) it covers. */
@@ -66,7 +68,7 @@ struct Canvas {
         GError *error = nullptr;
         const bool ok = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, NULL);
         if (!ok) {
-            std::fprintf(stderr, "ostrel_make_icons: %s: %s\n", path.c_str(),
+            ostrel_console_error("ostrel_make_icons: %s: %s\n", path.c_str(),
                          error != nullptr ? error->message : "write failed");
             if (error != nullptr)
                 g_error_free(error);
@@ -272,7 +274,7 @@ const Icon kIcons[] = {
 int main(int argc, char **argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: ostrel_make_icons <directory>\n");
+        ostrel_console_error("usage: ostrel_make_icons <directory>\n");
         return 1;
     }
     int failures = 0;

@@ -14,6 +14,7 @@
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
 #include "kfl_string.h"
+#include "ostrel_console.h"
 #include "ostrel_file_system.h"
 
 const char *const OSTREL_DEFAULT_FONT = "microsoft sans serif 8";
@@ -182,7 +183,7 @@ bool ostrel_properties_save(const OSTREL_Properties &p)
     const int code = kfl_file_write_safely(
         p.file_path, [&p](const std::string &file) { return write_lines(p, file); });
     if (code != KFL_ERROR_NONE) {
-        std::fprintf(stderr, "ERROR: Can not write to file \"%s\" !!!\n", p.file_path.c_str());
+        ostrel_console_error("ERROR: Can not write to file \"%s\" !!!\n", p.file_path.c_str());
         return false;
     }
     return true;

@@ -3,11 +3,11 @@
  * the main loop, or the error dialog when the per-user directory is unusable.
  */
 #include <clocale>
-#include <cstdio>
 
 #include <gtk/gtkgl.h>
 
 #include "kfl_banner.h"
+#include "ostrel_console.h"
 #include "ostrel_pixmaps.h"
 #include "ostrel_process.h"
 #include "ostrel_start_up.h"
@@ -20,7 +20,7 @@ static bool start_toolkit(int *argc, char ***argv)
     const bool ok = gtk_init_check(argc, argv);
     std::setlocale(LC_NUMERIC, "C");
     if (!ok)
-        std::fprintf(stderr, "Ostrel: cannot open the display.\n");
+        ostrel_console_error("Ostrel: cannot open the display.\n");
     return ok;
 }
 
@@ -30,7 +30,7 @@ bool ostrel_ui_init(int *argc, char ***argv)
     if (!start_toolkit(argc, argv))
         return false;
     if (!gtk_gl_init_check(argc, argv)) {
-        g_print("*** No appropriate OpenGL-capable visual found.\n");
+        ostrel_console_print("*** No appropriate OpenGL-capable visual found.\n");
         return false;
     }
     ostrel_add_pixmap_directory(ostrel_install_dir() + "/pixmaps");
@@ -44,7 +44,7 @@ static int run_error_path(int argc, char **argv, const std::string &user_dir)
     const std::string details = "Can not access directory:\n" + user_dir;
     if (!start_toolkit(&argc, &argv)) {
         /* No display for the dialog: the user still learns why. */
-        std::fprintf(stderr, "%s\n%s\n", message.c_str(), details.c_str());
+        ostrel_console_error("%s\n%s\n", message.c_str(), details.c_str());
         return -1;
     }
     GtkWidget *dialog =

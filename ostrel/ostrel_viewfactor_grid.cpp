@@ -4,10 +4,10 @@
  */
 #include "ostrel_viewfactor_grid.h"
 
-#include "kfl_console.h"
 #include "kfl_facet_patches.h"
 #include "kfl_kvfm.h"
 #include "kfl_progress.h"
+#include "ostrel_console.h"
 #include "ostrel_hemicube_raycast.h"
 
 namespace ostrel {
@@ -55,8 +55,7 @@ bool kfl_view_factor_matrix_grid_rows(KFL_ViewFactorMatrix &m, int resolution,
     for (int i = 0; i < c; i++) {
         if (patch_flags[i] == 0)
             continue;
-        kfl_console_print("patch %d of %d ", i + 1, c);
-        kfl_console_flush();
+        ostrel_console_print("patch %d of %d ", i + 1, c);
         const int count = kfl_view_factor_matrix_grid_row(m, i, patch_flags, work);
         kgl_integer_vector_resize(m.row_columns[i], count);
         kgl_vector_resize(m.row_values[i], count);

@@ -281,11 +281,16 @@ TEST(OstrelRun, WithoutPixmapsRunsAndWarns)
         run_viewer({}, home, make_temp_dir(), [](User &u) { return u.quit(); }, done);
     EXPECT_TRUE(done);
     EXPECT_EQ(run.status, 0) << run.err;
+    /* The toolkit's warning line, as users and their scripts know it: the process and the
+     * time are masked. */
+    const std::string err = mask_digits(run.err);
     for (const char *icon : {"ostrel-icon.png", "ostrel-open.png", "ostrel-about.png",
                              "orvix-icon-32.png"})
-        EXPECT_NE(run.err.find(std::string("Couldn't find pixmap file: ") + icon),
+        EXPECT_NE(err.find(mask_digits(std::string("\n** (ostrel:1): WARNING **: 1:1:1.1: "
+                                                   "Couldn't find pixmap file: ") +
+                                       icon + "\n")),
                   std::string::npos)
-            << icon;
+            << icon << "\n" << run.err;
 }
 
 TEST(OstrelRun, UnusableHomeShowsTheErrorAndEndsWith255)
