@@ -124,8 +124,7 @@ bool ostrel_parse_command_line(int argc, char **argv)
             ostrel_print_help();
             return false;
         } else if (arg == "--version" || arg == "-v") {
-            ostrel_console_print("%s
-", OSTREL_VERSION);
+            ostrel_console_print("%s\n", OSTREL_VERSION);
             return false;
         } else if (arg == "--kprj" || arg == "--kvfm" || arg == "--kmsh") {
             if (!has_value) {
