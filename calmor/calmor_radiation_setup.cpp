@@ -117,7 +117,9 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
 {
     log_line(3, " Loading view factors from file " + quoted(path) + "\n");
     std::string fault;
-    const int code = kfl_view_factor_matrix_read(solver.view_factors, path, fault);
+    /* Every patch holds a face: a larger patch count is refused before its rows. */
+    const int code =
+        kfl_view_factor_matrix_read(solver.view_factors, path, fault, solver.face_count);
     if (code != KFL_ERROR_NONE) {
         log_warning("view-factor file " + quoted(path) + " cannot be used (" +
                     (fault.empty() ? kfl_error_message(code) : fault) +

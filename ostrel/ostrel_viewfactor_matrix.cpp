@@ -52,7 +52,8 @@ int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path
     KGL_IntegerVector facet_patch;
     fault.clear();
     const int code =
-        kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault);
+        kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault,
+                      -1);
     if (code != KFL_ERROR_NONE)
         return code;
     if (!faces_in_rows(path, patch_count, facet_patch, fault)) {

@@ -205,6 +205,14 @@ static bool open_file(const std::string &path, KvfmIn &in)
     return true;
 }
 
+/* A factor as a fault names it: ten significant digits, so that 1.000002 is not "1". */
+static std::string number_text(double value)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
 /* Reads one row of the file into columns and values; false with fault set. */
 static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &columns,
                      KGL_Vector &values, std::string &fault)
@@ -231,13 +239,25 @@ static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &co
             return false;
         }
     }
+    double sum = 0.0;
     for (int k = 0; k < n; k++) {
-        values.elements[k] = in_double(in);
-        if (!std::isfinite(values.elements[k])) {
+        const double f = values.elements[k] = in_double(in);
+        if (!std::isfinite(f)) {
             fault = "row " + std::to_string(row) + ": factor " + std::to_string(k) +
                     " is not a finite number";
             return false;
         }
+        if (f < 0.0 || f > 1.0 + KFL_KVFM_FACTOR_SLACK) {
+            fault = "row " + std::to_string(row) + ": factor " + std::to_string(k) + " is " +
+                    number_text(f) + ", outside 0 .. 1";
+            return false;
+        }
+        sum += f;
+    }
+    if (sum > 1.0 + KFL_KVFM_ROW_SUM_SLACK) {
+        fault = "row " + std::to_string(row) + ": its factors sum to " + number_text(sum) +
+                ", above 1";
+        return false;
     }
     return true;
 }
@@ -274,7 +294,7 @@ static bool read_faces(KvfmIn &in, int patch_count, int &facet_count,
 
 int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
                   KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch,
-                  std::string &fault)
+                  std::string &fault, int face_bound)
 {
     fault.clear();
     KvfmIn in;
@@ -290,6 +310,10 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
     else if (count < 0 || count > bytes_left(in) / 4) {
         what = "patch count " + std::to_string(count) +
                (count < 0 ? " is negative" : " exceeds what the file holds");
+        ok = false;
+    } else if (face_bound >= 0 && count > face_bound) {
+        what = "patch count " + std::to_string(count) + " is above the " +
+               std::to_string(face_bound) + " faces of the mesh";
         ok = false;
     }
     KGL_IntegerVector *new_columns = nullptr;
@@ -325,5 +349,6 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
                   KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch)
 {
     std::string fault;
-    return kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault);
+    return kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault,
+                         -1);
 }

@@ -47,20 +47,29 @@ int kfl_kvfm_write(const std::string &path, int patch_count, const KGL_IntegerVe
                    const KGL_Vector *values, int facet_count,
                    const KGL_IntegerVector &facet_patch);
 
+/* Rounding a computed row may carry: a factor may exceed 1 by KFL_KVFM_FACTOR_SLACK and
+ * a row's sum by KFL_KVFM_ROW_SUM_SLACK; anything beyond is a damaged file. */
+const double KFL_KVFM_FACTOR_SLACK = 1e-6;
+const double KFL_KVFM_ROW_SUM_SLACK = 1e-3;
+
 /* Reads a .kvfm file.  Every count is checked against what the rest of the file can
  * still hold; counts must be >= 0, columns in 0 .. P-1 and strictly ascending within a
- * row, factors finite, patch numbers of the face list >= 0 and below P (any
+ * row, factors finite and in 0 .. 1 + KFL_KVFM_FACTOR_SLACK, each row's sum (in stored
+ * order) at most 1 + KFL_KVFM_ROW_SUM_SLACK, patch numbers of the face list >= 0 and below P (any
  * non-negative number when P is 0: faces without rows), and the file must end after
  * the face list.  On success returns
  * 0 and replaces patch_count, the row arrays (the old ones freed), facet_count and
  * facet_patch.  Returns 2 (KFL_ERROR_FILE_READ) when the file cannot be opened for
  * reading and 6 (KFL_ERROR_FILE_FORMAT) for a malformed file; on 2 and 6 every output
  * is untouched and fault (second form) names the file and what failed (empty on
- * success). */
+ * success).  A face_bound >= 0 (the second form) refuses a patch count above it from
+ * the file's first four bytes, before any row is read: every patch holds a face, so a
+ * reader that knows its mesh's face count need not read rows it cannot use.  A negative
+ * face_bound bounds nothing. */
 int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
                   KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch);
 int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
                   KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch,
-                  std::string &fault);
+                  std::string &fault, int face_bound);
 
 #endif

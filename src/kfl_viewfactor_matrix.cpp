@@ -93,8 +93,14 @@ int kfl_view_factor_matrix_write(const KFL_ViewFactorMatrix &m, const std::strin
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
                                 std::string &fault)
 {
+    return kfl_view_factor_matrix_read(m, path, fault, -1);
+}
+
+int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
+                                std::string &fault, int face_bound)
+{
     const int code = kfl_kvfm_read(path, m.patch_count, m.row_columns, m.row_values,
-                                   m.facet_count, m.facet_patch, fault);
+                                   m.facet_count, m.facet_patch, fault, face_bound);
     if (code == 0)
         m.computed = true;
     return code;

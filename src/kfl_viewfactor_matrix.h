@@ -87,5 +87,9 @@ int kfl_view_factor_matrix_write(const KFL_ViewFactorMatrix &m, const std::strin
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path);
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
                                 std::string &fault);
+/* The same with a face bound (kfl_kvfm_read): a file of more patches than face_bound
+ * is refused (6) before its rows are read; a negative face_bound bounds nothing. */
+int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
+                                std::string &fault, int face_bound);
 
 #endif

@@ -19,6 +19,7 @@
 #include "kfl_results.h"
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kvfm_bytes.h"
 
 namespace {
 
@@ -204,10 +205,34 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         kfl_kvfm_rows_free(columns, values);
         foreign = read_file_bytes(path);
     }
+    /* Five patches, one per face, with row 0 as given. */
+    auto five_patches = [](const KvfmBytes &row0) {
+        KvfmBytes b;
+        b.i32(5);
+        b.data += row0.data;
+        b.i32(0).i32(0).i32(0).i32(0);
+        b.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
+        return b.data;
+    };
+    KvfmBytes many_rows; /* more patches than the mesh has faces, rows damaged after it */
+    many_rows.i32(6).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+    KvfmBytes empty_rows; /* a valid layout of more patches than faces */
+    empty_rows.i32(6).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+    empty_rows.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
     const Case cases[] = {
         {"truncated", std::string("\x05\x00\x00\x00\x01", 5), "cannot be used"},
         {"empty", std::string(), "cannot be used"},
         {"other mesh", foreign, "does not match the mesh"},
+        {"negative factor", five_patches(KvfmBytes().i32(1).i32(1).f64(-0.9)),
+         "case.kvfm: row 0: factor 0 is -0.9, outside 0 .. 1); computing the view factors anew"},
+        {"factor of 1e300", five_patches(KvfmBytes().i32(1).i32(1).f64(1e300)),
+         "case.kvfm: row 0: factor 0 is 1e+300, outside 0 .. 1)"},
+        {"row sum above 1", five_patches(KvfmBytes().i32(2).i32(1).i32(2).f64(0.6).f64(0.5)),
+         "case.kvfm: row 0: its factors sum to 1.1, above 1)"},
+        {"more patches than faces, read no further", many_rows.data,
+         "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
+        {"more patches than faces, valid layout", empty_rows.data,
+         "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -73,11 +73,16 @@ TEST(KflViewFactorMatrix, RoundTripIsByteExact)
     no_eyes.i32(3).i32(0).i32(0).i32(0).i32(3).i32(0).i32(1).i32(2);
     KvfmBytes empty;
     empty.i32(0).i32(0);
+    /* Rounding allowances: a factor up to 1 + 1e-6, a row sum up to 1 + 1e-3; 0 stays. */
+    KvfmBytes at_the_limits;
+    at_the_limits.i32(2).i32(2).i32(0).i32(1).f64(0.0).f64(1.0000005);
+    at_the_limits.i32(2).i32(0).i32(1).f64(0.6).f64(0.4009).i32(2).i32(0).i32(1);
     const Case cases[] = {
         {"three patches", three_patch_file()},
         {"no patches, faces kept", no_patches},
         {"patches without eyes: 4 + 4P bytes of counts", no_eyes},
         {"nothing at all", empty},
+        {"factors and row sums at their limits", at_the_limits},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -151,6 +156,14 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
     face_patch_out.i32(1).i32(0).i32(2).i32(0).i32(1);
     KvfmBytes face_patch_negative;
     face_patch_negative.i32(0).i32(1).i32(-1);
+    KvfmBytes negative_factor;
+    negative_factor.i32(1).i32(1).i32(0).f64(-0.9).i32(0);
+    KvfmBytes factor_above_one;
+    factor_above_one.i32(2).i32(2).i32(0).i32(1).f64(0.25).f64(1.000002).i32(0).i32(0);
+    KvfmBytes huge_factor;
+    huge_factor.i32(1).i32(1).i32(0).f64(1e300).i32(0);
+    KvfmBytes row_sum_above_one;
+    row_sum_above_one.i32(2).i32(0).i32(2).i32(0).i32(1).f64(0.6).f64(0.4015).i32(0).i32(0);
     const Case cases[] = {
         {"empty file", "", "file ends before the patch count"},
         {"three bytes", std::string("\x01\x00\x00", 3), "file ends before the patch count"},
@@ -176,6 +189,12 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         {"negative face patch without rows", face_patch_negative.data,
          "face 0: patch -1 is outside the patch count"},
         {"trailing bytes", good + "x", "1 bytes follow the face list"},
+        {"negative factor", negative_factor.data, "row 0: factor 0 is -0.9, outside 0 .. 1"},
+        {"factor above 1 + 1e-6", factor_above_one.data,
+         "row 0: factor 1 is 1.000002, outside 0 .. 1"},
+        {"factor of 1e300", huge_factor.data, "row 0: factor 0 is 1e+300, outside 0 .. 1"},
+        {"row sum above 1 + 1e-3", row_sum_above_one.data,
+         "row 1: its factors sum to 1.0015, above 1"},
     };
     const std::string before = temp_file("before.kvfm");
     ASSERT_TRUE(
@@ -193,6 +212,46 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         EXPECT_EQ(m.patch_count, 1);
         EXPECT_EQ(m.facet_count, 1);
         EXPECT_EQ(kfl_view_factor_matrix_get(m, 0, 0), 0.5);
+    }
+}
+
+/* Every patch holds at least one face: a patch count above the mesh's faces is refused
+ * from the first four bytes, before any row is read (the rows here are damaged too). */
+TEST(KflViewFactorMatrix, PatchCountAboveTheFaceBoundIsRefusedFirst)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int face_bound; /* negative: none */
+        int code;
+        const char *fault; /* after "<path>: ", empty on success */
+    };
+    KvfmBytes five_bad_rows;
+    five_bad_rows.i32(5).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0);
+    KvfmBytes many_empty_rows;
+    many_empty_rows.i32(1000);
+    for (int r = 0; r < 1000; r++)
+        many_empty_rows.i32(0);
+    many_empty_rows.i32(4).i32(0).i32(1).i32(2).i32(3);
+    const std::string good = three_patch_file().data;
+    const Case cases[] = {
+        {"count above the bound, damaged rows after it", five_bad_rows.data, 4,
+         KFL_ERROR_FILE_FORMAT, "patch count 5 is above the 4 faces of the mesh"},
+        {"valid layout of many empty rows", many_empty_rows.data, 4, KFL_ERROR_FILE_FORMAT,
+         "patch count 1000 is above the 4 faces of the mesh"},
+        {"no bound: the rows are read", many_empty_rows.data, -1, KFL_ERROR_NONE, ""},
+        {"count equal to the bound", good, 3, KFL_ERROR_NONE, ""},
+        {"count below the bound", good, 4, KFL_ERROR_NONE, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp_file("bound.kvfm");
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        KFL_ViewFactorMatrix m;
+        std::string fault;
+        EXPECT_EQ(kfl_view_factor_matrix_read(m, path, fault, c.face_bound), c.code);
+        EXPECT_EQ(fault, c.code == KFL_ERROR_NONE ? std::string() : path + ": " + c.fault);
+        EXPECT_EQ(m.computed, c.code == KFL_ERROR_NONE);
     }
 }
 
