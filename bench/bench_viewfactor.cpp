@@ -57,7 +57,7 @@ Result run(KFL_Mesh &mesh, bool plates)
         /* kfl_view_factor_matrix_compute, step by step, to read the test count */
         kfl_view_factor_init_library(0);
         KGL_Surface *emitter = kgl_surface_new();
-        KGL_Surface **eyes = nullptr;
+        KFL_EyeSurfaces eyes;
         int eye_count = 0;
         KGL_IntegerVector eye_patch;
         const KGL_IntegerVector face_patch = kfl_patches_create(
@@ -85,9 +85,10 @@ Result run(KFL_Mesh &mesh, bool plates)
         double sum = 0;
         for (int k = 0; k < half; k++) {
             const int p = m.facet_patch[k];
-            for (int e = 0; e < m.row_columns[p].count; e++)
-                if (m.row_columns[p][e] >= half)
-                    sum += m.row_values[p][e];
+            const KFL_KvfmRow row = kfl_kvfm_row(m.rows, p);
+            for (int e = 0; e < row.count; e++)
+                if (row.columns[e] >= half)
+                    sum += row.values[e];
         }
         res.factor = sum / half;
     } else {

@@ -333,15 +333,15 @@ int calmor_radiation_width(const KFL_Solver &solver)
     const KGL_IntegerVector &eq = solver.patch_equation;
     const bool numbered = eq.count == solver.patch_count && eq.count >= vf.patch_count;
     int e = 0;
-    for (int r = 0; vf.row_columns != nullptr && r < vf.patch_count; r++) {
+    for (int r = 0; r < vf.patch_count; r++) {
         if (numbered && eq[r] == -1)
             continue;
-        const KGL_IntegerVector &columns = vf.row_columns[r];
-        int entries = columns.count;
+        const KFL_KvfmRow row = kfl_kvfm_row(vf.rows, r);
+        int entries = row.count;
         if (numbered) {
             entries = 0;
-            for (int k = 0; k < columns.count; k++)
-                if (eq[columns[k]] != -1)
+            for (int k = 0; k < row.count; k++)
+                if (eq[row.columns[k]] != -1)
                     entries++;
         }
         e = std::max(e, entries);

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kfl_error.h"
@@ -15,54 +17,141 @@
 #include "kfl_file_replace.h"
 #include "kgl_alloc.h"
 
-void kfl_kvfm_rows_new(int patch_count, KGL_IntegerVector *&columns, KGL_Vector *&values)
+KFL_KvfmRows::KFL_KvfmRows()
+    : count(0), filled(0), offsets(nullptr), columns(nullptr), values(nullptr), entries(0),
+      capacity(0)
 {
-    columns = nullptr;
-    values = nullptr;
-    if (patch_count <= 0)
+}
+
+KFL_KvfmRows::~KFL_KvfmRows()
+{
+    free(offsets);
+    free(columns);
+    free(values);
+}
+
+KFL_KvfmRows::KFL_KvfmRows(KFL_KvfmRows &&other) noexcept : KFL_KvfmRows()
+{
+    *this = std::move(other);
+}
+
+KFL_KvfmRows &KFL_KvfmRows::operator=(KFL_KvfmRows &&other) noexcept
+{
+    std::swap(count, other.count);
+    std::swap(filled, other.filled);
+    std::swap(offsets, other.offsets);
+    std::swap(columns, other.columns);
+    std::swap(values, other.values);
+    std::swap(entries, other.entries);
+    std::swap(capacity, other.capacity);
+    return *this;
+}
+
+long long kfl_kvfm_rows_fixed_bytes(int patch_count)
+{
+    return patch_count > 0 ? ((long long)patch_count + 1) * (long long)sizeof(long long) : 0;
+}
+
+/* realloc through the one out-of-memory path. */
+static void *grow(void *block, long long n, long long size)
+{
+    if (n <= 0)
+        return block;
+    void *larger = realloc(block, (size_t)(n * size));
+    if (!larger)
+        kgl_out_of_memory(n, size);
+    return larger;
+}
+
+/* Capacity for at least need entries.  realloc lets a large block grow by remapping its
+ * pages instead of copying them, so the peak stays near the entries held. */
+static void ensure_capacity(KFL_KvfmRows &rows, long long need)
+{
+    if (need <= rows.capacity)
         return;
-    columns = kgl_new_array<KGL_IntegerVector>(patch_count);
-    values = kgl_new_array<KGL_Vector>(patch_count);
+    long long room = rows.capacity + rows.capacity / 2;
+    if (room < need)
+        room = need;
+    rows.columns = (int *)grow(rows.columns, room, sizeof(int));
+    rows.values = (double *)grow(rows.values, room, sizeof(double));
+    rows.capacity = room;
 }
 
-void kfl_kvfm_rows_free(KGL_IntegerVector *&columns, KGL_Vector *&values)
+void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
 {
-    delete[] columns;
-    delete[] values;
-    columns = nullptr;
-    values = nullptr;
+    KFL_KvfmRows fresh;
+    if (patch_count > 0) {
+        fresh.count = patch_count;
+        fresh.offsets = (long long *)kgl_calloc((long long)patch_count + 1, sizeof(long long));
+    }
+    ensure_capacity(fresh, reserve);
+    rows = std::move(fresh);
 }
 
-double kfl_kvfm_row_get(const KGL_IntegerVector &columns, const KGL_Vector &values, int column)
+/* Makes rows 0 .. row - 1 final (the ones not appended stay empty) and row the one the
+ * next entries go to. */
+static void open_row(KFL_KvfmRows &rows, int row)
 {
-    for (int k = 0; k < columns.count; k++)
-        if (columns.elements[k] == column)
-            return values.elements[k];
+    if (row < rows.filled) /* the last row again: its entries are replaced */
+        rows.entries = rows.offsets[row];
+    for (int r = rows.filled; r <= row; r++)
+        rows.offsets[r] = rows.entries;
+    rows.filled = row;
+}
+
+void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns,
+                          const double *values)
+{
+    open_row(rows, row);
+    ensure_capacity(rows, rows.entries + n);
+    if (n > 0) {
+        std::memcpy(rows.columns + rows.entries, columns, (size_t)n * sizeof(int));
+        std::memcpy(rows.values + rows.entries, values, (size_t)n * sizeof(double));
+    }
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
+}
+
+KFL_KvfmRow kfl_kvfm_row(const KFL_KvfmRows &rows, int row)
+{
+    if (row < 0 || row >= rows.filled)
+        return KFL_KvfmRow{0, nullptr, nullptr};
+    const long long first = rows.offsets[row];
+    return KFL_KvfmRow{(int)(rows.offsets[row + 1] - first), rows.columns + first,
+                       rows.values + first};
+}
+
+double kfl_kvfm_row_get(const KFL_KvfmRow &row, int column)
+{
+    for (int k = 0; k < row.count; k++)
+        if (row.columns[k] == column)
+            return row.values[k];
     return 0.0;
 }
 
-double kfl_kvfm_row_sum(const KGL_Vector &values)
+double kfl_kvfm_row_sum(const KFL_KvfmRow &row)
 {
     double sum = 0.0;
-    for (int k = 0; k < values.count; k++)
-        sum += values.elements[k];
+    for (int k = 0; k < row.count; k++)
+        sum += row.values[k];
     return sum;
 }
 
-double kfl_kvfm_row_max(const KGL_Vector &values)
+double kfl_kvfm_row_max(const KFL_KvfmRow &row)
 {
     double best = 0.0;
-    for (int k = 0; k < values.count; k++)
-        if (values.elements[k] > best)
-            best = values.elements[k];
+    for (int k = 0; k < row.count; k++)
+        if (row.values[k] > best)
+            best = row.values[k];
     return best;
 }
 
-double kfl_kvfm_rows_max(int patch_count, const KGL_Vector *values)
+double kfl_kvfm_rows_max(const KFL_KvfmRows &rows)
 {
     double best = 0.0;
-    for (int r = 0; r < patch_count; r++) {
-        const double m = kfl_kvfm_row_max(values[r]);
+    for (int r = 0; r < rows.count; r++) {
+        const double m = kfl_kvfm_row_max(kfl_kvfm_row(rows, r));
         if (m > best)
             best = m;
     }
@@ -105,21 +194,20 @@ static void out_double(KvfmOut &out, double value)
     out_bytes(out, bits, 8);
 }
 
-static int write_layout(const std::string &path, int patch_count, const KGL_IntegerVector *columns,
-                        const KGL_Vector *values, int facet_count,
-                        const KGL_IntegerVector &facet_patch)
+static int write_layout(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
+                        int facet_count, const KGL_IntegerVector &facet_patch)
 {
     KvfmOut out{fopen(path.c_str(), "wb"), false, std::vector<unsigned char>(1 << 20), 0};
     if (!out.file)
         return KFL_ERROR_FILE_WRITE;
     out_int(out, patch_count);
     for (int r = 0; r < patch_count; r++) {
-        const int n = columns ? columns[r].count : 0;
-        out_int(out, n);
-        for (int k = 0; k < n; k++)
-            out_int(out, columns[r].elements[k]);
-        for (int k = 0; k < n; k++)
-            out_double(out, values[r].elements[k]);
+        const KFL_KvfmRow row = kfl_kvfm_row(rows, r);
+        out_int(out, row.count);
+        for (int k = 0; k < row.count; k++)
+            out_int(out, row.columns[k]);
+        for (int k = 0; k < row.count; k++)
+            out_double(out, row.values[k]);
     }
     out_int(out, facet_count);
     for (int k = 0; k < facet_count; k++)
@@ -130,12 +218,11 @@ static int write_layout(const std::string &path, int patch_count, const KGL_Inte
     return out.failed ? KFL_ERROR_FILE_WRITE : KFL_ERROR_NONE;
 }
 
-int kfl_kvfm_write(const std::string &path, int patch_count, const KGL_IntegerVector *columns,
-                   const KGL_Vector *values, int facet_count,
-                   const KGL_IntegerVector &facet_patch)
+int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
+                   int facet_count, const KGL_IntegerVector &facet_patch)
 {
     const int code = kfl_file_write_safely(path, [&](const std::string &file) {
-        return write_layout(file, patch_count, columns, values, facet_count, facet_patch);
+        return write_layout(file, patch_count, rows, facet_count, facet_patch);
     });
     return code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
 }
@@ -213,10 +300,10 @@ static std::string number_text(double value)
     return text;
 }
 
-/* Reads one row of the file into columns and values; false with fault set. */
-static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &columns,
-                     KGL_Vector &values, std::string &fault)
+/* Reads one row of the file onto the end of the block; false with fault set. */
+static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault)
 {
+    const int patch_count = rows.count;
     int n;
     if (!in_int(in, n)) {
         fault = "row " + std::to_string(row) + ": file ends before its entry count";
@@ -227,12 +314,14 @@ static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &co
                 (n < 0 ? " is negative" : " exceeds what the file holds");
         return false;
     }
-    columns.resize(n);
-    values.resize(n);
+    open_row(rows, row);
+    ensure_capacity(rows, rows.entries + n); /* reserved already unless the file is damaged */
+    int *columns = rows.columns + rows.entries;
+    double *values = rows.values + rows.entries;
     for (int k = 0; k < n; k++) {
-        in_int(in, columns.elements[k]);
-        const int c = columns.elements[k];
-        if (c < 0 || c >= patch_count || (k > 0 && c <= columns.elements[k - 1])) {
+        in_int(in, columns[k]);
+        const int c = columns[k];
+        if (c < 0 || c >= patch_count || (k > 0 && c <= columns[k - 1])) {
             fault = "row " + std::to_string(row) + ": column " + std::to_string(c) +
                     (c < 0 || c >= patch_count ? " is outside the patch count"
                                                : " is not ascending");
@@ -241,7 +330,7 @@ static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &co
     }
     double sum = 0.0;
     for (int k = 0; k < n; k++) {
-        const double f = values.elements[k] = in_double(in);
+        const double f = values[k] = in_double(in);
         if (!std::isfinite(f)) {
             fault = "row " + std::to_string(row) + ": factor " + std::to_string(k) +
                     " is not a finite number";
@@ -259,6 +348,9 @@ static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &co
                 ", above 1";
         return false;
     }
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
     return true;
 }
 
@@ -292,9 +384,9 @@ static bool read_faces(KvfmIn &in, int patch_count, int &facet_count,
     return true;
 }
 
-int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
-                  KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch,
-                  std::string &fault, int face_bound)
+int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
+                  int &facet_count, KGL_IntegerVector &facet_patch, std::string &fault,
+                  int face_bound)
 {
     fault.clear();
     KvfmIn in;
@@ -316,14 +408,16 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
                std::to_string(face_bound) + " faces of the mesh";
         ok = false;
     }
-    KGL_IntegerVector *new_columns = nullptr;
-    KGL_Vector *new_values = nullptr;
+    KFL_KvfmRows new_rows;
     int new_facet_count = 0;
     KGL_IntegerVector new_facet_patch;
     if (ok) {
-        kfl_kvfm_rows_new(count, new_columns, new_values);
+        /* Beside the P entry counts and the face count, the file holds at most this many
+         * entries of 12 bytes: one block for them all, never more than the file. */
+        const long long most = (bytes_left(in) - 4LL * count - 4) / 12;
+        kfl_kvfm_rows_reset(new_rows, count, count > 0 && most > 0 ? most : 0);
         for (int r = 0; ok && r < count; r++)
-            ok = read_row(in, r, count, new_columns[r], new_values[r], what);
+            ok = read_row(in, r, new_rows, what);
         ok = ok && read_faces(in, count, new_facet_count, new_facet_patch, what);
     }
     if (ok && ferror(in.file)) {
@@ -332,23 +426,19 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
     }
     fclose(in.file);
     if (!ok) {
-        kfl_kvfm_rows_free(new_columns, new_values);
         fault = path + ": " + what;
         return KFL_ERROR_FILE_FORMAT;
     }
-    kfl_kvfm_rows_free(columns, values);
     patch_count = count;
-    columns = new_columns;
-    values = new_values;
+    rows = std::move(new_rows);
     facet_count = new_facet_count;
     facet_patch = std::move(new_facet_patch);
     return KFL_ERROR_NONE;
 }
 
-int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
-                  KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch)
+int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
+                  int &facet_count, KGL_IntegerVector &facet_patch)
 {
     std::string fault;
-    return kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault,
-                         -1);
+    return kfl_kvfm_read(path, patch_count, rows, facet_count, facet_patch, fault, -1);
 }

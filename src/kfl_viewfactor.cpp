@@ -73,12 +73,12 @@ long long kfl_view_factor_memory()
     return pages * page;
 }
 
-/* Bytes of the rows' fixed part: one column and one value vector per patch and the work
- * array of one double per patch. */
+/* Bytes of the rows' fixed part: the block's offsets and the work array of one double
+ * per patch. */
 static long long rows_fixed_bytes(int patch_count)
 {
     const long long P = patch_count > 0 ? patch_count : 0;
-    return P * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+    return kfl_kvfm_rows_fixed_bytes(patch_count) + P * (long long)sizeof(double);
 }
 
 /* True when a hemicube of this resolution can be indexed and takes at most half of
@@ -105,7 +105,7 @@ static bool hemicube_fits(int resolution, long long max_bytes)
 static bool rows_fit(int patch_count, long long entries, long long reserved, long long max_bytes)
 {
     const long long bytes =
-        rows_fixed_bytes(patch_count) + entries * (long long)(sizeof(int) + sizeof(double));
+        rows_fixed_bytes(patch_count) + entries * KFL_KVFM_ENTRY_BYTES;
     if (bytes <= max_bytes - reserved)
         return true;
     kfl_console_error("ERROR: KFL: the view-factor rows of " + std::to_string(patch_count) +
@@ -126,7 +126,9 @@ struct RowRoom {
  * False, with the message of rows_fit and the row left as it was, when the rows would
  * outgrow their room. */
 static bool compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_point,
-                            KGL_Object *direction, std::vector<double> &sums, RowRoom &room)
+                            KGL_Object *direction, std::vector<double> &sums,
+                            std::vector<int> &row_columns, std::vector<double> &row_values,
+                            RowRoom &room)
 {
     KGL_Surface *surface = m.eye_surfaces[eye];
     std::fill(sums.begin(), sums.end(), 0.0);
@@ -150,18 +152,18 @@ static bool compute_eye_row(KFL_ViewFactorMatrix &m, int eye, KGL_Object *eye_po
     for (double s : sums)
         n += s > 0.0;
     /* an eye's row replaces what an earlier eye of the same patch stored */
-    const long long entries = room.entries - m.row_columns[row].count + n;
+    const long long entries = room.entries - kfl_kvfm_row(m.rows, row).count + n;
     if (!rows_fit(m.patch_count, entries, room.reserved, room.max_bytes))
         return false;
     room.entries = entries;
-    m.row_columns[row].resize(n);
-    m.row_values[row].resize(n);
-    n = 0;
+    row_columns.clear();
+    row_values.clear();
     for (int k = 0; k < (int)sums.size(); k++)
         if (sums[k] > 0.0) {
-            m.row_columns[row][n] = k;
-            m.row_values[row][n++] = sums[k];
+            row_columns.push_back(k);
+            row_values.push_back(sums[k]);
         }
+    kfl_kvfm_rows_append(m.rows, row, n, row_columns.data(), row_values.data());
     return true;
 }
 
@@ -174,10 +176,10 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
                                                 long long max_bytes)
 {
     m.computed = false;
-    kfl_kvfm_rows_free(m.row_columns, m.row_values);
+    kfl_kvfm_rows_reset(m.rows, 0);
     if (!rows_fit(m.patch_count, 0, 0, max_bytes))
         return false;
-    kfl_kvfm_rows_new(m.patch_count, m.row_columns, m.row_values);
+    kfl_kvfm_rows_reset(m.rows, m.patch_count);
     const int buckets = kfl_view_factor_buckets(resolution);
     if (buckets == 0) {
         print_resolution_error(resolution);
@@ -201,9 +203,11 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     std::vector<double> sums(m.patch_count > 0 ? m.patch_count : 0);
     KGL_Object *direction = kgl_vertexobj_new();
     KGL_Object *eye_point = kgl_vertexobj_new();
+    std::vector<int> row_columns;
+    std::vector<double> row_values;
     bool ok = true;
     for (int eye = 0; ok && eye < m.eye_count; eye++)
-        ok = compute_eye_row(m, eye, eye_point, direction, sums, room);
+        ok = compute_eye_row(m, eye, eye_point, direction, sums, row_columns, row_values, room);
     m.computed = ok;
     kgl_object_destroy(direction);
     kgl_object_destroy(eye_point);
@@ -263,8 +267,7 @@ int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m)
     release_once(vertices, true);
     kfl_console_print(" -> facets ");
     release_once(facets, false);
-    delete[] m.eye_surfaces;
-    m.eye_surfaces = nullptr;
+    m.eye_surfaces.reset();
     m.emitter_surface = nullptr;
     return kgl_libmgr_finalize();
 }
@@ -277,7 +280,7 @@ bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size
 {
     kfl_view_factor_init_library(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eye_surfaces = nullptr;
+    KFL_EyeSurfaces eye_surfaces;
     int eye_count = 0;
     KGL_IntegerVector eye_patch;
     const KGL_IntegerVector face_patch = kfl_patches_create(

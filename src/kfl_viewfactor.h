@@ -34,7 +34,8 @@ long long kfl_view_factor_memory();
  * resolution outside the bucket rule prints the five error lines on standard error and
  * returns false without building a hemicube or any row.  Sizes are checked before each
  * allocation against max_bytes: a hemicube of more than 2^31 - 1 cells or half of
- * max_bytes, or rows (12 bytes per stored entry plus 40 per patch on 64-bit hosts) that do not fit in
+ * max_bytes, or rows (12 bytes per stored entry, 16 per patch and 8: the block and the
+ * work array) that do not fit in
  * what the hemicube leaves, print one "ERROR: KFL: " line naming the size on standard
  * error and return false (computed false; rows stored so far stay until the next
  * computation).  An eye whose normals sum to zero gets an empty row and a warning on

@@ -197,12 +197,10 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
     std::string foreign;
     {
         /* One patch, no rows, four faces: the mesh has five. */
-        KGL_IntegerVector *columns = nullptr;
-        KGL_Vector *values = nullptr;
-        kfl_kvfm_rows_new(1, columns, values);
+        KFL_KvfmRows rows;
+        kfl_kvfm_rows_reset(rows, 1);
         const std::string path = make_temp_dir() + "/foreign.kvfm";
-        ASSERT_EQ(0, kfl_kvfm_write(path, 1, columns, values, 4, numbers<int>({0, 0, 0, 0})));
-        kfl_kvfm_rows_free(columns, values);
+        ASSERT_EQ(0, kfl_kvfm_write(path, 1, rows, 4, numbers<int>({0, 0, 0, 0})));
         foreign = read_file_bytes(path);
     }
     /* Five patches, one per face, with row 0 as given. */

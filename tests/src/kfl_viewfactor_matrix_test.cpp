@@ -108,9 +108,10 @@ TEST(KflViewFactorMatrix, WritesTheLayoutOfHeldRows)
     ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
     EXPECT_EQ(read_file_bytes(path),
               KvfmBytes().i32(2).i32(0).i32(0).i32(3).i32(1).i32(0).i32(1).data);
-    kfl_kvfm_rows_new(2, m.row_columns, m.row_values);
-    m.row_columns[1] = numbers<int>({0, 1});
-    m.row_values[1] = doubles({0.75, 0.0625});
+    kfl_kvfm_rows_reset(m.rows, 2);
+    const int columns[] = {0, 1};
+    const double values[] = {0.75, 0.0625};
+    kfl_kvfm_rows_append(m.rows, 1, 2, columns, values);
     ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
     EXPECT_EQ(read_file_bytes(path), KvfmBytes()
                                          .i32(2)
@@ -118,6 +119,49 @@ TEST(KflViewFactorMatrix, WritesTheLayoutOfHeldRows)
                                          .i32(2).i32(0).i32(1).f64(0.75).f64(0.0625)
                                          .i32(3).i32(1).i32(0).i32(1)
                                          .data);
+}
+
+/* The block of rows: rows appended in ascending order, the ones skipped empty, the last
+ * one appended again replaced, rows outside the block empty. */
+TEST(KflViewFactorMatrix, RowsAppendIntoOneBlock)
+{
+    KFL_KvfmRows rows;
+    kfl_kvfm_rows_reset(rows, 5, 2);
+    const int c1[] = {0, 3}, c3[] = {4}, c3b[] = {1, 2, 4};
+    const double v1[] = {0.25, 0.5}, v3[] = {0.125}, v3b[] = {0.0625, 0.125, 0.25};
+    kfl_kvfm_rows_append(rows, 1, 2, c1, v1);
+    kfl_kvfm_rows_append(rows, 3, 1, c3, v3);
+    kfl_kvfm_rows_append(rows, 3, 3, c3b, v3b); /* replaces row 3 */
+    EXPECT_EQ(rows.entries, 5);
+    struct Case {
+        const char *name;
+        int row;
+        std::vector<int> columns;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"row before the first appended", 0, {}, {}},
+        {"first appended", 1, {0, 3}, {0.25, 0.5}},
+        {"skipped", 2, {}, {}},
+        {"replaced", 3, {1, 2, 4}, {0.0625, 0.125, 0.25}},
+        {"after the last appended", 4, {}, {}},
+        {"outside the block", 5, {}, {}},
+        {"negative", -1, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KFL_KvfmRow row = kfl_kvfm_row(rows, c.row);
+        ASSERT_EQ(row.count, (int)c.columns.size());
+        for (int k = 0; k < row.count; k++) {
+            EXPECT_EQ(row.columns[k], c.columns[(size_t)k]);
+            EXPECT_EQ(row.values[k], c.values[(size_t)k]);
+        }
+    }
+    EXPECT_EQ(kfl_kvfm_row_sum(kfl_kvfm_row(rows, 3)), 0.4375);
+    EXPECT_EQ(kfl_kvfm_rows_max(rows), 0.5);
+    KFL_KvfmRows moved = std::move(rows);
+    EXPECT_EQ(moved.count, 5);
+    EXPECT_EQ(kfl_kvfm_row(moved, 1).count, 2);
 }
 
 TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)

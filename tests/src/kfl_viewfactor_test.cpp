@@ -98,9 +98,10 @@ double factor_to_group(const KFL_ViewFactorMatrix &m, const KFL_Mesh &mesh, int 
     for (int k = 0; k < mesh.face_groups(g, 1); k++)
         in[m.facet_patch[mesh.face_groups(g, 2 + k)]] = 1;
     double sum = 0;
-    for (int k = 0; k < m.row_columns[row].count; k++)
-        if (in[m.row_columns[row][k]])
-            sum += m.row_values[row][k];
+    const KFL_KvfmRow stored = kfl_kvfm_row(m.rows, row);
+    for (int k = 0; k < stored.count; k++)
+        if (in[stored.columns[k]])
+            sum += stored.values[k];
     return sum;
 }
 
@@ -272,7 +273,7 @@ static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_byte
     OutputCapture cap;
     kfl_view_factor_init_library(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eyes = nullptr;
+    KFL_EyeSurfaces eyes;
     int eye_count = 0;
     KGL_IntegerVector eye_patch;
     const KGL_IntegerVector face_patch = kfl_patches_create(
@@ -301,12 +302,12 @@ TEST(KflViewFactor, RowsThatDoNotFitFailBeforeAllocating)
         ASSERT_TRUE(run.ok);
         ASSERT_EQ(run.m.patch_count, 64);
         for (int p = 0; p < run.m.patch_count; p++)
-            entries += run.m.row_columns[p].count;
+            entries += kfl_kvfm_row(run.m.rows, p).count;
     }
     ASSERT_GT(entries, 100);
     const long long hemicube = kgl_hemicube_bytes(8);
-    const long long fixed =
-        64LL * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+    /* the block's 65 offsets and the work array of 64 doubles */
+    const long long fixed = 65LL * 8 + 64LL * 8;
     const long long exact = hemicube + fixed + 12 * entries;
     ASSERT_GE(exact, 2 * hemicube); /* the hemicube passes its own check in every case below */
     struct Case {
@@ -368,7 +369,7 @@ TEST(KflViewFactor, MeshesWithoutFacesOrEmitters)
         EXPECT_TRUE(run.ok);
         EXPECT_EQ(run.m.eye_count, 4);
         for (int p = 0; p < 4; p++)
-            EXPECT_EQ(run.m.row_columns[p].count, 0);
+            EXPECT_EQ(kfl_kvfm_row(run.m.rows, p).count, 0);
         EXPECT_EQ(kfl_view_factor_matrix_max(run.m), 0.0);
     }
 }
@@ -387,7 +388,7 @@ TEST(KflViewFactor, EyeWhoseNormalsCancelGetsAnEmptyRowAndAWarning)
     kgl_facetobj_set_id(F(c), 1);
     KGL_Surface *emitter = kgl_surface_new();
     kgl_surface_append(emitter, c);
-    KGL_Surface **eyes = new KGL_Surface *[2];
+    KFL_EyeSurfaces eyes(new KGL_Surface *[2]);
     eyes[0] = kgl_surface_new();
     kgl_surface_append(eyes[0], a);
     kgl_surface_append(eyes[0], b);
@@ -403,7 +404,7 @@ TEST(KflViewFactor, EyeWhoseNormalsCancelGetsAnEmptyRowAndAWarning)
     EXPECT_TRUE(kfl_view_factor_matrix_compute_rows(m, 24));
     kfl_view_factor_matrix_cleanup(m);
     cap.stop();
-    EXPECT_EQ(m.row_columns[0].count, 0);
+    EXPECT_EQ(kfl_kvfm_row(m.rows, 0).count, 0);
     EXPECT_EQ(cap.err(), "WARNING: KFL: the normals of patch 0 sum to zero: its row stays empty\n");
     EXPECT_NE(cap.out().find("eye:      1 of      2:  [done]\neye:      2 of      2: "),
               std::string::npos);
