@@ -216,7 +216,9 @@ int kgl_hemicube_noop() { return 0; }
 
 /* ---- placement ---------------------------------------------------------------------- */
 
-static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_VertexObject *d)
+/* Placement with the direction's frame given, or made here when frame is null. */
+static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_VertexObject *d,
+                     const double *frame = nullptr)
 {
     h->eye[0] = eye->x;
     h->eye[1] = eye->y;
@@ -224,7 +226,10 @@ static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_Ver
     h->direction[0] = d->x;
     h->direction[1] = d->y;
     h->direction[2] = d->z;
-    kgl_vertexobj_frame(d, h->frame);
+    if (frame)
+        std::copy(frame, frame + 9, h->frame);
+    else
+        kgl_vertexobj_frame(d, h->frame);
     const double *f = h->frame;
     const double det = f[0] * (f[4] * f[8] - f[5] * f[7]) - f[1] * (f[3] * f[8] - f[5] * f[6]) +
                        f[2] * (f[3] * f[7] - f[4] * f[6]);
@@ -240,6 +245,20 @@ void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object
 {
     place_at(h, (const KGL_VertexObject *)eye->record,
              (const KGL_VertexObject *)direction->record);
+}
+
+void kgl_hemicube_frame(const double direction[3], double frame[9])
+{
+    const KGL_VertexObject d = {0, 0.0, 0, direction[0], direction[1], direction[2]};
+    kgl_vertexobj_frame(&d, frame);
+}
+
+void kgl_hemicube_place_framed(KGL_Hemicube *h, const double eye[3], const double direction[3],
+                               const double frame[9])
+{
+    const KGL_VertexObject e = {0, 0.0, 0, eye[0], eye[1], eye[2]};
+    const KGL_VertexObject d = {0, 0.0, 0, direction[0], direction[1], direction[2]};
+    place_at(h, &e, &d, frame);
 }
 
 void kgl_hemicube_reset(KGL_Hemicube *h)
@@ -675,11 +694,13 @@ static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
     return true;
 }
 
-void kgl_hemicube_render(KGL_Hemicube *h)
+/* Rendering with or without the meter. */
+static void render(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
     const int total = (int)w->facets.size();
-    kgl_progress_start(total);
+    if (meter)
+        kgl_progress_start(total);
     w->visit.clear();
     for (int k = 0; k < total; k++) {
         double key;
@@ -691,7 +712,9 @@ void kgl_hemicube_render(KGL_Hemicube *h)
      * its ticks depend only on that sequence. */
     int position = 0;
     for (const std::pair<double, int> &v : w->visit) {
-        kgl_progress_update(++position);
+        ++position;
+        if (meter)
+            kgl_progress_update(position);
         const HemicubeFacet &f = w->facets[v.second];
         FacetRays fr;
         facet_vertices(h, f, fr);
@@ -710,14 +733,21 @@ void kgl_hemicube_render(KGL_Hemicube *h)
             if (face_cells(h, fr, face, range))
                 render_face(h, fr, face, range, f.id + 1);
     }
+    if (!meter)
+        return;
     while (position < total)
         kgl_progress_update(++position);
     kgl_progress_finish();
 }
 
+void kgl_hemicube_render(KGL_Hemicube *h) { render(h, true); }
+
+void kgl_hemicube_render_silent(KGL_Hemicube *h) { render(h, false); }
+
 /* Adds (and clears, when asked) the labels of the blocks that may hold one, in
- * accumulation order. */
-static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear)
+ * accumulation order; lists the entries found at 0 in touched when given. */
+static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear,
+                              std::vector<int> *touched = nullptr)
 {
     int *label = h->label;
     const double *factor = h->factor;
@@ -729,8 +759,12 @@ static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear)
         const long end = (long)(block + 1) * cc;
         for (long cell = (long)block * cc; cell < end; cell++)
             if (label[cell] != 0) {
-                if (label[cell] > 0)
-                    sums[label[cell] - 1] += factor[cell];
+                if (label[cell] > 0) {
+                    double &sum = sums[label[cell] - 1];
+                    if (touched && sum == 0.0)
+                        touched->push_back(label[cell] - 1);
+                    sum += factor[cell];
+                }
                 if (clear)
                     label[cell] = 0;
             }
@@ -747,6 +781,12 @@ void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
 void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums)
 {
     accumulate_blocks(h, sums, true);
+    h->work->clear = true;
+}
+
+void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+{
+    accumulate_blocks(h, sums, true, &touched);
     h->work->clear = true;
 }
 
