@@ -4,6 +4,7 @@
  */
 #include "kfl_kvfm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -259,20 +260,62 @@ static uint64_t in_bits(KvfmIn &in, int n)
     return bits;
 }
 
+/* Takes n bytes into dest as they stand in the file (zeros past its end, like in_bits). */
+static void in_raw(KvfmIn &in, unsigned char *dest, size_t n)
+{
+    while (n > 0) {
+        if (in.next == in.filled) {
+            in.filled = fread(in.buffer.data(), 1, in.buffer.size(), in.file);
+            in.next = 0;
+            if (in.filled == 0) {
+                std::memset(dest, 0, n);
+                in.at += (long long)n;
+                return;
+            }
+        }
+        const size_t take = std::min(n, in.filled - in.next);
+        std::memcpy(dest, in.buffer.data() + in.next, take);
+        in.next += take;
+        in.at += (long long)take;
+        dest += take;
+        n -= take;
+    }
+}
+
+/* n int32 values, little-endian, at once: the bytes land in place and each value is then
+ * assembled from its own bytes (a plain load on a little-endian host). */
+static void in_ints(KvfmIn &in, int *values, int n)
+{
+    in_raw(in, (unsigned char *)values, (size_t)n * 4);
+    for (int k = 0; k < n; k++) {
+        unsigned char b[4];
+        std::memcpy(b, values + k, 4);
+        const uint32_t bits =
+            (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+        values[k] = (int32_t)bits;
+    }
+}
+
+/* n float64 values, little-endian, the same way. */
+static void in_doubles(KvfmIn &in, double *values, int n)
+{
+    in_raw(in, (unsigned char *)values, (size_t)n * 8);
+    for (int k = 0; k < n; k++) {
+        unsigned char b[8];
+        std::memcpy(b, values + k, 8);
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; i--)
+            bits = bits << 8 | b[i];
+        std::memcpy(values + k, &bits, 8);
+    }
+}
+
 static bool in_int(KvfmIn &in, int &value)
 {
     if (bytes_left(in) < 4)
         return false;
     value = (int32_t)(uint32_t)in_bits(in, 4);
     return true;
-}
-
-static double in_double(KvfmIn &in)
-{
-    const uint64_t bits = in_bits(in, 8);
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
 }
 
 /* Opens the file and measures it; false when it cannot be opened or measured. */
@@ -318,8 +361,8 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
     ensure_capacity(rows, rows.entries + n); /* reserved already unless the file is damaged */
     int *columns = rows.columns + rows.entries;
     double *values = rows.values + rows.entries;
+    in_ints(in, columns, n);
     for (int k = 0; k < n; k++) {
-        in_int(in, columns[k]);
         const int c = columns[k];
         if (c < 0 || c >= patch_count || (k > 0 && c <= columns[k - 1])) {
             fault = "row " + std::to_string(row) + ": column " + std::to_string(c) +
@@ -328,9 +371,10 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
             return false;
         }
     }
+    in_doubles(in, values, n);
     double sum = 0.0;
     for (int k = 0; k < n; k++) {
-        const double f = values[k] = in_double(in);
+        const double f = values[k];
         if (!std::isfinite(f)) {
             fault = "row " + std::to_string(row) + ": factor " + std::to_string(k) +
                     " is not a finite number";
@@ -368,8 +412,8 @@ static bool read_faces(KvfmIn &in, int patch_count, int &facet_count,
         return false;
     }
     facet_patch.resize(facet_count);
+    in_ints(in, facet_patch.elements, facet_count);
     for (int k = 0; k < facet_count; k++) {
-        in_int(in, facet_patch.elements[k]);
         const int p = facet_patch.elements[k];
         if (p < 0 || (patch_count > 0 && p >= patch_count)) {
             fault = "face " + std::to_string(k) + ": patch " + std::to_string(p) +
@@ -394,7 +438,7 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
         fault = path + ": cannot be opened for reading";
         return KFL_ERROR_FILE_READ;
     }
-    int count;
+    int count = 0;
     std::string what;
     bool ok = in_int(in, count);
     if (!ok)

@@ -711,7 +711,16 @@ static void render(KGL_Hemicube *h, bool meter)
     /* The meter sees positions 1 .. total once each, culled facets' positions last:
      * its ticks depend only on that sequence. */
     int position = 0;
-    for (const std::pair<double, int> &v : w->visit) {
+    const size_t visits = w->visit.size();
+    for (size_t i = 0; i < visits; i++) {
+        const std::pair<double, int> &v = w->visit[i];
+        /* Nearest first visits the facets out of list order: fetch a few ahead, so that
+         * their vertices are in cache when their turn comes. */
+        if (i + 8 < visits) {
+            const char *ahead = (const char *)&w->facets[(size_t)w->visit[i + 8].second];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         ++position;
         if (meter)
             kgl_progress_update(position);
