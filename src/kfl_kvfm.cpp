@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
@@ -64,6 +66,19 @@ static void *grow(void *block, long long n, long long size)
     return larger;
 }
 
+/* Asks for huge pages over a large array: its first touch then faults once per 2 MB
+ * instead of once per 4 kB (a hint; nothing changes where it is not granted). */
+static void prefer_huge_pages(void *block, long long bytes)
+{
+    const long long page = 4096;
+    if (bytes < (4LL << 20))
+        return;
+    const uintptr_t first = ((uintptr_t)block + page - 1) / page * page;
+    const uintptr_t end = ((uintptr_t)block + (uintptr_t)bytes) / page * page;
+    if (end > first)
+        madvise((void *)first, end - first, MADV_HUGEPAGE);
+}
+
 /* Capacity for at least need entries.  realloc lets a large block grow by remapping its
  * pages instead of copying them, so the peak stays near the entries held. */
 static void ensure_capacity(KFL_KvfmRows &rows, long long need)
@@ -76,6 +91,8 @@ static void ensure_capacity(KFL_KvfmRows &rows, long long need)
     rows.columns = (int *)grow(rows.columns, room, sizeof(int));
     rows.values = (double *)grow(rows.values, room, sizeof(double));
     rows.capacity = room;
+    prefer_huge_pages(rows.columns, room * (long long)sizeof(int));
+    prefer_huge_pages(rows.values, room * (long long)sizeof(double));
 }
 
 void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
@@ -188,11 +205,43 @@ static void out_bytes(KvfmOut &out, uint64_t bits, int n)
 
 static void out_int(KvfmOut &out, int value) { out_bytes(out, (uint32_t)value, 4); }
 
-static void out_double(KvfmOut &out, double value)
+/* n int32 values little-endian, a buffer's worth at a time. */
+static void out_ints(KvfmOut &out, const int *values, int n)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    out_bytes(out, bits, 8);
+    while (n > 0) {
+        if (out.used + 4 > out.buffer.size())
+            out_flush(out);
+        const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 4);
+        unsigned char *at = out.buffer.data() + out.used;
+        for (int k = 0; k < take; k++) {
+            const uint32_t bits = (uint32_t)values[k];
+            for (int b = 0; b < 4; b++)
+                at[4 * k + b] = (unsigned char)(bits >> (8 * b));
+        }
+        out.used += (size_t)take * 4;
+        values += take;
+        n -= take;
+    }
+}
+
+/* n float64 values little-endian, a buffer's worth at a time. */
+static void out_doubles(KvfmOut &out, const double *values, int n)
+{
+    while (n > 0) {
+        if (out.used + 8 > out.buffer.size())
+            out_flush(out);
+        const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 8);
+        unsigned char *at = out.buffer.data() + out.used;
+        for (int k = 0; k < take; k++) {
+            uint64_t bits;
+            std::memcpy(&bits, values + k, 8);
+            for (int b = 0; b < 8; b++)
+                at[8 * k + b] = (unsigned char)(bits >> (8 * b));
+        }
+        out.used += (size_t)take * 8;
+        values += take;
+        n -= take;
+    }
 }
 
 static int write_layout(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
@@ -205,14 +254,11 @@ static int write_layout(const std::string &path, int patch_count, const KFL_Kvfm
     for (int r = 0; r < patch_count; r++) {
         const KFL_KvfmRow row = kfl_kvfm_row(rows, r);
         out_int(out, row.count);
-        for (int k = 0; k < row.count; k++)
-            out_int(out, row.columns[k]);
-        for (int k = 0; k < row.count; k++)
-            out_double(out, row.values[k]);
+        out_ints(out, row.columns, row.count);
+        out_doubles(out, row.values, row.count);
     }
     out_int(out, facet_count);
-    for (int k = 0; k < facet_count; k++)
-        out_int(out, facet_patch.elements[k]);
+    out_ints(out, facet_patch.elements, facet_count);
     out_flush(out);
     if (fclose(out.file) != 0)
         out.failed = true;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <unordered_set>
 #include <vector>
@@ -300,13 +301,10 @@ static bool store_eye_row(KFL_ViewFactorMatrix &m, int eye, const EyePlace &plac
 
 /* Every eye's row with the workers given (their hemicubes placed on the emitter
  * surface): one worker runs on this thread, more on a pool of threads. */
-static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                             long long reserved, long long max_bytes)
+static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
+                                const std::vector<EyePlace> &places, const std::string &bar,
+                                long long reserved, long long max_bytes)
 {
-    const std::vector<EyePlace> places = place_eyes(m);
-    /* The ticks that rendering over the attached surface shows, the same for every eye. */
-    const std::string bar = kgl_progress_bar_text(
-        m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
     long long entries = 0;
     if (workers.size() == 1) {
         Slot slot{false, {}, {}};
@@ -325,8 +323,18 @@ static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &worke
     for (Slot &slot : pool.slots)
         slot.ready = false;
     std::vector<std::thread> threads;
-    for (Worker &w : workers)
-        threads.emplace_back(work, std::ref(pool), std::ref(w), std::cref(places));
+    for (Worker &w : workers) {
+        /* Eyes are pulled, so the workers that did start share them all. */
+        try {
+            threads.emplace_back(work, std::ref(pool), std::ref(w), std::cref(places));
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    if (threads.empty()) {
+        std::vector<Worker> one(1, workers[0]);
+        return compute_all_rows_on(m, one, places, bar, reserved, max_bytes);
+    }
     bool ok = true;
     const int S = (int)pool.slots.size();
     for (int eye = 0; ok && eye < m.eye_count; eye++) {
@@ -346,6 +354,16 @@ static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &worke
     for (std::thread &t : threads)
         t.join();
     return ok;
+}
+
+static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
+                             long long reserved, long long max_bytes)
+{
+    const std::vector<EyePlace> places = place_eyes(m);
+    /* The ticks that rendering over the attached surface shows, the same for every eye. */
+    const std::string bar = kgl_progress_bar_text(
+        m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
+    return compute_all_rows_on(m, workers, places, bar, reserved, max_bytes);
 }
 
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution)
