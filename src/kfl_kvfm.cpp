@@ -22,7 +22,7 @@
 
 KFL_KvfmRows::KFL_KvfmRows()
     : count(0), filled(0), offsets(nullptr), columns(nullptr), values(nullptr), entries(0),
-      capacity(0)
+      capacity(0), prefaulted(0)
 {
 }
 
@@ -47,6 +47,7 @@ KFL_KvfmRows &KFL_KvfmRows::operator=(KFL_KvfmRows &&other) noexcept
     std::swap(values, other.values);
     std::swap(entries, other.entries);
     std::swap(capacity, other.capacity);
+    std::swap(prefaulted, other.prefaulted);
     return *this;
 }
 
@@ -66,19 +67,6 @@ static void *grow(void *block, long long n, long long size)
     return larger;
 }
 
-/* Asks for huge pages over a large array: its first touch then faults once per 2 MB
- * instead of once per 4 kB (a hint; nothing changes where it is not granted). */
-static void prefer_huge_pages(void *block, long long bytes)
-{
-    const long long page = 4096;
-    if (bytes < (4LL << 20))
-        return;
-    const uintptr_t first = ((uintptr_t)block + page - 1) / page * page;
-    const uintptr_t end = ((uintptr_t)block + (uintptr_t)bytes) / page * page;
-    if (end > first)
-        madvise((void *)first, end - first, MADV_HUGEPAGE);
-}
-
 /* Capacity for at least need entries.  realloc lets a large block grow by remapping its
  * pages instead of copying them, so the peak stays near the entries held. */
 static void ensure_capacity(KFL_KvfmRows &rows, long long need)
@@ -91,8 +79,39 @@ static void ensure_capacity(KFL_KvfmRows &rows, long long need)
     rows.columns = (int *)grow(rows.columns, room, sizeof(int));
     rows.values = (double *)grow(rows.values, room, sizeof(double));
     rows.capacity = room;
-    prefer_huge_pages(rows.columns, room * (long long)sizeof(int));
-    prefer_huge_pages(rows.values, room * (long long)sizeof(double));
+    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
+}
+
+/* Entries asked for ahead of the writes, in windows of this many. */
+static const long long PREFAULT_WINDOW = 1 << 18;
+
+/* Asks the kernel for the pages of bytes from at in one call (a hint: a kernel that
+ * does not know the request faults them one by one on first write, as it would). */
+static void prefault(void *at, long long bytes)
+{
+    const uintptr_t page = 4096;
+    const uintptr_t first = (uintptr_t)at / page * page;
+    const uintptr_t end = ((uintptr_t)at + (uintptr_t)bytes + page - 1) / page * page;
+#ifdef MADV_POPULATE_WRITE
+    if (end > first)
+        madvise((void *)first, end - first, MADV_POPULATE_WRITE);
+#else
+    (void)first, (void)end;
+#endif
+}
+
+/* Makes sure the pages of entries up to end were asked for: first writes to fresh
+ * memory otherwise fault page by page, which costs more than the copying itself. */
+static void prefault_to(KFL_KvfmRows &rows, long long end)
+{
+    if (end <= rows.prefaulted)
+        return;
+    long long to = std::max(end, rows.prefaulted + PREFAULT_WINDOW);
+    to = std::min(to, rows.capacity);
+    const long long from = rows.prefaulted, n = to - from;
+    prefault(rows.columns + from, n * (long long)sizeof(int));
+    prefault(rows.values + from, n * (long long)sizeof(double));
+    rows.prefaulted = to;
 }
 
 void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
@@ -122,6 +141,7 @@ void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns
 {
     open_row(rows, row);
     ensure_capacity(rows, rows.entries + n);
+    prefault_to(rows, rows.entries + n);
     if (n > 0) {
         std::memcpy(rows.columns + rows.entries, columns, (size_t)n * sizeof(int));
         std::memcpy(rows.values + rows.entries, values, (size_t)n * sizeof(double));
@@ -405,6 +425,7 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
     }
     open_row(rows, row);
     ensure_capacity(rows, rows.entries + n); /* reserved already unless the file is damaged */
+    prefault_to(rows, rows.entries + n);
     int *columns = rows.columns + rows.entries;
     double *values = rows.values + rows.entries;
     in_ints(in, columns, n);
