@@ -9,7 +9,9 @@
  * memory (max resident set) is that size's alone.  Counters: seconds per eye, nanoseconds
  * per cell-facet ray test, peak MB; for the plates the area-weighted factor and its
  * relative error against the exact 0.199825, for the box the smallest and largest row
- * sum.  The computation's console output goes to /dev/null.  Run by hand.
+ * sum.  The computation's console output goes to /dev/null.  The rows run on as many
+ * threads as CALMOR_THREADS gives (every CPU of the process when unset): run once with
+ * CALMOR_THREADS=1 and once with the count to compare.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 

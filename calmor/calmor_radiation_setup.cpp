@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "kfl_log.h"
 #include "kfl_solver.h"
 #include "kfl_file.h"
+#include "kfl_thread_count.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
 
@@ -140,6 +142,15 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
 static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
 {
     KFL_Problem &p = solver.problem;
+    /* The computation would refuse it too, but blamed on the resolution. */
+    std::string fault;
+    if (kfl_thread_count(fault) == 0) {
+        const char *value = getenv("CALMOR_THREADS");
+        log_line(1, "Calmor: CALMOR_THREADS " + quoted(value ? value : "") +
+                        " in the environment is not a whole number in 1 .. " +
+                        std::to_string(KFL_THREAD_COUNT_MAX) + "\n");
+        return false;
+    }
     log_line(3, kRule);
     log_line(3, " |                         VIEW-FACTOR CALCULATION                          |\n");
     log_line(3, kRule);

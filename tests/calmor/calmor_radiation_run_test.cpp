@@ -6,6 +6,7 @@
  * its own root; a problem file kept as the user wrote it.
  */
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -250,17 +251,36 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
 }
 
 /* An unusable hemicube resolution ends the run with code 1 before anything is
- * written; a view-factor path naming a file of the run is refused the same way. */
+ * written; a view-factor path naming a file of the run is refused the same way, and so
+ * is a CALMOR_THREADS that is not a thread count when the factors are to be computed. */
 TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
 {
-    struct Case { const char *name; int resolution; std::string vf_file; const char *says; };
-    const Case cases[] = {
-        {"resolution 12", 12, "VIEW_FACTORS_DEFAULT_FILE", "incorrect hemicube resolution"},
-        {"view factors over the mesh", 48, "case.kmsh", "is the run's mesh file"},
-        {"view factors over the results", 48, "case.kres", "is the run's results file"},
+    struct Case {
+        const char *name;
+        int resolution;
+        std::string vf_file;
+        const char *says;
+        const char *threads; /* CALMOR_THREADS, null: unset */
     };
+    const Case cases[] = {
+        {"resolution 12", 12, "VIEW_FACTORS_DEFAULT_FILE", "incorrect hemicube resolution",
+         nullptr},
+        {"view factors over the mesh", 48, "case.kmsh", "is the run's mesh file", nullptr},
+        {"view factors over the results", 48, "case.kres", "is the run's results file",
+         nullptr},
+        {"CALMOR_THREADS not a count", 48, "VIEW_FACTORS_DEFAULT_FILE",
+         "Calmor: CALMOR_THREADS \"none\" in the environment is not a whole number in 1 .. "
+         "256\n",
+         "none"},
+    };
+    const char *saved = getenv("CALMOR_THREADS");
+    const std::string old = saved ? saved : "";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.threads)
+            setenv("CALMOR_THREADS", c.threads, 1);
+        else
+            unsetenv("CALMOR_THREADS");
         const std::string dir = make_temp_dir();
         Settings s;
         s.resolution = c.resolution;
@@ -281,10 +301,16 @@ TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
         const ProgramRun run = run_case(dir);
         EXPECT_EQ(1, run.exit_code);
         EXPECT_TRUE(contains(run.out + run.err, c.says)) << run.out << run.err;
+        EXPECT_FALSE(c.threads && contains(run.out + run.err, "HC_RESOLUTION"))
+            << run.out << run.err;
         ASSERT_EQ(before_names, data_files());
         for (size_t i = 0; i < before.size(); i++)
             EXPECT_EQ(before[i], read_file_bytes(dir + "/" + before_names[i])) << before_names[i];
     }
+    if (saved)
+        setenv("CALMOR_THREADS", old.c_str(), 1);
+    else
+        unsetenv("CALMOR_THREADS");
 }
 
 /* Each receiver ends at the root of its own balance with the view factors the run
