@@ -125,6 +125,26 @@ void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
     rows = std::move(fresh);
 }
 
+void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity)
+{
+    if (capacity <= rows.capacity)
+        return;
+    rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
+    rows.values = (double *)grow(rows.values, capacity, sizeof(double));
+    rows.capacity = capacity;
+    rows.prefaulted = rows.entries;
+}
+
+void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows)
+{
+    if (rows.entries <= 0 || rows.entries >= rows.capacity)
+        return;
+    rows.columns = (int *)grow(rows.columns, rows.entries, sizeof(int));
+    rows.values = (double *)grow(rows.values, rows.entries, sizeof(double));
+    rows.capacity = rows.entries;
+    rows.prefaulted = std::min(rows.prefaulted, rows.capacity);
+}
+
 /* Makes rows 0 .. row - 1 final (the ones not appended stay empty) and row the one the
  * next entries go to. */
 static void open_row(KFL_KvfmRows &rows, int row)

@@ -55,6 +55,12 @@ const long long KFL_KVFM_ENTRY_BYTES = (long long)(sizeof(int) + sizeof(double))
  * reserve entries; the old entries are freed. */
 void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve = 0);
 
+/* Room for capacity entries in all (the arrays may move; nothing else changes). */
+void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity);
+
+/* Gives back the room beyond the entries held. */
+void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows);
+
 /* Stores row (>= every row appended before; the last one again replaces it): n
  * columns and values, copied.  Rows skipped on the way stay empty. */
 void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns,

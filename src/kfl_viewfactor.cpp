@@ -9,6 +9,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -240,6 +241,13 @@ struct Slot {
     std::vector<double> values;
 };
 
+/* Entries per chunk of the rows block that is written once ahead of the rows: the
+ * first write to fresh pages costs far more than the copy itself, and the workers can
+ * take it off the thread that must store the rows one by one.  Chunks are claimed in
+ * order, at most TOUCH_AHEAD beyond the rows stored. */
+static const long long TOUCH_CHUNK = 1 << 15;
+static const long long TOUCH_AHEAD = 16;
+
 /* The eyes handed out and taken back.  Workers claim eyes in ascending order and may run
  * ahead of the main thread by at most the slot count. */
 struct Pool {
@@ -249,7 +257,54 @@ struct Pool {
     int taken; /* eyes the main thread has stored */
     bool stop;
     std::vector<Slot> slots;
+    KFL_KvfmRows *rows;           /* the block, its room reserved for every row dense */
+    std::vector<char> chunk_done; /* per chunk of the room: written ahead */
+    long long next_chunk;         /* chunks before it are claimed */
+    long long stored;             /* entries stored */
 };
+
+/* Under the lock: the next chunk when it is within reach of chunk limit, else -1. */
+static long long claim_chunk(Pool &pool, long long limit)
+{
+    if (pool.next_chunk >= (long long)pool.chunk_done.size() || pool.next_chunk > limit)
+        return -1;
+    return pool.next_chunk++;
+}
+
+/* Writes one chunk of the room (zeros, below any entry not yet stored), the lock given
+ * up meanwhile. */
+static void touch_chunk(Pool &pool, long long chunk, std::unique_lock<std::mutex> &hold)
+{
+    KFL_KvfmRows &rows = *pool.rows;
+    const long long first = chunk * TOUCH_CHUNK;
+    const long long n = std::min(TOUCH_CHUNK, rows.capacity - first);
+    int *columns = rows.columns;
+    double *values = rows.values;
+    hold.unlock();
+    std::memset(columns + first, 0, (size_t)n * sizeof(int));
+    std::memset(values + first, 0, (size_t)n * sizeof(double));
+    hold.lock();
+    pool.chunk_done[(size_t)chunk] = 1;
+    pool.changed.notify_all();
+}
+
+/* Before entries up to end are stored: every chunk they reach written ahead, by this
+ * thread when no worker has claimed it. */
+static void chunks_ready(Pool &pool, long long end)
+{
+    if (pool.chunk_done.empty() || end <= pool.stored)
+        return;
+    const long long last = (end - 1) / TOUCH_CHUNK;
+    std::unique_lock<std::mutex> hold(pool.lock);
+    for (long long c; (c = claim_chunk(pool, last)) >= 0;)
+        touch_chunk(pool, c, hold);
+    pool.changed.wait(hold, [&] {
+        for (long long c = pool.stored / TOUCH_CHUNK; c <= last; c++)
+            if (!pool.chunk_done[(size_t)c])
+                return false;
+        return true;
+    });
+}
 
 static void work(Pool &pool, Worker &w, const std::vector<EyePlace> &places)
 {
@@ -268,6 +323,9 @@ static void work(Pool &pool, Worker &w, const std::vector<EyePlace> &places)
         hold.lock();
         slot.ready = true;
         pool.changed.notify_all();
+        const long long chunk = claim_chunk(pool, pool.stored / TOUCH_CHUNK + TOUCH_AHEAD);
+        if (chunk >= 0)
+            touch_chunk(pool, chunk, hold);
     }
 }
 
@@ -319,6 +377,11 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
     Pool pool;
     pool.next_eye = pool.taken = 0;
     pool.stop = false;
+    pool.rows = &m.rows;
+    pool.next_chunk = 0;
+    pool.stored = m.rows.entries;
+    if (m.rows.capacity > 0)
+        pool.chunk_done.assign((size_t)((m.rows.capacity + TOUCH_CHUNK - 1) / TOUCH_CHUNK), 0);
     pool.slots.resize(2 * workers.size());
     for (Slot &slot : pool.slots)
         slot.ready = false;
@@ -343,9 +406,11 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
             std::unique_lock<std::mutex> hold(pool.lock);
             pool.changed.wait(hold, [&] { return slot.ready; });
         }
+        chunks_ready(pool, m.rows.entries + (long long)slot.columns.size());
         ok = store_eye_row(m, eye, places[(size_t)eye], bar, slot, reserved, max_bytes,
                            entries);
         std::lock_guard<std::mutex> hold(pool.lock);
+        pool.stored = m.rows.entries;
         slot.ready = false;
         pool.taken = eye + 1;
         pool.stop = !ok;
@@ -420,7 +485,13 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
         kgl_hemicube_set_surface(w.hemicube, m.emitter_surface);
     const long long reserved =
         hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
+    /* More than one worker runs only where every row fits dense (workers_that_fit): room
+     * for them all up front keeps the block in place while the workers write ahead in it
+     * (pages not written take no memory). */
+    if (workers.size() > 1)
+        kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
     const bool ok = compute_all_rows(m, workers, reserved, max_bytes);
+    kfl_kvfm_rows_shrink(m.rows);
     /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
     for (size_t w = 1; w < workers.size(); w++) {
         m.hemicube->ray_tests += workers[w].hemicube->ray_tests;
