@@ -27,9 +27,10 @@ double bottom_to_top(const ostrel::KFL_ViewFactorMatrix &m)
     double weighted = 0.0, area = 0.0;
     for (int i = 0; i < half; i++) {
         double sum = 0.0;
-        for (int e = 0; e < m.row_columns[i].count; e++)
-            if (m.row_columns[i][e] >= half)
-                sum += m.row_values[i][e];
+        const KFL_KvfmRow row = kfl_kvfm_row(m.rows, i);
+        for (int e = 0; e < row.count; e++)
+            if (row.columns[e] >= half)
+                sum += row.values[e];
         weighted += m.patches.areas[i] * sum;
         area += m.patches.areas[i];
     }

@@ -8,6 +8,7 @@
  * factors included), the radiation iteration, the conduction solve and the results
  * file, the processor seconds of the whole run, the radiation passes and the peak
  * resident memory.
+ * The view factors run on CALMOR_THREADS threads (every CPU of the process when unset).
  * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution]]]
  * (defaults 60 30 27 200: 7,200 and 10,206 faces).
  */

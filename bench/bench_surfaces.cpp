@@ -59,14 +59,13 @@ void BM_DivisionOverFacetObjects(benchmark::State &state)
     for (auto _ : state) {
         kfl_view_factor_init_library(0);
         KGL_Surface *emitter = kgl_surface_new();
-        KGL_Surface **eyes = nullptr;
+        KFL_EyeSurfaces eyes;
         int eye_count = 0;
         KGL_IntegerVector eye_patch;
         benchmark::DoNotOptimize(kfl_patches_create(size, angle, same<int>(1, 0),
                                                     same<int>(1, 0), mesh, emitter, eyes,
                                                     eye_count, eye_patch));
         kgl_surface_free(emitter);
-        delete[] eyes;
         kgl_libmgr_finalize();
     }
     state.counters["faces"] = mesh.faces_all.rows;

@@ -9,7 +9,9 @@
  * memory (max resident set) is that size's alone.  Counters: seconds per eye, nanoseconds
  * per cell-facet ray test, peak MB; for the plates the area-weighted factor and its
  * relative error against the exact 0.199825, for the box the smallest and largest row
- * sum.  The computation's console output goes to /dev/null.  Run by hand.
+ * sum.  The computation's console output goes to /dev/null.  The rows run on as many
+ * threads as CALMOR_THREADS gives (every CPU of the process when unset): run once with
+ * CALMOR_THREADS=1 and once with the count to compare.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
@@ -57,7 +59,7 @@ Result run(KFL_Mesh &mesh, bool plates)
         /* kfl_view_factor_matrix_compute, step by step, to read the test count */
         kfl_view_factor_init_library(0);
         KGL_Surface *emitter = kgl_surface_new();
-        KGL_Surface **eyes = nullptr;
+        KFL_EyeSurfaces eyes;
         int eye_count = 0;
         KGL_IntegerVector eye_patch;
         const KGL_IntegerVector face_patch = kfl_patches_create(
@@ -85,9 +87,10 @@ Result run(KFL_Mesh &mesh, bool plates)
         double sum = 0;
         for (int k = 0; k < half; k++) {
             const int p = m.facet_patch[k];
-            for (int e = 0; e < m.row_columns[p].count; e++)
-                if (m.row_columns[p][e] >= half)
-                    sum += m.row_values[p][e];
+            const KFL_KvfmRow row = kfl_kvfm_row(m.rows, p);
+            for (int e = 0; e < row.count; e++)
+                if (row.columns[e] >= half)
+                    sum += row.values[e];
         }
         res.factor = sum / half;
     } else {

@@ -44,16 +44,16 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       KGL_Vector &rhs)
 {
     const int patches = patch_equation.count;
-    const bool rows = factors.computed && factors.row_columns != nullptr;
+    const bool rows = factors.computed;
     for (int j = 0; j < patches; j++) {
         const int r = patch_equation[j];
         if (r == -1)
             continue;
-        static const KGL_IntegerVector kNoColumns;
-        static const KGL_Vector kNoValues;
         const bool stored = rows && j < factors.patch_count;
-        const KGL_IntegerVector &columns = stored ? factors.row_columns[j] : kNoColumns;
-        const KGL_Vector &values = stored ? factors.row_values[j] : kNoValues;
+        const KFL_KvfmRow row =
+            stored ? kfl_kvfm_row(factors.rows, j) : KFL_KvfmRow{0, nullptr, nullptr};
+        const int *columns = row.columns;
+        const double *values = row.values;
         double s = 0.0;
         int used = 0;
         int n = 0;
@@ -62,13 +62,13 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
             /* The stored columns in ascending order, with the diagonal at its place. */
             int k;
             double F;
-            if (diagonal_pending && (n == columns.count || columns[n] >= j)) {
+            if (diagonal_pending && (n == row.count || columns[n] >= j)) {
                 k = j;
                 diagonal_pending = false;
                 F = 0.0;
-                if (n < columns.count && columns[n] == j)
+                if (n < row.count && columns[n] == j)
                     F = values[n++];
-            } else if (n < columns.count) {
+            } else if (n < row.count) {
                 k = columns[n];
                 F = values[n++];
             } else {

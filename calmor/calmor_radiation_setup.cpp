@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "kfl_log.h"
 #include "kfl_solver.h"
 #include "kfl_file.h"
+#include "kfl_thread_count.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
@@ -119,7 +121,9 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
 {
     log_line(3, " Loading view factors from file " + quoted(path) + "\n");
     std::string fault;
-    const int code = kfl_view_factor_matrix_read(solver.view_factors, path, fault);
+    /* Every patch holds a face: a larger patch count is refused before its rows. */
+    const int code =
+        kfl_view_factor_matrix_read(solver.view_factors, path, fault, solver.face_count);
     if (code != KFL_ERROR_NONE) {
         log_warning("view-factor file " + quoted(path) + " cannot be used (" +
                     (fault.empty() ? kfl_error_message(code) : fault) +
@@ -172,6 +176,15 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
     KFL_Problem &p = solver.problem;
     if (!check_resolution(p))
         return false;
+    /* The computation would refuse it too, but blamed on the resolution. */
+    std::string fault;
+    if (kfl_thread_count(fault) == 0) {
+        const char *value = getenv("CALMOR_THREADS");
+        log_line(1, "Calmor: CALMOR_THREADS " + quoted(value ? value : "") +
+                        " in the environment is not a whole number in 1 .. " +
+                        std::to_string(KFL_THREAD_COUNT_MAX) + "\n");
+        return false;
+    }
     log_line(3, kRule);
     log_line(3, " |                         VIEW-FACTOR CALCULATION                          |\n");
     log_line(3, kRule);
@@ -430,15 +443,15 @@ int calmor_radiation_width(const KFL_Solver &solver)
     const KGL_IntegerVector &eq = solver.patch_equation;
     const bool numbered = eq.count == solver.patch_count && eq.count >= vf.patch_count;
     int e = 0;
-    for (int r = 0; vf.row_columns != nullptr && r < vf.patch_count; r++) {
+    for (int r = 0; r < vf.patch_count; r++) {
         if (numbered && eq[r] == -1)
             continue;
-        const KGL_IntegerVector &columns = vf.row_columns[r];
-        int entries = columns.count;
+        const KFL_KvfmRow row = kfl_kvfm_row(vf.rows, r);
+        int entries = row.count;
         if (numbered) {
             entries = 0;
-            for (int k = 0; k < columns.count; k++)
-                if (eq[columns[k]] != -1)
+            for (int k = 0; k < row.count; k++)
+                if (eq[row.columns[k]] != -1)
                     entries++;
         }
         e = std::max(e, entries);

@@ -53,6 +53,21 @@ void kgl_progress_finish()
     fflush(g_stream);
 }
 
+std::string kgl_progress_bar_text(int total)
+{
+    std::string text;
+    double threshold = KGL_PROGRESS_STEP;
+    for (int item = 1; item <= total; item++) {
+        /* the rule of tick(), the same arithmetic */
+        double ratio = (double)item * 100.0 / (double)total;
+        if (ratio >= threshold) {
+            text += KGL_PROGRESS_TICK;
+            threshold += KGL_PROGRESS_STEP;
+        }
+    }
+    return text + " [done]\n";
+}
+
 void kgl_progress_set_stream(FILE *stream)
 {
     g_stream = stream;

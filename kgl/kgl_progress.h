@@ -9,6 +9,7 @@
 #define KGL_PROGRESS_H
 
 #include <cstdio>
+#include <string>
 
 /* Starts a bar for total items on standard output; the first tick comes at 10 %.
  * Prints nothing itself and keeps the last item of the previous bar. */
@@ -22,6 +23,11 @@ void kgl_progress_update(int item);
 /* Updates every item from the last reported one + 1 below the total, then writes
  * " [done]\n" and flushes.  Nothing while the stream is null. */
 void kgl_progress_finish();
+
+/* The text a whole bar over total items writes: the ticks that start(total) and
+ * update(1) .. update(total) write, then " [done]\n".  Touches no meter state, so that
+ * a bar's text can be made away from the thread that prints it. */
+std::string kgl_progress_bar_text(int total);
 
 /* Sets the output stream (borrowed); null silences update and finish until the next
  * start. */

@@ -58,17 +58,16 @@ void ostrel_prepare_face_colouring(const OSTREL_DisplayState &state,
     const ostrel::KFL_ViewFactorMatrix &matrix = ostrel_view_factors();
     const int row = ostrel_face_patch()[state.picked_face];
     colouring.row_max = ostrel::kfl_view_factor_matrix_row_max(matrix, row);
-    if (colouring.row_max == 0.0 || !matrix.computed || matrix.row_columns == nullptr)
+    if (colouring.row_max == 0.0 || !matrix.computed || matrix.rows.count == 0)
         return;
     colouring.row.assign(matrix.patch_count, 0.0);
     std::vector<char> seen(matrix.patch_count, 0);
-    const KGL_IntegerVector &columns = matrix.row_columns[row];
-    const KGL_Vector &values = matrix.row_values[row];
-    for (int k = 0; k < columns.count; k++) {
-        const int column = columns[k];
+    const KFL_KvfmRow stored = kfl_kvfm_row(matrix.rows, row);
+    for (int k = 0; k < stored.count; k++) {
+        const int column = stored.columns[k];
         if (column >= 0 && column < matrix.patch_count && !seen[column]) {
             seen[column] = 1;
-            colouring.row[column] = values[k];
+            colouring.row[column] = stored.values[k];
         }
     }
 }

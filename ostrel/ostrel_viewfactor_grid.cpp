@@ -4,6 +4,8 @@
  */
 #include "ostrel_viewfactor_grid.h"
 
+#include <vector>
+
 #include "kfl_facet_patches.h"
 #include "kfl_kvfm.h"
 #include "kfl_progress.h"
@@ -49,23 +51,23 @@ bool kfl_view_factor_matrix_grid_rows(KFL_ViewFactorMatrix &m, int resolution,
         return false;
     m.computed = false;
     kgl_hemicube_grid_set_resolution(m.grid, resolution);
-    kfl_kvfm_rows_free(m.row_columns, m.row_values);
-    kfl_kvfm_rows_new(c, m.row_columns, m.row_values);
+    kfl_kvfm_rows_reset(m.rows, c);
     KGL_Vector work(c > 0 ? c : 0);
+    std::vector<int> columns;
+    std::vector<double> values;
     for (int i = 0; i < c; i++) {
         if (patch_flags[i] == 0)
             continue;
         ostrel_console_print("patch %d of %d ", i + 1, c);
         const int count = kfl_view_factor_matrix_grid_row(m, i, patch_flags, work);
-        kgl_integer_vector_resize(m.row_columns[i], count);
-        kgl_vector_resize(m.row_values[i], count);
-        int e = 0;
-        for (int l = 0; l < c && e < count; l++)
+        columns.clear();
+        values.clear();
+        for (int l = 0; l < c && (int)columns.size() < count; l++)
             if (work[l] > 0.0) {
-                m.row_columns[i][e] = l;
-                m.row_values[i][e] = work[l];
-                e++;
+                columns.push_back(l);
+                values.push_back(work[l]);
             }
+        kfl_kvfm_rows_append(m.rows, i, count, columns.data(), values.data());
     }
     m.computed = true;
     return true;

@@ -7,18 +7,16 @@
 #include "kfl_error.h"
 #include "kfl_kvfm.h"
 
+#include <utility>
+
 namespace ostrel {
 
 KFL_ViewFactorMatrix::KFL_ViewFactorMatrix()
-    : computed(false), patch_count(0), facet_count(0), row_columns(nullptr),
-      row_values(nullptr)
+    : computed(false), patch_count(0), facet_count(0)
 {
 }
 
-KFL_ViewFactorMatrix::~KFL_ViewFactorMatrix()
-{
-    kfl_kvfm_rows_free(row_columns, row_values);
-}
+KFL_ViewFactorMatrix::~KFL_ViewFactorMatrix() {}
 
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path)
 {
@@ -47,21 +45,16 @@ int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path
 {
     int patch_count = 0;
     int facet_count = 0;
-    KGL_IntegerVector *columns = nullptr;
-    KGL_Vector *values = nullptr;
+    KFL_KvfmRows rows;
     KGL_IntegerVector facet_patch;
     fault.clear();
     const int code =
-        kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault);
+        kfl_kvfm_read(path, patch_count, rows, facet_count, facet_patch, fault, -1);
     if (code != KFL_ERROR_NONE)
         return code;
-    if (!faces_in_rows(path, patch_count, facet_patch, fault)) {
-        kfl_kvfm_rows_free(columns, values);
+    if (!faces_in_rows(path, patch_count, facet_patch, fault))
         return KFL_ERROR_FILE_FORMAT;
-    }
-    kfl_kvfm_rows_free(m.row_columns, m.row_values);
-    m.row_columns = columns;
-    m.row_values = values;
+    m.rows = std::move(rows);
     m.patch_count = patch_count;
     m.facet_count = facet_count;
     m.facet_patch = static_cast<KGL_IntegerVector &&>(facet_patch);
@@ -71,30 +64,29 @@ int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path
 
 int kfl_view_factor_matrix_write(const KFL_ViewFactorMatrix &m, const std::string &path)
 {
-    return kfl_kvfm_write(path, m.patch_count, m.row_columns, m.row_values, m.facet_count,
-                          m.facet_patch);
+    return kfl_kvfm_write(path, m.patch_count, m.rows, m.facet_count, m.facet_patch);
 }
 
 double kfl_view_factor_matrix_get(const KFL_ViewFactorMatrix &m, int row, int column)
 {
     if (!m.computed)
         return 0.0;
-    return kfl_kvfm_row_get(m.row_columns[row], m.row_values[row], column);
+    return kfl_kvfm_row_get(kfl_kvfm_row(m.rows, row), column);
 }
 
 double kfl_view_factor_matrix_row_sum(const KFL_ViewFactorMatrix &m, int row)
 {
-    return m.computed ? kfl_kvfm_row_sum(m.row_values[row]) : 0.0;
+    return m.computed ? kfl_kvfm_row_sum(kfl_kvfm_row(m.rows, row)) : 0.0;
 }
 
 double kfl_view_factor_matrix_row_max(const KFL_ViewFactorMatrix &m, int row)
 {
-    return m.computed ? kfl_kvfm_row_max(m.row_values[row]) : 0.0;
+    return m.computed ? kfl_kvfm_row_max(kfl_kvfm_row(m.rows, row)) : 0.0;
 }
 
 double kfl_view_factor_matrix_max(const KFL_ViewFactorMatrix &m)
 {
-    return m.computed ? kfl_kvfm_rows_max(m.patch_count, m.row_values) : 0.0;
+    return m.computed ? kfl_kvfm_rows_max(m.rows) : 0.0;
 }
 
 } /* namespace ostrel */

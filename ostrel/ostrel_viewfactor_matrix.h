@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "kfl_kvfm.h"
 #include "kfl_patches.h"
 #include "kgl_vector.h"
 #include "ostrel_hemicube_grid.h"
@@ -25,8 +26,7 @@ struct KFL_ViewFactorMatrix {
     int patch_count;                /* P: rows and columns 0 .. P - 1 */
     int facet_count;                /* entries of facet_patch */
     KGL_IntegerVector facet_patch;  /* patch of every mesh face, mesh face order */
-    KGL_IntegerVector *row_columns; /* owned, P rows (null when P <= 0): columns */
-    KGL_Vector *row_values;         /* owned, P rows: factors, same order and length */
+    KFL_KvfmRows rows;              /* P rows in one block (none until read or computed) */
     KGL_HemicubeGrid grid;          /* hemicube of the grid-based computation */
     KFL_PatchSet patches;           /* patches of the last grid-based computation */
 

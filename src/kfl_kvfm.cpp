@@ -4,65 +4,212 @@
  */
 #include "kfl_kvfm.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
 #include "kgl_alloc.h"
 
-void kfl_kvfm_rows_new(int patch_count, KGL_IntegerVector *&columns, KGL_Vector *&values)
+KFL_KvfmRows::KFL_KvfmRows()
+    : count(0), filled(0), offsets(nullptr), columns(nullptr), values(nullptr), entries(0),
+      capacity(0), prefaulted(0)
 {
-    columns = nullptr;
-    values = nullptr;
-    if (patch_count <= 0)
+}
+
+KFL_KvfmRows::~KFL_KvfmRows()
+{
+    free(offsets);
+    free(columns);
+    free(values);
+}
+
+KFL_KvfmRows::KFL_KvfmRows(KFL_KvfmRows &&other) noexcept : KFL_KvfmRows()
+{
+    *this = std::move(other);
+}
+
+KFL_KvfmRows &KFL_KvfmRows::operator=(KFL_KvfmRows &&other) noexcept
+{
+    std::swap(count, other.count);
+    std::swap(filled, other.filled);
+    std::swap(offsets, other.offsets);
+    std::swap(columns, other.columns);
+    std::swap(values, other.values);
+    std::swap(entries, other.entries);
+    std::swap(capacity, other.capacity);
+    std::swap(prefaulted, other.prefaulted);
+    return *this;
+}
+
+long long kfl_kvfm_rows_fixed_bytes(int patch_count)
+{
+    return patch_count > 0 ? ((long long)patch_count + 1) * (long long)sizeof(long long) : 0;
+}
+
+/* realloc through the one out-of-memory path. */
+static void *grow(void *block, long long n, long long size)
+{
+    if (n <= 0)
+        return block;
+    void *larger = realloc(block, (size_t)(n * size));
+    if (!larger)
+        kgl_out_of_memory(n, size);
+    return larger;
+}
+
+/* Capacity for at least need entries.  realloc lets a large block grow by remapping its
+ * pages instead of copying them, so the peak stays near the entries held. */
+static void ensure_capacity(KFL_KvfmRows &rows, long long need)
+{
+    if (need <= rows.capacity)
         return;
-    columns = kgl_new_array<KGL_IntegerVector>(patch_count);
-    values = kgl_new_array<KGL_Vector>(patch_count);
+    long long room = rows.capacity + rows.capacity / 2;
+    if (room < need)
+        room = need;
+    rows.columns = (int *)grow(rows.columns, room, sizeof(int));
+    rows.values = (double *)grow(rows.values, room, sizeof(double));
+    rows.capacity = room;
+    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
 }
 
-void kfl_kvfm_rows_free(KGL_IntegerVector *&columns, KGL_Vector *&values)
+/* Entries asked for ahead of the writes, in windows of this many. */
+static const long long PREFAULT_WINDOW = 1 << 18;
+
+/* Asks the kernel for the pages of bytes from at in one call (a hint: a kernel that
+ * does not know the request faults them one by one on first write, as it would). */
+static void prefault(void *at, long long bytes)
 {
-    delete[] columns;
-    delete[] values;
-    columns = nullptr;
-    values = nullptr;
+    const uintptr_t page = 4096;
+    const uintptr_t first = (uintptr_t)at / page * page;
+    const uintptr_t end = ((uintptr_t)at + (uintptr_t)bytes + page - 1) / page * page;
+#ifdef MADV_POPULATE_WRITE
+    if (end > first)
+        madvise((void *)first, end - first, MADV_POPULATE_WRITE);
+#else
+    (void)first, (void)end;
+#endif
 }
 
-double kfl_kvfm_row_get(const KGL_IntegerVector &columns, const KGL_Vector &values, int column)
+/* Makes sure the pages of entries up to end were asked for: first writes to fresh
+ * memory otherwise fault page by page, which costs more than the copying itself. */
+static void prefault_to(KFL_KvfmRows &rows, long long end)
 {
-    for (int k = 0; k < columns.count; k++)
-        if (columns.elements[k] == column)
-            return values.elements[k];
+    if (end <= rows.prefaulted)
+        return;
+    long long to = std::max(end, rows.prefaulted + PREFAULT_WINDOW);
+    to = std::min(to, rows.capacity);
+    const long long from = rows.prefaulted, n = to - from;
+    prefault(rows.columns + from, n * (long long)sizeof(int));
+    prefault(rows.values + from, n * (long long)sizeof(double));
+    rows.prefaulted = to;
+}
+
+void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
+{
+    KFL_KvfmRows fresh;
+    if (patch_count > 0) {
+        fresh.count = patch_count;
+        fresh.offsets = (long long *)kgl_calloc((long long)patch_count + 1, sizeof(long long));
+    }
+    ensure_capacity(fresh, reserve);
+    rows = std::move(fresh);
+}
+
+void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity)
+{
+    if (capacity <= rows.capacity)
+        return;
+    rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
+    rows.values = (double *)grow(rows.values, capacity, sizeof(double));
+    rows.capacity = capacity;
+    rows.prefaulted = rows.entries;
+}
+
+void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows)
+{
+    if (rows.entries <= 0 || rows.entries >= rows.capacity)
+        return;
+    rows.columns = (int *)grow(rows.columns, rows.entries, sizeof(int));
+    rows.values = (double *)grow(rows.values, rows.entries, sizeof(double));
+    rows.capacity = rows.entries;
+    rows.prefaulted = std::min(rows.prefaulted, rows.capacity);
+}
+
+/* Makes rows 0 .. row - 1 final (the ones not appended stay empty) and row the one the
+ * next entries go to. */
+static void open_row(KFL_KvfmRows &rows, int row)
+{
+    if (row < rows.filled) /* the last row again: its entries are replaced */
+        rows.entries = rows.offsets[row];
+    for (int r = rows.filled; r <= row; r++)
+        rows.offsets[r] = rows.entries;
+    rows.filled = row;
+}
+
+void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns,
+                          const double *values)
+{
+    open_row(rows, row);
+    ensure_capacity(rows, rows.entries + n);
+    prefault_to(rows, rows.entries + n);
+    if (n > 0) {
+        std::memcpy(rows.columns + rows.entries, columns, (size_t)n * sizeof(int));
+        std::memcpy(rows.values + rows.entries, values, (size_t)n * sizeof(double));
+    }
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
+}
+
+KFL_KvfmRow kfl_kvfm_row(const KFL_KvfmRows &rows, int row)
+{
+    if (row < 0 || row >= rows.filled)
+        return KFL_KvfmRow{0, nullptr, nullptr};
+    const long long first = rows.offsets[row];
+    return KFL_KvfmRow{(int)(rows.offsets[row + 1] - first), rows.columns + first,
+                       rows.values + first};
+}
+
+double kfl_kvfm_row_get(const KFL_KvfmRow &row, int column)
+{
+    for (int k = 0; k < row.count; k++)
+        if (row.columns[k] == column)
+            return row.values[k];
     return 0.0;
 }
 
-double kfl_kvfm_row_sum(const KGL_Vector &values)
+double kfl_kvfm_row_sum(const KFL_KvfmRow &row)
 {
     double sum = 0.0;
-    for (int k = 0; k < values.count; k++)
-        sum += values.elements[k];
+    for (int k = 0; k < row.count; k++)
+        sum += row.values[k];
     return sum;
 }
 
-double kfl_kvfm_row_max(const KGL_Vector &values)
+double kfl_kvfm_row_max(const KFL_KvfmRow &row)
 {
     double best = 0.0;
-    for (int k = 0; k < values.count; k++)
-        if (values.elements[k] > best)
-            best = values.elements[k];
+    for (int k = 0; k < row.count; k++)
+        if (row.values[k] > best)
+            best = row.values[k];
     return best;
 }
 
-double kfl_kvfm_rows_max(int patch_count, const KGL_Vector *values)
+double kfl_kvfm_rows_max(const KFL_KvfmRows &rows)
 {
     double best = 0.0;
-    for (int r = 0; r < patch_count; r++) {
-        const double m = kfl_kvfm_row_max(values[r]);
+    for (int r = 0; r < rows.count; r++) {
+        const double m = kfl_kvfm_row_max(kfl_kvfm_row(rows, r));
         if (m > best)
             best = m;
     }
@@ -98,44 +245,71 @@ static void out_bytes(KvfmOut &out, uint64_t bits, int n)
 
 static void out_int(KvfmOut &out, int value) { out_bytes(out, (uint32_t)value, 4); }
 
-static void out_double(KvfmOut &out, double value)
+/* n int32 values little-endian, a buffer's worth at a time. */
+static void out_ints(KvfmOut &out, const int *values, int n)
 {
-    uint64_t bits;
-    std::memcpy(&bits, &value, 8);
-    out_bytes(out, bits, 8);
+    while (n > 0) {
+        if (out.used + 4 > out.buffer.size())
+            out_flush(out);
+        const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 4);
+        unsigned char *at = out.buffer.data() + out.used;
+        for (int k = 0; k < take; k++) {
+            const uint32_t bits = (uint32_t)values[k];
+            for (int b = 0; b < 4; b++)
+                at[4 * k + b] = (unsigned char)(bits >> (8 * b));
+        }
+        out.used += (size_t)take * 4;
+        values += take;
+        n -= take;
+    }
 }
 
-static int write_layout(const std::string &path, int patch_count, const KGL_IntegerVector *columns,
-                        const KGL_Vector *values, int facet_count,
-                        const KGL_IntegerVector &facet_patch)
+/* n float64 values little-endian, a buffer's worth at a time. */
+static void out_doubles(KvfmOut &out, const double *values, int n)
+{
+    while (n > 0) {
+        if (out.used + 8 > out.buffer.size())
+            out_flush(out);
+        const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 8);
+        unsigned char *at = out.buffer.data() + out.used;
+        for (int k = 0; k < take; k++) {
+            uint64_t bits;
+            std::memcpy(&bits, values + k, 8);
+            for (int b = 0; b < 8; b++)
+                at[8 * k + b] = (unsigned char)(bits >> (8 * b));
+        }
+        out.used += (size_t)take * 8;
+        values += take;
+        n -= take;
+    }
+}
+
+static int write_layout(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
+                        int facet_count, const KGL_IntegerVector &facet_patch)
 {
     KvfmOut out{fopen(path.c_str(), "wb"), false, std::vector<unsigned char>(1 << 20), 0};
     if (!out.file)
         return KFL_ERROR_FILE_WRITE;
     out_int(out, patch_count);
     for (int r = 0; r < patch_count; r++) {
-        const int n = columns ? columns[r].count : 0;
-        out_int(out, n);
-        for (int k = 0; k < n; k++)
-            out_int(out, columns[r].elements[k]);
-        for (int k = 0; k < n; k++)
-            out_double(out, values[r].elements[k]);
+        const KFL_KvfmRow row = kfl_kvfm_row(rows, r);
+        out_int(out, row.count);
+        out_ints(out, row.columns, row.count);
+        out_doubles(out, row.values, row.count);
     }
     out_int(out, facet_count);
-    for (int k = 0; k < facet_count; k++)
-        out_int(out, facet_patch.elements[k]);
+    out_ints(out, facet_patch.elements, facet_count);
     out_flush(out);
     if (fclose(out.file) != 0)
         out.failed = true;
     return out.failed ? KFL_ERROR_FILE_WRITE : KFL_ERROR_NONE;
 }
 
-int kfl_kvfm_write(const std::string &path, int patch_count, const KGL_IntegerVector *columns,
-                   const KGL_Vector *values, int facet_count,
-                   const KGL_IntegerVector &facet_patch)
+int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
+                   int facet_count, const KGL_IntegerVector &facet_patch)
 {
     const int code = kfl_file_write_safely(path, [&](const std::string &file) {
-        return write_layout(file, patch_count, columns, values, facet_count, facet_patch);
+        return write_layout(file, patch_count, rows, facet_count, facet_patch);
     });
     return code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
 }
@@ -172,20 +346,62 @@ static uint64_t in_bits(KvfmIn &in, int n)
     return bits;
 }
 
+/* Takes n bytes into dest as they stand in the file (zeros past its end, like in_bits). */
+static void in_raw(KvfmIn &in, unsigned char *dest, size_t n)
+{
+    while (n > 0) {
+        if (in.next == in.filled) {
+            in.filled = fread(in.buffer.data(), 1, in.buffer.size(), in.file);
+            in.next = 0;
+            if (in.filled == 0) {
+                std::memset(dest, 0, n);
+                in.at += (long long)n;
+                return;
+            }
+        }
+        const size_t take = std::min(n, in.filled - in.next);
+        std::memcpy(dest, in.buffer.data() + in.next, take);
+        in.next += take;
+        in.at += (long long)take;
+        dest += take;
+        n -= take;
+    }
+}
+
+/* n int32 values, little-endian, at once: the bytes land in place and each value is then
+ * assembled from its own bytes (a plain load on a little-endian host). */
+static void in_ints(KvfmIn &in, int *values, int n)
+{
+    in_raw(in, (unsigned char *)values, (size_t)n * 4);
+    for (int k = 0; k < n; k++) {
+        unsigned char b[4];
+        std::memcpy(b, values + k, 4);
+        const uint32_t bits =
+            (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+        values[k] = (int32_t)bits;
+    }
+}
+
+/* n float64 values, little-endian, the same way. */
+static void in_doubles(KvfmIn &in, double *values, int n)
+{
+    in_raw(in, (unsigned char *)values, (size_t)n * 8);
+    for (int k = 0; k < n; k++) {
+        unsigned char b[8];
+        std::memcpy(b, values + k, 8);
+        uint64_t bits = 0;
+        for (int i = 7; i >= 0; i--)
+            bits = bits << 8 | b[i];
+        std::memcpy(values + k, &bits, 8);
+    }
+}
+
 static bool in_int(KvfmIn &in, int &value)
 {
     if (bytes_left(in) < 4)
         return false;
     value = (int32_t)(uint32_t)in_bits(in, 4);
     return true;
-}
-
-static double in_double(KvfmIn &in)
-{
-    const uint64_t bits = in_bits(in, 8);
-    double value;
-    std::memcpy(&value, &bits, 8);
-    return value;
 }
 
 /* Opens the file and measures it; false when it cannot be opened or measured. */
@@ -205,10 +421,18 @@ static bool open_file(const std::string &path, KvfmIn &in)
     return true;
 }
 
-/* Reads one row of the file into columns and values; false with fault set. */
-static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &columns,
-                     KGL_Vector &values, std::string &fault)
+/* A factor as a fault names it: ten significant digits, so that 1.000002 is not "1". */
+static std::string number_text(double value)
 {
+    char text[32];
+    snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+/* Reads one row of the file onto the end of the block; false with fault set. */
+static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault)
+{
+    const int patch_count = rows.count;
     int n;
     if (!in_int(in, n)) {
         fault = "row " + std::to_string(row) + ": file ends before its entry count";
@@ -219,26 +443,45 @@ static bool read_row(KvfmIn &in, int row, int patch_count, KGL_IntegerVector &co
                 (n < 0 ? " is negative" : " exceeds what the file holds");
         return false;
     }
-    columns.resize(n);
-    values.resize(n);
+    open_row(rows, row);
+    ensure_capacity(rows, rows.entries + n); /* reserved already unless the file is damaged */
+    prefault_to(rows, rows.entries + n);
+    int *columns = rows.columns + rows.entries;
+    double *values = rows.values + rows.entries;
+    in_ints(in, columns, n);
     for (int k = 0; k < n; k++) {
-        in_int(in, columns.elements[k]);
-        const int c = columns.elements[k];
-        if (c < 0 || c >= patch_count || (k > 0 && c <= columns.elements[k - 1])) {
+        const int c = columns[k];
+        if (c < 0 || c >= patch_count || (k > 0 && c <= columns[k - 1])) {
             fault = "row " + std::to_string(row) + ": column " + std::to_string(c) +
                     (c < 0 || c >= patch_count ? " is outside the patch count"
                                                : " is not ascending");
             return false;
         }
     }
+    in_doubles(in, values, n);
+    double sum = 0.0;
     for (int k = 0; k < n; k++) {
-        values.elements[k] = in_double(in);
-        if (!std::isfinite(values.elements[k])) {
+        const double f = values[k];
+        if (!std::isfinite(f)) {
             fault = "row " + std::to_string(row) + ": factor " + std::to_string(k) +
                     " is not a finite number";
             return false;
         }
+        if (f < 0.0 || f > 1.0 + KFL_KVFM_FACTOR_SLACK) {
+            fault = "row " + std::to_string(row) + ": factor " + std::to_string(k) + " is " +
+                    number_text(f) + ", outside 0 .. 1";
+            return false;
+        }
+        sum += f;
     }
+    if (sum > 1.0 + KFL_KVFM_ROW_SUM_SLACK) {
+        fault = "row " + std::to_string(row) + ": its factors sum to " + number_text(sum) +
+                ", above 1";
+        return false;
+    }
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
     return true;
 }
 
@@ -256,8 +499,8 @@ static bool read_faces(KvfmIn &in, int patch_count, int &facet_count,
         return false;
     }
     facet_patch.resize(facet_count);
+    in_ints(in, facet_patch.elements, facet_count);
     for (int k = 0; k < facet_count; k++) {
-        in_int(in, facet_patch.elements[k]);
         const int p = facet_patch.elements[k];
         if (p < 0 || (patch_count > 0 && p >= patch_count)) {
             fault = "face " + std::to_string(k) + ": patch " + std::to_string(p) +
@@ -272,9 +515,9 @@ static bool read_faces(KvfmIn &in, int patch_count, int &facet_count,
     return true;
 }
 
-int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
-                  KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch,
-                  std::string &fault)
+int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
+                  int &facet_count, KGL_IntegerVector &facet_patch, std::string &fault,
+                  int face_bound)
 {
     fault.clear();
     KvfmIn in;
@@ -282,7 +525,7 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
         fault = path + ": cannot be opened for reading";
         return KFL_ERROR_FILE_READ;
     }
-    int count;
+    int count = 0;
     std::string what;
     bool ok = in_int(in, count);
     if (!ok)
@@ -291,15 +534,21 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
         what = "patch count " + std::to_string(count) +
                (count < 0 ? " is negative" : " exceeds what the file holds");
         ok = false;
+    } else if (face_bound >= 0 && count > face_bound) {
+        what = "patch count " + std::to_string(count) + " is above the " +
+               std::to_string(face_bound) + " faces of the mesh";
+        ok = false;
     }
-    KGL_IntegerVector *new_columns = nullptr;
-    KGL_Vector *new_values = nullptr;
+    KFL_KvfmRows new_rows;
     int new_facet_count = 0;
     KGL_IntegerVector new_facet_patch;
     if (ok) {
-        kfl_kvfm_rows_new(count, new_columns, new_values);
+        /* Beside the P entry counts and the face count, the file holds at most this many
+         * entries of 12 bytes: one block for them all, never more than the file. */
+        const long long most = (bytes_left(in) - 4LL * count - 4) / 12;
+        kfl_kvfm_rows_reset(new_rows, count, count > 0 && most > 0 ? most : 0);
         for (int r = 0; ok && r < count; r++)
-            ok = read_row(in, r, count, new_columns[r], new_values[r], what);
+            ok = read_row(in, r, new_rows, what);
         ok = ok && read_faces(in, count, new_facet_count, new_facet_patch, what);
     }
     if (ok && ferror(in.file)) {
@@ -308,22 +557,19 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *
     }
     fclose(in.file);
     if (!ok) {
-        kfl_kvfm_rows_free(new_columns, new_values);
         fault = path + ": " + what;
         return KFL_ERROR_FILE_FORMAT;
     }
-    kfl_kvfm_rows_free(columns, values);
     patch_count = count;
-    columns = new_columns;
-    values = new_values;
+    rows = std::move(new_rows);
     facet_count = new_facet_count;
     facet_patch = std::move(new_facet_patch);
     return KFL_ERROR_NONE;
 }
 
-int kfl_kvfm_read(const std::string &path, int &patch_count, KGL_IntegerVector *&columns,
-                  KGL_Vector *&values, int &facet_count, KGL_IntegerVector &facet_patch)
+int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
+                  int &facet_count, KGL_IntegerVector &facet_patch)
 {
     std::string fault;
-    return kfl_kvfm_read(path, patch_count, columns, values, facet_count, facet_patch, fault);
+    return kfl_kvfm_read(path, patch_count, rows, facet_count, facet_patch, fault, -1);
 }

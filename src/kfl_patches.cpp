@@ -23,6 +23,7 @@
 #include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_neighbors.h"
+#include "kgl_alloc.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
@@ -497,7 +498,7 @@ void kfl_patch_fill_objects(int seed, int bound, const KGL_IntegerVector &level,
 static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &emitters,
                                const KGL_IntegerVector &receivers,
                                const KGL_IntegerVector &face_patch, KGL_Object **facets,
-                               KGL_Surface *emitter_surface, KGL_Surface **&eye_surfaces,
+                               KGL_Surface *emitter_surface, KFL_EyeSurfaces &eye_surfaces,
                                int &eye_count, KGL_IntegerVector &eye_patch)
 {
     const int N = face_patch.count;
@@ -518,7 +519,7 @@ static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &em
     for (int p = 0; p < P; p++)
         if (eye_of[p] >= 0)
             eye_patch[eye_of[p]] = p;
-    eye_surfaces = eye_count > 0 ? new KGL_Surface *[eye_count] : nullptr;
+    eye_surfaces.reset(eye_count > 0 ? kgl_new_array<KGL_Surface *>(eye_count) : nullptr);
     for (int e = 0; e < eye_count; e++)
         eye_surfaces[e] = kgl_surface_new();
     std::vector<KGL_Object *> dropped;
@@ -560,7 +561,7 @@ static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &em
 KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vector &patch_angle,
                                      const KGL_IntegerVector &emitters,
                                      const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
-                                     KGL_Surface *emitter_surface, KGL_Surface **&eye_surfaces,
+                                     KGL_Surface *emitter_surface, KFL_EyeSurfaces &eye_surfaces,
                                      int &eye_count, KGL_IntegerVector &eye_patch)
 {
     kfl_console_print("converting kmsh -> facets ... \n");

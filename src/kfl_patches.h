@@ -12,6 +12,8 @@
 #ifndef KFL_PATCHES_H
 #define KFL_PATCHES_H
 
+#include <memory>
+
 #include "kgl_list.h"
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
@@ -19,6 +21,11 @@
 struct KFL_Mesh;
 struct KGL_Object;
 struct KGL_Surface;
+
+/* The eye surfaces of a division, one handle per eye in eye order: the array is owned
+ * and goes with its owner; the surfaces in it belong to the view-factor computation's
+ * clean-up, which frees them first. */
+typedef std::unique_ptr<KGL_Surface *[]> KFL_EyeSurfaces;
 
 /* The patches of a division: count and, per patch, area, mean centroid, mean normal
  * (not re-normalised) and copies of its faces in face order. */
@@ -108,12 +115,12 @@ void kfl_patch_fill_objects(int seed, int bound, const KGL_IntegerVector &level,
  * when a row whose emitters (receivers) entry is 1 lists it; a patch with a receiving
  * face is an eye, eyes numbered in ascending patch order.  Each emitting face's facet
  * object (id = patch) is appended to emitter_surface, each receiving face's to its
- * eye's surface (new surfaces in a new[] array into eye_surfaces, null when none);
+ * eye's surface (new surfaces in a new array owned by eye_surfaces, null when none);
  * facets of faces that do neither are freed.  Returns the face-to-patch list. */
 KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vector &patch_angle,
                                      const KGL_IntegerVector &emitters,
                                      const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
-                                     KGL_Surface *emitter_surface, KGL_Surface **&eye_surfaces,
+                                     KGL_Surface *emitter_surface, KFL_EyeSurfaces &eye_surfaces,
                                      int &eye_count, KGL_IntegerVector &eye_patch);
 
 #endif

@@ -5,8 +5,9 @@
  * KFL_ViewFactorMatrix.  The kgl library and memory managers live only inside one
  * computation, which creates and frees all its objects.  A factor comes from one eye
  * per patch (the patch's mean centre and mean normal), so it is exact only for patches
- * small against their distance.  Single-threaded; progress goes to standard output, the
- * resolution error to standard error.
+ * small against their distance.  The rows run on a pool of threads (kfl_thread_count);
+ * everything else, the kgl objects included, stays on the calling thread.  Progress goes
+ * to standard output, the errors to standard error.
  */
 #ifndef KFL_VIEWFACTOR_H
 #define KFL_VIEWFACTOR_H
@@ -32,14 +33,20 @@ long long kfl_view_factor_memory();
 /* Rebuilds the rows from the matrix's emitter surface, eye surfaces and eye list at
  * resolution r: computed false, patch_count empty rows, then one row per eye.  A
  * resolution outside the bucket rule prints the five error lines on standard error and
- * returns false without building a hemicube or any row.  Sizes are checked before each
- * allocation against max_bytes: a hemicube of more than 2^31 - 1 cells or half of
- * max_bytes, or rows (12 bytes per stored entry plus 40 per patch on 64-bit hosts) that do not fit in
- * what the hemicube leaves, print one "ERROR: KFL: " line naming the size on standard
- * error and return false (computed false; rows stored so far stay until the next
- * computation).  An eye whose normals sum to zero gets an empty row and a warning on
- * standard error.  The hemicube stays in the matrix for the clean-up.  Returns true
- * when the rows were computed (computed set). */
+ * returns false without building a hemicube or any row.  The eyes' rows are computed by
+ * as many workers as kfl_thread_count gives (a CALMOR_THREADS it refuses prints its line
+ * on standard error and returns false), each with its own hemicube and accumulator,
+ * fewer when their memory does not fit; the rows, the console lines (one per eye, in eye
+ * order, with the ticks a render over the emitter surface shows) and every message are
+ * the same whatever the count.  Sizes are checked before each allocation against
+ * max_bytes: a hemicube of more than 2^31 - 1 cells or half of max_bytes, or rows (12
+ * bytes per stored entry, 8 per patch and 8 for the block, and 36 per patch for the
+ * first worker's accumulator) that do not fit in what the hemicubes and further workers
+ * leave, print one "ERROR: KFL: " line naming the size on standard error and return
+ * false (computed false; rows stored so far stay until the next computation).  An eye
+ * whose normals sum to zero gets an empty row and a warning on standard error.  The
+ * first worker's hemicube stays in the matrix for the clean-up, with every worker's ray
+ * tests counted in it.  Returns true when the rows were computed (computed set). */
 bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
                                                 long long max_bytes);
 

@@ -4,11 +4,13 @@
  */
 #include "kfl_viewfactor_matrix.h"
 
+#include <utility>
+
 #include "kfl_kvfm.h"
 
 KFL_ViewFactorMatrix::KFL_ViewFactorMatrix()
-    : computed(false), patch_count(0), eye_count(0), facet_count(0), row_columns(nullptr),
-      row_values(nullptr), eye_surfaces(nullptr), emitter_surface(nullptr), hemicube(nullptr)
+    : computed(false), patch_count(0), eye_count(0), facet_count(0), emitter_surface(nullptr),
+      hemicube(nullptr)
 {
 }
 
@@ -21,44 +23,44 @@ void kfl_view_factor_matrix_init(KFL_ViewFactorMatrix &m)
     m.patch_count = 0;
     m.eye_count = 0;
     m.facet_count = 0;
-    m.eye_surfaces = nullptr;
+    m.eye_surfaces.reset();
     m.emitter_surface = nullptr;
     m.hemicube = nullptr;
 }
 
 void kfl_view_factor_matrix_destroy(KFL_ViewFactorMatrix &m)
 {
-    kfl_kvfm_rows_free(m.row_columns, m.row_values);
+    kfl_kvfm_rows_reset(m.rows, 0);
     m.eye_patch.clear();
     m.facet_patch.clear();
 }
 
 double kfl_view_factor_matrix_get(const KFL_ViewFactorMatrix &m, int row, int column)
 {
-    if (!m.computed || !m.row_columns)
+    if (!m.computed)
         return 0.0;
-    return kfl_kvfm_row_get(m.row_columns[row], m.row_values[row], column);
+    return kfl_kvfm_row_get(kfl_kvfm_row(m.rows, row), column);
 }
 
 double kfl_view_factor_matrix_row_sum(const KFL_ViewFactorMatrix &m, int row)
 {
-    if (!m.computed || !m.row_values)
+    if (!m.computed)
         return 0.0;
-    return kfl_kvfm_row_sum(m.row_values[row]);
+    return kfl_kvfm_row_sum(kfl_kvfm_row(m.rows, row));
 }
 
 double kfl_view_factor_matrix_row_max(const KFL_ViewFactorMatrix &m, int row)
 {
-    if (!m.computed || !m.row_values)
+    if (!m.computed)
         return 0.0;
-    return kfl_kvfm_row_max(m.row_values[row]);
+    return kfl_kvfm_row_max(kfl_kvfm_row(m.rows, row));
 }
 
 double kfl_view_factor_matrix_max(const KFL_ViewFactorMatrix &m)
 {
-    if (!m.computed || m.patch_count <= 0 || !m.row_values)
+    if (!m.computed || m.patch_count <= 0)
         return 0.0;
-    return kfl_kvfm_rows_max(m.patch_count, m.row_values);
+    return kfl_kvfm_rows_max(m.rows);
 }
 
 void kfl_view_factor_matrix_set_facets(KFL_ViewFactorMatrix &m,
@@ -76,25 +78,31 @@ void kfl_view_factor_matrix_set_facets(KFL_ViewFactorMatrix &m,
 }
 
 void kfl_view_factor_matrix_set_eyes(KFL_ViewFactorMatrix &m, int eye_count,
-                                     KGL_Surface **eye_surfaces,
+                                     KFL_EyeSurfaces &eye_surfaces,
                                      const KGL_IntegerVector &eye_patch)
 {
     m.eye_count = eye_count;
-    m.eye_surfaces = eye_surfaces;
+    m.eye_surfaces = std::move(eye_surfaces);
     m.eye_patch = eye_patch;
 }
 
 int kfl_view_factor_matrix_write(const KFL_ViewFactorMatrix &m, const std::string &path)
 {
-    return kfl_kvfm_write(path, m.patch_count, m.row_columns, m.row_values, m.facet_count,
-                          m.facet_patch);
+    return kfl_kvfm_write(path, m.patch_count, m.rows, m.facet_count, m.facet_patch);
 }
 
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
                                 std::string &fault)
 {
-    const int code = kfl_kvfm_read(path, m.patch_count, m.row_columns, m.row_values,
-                                   m.facet_count, m.facet_patch, fault);
+    return kfl_view_factor_matrix_read(m, path, fault, -1);
+}
+
+int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
+                                std::string &fault, int face_bound)
+{
+    const int code =
+        kfl_kvfm_read(path, m.patch_count, m.rows, m.facet_count, m.facet_patch, fault,
+                      face_bound);
     if (code == 0)
         m.computed = true;
     return code;

@@ -2,9 +2,10 @@
  * kfl_viewfactor_matrix.h -- KFL_ViewFactorMatrix, the sparse patch-to-patch view
  * factors of a mesh: row = receiving patch, column = emitting patch, a row stores only
  * its positive factors in ascending column order, a row of a patch without an eye is
- * empty.  It also holds the patch number of every face element and, while a
- * computation runs, the borrowed surfaces and hemicube of that computation (never freed
- * here).  The matrix is not copied or assigned.  Queries answer 0 until rows were
+ * empty.  The rows are one block (KFL_KvfmRows).  It also holds the patch number of
+ * every face element and, while a computation runs, its surfaces and hemicube: the
+ * eye-surface array is owned (KFL_EyeSurfaces), the surfaces and the hemicube are
+ * borrowed and freed by the computation's clean-up.  The matrix is not copied or assigned.  Queries answer 0 until rows were
  * computed or read; their indices are unchecked (0 <= row < patch_count).  The file
  * format and the row queries are shared through kfl_kvfm.h; the computation lives in
  * kfl_viewfactor.h.
@@ -14,6 +15,8 @@
 
 #include <string>
 
+#include "kfl_kvfm.h"
+#include "kfl_patches.h"
 #include "kgl_vector.h"
 
 struct KGL_Surface;
@@ -27,9 +30,8 @@ struct KFL_ViewFactorMatrix {
     int facet_count;               /* N: face elements of the mesh */
     KGL_IntegerVector eye_patch;   /* patch number of each eye, ascending */
     KGL_IntegerVector facet_patch; /* patch number of each face, mesh face order (N) */
-    KGL_IntegerVector *row_columns; /* owned, P rows (null when P <= 0): columns */
-    KGL_Vector *row_values;         /* owned, P rows: factors, same order and length */
-    KGL_Surface **eye_surfaces;     /* borrowed during a computation, else null */
+    KFL_KvfmRows rows;             /* P rows (none before a computation or a read) */
+    KFL_EyeSurfaces eye_surfaces;  /* eye_count handles during a computation, else null */
     KGL_Surface *emitter_surface;   /* borrowed during a computation, else null */
     KGL_Hemicube *hemicube;         /* borrowed during a computation, else null */
 
@@ -45,8 +47,8 @@ struct KFL_ViewFactorMatrix {
  * empty, no rows, no surfaces, no hemicube. */
 void kfl_view_factor_matrix_init(KFL_ViewFactorMatrix &m);
 
-/* Frees every row's vectors, both row arrays and both lists; leaves the surfaces and
- * the hemicube alone (their handles stay as they are).  Counts and computed stay. */
+/* Frees the rows and both lists; leaves the surfaces and the hemicube alone (their
+ * handles stay as they are).  Counts and computed stay. */
 void kfl_view_factor_matrix_destroy(KFL_ViewFactorMatrix &m);
 
 /* Factor of (row, column): 0 when not computed or when the row stores no entry of that
@@ -69,10 +71,10 @@ void kfl_view_factor_matrix_set_facets(KFL_ViewFactorMatrix &m,
                                        const KGL_IntegerVector &facet_patch,
                                        KGL_Surface *emitter_surface);
 
-/* Records the eye count and the eye-surface array (borrowed) and copies the
- * eye-to-patch list. */
+/* Records the eye count, takes the eye-surface array over (eye_surfaces is left null)
+ * and copies the eye-to-patch list. */
 void kfl_view_factor_matrix_set_eyes(KFL_ViewFactorMatrix &m, int eye_count,
-                                     KGL_Surface **eye_surfaces,
+                                     KFL_EyeSurfaces &eye_surfaces,
                                      const KGL_IntegerVector &eye_patch);
 
 /* Writes the matrix as held to a .kvfm file (kfl_kvfm_write: temporary file renamed
@@ -87,5 +89,9 @@ int kfl_view_factor_matrix_write(const KFL_ViewFactorMatrix &m, const std::strin
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path);
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
                                 std::string &fault);
+/* The same with a face bound (kfl_kvfm_read): a file of more patches than face_bound
+ * is refused (6) before its rows are read; a negative face_bound bounds nothing. */
+int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path,
+                                std::string &fault, int face_bound);
 
 #endif

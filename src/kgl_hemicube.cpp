@@ -220,7 +220,9 @@ int kgl_hemicube_noop() { return 0; }
 
 /* ---- placement ---------------------------------------------------------------------- */
 
-static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_VertexObject *d)
+/* Placement with the direction's frame given, or made here when frame is null. */
+static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_VertexObject *d,
+                     const double *frame = nullptr)
 {
     h->eye[0] = eye->x;
     h->eye[1] = eye->y;
@@ -228,7 +230,10 @@ static void place_at(KGL_Hemicube *h, const KGL_VertexObject *eye, const KGL_Ver
     h->direction[0] = d->x;
     h->direction[1] = d->y;
     h->direction[2] = d->z;
-    kgl_vertexobj_frame(d, h->frame);
+    if (frame)
+        std::copy(frame, frame + 9, h->frame);
+    else
+        kgl_vertexobj_frame(d, h->frame);
     const double *f = h->frame;
     const double det = f[0] * (f[4] * f[8] - f[5] * f[7]) - f[1] * (f[3] * f[8] - f[5] * f[6]) +
                        f[2] * (f[3] * f[7] - f[4] * f[6]);
@@ -244,6 +249,20 @@ void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object
 {
     place_at(h, (const KGL_VertexObject *)eye->record,
              (const KGL_VertexObject *)direction->record);
+}
+
+void kgl_hemicube_frame(const double direction[3], double frame[9])
+{
+    const KGL_VertexObject d = {0, 0.0, 0, direction[0], direction[1], direction[2]};
+    kgl_vertexobj_frame(&d, frame);
+}
+
+void kgl_hemicube_place_framed(KGL_Hemicube *h, const double eye[3], const double direction[3],
+                               const double frame[9])
+{
+    const KGL_VertexObject e = {0, 0.0, 0, eye[0], eye[1], eye[2]};
+    const KGL_VertexObject d = {0, 0.0, 0, direction[0], direction[1], direction[2]};
+    place_at(h, &e, &d, frame);
 }
 
 void kgl_hemicube_reset(KGL_Hemicube *h)
@@ -679,11 +698,13 @@ static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
     return true;
 }
 
-void kgl_hemicube_render(KGL_Hemicube *h)
+/* Rendering with or without the meter. */
+static void render(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
     const int total = (int)w->facets.size();
-    kgl_progress_start(total);
+    if (meter)
+        kgl_progress_start(total);
     w->visit.clear();
     for (int k = 0; k < total; k++) {
         double key;
@@ -694,8 +715,19 @@ void kgl_hemicube_render(KGL_Hemicube *h)
     /* The meter sees positions 1 .. total once each, culled facets' positions last:
      * its ticks depend only on that sequence. */
     int position = 0;
-    for (const std::pair<double, int> &v : w->visit) {
-        kgl_progress_update(++position);
+    const size_t visits = w->visit.size();
+    for (size_t i = 0; i < visits; i++) {
+        const std::pair<double, int> &v = w->visit[i];
+        /* Nearest first visits the facets out of list order: fetch a few ahead, so that
+         * their vertices are in cache when their turn comes. */
+        if (i + 8 < visits) {
+            const char *ahead = (const char *)&w->facets[(size_t)w->visit[i + 8].second];
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        ++position;
+        if (meter)
+            kgl_progress_update(position);
         const HemicubeFacet &f = w->facets[v.second];
         FacetRays fr;
         facet_vertices(h, f, fr);
@@ -714,14 +746,21 @@ void kgl_hemicube_render(KGL_Hemicube *h)
             if (face_cells(h, fr, face, range))
                 render_face(h, fr, face, range, f.id + 1);
     }
+    if (!meter)
+        return;
     while (position < total)
         kgl_progress_update(++position);
     kgl_progress_finish();
 }
 
+void kgl_hemicube_render(KGL_Hemicube *h) { render(h, true); }
+
+void kgl_hemicube_render_silent(KGL_Hemicube *h) { render(h, false); }
+
 /* Adds (and clears, when asked) the labels of the blocks that may hold one, in
- * accumulation order. */
-static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear)
+ * accumulation order; lists the entries found at 0 in touched when given. */
+static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear,
+                              std::vector<int> *touched = nullptr)
 {
     int *label = h->label;
     const double *factor = h->factor;
@@ -733,8 +772,12 @@ static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear)
         const long end = (long)(block + 1) * cc;
         for (long cell = (long)block * cc; cell < end; cell++)
             if (label[cell] != 0) {
-                if (label[cell] > 0)
-                    sums[label[cell] - 1] += factor[cell];
+                if (label[cell] > 0) {
+                    double &sum = sums[label[cell] - 1];
+                    if (touched && sum == 0.0)
+                        touched->push_back(label[cell] - 1);
+                    sum += factor[cell];
+                }
                 if (clear)
                     label[cell] = 0;
             }
@@ -751,6 +794,12 @@ void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
 void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums)
 {
     accumulate_blocks(h, sums, true);
+    h->work->clear = true;
+}
+
+void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+{
+    accumulate_blocks(h, sums, true, &touched);
     h->work->clear = true;
 }
 

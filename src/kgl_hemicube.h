@@ -13,10 +13,16 @@
  * ray meets the facet, edges and vertices included within a tolerance relative to the
  * facet's size.  The factors do not depend on the placement and are computed once.  The
  * attached surface is read at attachment and must not change while attached.  Memory
- * comes from the runtime, not from the kgl memory manager.  Single-threaded.
+ * comes from the runtime, not from the kgl memory manager.  A hemicube is used by one
+ * thread at a time; separate hemicubes may render on separate threads once placed by
+ * kgl_hemicube_place_framed (rendering and accumulating touch nothing shared), but
+ * creation, kgl_hemicube_frame, placement by vertex handles and the rendering meter
+ * use process-wide state and stay on one thread.
  */
 #ifndef KGL_HEMICUBE_H
 #define KGL_HEMICUBE_H
+
+#include <vector>
 
 struct KGL_Object;
 struct KGL_Surface;
@@ -55,6 +61,15 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
 /* Places the hemicube at the eye point looking along direction (vertex handles; the
  * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared. */
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction);
+
+/* The frame kgl_hemicube_place makes for a direction: rows e1, e2, n (uses the kgl
+ * memory manager). */
+void kgl_hemicube_frame(const double direction[3], double frame[9]);
+
+/* kgl_hemicube_place with the frame made beforehand by kgl_hemicube_frame(direction):
+ * the same placement, touching nothing but the hemicube. */
+void kgl_hemicube_place_framed(KGL_Hemicube *h, const double eye[3], const double direction[3],
+                               const double frame[9]);
 
 /* Places it at (0, 0, 0) looking along (0, 0, 1). */
 void kgl_hemicube_reset(KGL_Hemicube *h);
@@ -112,6 +127,9 @@ void kgl_hemicube_select_buckets(const KGL_Hemicube *h, const KGL_Object *facet,
  * stay in the hemicube (kgl_hemicube_sort_facets writes them into the facets). */
 void kgl_hemicube_render(KGL_Hemicube *h);
 
+/* kgl_hemicube_render without the progress meter: the same labels. */
+void kgl_hemicube_render_silent(KGL_Hemicube *h);
+
 /* Adds each labelled cell's factor to entry label - 1 of sums, cells in accumulation
  * order.  sums is not cleared. */
 void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
@@ -119,5 +137,10 @@ void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
 /* kgl_hemicube_accumulate, clearing every label in the same pass (the next placement
  * then has nothing to clear). */
 void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums);
+
+/* kgl_hemicube_accumulate_clear, appending to touched every entry of sums that was 0
+ * when a cell added to it (an entry may be listed more than once; every entry the pass
+ * changed is listed), so that a caller can read and clear only those. */
+void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched);
 
 #endif

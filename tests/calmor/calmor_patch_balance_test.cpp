@@ -27,15 +27,11 @@ void fill_matrix(KFL_ViewFactorMatrix &m, const std::vector<Row> &rows)
 {
     kfl_view_factor_matrix_init(m);
     m.patch_count = (int)rows.size();
-    kfl_kvfm_rows_new(m.patch_count, m.row_columns, m.row_values);
+    kfl_kvfm_rows_reset(m.rows, m.patch_count);
     for (int r = 0; r < m.patch_count; r++) {
         const Row &row = rows[(size_t)r];
-        m.row_columns[r].resize((int)row.columns.size());
-        m.row_values[r].resize((int)row.values.size());
-        for (size_t k = 0; k < row.columns.size(); k++) {
-            m.row_columns[r][(int)k] = row.columns[k];
-            m.row_values[r][(int)k] = row.values[k];
-        }
+        kfl_kvfm_rows_append(m.rows, r, (int)row.columns.size(), row.columns.data(),
+                             row.values.data());
     }
     m.computed = true;
 }

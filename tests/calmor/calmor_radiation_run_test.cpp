@@ -6,6 +6,7 @@
  * its own root; a problem file kept as the user wrote it.
  */
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "kfl_results.h"
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kvfm_bytes.h"
 
 namespace {
 
@@ -199,18 +201,40 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
     std::string foreign;
     {
         /* One patch, no rows, four faces: the mesh has five. */
-        KGL_IntegerVector *columns = nullptr;
-        KGL_Vector *values = nullptr;
-        kfl_kvfm_rows_new(1, columns, values);
+        KFL_KvfmRows rows;
+        kfl_kvfm_rows_reset(rows, 1);
         const std::string path = make_temp_dir() + "/foreign.kvfm";
-        ASSERT_EQ(0, kfl_kvfm_write(path, 1, columns, values, 4, numbers<int>({0, 0, 0, 0})));
-        kfl_kvfm_rows_free(columns, values);
+        ASSERT_EQ(0, kfl_kvfm_write(path, 1, rows, 4, numbers<int>({0, 0, 0, 0})));
         foreign = read_file_bytes(path);
     }
+    /* Five patches, one per face, with row 0 as given. */
+    auto five_patches = [](const KvfmBytes &row0) {
+        KvfmBytes b;
+        b.i32(5);
+        b.data += row0.data;
+        b.i32(0).i32(0).i32(0).i32(0);
+        b.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
+        return b.data;
+    };
+    KvfmBytes many_rows; /* more patches than the mesh has faces, rows damaged after it */
+    many_rows.i32(6).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+    KvfmBytes empty_rows; /* a valid layout of more patches than faces */
+    empty_rows.i32(6).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
+    empty_rows.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
     const Case cases[] = {
         {"truncated", std::string("\x05\x00\x00\x00\x01", 5), "cannot be used"},
         {"empty", std::string(), "cannot be used"},
         {"other mesh", foreign, "does not match the mesh"},
+        {"negative factor", five_patches(KvfmBytes().i32(1).i32(1).f64(-0.9)),
+         "case.kvfm: row 0: factor 0 is -0.9, outside 0 .. 1); computing the view factors anew"},
+        {"factor of 1e300", five_patches(KvfmBytes().i32(1).i32(1).f64(1e300)),
+         "case.kvfm: row 0: factor 0 is 1e+300, outside 0 .. 1)"},
+        {"row sum above 1", five_patches(KvfmBytes().i32(2).i32(1).i32(2).f64(0.6).f64(0.5)),
+         "case.kvfm: row 0: its factors sum to 1.1, above 1)"},
+        {"more patches than faces, read no further", many_rows.data,
+         "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
+        {"more patches than faces, valid layout", empty_rows.data,
+         "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,17 +255,36 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
 }
 
 /* An unusable hemicube resolution ends the run with code 1 before anything is
- * written; a view-factor path naming a file of the run is refused the same way. */
+ * written; a view-factor path naming a file of the run is refused the same way, and so
+ * is a CALMOR_THREADS that is not a thread count when the factors are to be computed. */
 TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
 {
-    struct Case { const char *name; int resolution; std::string vf_file; const char *says; };
-    const Case cases[] = {
-        {"resolution 12", 12, "VIEW_FACTORS_DEFAULT_FILE", "incorrect hemicube resolution"},
-        {"view factors over the mesh", 48, "case.kmsh", "is the run's mesh file"},
-        {"view factors over the results", 48, "case.kres", "is the run's results file"},
+    struct Case {
+        const char *name;
+        int resolution;
+        std::string vf_file;
+        const char *says;
+        const char *threads; /* CALMOR_THREADS, null: unset */
     };
+    const Case cases[] = {
+        {"resolution 12", 12, "VIEW_FACTORS_DEFAULT_FILE", "incorrect hemicube resolution",
+         nullptr},
+        {"view factors over the mesh", 48, "case.kmsh", "is the run's mesh file", nullptr},
+        {"view factors over the results", 48, "case.kres", "is the run's results file",
+         nullptr},
+        {"CALMOR_THREADS not a count", 48, "VIEW_FACTORS_DEFAULT_FILE",
+         "Calmor: CALMOR_THREADS \"none\" in the environment is not a whole number in 1 .. "
+         "256\n",
+         "none"},
+    };
+    const char *saved = getenv("CALMOR_THREADS");
+    const std::string old = saved ? saved : "";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.threads)
+            setenv("CALMOR_THREADS", c.threads, 1);
+        else
+            unsetenv("CALMOR_THREADS");
         const std::string dir = make_temp_dir();
         Settings s;
         s.resolution = c.resolution;
@@ -262,10 +305,16 @@ TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
         const ProgramRun run = run_case(dir);
         EXPECT_EQ(1, run.exit_code);
         EXPECT_TRUE(contains(run.out + run.err, c.says)) << run.out << run.err;
+        EXPECT_FALSE(c.threads && contains(run.out + run.err, "HC_RESOLUTION"))
+            << run.out << run.err;
         ASSERT_EQ(before_names, data_files());
         for (size_t i = 0; i < before.size(); i++)
             EXPECT_EQ(before[i], read_file_bytes(dir + "/" + before_names[i])) << before_names[i];
     }
+    if (saved)
+        setenv("CALMOR_THREADS", old.c_str(), 1);
+    else
+        unsetenv("CALMOR_THREADS");
 }
 
 /* Each receiver ends at the root of its own balance with the view factors the run

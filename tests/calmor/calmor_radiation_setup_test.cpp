@@ -154,18 +154,18 @@ TEST(CalmorRadiationSetup, RadiationWidthTable)
         s.patch_node_count = ivec(c.patch_nodes);
         KFL_ViewFactorMatrix &vf = s.view_factors;
         vf.patch_count = (int)c.row_entries.size();
-        kfl_kvfm_rows_new(vf.patch_count, vf.row_columns, vf.row_values);
+        kfl_kvfm_rows_reset(vf.rows, vf.patch_count);
         for (int r = 0; r < vf.patch_count; r++) {
             /* Row r stores the first columns other than r. */
             const int n = c.row_entries[(size_t)r];
-            vf.row_columns[r].resize(n);
-            vf.row_values[r].resize(n);
+            std::vector<int> columns;
             for (int k = 0, column = 0; k < n; k++, column++) {
                 if (column == r)
                     column++;
-                vf.row_columns[r][k] = column;
-                vf.row_values[r][k] = 0.1;
+                columns.push_back(column);
             }
+            const std::vector<double> values((size_t)n, 0.1);
+            kfl_kvfm_rows_append(vf.rows, r, n, columns.data(), values.data());
         }
         if (!c.equation.empty())
             s.patch_equation = ivec(c.equation);

@@ -92,3 +92,20 @@ TEST(KglProgress, OtherStream)
     fclose(file);
     EXPECT_EQ(std::string(text, n), "# [done]\n");
 }
+
+/* The text of a whole bar is what the meter writes over items 1 .. total, whatever the
+ * meter's state before. */
+TEST(KglProgress, BarTextIsTheMeterOverEveryItem)
+{
+    static const int kTotals[] = {0, 1, 3, 7, 9, 10, 11, 13, 30, 99, 100, 7200};
+    for (int total : kTotals) {
+        SCOPED_TRACE(total);
+        OutputCapture cap;
+        kgl_progress_start(total);
+        for (int i = 1; i <= total; i++)
+            kgl_progress_update(i);
+        kgl_progress_finish();
+        cap.stop();
+        EXPECT_EQ(kgl_progress_bar_text(total), cap.out());
+    }
+}

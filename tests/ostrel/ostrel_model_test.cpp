@@ -190,6 +190,52 @@ TEST(OstrelModel, ViewFactorLoadsPatchColours)
     EXPECT_FALSE(ostrel_patch_map_matches_mesh());
 }
 
+/* Factors outside 0 .. 1 (or a row summing above 1) make a damaged file, refused with
+ * the load message; the viewer bounds no patch count, as it may load before the mesh. */
+TEST(OstrelModel, ViewFactorsOutsideTheUnitRangeAreRefused)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *fault; /* after "<path>: ", empty when it loads */
+    };
+    auto one_row = [](const KvfmBytes &row) {
+        KvfmBytes b;
+        b.i32(2);
+        b.data += row.data;
+        b.i32(0).i32(2).i32(0).i32(1);
+        return b.data;
+    };
+    KvfmBytes many_rows;
+    many_rows.i32(1000);
+    for (int r = 0; r < 1000; r++)
+        many_rows.i32(0);
+    many_rows.i32(2).i32(0).i32(999);
+    const Case cases[] = {
+        {"negative factor", one_row(KvfmBytes().i32(1).i32(1).f64(-0.9)),
+         "row 0: factor 0 is -0.9, outside 0 .. 1"},
+        {"factor of 1e300", one_row(KvfmBytes().i32(1).i32(1).f64(1e300)),
+         "row 0: factor 0 is 1e+300, outside 0 .. 1"},
+        {"row sum above 1", one_row(KvfmBytes().i32(2).i32(0).i32(1).f64(0.6).f64(0.5)),
+         "row 0: its factors sum to 1.1, above 1"},
+        {"many rows over two faces load", many_rows.data, ""},
+    };
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_file_bytes(dir + "/three.kvfm", three_patch_file()));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string fault;
+        ASSERT_TRUE(ostrel_load_view_factors(dir + "/three.kvfm", fault)) << fault;
+        const std::string path = dir + "/case.kvfm";
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        const bool loads = *c.fault == 0;
+        EXPECT_EQ(ostrel_load_view_factors(path, fault), loads) << fault;
+        EXPECT_EQ(fault, loads ? std::string() : path + ": " + c.fault);
+        EXPECT_EQ(ostrel_vfm_file(), loads ? path : dir + "/three.kvfm");
+        EXPECT_EQ(ostrel_view_factors().patch_count, loads ? 1000 : 3);
+    }
+}
+
 struct DrawCase {
     const char *name;
     int draws_before;

@@ -75,9 +75,10 @@ double group_factor(const KFL_ViewFactorMatrix &m, const std::vector<int> &group
         if (group[i] != a)
             continue;
         double sum = 0.0;
-        for (int e = 0; e < m.row_columns[i].count; e++)
-            if (group[m.row_columns[i][e]] == b)
-                sum += m.row_values[i][e];
+        const KFL_KvfmRow row = kfl_kvfm_row(m.rows, i);
+        for (int e = 0; e < row.count; e++)
+            if (group[row.columns[e]] == b)
+                sum += row.values[e];
         weighted += m.patches.areas[i] * sum;
         area += m.patches.areas[i];
     }
@@ -88,16 +89,16 @@ double group_factor(const KFL_ViewFactorMatrix &m, const std::vector<int> &group
 void expect_row_form(const KFL_ViewFactorMatrix &m)
 {
     for (int i = 0; i < m.patch_count; i++) {
-        const KGL_IntegerVector &cols = m.row_columns[i];
-        ASSERT_EQ(cols.count, m.row_values[i].count);
+        const KFL_KvfmRow row = kfl_kvfm_row(m.rows, i);
+        const int *cols = row.columns;
         double sum = 0.0;
-        for (int e = 0; e < cols.count; e++) {
+        for (int e = 0; e < row.count; e++) {
             EXPECT_NE(cols[e], i) << "row " << i;
             if (e > 0) {
                 EXPECT_LT(cols[e - 1], cols[e]) << "row " << i;
             }
-            EXPECT_GT(m.row_values[i][e], 1e-10);
-            sum += m.row_values[i][e];
+            EXPECT_GT(row.values[e], 1e-10);
+            sum += row.values[e];
         }
         EXPECT_LE(sum, 1.0 + 1e-12);
     }
@@ -198,7 +199,7 @@ TEST(OstrelViewFactorGrid, GroupFlagsChooseThePatchesThatTakePart)
         const std::vector<int> group = patch_groups(mesh, face_patch);
         for (int i = 0; i < 16; i++) {
             const bool expect = group[i] == 0 ? c.bottom_rows : c.top_rows;
-            EXPECT_EQ(m->row_columns[i].count > 0, expect) << "row " << i;
+            EXPECT_EQ(kfl_kvfm_row(m->rows, i).count > 0, expect) << "row " << i;
         }
     }
 }
@@ -237,7 +238,7 @@ TEST(OstrelViewFactorGrid, MeshWithoutFacesAndRefusedResolutions)
     EXPECT_TRUE(m->computed);
     EXPECT_EQ(m->patch_count, 0);
     EXPECT_EQ(m->facet_count, 0);
-    EXPECT_EQ(m->row_columns, nullptr);
+    EXPECT_EQ(m->rows.count, 0);
     EXPECT_EQ(kfl_view_factor_matrix_max(*m), 0.0);
 
     /* Resolutions below 2 change nothing: not the rows, not the grid. */

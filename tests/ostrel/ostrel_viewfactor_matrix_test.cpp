@@ -72,7 +72,7 @@ TEST(OstrelViewFactorMatrix, RoundTripsWithTheSolversMatrix)
     ASSERT_TRUE(write_file_bytes(dir + "/empty.kvfm", empty));
     ASSERT_EQ(ostrel::kfl_view_factor_matrix_read(*viewer, dir + "/empty.kvfm"), 0);
     EXPECT_TRUE(viewer->computed);
-    EXPECT_EQ(viewer->row_columns, nullptr);
+    EXPECT_EQ(viewer->rows.count, 0);
     EXPECT_EQ(ostrel::kfl_view_factor_matrix_max(*viewer), 0.0);
     ASSERT_EQ(ostrel::kfl_view_factor_matrix_write(*viewer, dir + "/empty2.kvfm"), 0);
     EXPECT_EQ(read_file_bytes(dir + "/empty2.kvfm"), empty);
@@ -162,7 +162,7 @@ TEST(OstrelViewFactorMatrix, Queries)
     EXPECT_FALSE(m->computed);
     EXPECT_EQ(m->patch_count, 0);
     EXPECT_EQ(m->facet_count, 0);
-    EXPECT_EQ(m->row_columns, nullptr);
+    EXPECT_EQ(m->rows.count, 0);
     EXPECT_EQ(m->grid.resolution, 300);
     EXPECT_EQ(m->patches.count, 0);
     EXPECT_EQ(m->patches.areas.count, 0);
@@ -178,22 +178,14 @@ TEST(OstrelViewFactorMatrix, Queries)
     }
     EXPECT_EQ(ostrel::kfl_view_factor_matrix_max(*m), 0.0);
 
-    kfl_kvfm_rows_new(3, m->row_columns, m->row_values);
+    kfl_kvfm_rows_reset(m->rows, 3);
     m->patch_count = 3;
     const int cols0[] = {2, 1, 2};
     const double vals0[] = {0.25, 0.5, 0.125};
-    kgl_integer_vector_resize(m->row_columns[0], 3);
-    kgl_vector_resize(m->row_values[0], 3);
-    for (int k = 0; k < 3; k++) {
-        m->row_columns[0][k] = cols0[k];
-        m->row_values[0][k] = vals0[k];
-    }
-    kgl_integer_vector_resize(m->row_columns[2], 2);
-    kgl_vector_resize(m->row_values[2], 2);
-    m->row_columns[2][0] = 0;
-    m->row_columns[2][1] = 1;
-    m->row_values[2][0] = -0.5;
-    m->row_values[2][1] = -0.25;
+    kfl_kvfm_rows_append(m->rows, 0, 3, cols0, vals0);
+    const int cols2[] = {0, 1};
+    const double vals2[] = {-0.5, -0.25};
+    kfl_kvfm_rows_append(m->rows, 2, 2, cols2, vals2);
     EXPECT_EQ(ostrel::kfl_view_factor_matrix_max(*m), 0.0); /* not computed yet */
     m->computed = true;
     for (const QueryCase &c : kQueryCases) {

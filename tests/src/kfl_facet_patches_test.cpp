@@ -43,7 +43,7 @@ std::vector<int> object_division(const KFL_Mesh &source, const KGL_Vector &size,
     quiet_init();
     kgl_memmgr_set_mode(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eyes = nullptr;
+    KFL_EyeSurfaces eyes;
     int eye_count = 0;
     KGL_IntegerVector eye_patch;
     OutputCapture quiet;
@@ -53,7 +53,6 @@ std::vector<int> object_division(const KFL_Mesh &source, const KGL_Vector &size,
     quiet.stop();
     EXPECT_EQ(eye_count, 0);
     kgl_surface_free(emitter);
-    delete[] eyes;
     EXPECT_EQ(finalize_counts(), kClean);
     return to_vector(patch);
 }

@@ -249,19 +249,17 @@ static bool write_link(const std::string &path)
 
 static bool write_view_factors(const std::string &path)
 {
-    KGL_IntegerVector *columns = nullptr;
-    KGL_Vector *values = nullptr;
-    kfl_kvfm_rows_new(2, columns, values);
-    columns[0] = KGL_IntegerVector(8);
-    values[0] = KGL_Vector(8);
+    KFL_KvfmRows rows;
+    kfl_kvfm_rows_reset(rows, 2);
+    int columns[8];
+    double values[8];
     for (int i = 0; i < 8; i++) {
-        columns[0][i] = i % 2;
-        values[0][i] = 0.125 * i;
+        columns[i] = i % 2;
+        values[i] = 0.125 * i;
     }
+    kfl_kvfm_rows_append(rows, 0, 8, columns, values);
     KGL_IntegerVector facet_patch(16);
-    const int code = kfl_kvfm_write(path, 2, columns, values, 16, facet_patch);
-    kfl_kvfm_rows_free(columns, values);
-    return code == KFL_ERROR_NONE;
+    return kfl_kvfm_write(path, 2, rows, 16, facet_patch) == KFL_ERROR_NONE;
 }
 
 struct WriterCase {

@@ -354,7 +354,7 @@ TEST(KflPatches, GrowAndFillOnTheirOwn)
 namespace {
 
 /* Frees every facet of the surfaces once and every vertex once, then the surfaces. */
-void free_surfaces(KGL_Surface *emitter, KGL_Surface **eyes, int eye_count)
+void free_surfaces(KGL_Surface *emitter, KFL_EyeSurfaces &eyes, int eye_count)
 {
     std::set<KGL_Object *> facets, vertices;
     std::vector<KGL_Surface *> all(1, emitter);
@@ -378,7 +378,7 @@ void free_surfaces(KGL_Surface *emitter, KGL_Surface **eyes, int eye_count)
         kgl_object_destroy(v);
     for (KGL_Object *o : facets)
         kgl_object_free(o);
-    delete[] eyes;
+    eyes.reset();
 }
 
 } /* namespace */
@@ -408,7 +408,7 @@ TEST(KflPatches, SurfacesAndEyes)
         quiet_init();
         kgl_memmgr_set_mode(0);
         KGL_Surface *emitter = kgl_surface_new();
-        KGL_Surface **eyes = nullptr;
+        KFL_EyeSurfaces eyes;
         int eye_count = -1;
         KGL_IntegerVector eye_patch;
         KGL_IntegerVector emitters(3), receivers(3);
@@ -451,7 +451,7 @@ TEST(KflPatches, FaceListedByNoGroupIsALonePatchThatNeitherEmitsNorReceives)
     quiet_init();
     kgl_memmgr_set_mode(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eyes = nullptr;
+    KFL_EyeSurfaces eyes;
     int eye_count = 0;
     KGL_IntegerVector eye_patch;
     OutputCapture cap;
@@ -479,7 +479,7 @@ TEST(KflPatches, MeshWithoutFaces)
     quiet_init();
     kgl_memmgr_set_mode(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eyes = nullptr;
+    KFL_EyeSurfaces eyes;
     int eye_count = -1;
     KGL_IntegerVector eye_patch;
     OutputCapture cap;
@@ -508,7 +508,8 @@ TEST(KflPatches, MeshToSurfaceObjectsSharesVerticesQuietly)
     EXPECT_NEAR(kgl_surface_area(s), 1.0, 1e-12);
     KGL_Object *first = kgl_surface_first(s), *second = kgl_surface_next(s);
     EXPECT_EQ(kgl_facetobj_vertex(F(first), 0), kgl_facetobj_vertex(F(second), 0)); /* shared */
-    free_surfaces(s, nullptr, 0);
+    KFL_EyeSurfaces no_eyes;
+    free_surfaces(s, no_eyes, 0);
     EXPECT_EQ(finalize_counts(), kClean);
 }
 
@@ -545,7 +546,7 @@ TEST(KflPatches, StaleNeighbourTableIsRebuilt)
     quiet_init();
     kgl_memmgr_set_mode(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eyes = nullptr;
+    KFL_EyeSurfaces eyes;
     int eye_count = 0;
     KGL_IntegerVector eye_patch;
     OutputCapture cap;

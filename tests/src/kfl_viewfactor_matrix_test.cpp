@@ -73,11 +73,16 @@ TEST(KflViewFactorMatrix, RoundTripIsByteExact)
     no_eyes.i32(3).i32(0).i32(0).i32(0).i32(3).i32(0).i32(1).i32(2);
     KvfmBytes empty;
     empty.i32(0).i32(0);
+    /* Rounding allowances: a factor up to 1 + 1e-6, a row sum up to 1 + 1e-3; 0 stays. */
+    KvfmBytes at_the_limits;
+    at_the_limits.i32(2).i32(2).i32(0).i32(1).f64(0.0).f64(1.0000005);
+    at_the_limits.i32(2).i32(0).i32(1).f64(0.6).f64(0.4009).i32(2).i32(0).i32(1);
     const Case cases[] = {
         {"three patches", three_patch_file()},
         {"no patches, faces kept", no_patches},
         {"patches without eyes: 4 + 4P bytes of counts", no_eyes},
         {"nothing at all", empty},
+        {"factors and row sums at their limits", at_the_limits},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,9 +108,10 @@ TEST(KflViewFactorMatrix, WritesTheLayoutOfHeldRows)
     ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
     EXPECT_EQ(read_file_bytes(path),
               KvfmBytes().i32(2).i32(0).i32(0).i32(3).i32(1).i32(0).i32(1).data);
-    kfl_kvfm_rows_new(2, m.row_columns, m.row_values);
-    m.row_columns[1] = numbers<int>({0, 1});
-    m.row_values[1] = doubles({0.75, 0.0625});
+    kfl_kvfm_rows_reset(m.rows, 2);
+    const int columns[] = {0, 1};
+    const double values[] = {0.75, 0.0625};
+    kfl_kvfm_rows_append(m.rows, 1, 2, columns, values);
     ASSERT_EQ(kfl_view_factor_matrix_write(m, path), 0);
     EXPECT_EQ(read_file_bytes(path), KvfmBytes()
                                          .i32(2)
@@ -113,6 +119,49 @@ TEST(KflViewFactorMatrix, WritesTheLayoutOfHeldRows)
                                          .i32(2).i32(0).i32(1).f64(0.75).f64(0.0625)
                                          .i32(3).i32(1).i32(0).i32(1)
                                          .data);
+}
+
+/* The block of rows: rows appended in ascending order, the ones skipped empty, the last
+ * one appended again replaced, rows outside the block empty. */
+TEST(KflViewFactorMatrix, RowsAppendIntoOneBlock)
+{
+    KFL_KvfmRows rows;
+    kfl_kvfm_rows_reset(rows, 5, 2);
+    const int c1[] = {0, 3}, c3[] = {4}, c3b[] = {1, 2, 4};
+    const double v1[] = {0.25, 0.5}, v3[] = {0.125}, v3b[] = {0.0625, 0.125, 0.25};
+    kfl_kvfm_rows_append(rows, 1, 2, c1, v1);
+    kfl_kvfm_rows_append(rows, 3, 1, c3, v3);
+    kfl_kvfm_rows_append(rows, 3, 3, c3b, v3b); /* replaces row 3 */
+    EXPECT_EQ(rows.entries, 5);
+    struct Case {
+        const char *name;
+        int row;
+        std::vector<int> columns;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"row before the first appended", 0, {}, {}},
+        {"first appended", 1, {0, 3}, {0.25, 0.5}},
+        {"skipped", 2, {}, {}},
+        {"replaced", 3, {1, 2, 4}, {0.0625, 0.125, 0.25}},
+        {"after the last appended", 4, {}, {}},
+        {"outside the block", 5, {}, {}},
+        {"negative", -1, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KFL_KvfmRow row = kfl_kvfm_row(rows, c.row);
+        ASSERT_EQ(row.count, (int)c.columns.size());
+        for (int k = 0; k < row.count; k++) {
+            EXPECT_EQ(row.columns[k], c.columns[(size_t)k]);
+            EXPECT_EQ(row.values[k], c.values[(size_t)k]);
+        }
+    }
+    EXPECT_EQ(kfl_kvfm_row_sum(kfl_kvfm_row(rows, 3)), 0.4375);
+    EXPECT_EQ(kfl_kvfm_rows_max(rows), 0.5);
+    KFL_KvfmRows moved = std::move(rows);
+    EXPECT_EQ(moved.count, 5);
+    EXPECT_EQ(kfl_kvfm_row(moved, 1).count, 2);
 }
 
 TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
@@ -151,6 +200,14 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
     face_patch_out.i32(1).i32(0).i32(2).i32(0).i32(1);
     KvfmBytes face_patch_negative;
     face_patch_negative.i32(0).i32(1).i32(-1);
+    KvfmBytes negative_factor;
+    negative_factor.i32(1).i32(1).i32(0).f64(-0.9).i32(0);
+    KvfmBytes factor_above_one;
+    factor_above_one.i32(2).i32(2).i32(0).i32(1).f64(0.25).f64(1.000002).i32(0).i32(0);
+    KvfmBytes huge_factor;
+    huge_factor.i32(1).i32(1).i32(0).f64(1e300).i32(0);
+    KvfmBytes row_sum_above_one;
+    row_sum_above_one.i32(2).i32(0).i32(2).i32(0).i32(1).f64(0.6).f64(0.4015).i32(0).i32(0);
     const Case cases[] = {
         {"empty file", "", "file ends before the patch count"},
         {"three bytes", std::string("\x01\x00\x00", 3), "file ends before the patch count"},
@@ -176,6 +233,12 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         {"negative face patch without rows", face_patch_negative.data,
          "face 0: patch -1 is outside the patch count"},
         {"trailing bytes", good + "x", "1 bytes follow the face list"},
+        {"negative factor", negative_factor.data, "row 0: factor 0 is -0.9, outside 0 .. 1"},
+        {"factor above 1 + 1e-6", factor_above_one.data,
+         "row 0: factor 1 is 1.000002, outside 0 .. 1"},
+        {"factor of 1e300", huge_factor.data, "row 0: factor 0 is 1e+300, outside 0 .. 1"},
+        {"row sum above 1 + 1e-3", row_sum_above_one.data,
+         "row 1: its factors sum to 1.0015, above 1"},
     };
     const std::string before = temp_file("before.kvfm");
     ASSERT_TRUE(
@@ -193,6 +256,46 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         EXPECT_EQ(m.patch_count, 1);
         EXPECT_EQ(m.facet_count, 1);
         EXPECT_EQ(kfl_view_factor_matrix_get(m, 0, 0), 0.5);
+    }
+}
+
+/* Every patch holds at least one face: a patch count above the mesh's faces is refused
+ * from the first four bytes, before any row is read (the rows here are damaged too). */
+TEST(KflViewFactorMatrix, PatchCountAboveTheFaceBoundIsRefusedFirst)
+{
+    struct Case {
+        const char *name;
+        std::string bytes;
+        int face_bound; /* negative: none */
+        int code;
+        const char *fault; /* after "<path>: ", empty on success */
+    };
+    KvfmBytes five_bad_rows;
+    five_bad_rows.i32(5).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0);
+    KvfmBytes many_empty_rows;
+    many_empty_rows.i32(1000);
+    for (int r = 0; r < 1000; r++)
+        many_empty_rows.i32(0);
+    many_empty_rows.i32(4).i32(0).i32(1).i32(2).i32(3);
+    const std::string good = three_patch_file().data;
+    const Case cases[] = {
+        {"count above the bound, damaged rows after it", five_bad_rows.data, 4,
+         KFL_ERROR_FILE_FORMAT, "patch count 5 is above the 4 faces of the mesh"},
+        {"valid layout of many empty rows", many_empty_rows.data, 4, KFL_ERROR_FILE_FORMAT,
+         "patch count 1000 is above the 4 faces of the mesh"},
+        {"no bound: the rows are read", many_empty_rows.data, -1, KFL_ERROR_NONE, ""},
+        {"count equal to the bound", good, 3, KFL_ERROR_NONE, ""},
+        {"count below the bound", good, 4, KFL_ERROR_NONE, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp_file("bound.kvfm");
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        KFL_ViewFactorMatrix m;
+        std::string fault;
+        EXPECT_EQ(kfl_view_factor_matrix_read(m, path, fault, c.face_bound), c.code);
+        EXPECT_EQ(fault, c.code == KFL_ERROR_NONE ? std::string() : path + ": " + c.fault);
+        EXPECT_EQ(m.computed, c.code == KFL_ERROR_NONE);
     }
 }
 

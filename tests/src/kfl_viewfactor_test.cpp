@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "capture.h"
 #include "kfl_patches.h"
+#include "kfl_test_files.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_builders.h"
 #include "kfl_viewfactor_matrix.h"
@@ -66,6 +68,26 @@ Plate receiver_up(Vec p, double s, Vec &eye)
     return {{p.x, p.y, p.z}, {s, 0, 0}, {0, s, 0}, 1, 1};
 }
 
+/* CALMOR_THREADS set for a scope, restored after. */
+struct ThreadsSetting {
+    bool had;
+    std::string old;
+    explicit ThreadsSetting(const char *value)
+    {
+        const char *now = getenv("CALMOR_THREADS");
+        had = now != nullptr;
+        old = had ? now : "";
+        setenv("CALMOR_THREADS", value, 1);
+    }
+    ~ThreadsSetting()
+    {
+        if (had)
+            setenv("CALMOR_THREADS", old.c_str(), 1);
+        else
+            unsetenv("CALMOR_THREADS");
+    }
+};
+
 /* Result of one computation: the matrix and what it printed. */
 struct VfRun {
     KFL_ViewFactorMatrix m;
@@ -98,9 +120,10 @@ double factor_to_group(const KFL_ViewFactorMatrix &m, const KFL_Mesh &mesh, int 
     for (int k = 0; k < mesh.face_groups(g, 1); k++)
         in[m.facet_patch[mesh.face_groups(g, 2 + k)]] = 1;
     double sum = 0;
-    for (int k = 0; k < m.row_columns[row].count; k++)
-        if (in[m.row_columns[row][k]])
-            sum += m.row_values[row][k];
+    const KFL_KvfmRow stored = kfl_kvfm_row(m.rows, row);
+    for (int k = 0; k < stored.count; k++)
+        if (in[stored.columns[k]])
+            sum += stored.values[k];
     return sum;
 }
 
@@ -272,7 +295,7 @@ static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_byte
     OutputCapture cap;
     kfl_view_factor_init_library(0);
     KGL_Surface *emitter = kgl_surface_new();
-    KGL_Surface **eyes = nullptr;
+    KFL_EyeSurfaces eyes;
     int eye_count = 0;
     KGL_IntegerVector eye_patch;
     const KGL_IntegerVector face_patch = kfl_patches_create(
@@ -301,12 +324,13 @@ TEST(KflViewFactor, RowsThatDoNotFitFailBeforeAllocating)
         ASSERT_TRUE(run.ok);
         ASSERT_EQ(run.m.patch_count, 64);
         for (int p = 0; p < run.m.patch_count; p++)
-            entries += run.m.row_columns[p].count;
+            entries += kfl_kvfm_row(run.m.rows, p).count;
     }
     ASSERT_GT(entries, 100);
     const long long hemicube = kgl_hemicube_bytes(8);
-    const long long fixed =
-        64LL * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+    /* the block's 65 offsets; one worker's sums (8 per patch), touched list (4) and two
+     * row buffers (24) */
+    const long long fixed = 65LL * 8 + 64LL * 36;
     const long long exact = hemicube + fixed + 12 * entries;
     ASSERT_GE(exact, 2 * hemicube); /* the hemicube passes its own check in every case below */
     struct Case {
@@ -332,8 +356,13 @@ TEST(KflViewFactor, RowsThatDoNotFitFailBeforeAllocating)
              " bytes), more than half of the " + std::to_string(2 * hemicube - 1) +
              " bytes of memory !!!\n"},
     };
+    /* Eight workers do not fit beside dense rows in these rooms: one worker runs, with
+     * the same messages. */
+    for (const char *threads : {"1", "8"})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(threads);
+        ThreadsSetting setting(threads);
         KFL_Mesh mesh = plates_mesh(plates);
         VfRun run;
         compute_within(run, mesh, 8, c.max_bytes);
@@ -368,7 +397,7 @@ TEST(KflViewFactor, MeshesWithoutFacesOrEmitters)
         EXPECT_TRUE(run.ok);
         EXPECT_EQ(run.m.eye_count, 4);
         for (int p = 0; p < 4; p++)
-            EXPECT_EQ(run.m.row_columns[p].count, 0);
+            EXPECT_EQ(kfl_kvfm_row(run.m.rows, p).count, 0);
         EXPECT_EQ(kfl_view_factor_matrix_max(run.m), 0.0);
     }
 }
@@ -387,7 +416,7 @@ TEST(KflViewFactor, EyeWhoseNormalsCancelGetsAnEmptyRowAndAWarning)
     kgl_facetobj_set_id(F(c), 1);
     KGL_Surface *emitter = kgl_surface_new();
     kgl_surface_append(emitter, c);
-    KGL_Surface **eyes = new KGL_Surface *[2];
+    KFL_EyeSurfaces eyes(new KGL_Surface *[2]);
     eyes[0] = kgl_surface_new();
     kgl_surface_append(eyes[0], a);
     kgl_surface_append(eyes[0], b);
@@ -403,7 +432,7 @@ TEST(KflViewFactor, EyeWhoseNormalsCancelGetsAnEmptyRowAndAWarning)
     EXPECT_TRUE(kfl_view_factor_matrix_compute_rows(m, 24));
     kfl_view_factor_matrix_cleanup(m);
     cap.stop();
-    EXPECT_EQ(m.row_columns[0].count, 0);
+    EXPECT_EQ(kfl_kvfm_row(m.rows, 0).count, 0);
     EXPECT_EQ(cap.err(), "WARNING: KFL: the normals of patch 0 sum to zero: its row stays empty\n");
     EXPECT_NE(cap.out().find("eye:      1 of      2:  [done]\neye:      2 of      2: "),
               std::string::npos);
@@ -438,4 +467,73 @@ TEST(KflViewFactor, ConsoleLinesOfARun)
     EXPECT_NE(run.out.find(" -> nodes  "), std::string::npos);
     EXPECT_NE(run.out.find("    number trash objects  = 0\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
+}
+
+/* The rows, the .kvfm bytes and the console are the same for 1, 2 and 8 threads: a
+ * closed cube (dense rows), facing plates (sparse rows, eyes without emitters in view)
+ * and a too-small room for the rows. */
+TEST(KflViewFactor, SameRowsFileAndConsoleForAnyThreadCount)
+{
+    const int n = 3;
+    const std::vector<Plate> cube = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, n, n}, {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, n, n},
+        {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, n, n}, {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, n, n},
+        {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, n, n}, {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, n, n},
+    };
+    const std::vector<Plate> plates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 6, 3},
+                                       {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 3, 6}};
+    struct Case {
+        const char *name;
+        std::vector<Plate> mesh;
+        int resolution;
+        long long max_bytes;
+    };
+    const Case cases[] = {
+        {"closed cube", cube, 48, LLONG_MAX},
+        {"facing plates", plates, 100, LLONG_MAX},
+        {"rows outgrow the room", cube, 24, kgl_hemicube_bytes(24) + 40000},
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes[3], out[3], err[3];
+        bool ok[3];
+        const char *counts[3] = {"1", "2", "8"};
+        for (int t = 0; t < 3; t++) {
+            SCOPED_TRACE(counts[t]);
+            ThreadsSetting setting(counts[t]);
+            KFL_Mesh mesh = plates_mesh(c.mesh);
+            VfRun run;
+            compute_within(run, mesh, c.resolution, c.max_bytes);
+            const std::string path = dir + "/t" + counts[t] + ".kvfm";
+            ASSERT_EQ(kfl_view_factor_matrix_write(run.m, path), 0);
+            bytes[t] = read_file_bytes(path);
+            out[t] = run.out;
+            err[t] = run.err;
+            ok[t] = run.ok;
+        }
+        for (int t = 1; t < 3; t++) {
+            SCOPED_TRACE(counts[t]);
+            EXPECT_EQ(ok[t], ok[0]);
+            EXPECT_TRUE(bytes[t] == bytes[0]);
+            EXPECT_EQ(out[t], out[0]);
+            EXPECT_EQ(err[t], err[0]);
+        }
+        EXPECT_EQ(ok[0], c.max_bytes == LLONG_MAX) << err[0];
+    }
+}
+
+/* A CALMOR_THREADS that is not a count ends the computation with its line, before any
+ * hemicube is made. */
+TEST(KflViewFactor, UnusableThreadCountIsRefused)
+{
+    ThreadsSetting setting("many");
+    KFL_Mesh mesh = plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 1},
+                                 {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 1, 1}});
+    VfRun run;
+    compute(run, mesh, 24, {1, 1}, {1, 1});
+    EXPECT_FALSE(run.ok);
+    EXPECT_FALSE(run.m.computed);
+    EXPECT_EQ(run.err, "ERROR: KFL: CALMOR_THREADS \"many\" is not a whole number in 1 .. 256 !!!\n");
+    EXPECT_EQ(run.out.find("generating hemicube"), std::string::npos);
 }
