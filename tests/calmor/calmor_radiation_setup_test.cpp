@@ -262,10 +262,10 @@ TEST(CalmorRadiationSetup, PatchSystemRowsHoldTheColumnsTheyNeed)
             if (eq[p] == -1)
                 continue;
             std::set<int> need = {eq[p]};
-            const KGL_IntegerVector &seen = solver.view_factors.row_columns[p];
+            const KFL_KvfmRow seen = kfl_kvfm_row(solver.view_factors.rows, p);
             for (int k = 0; k < seen.count; k++)
-                if (eq[seen[k]] != -1)
-                    need.insert(eq[seen[k]]);
+                if (eq[seen.columns[k]] != -1)
+                    need.insert(eq[seen.columns[k]]);
             const KGL_IntegerVector held = kgl_matrix_row_columns(solver.radiation_matrix, eq[p]);
             std::set<int> got(held.elements, held.elements + held.count);
             EXPECT_EQ(need, got) << "patch " << p;
