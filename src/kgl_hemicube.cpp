@@ -126,7 +126,8 @@ static void cell_place(const KGL_Hemicube *h, int cell, int &face, int &column, 
 }
 
 /* The largest resolution is set by the int index limit: its 3 r^2 cells are int-indexed. */
-static constexpr long long MAX_CELLS = 3LL * KGL_HEMICUBE_MAX_RESOLUTION * KGL_HEMICUBE_MAX_RESOLUTION;
+static constexpr long long MAX_CELLS =
+    3LL * KGL_HEMICUBE_MAX_RESOLUTION * KGL_HEMICUBE_MAX_RESOLUTION;
 static constexpr long long NEXT_CELLS =
     3LL * (KGL_HEMICUBE_MAX_RESOLUTION + 1) * (KGL_HEMICUBE_MAX_RESOLUTION + 1);
 static_assert(MAX_CELLS <= KGL_INT_INDEX_LIMIT && NEXT_CELLS > KGL_INT_INDEX_LIMIT,
