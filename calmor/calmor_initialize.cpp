@@ -494,7 +494,7 @@ bool check_system_size(const KFL_Solver &solver)
     bytes = kgl_memory_sum(bytes, kgl_memory_product(n, 2 * sizeof(double), overflow), overflow);
     bytes = kgl_memory_sum(
         bytes, kgl_memory_product(solver.node_count, 6 * sizeof(double), overflow), overflow);
-    if (kgl_memory_indexable(slots) && kgl_memory_fits(bytes, kgl_memory_limit()))
+    if (!overflow && kgl_memory_indexable(slots) && kgl_memory_fits(bytes, kgl_memory_limit()))
         return true;
     error("the conduction system of %lld unknowns with %d slots per row (%lld entries, "
           "%.0f MB) does not fit in memory\n", n, solver.conduction_width, slots,

@@ -455,7 +455,7 @@ bool kfl_solver_allocate_radiation(KFL_Solver &solver)
     bool overflow = false;
     const long long slots = kgl_memory_product(order, width, overflow);
     const long long bytes = kgl_memory_product(slots, sizeof(int) + sizeof(double), overflow);
-    if (!kgl_memory_indexable(slots) || !kgl_memory_fits(bytes, kgl_memory_limit())) {
+    if (overflow || !kgl_memory_indexable(slots) || !kgl_memory_fits(bytes, kgl_memory_limit())) {
         char text[256];
         std::snprintf(text, sizeof text,
                       "Calmor: the radiation system of %d rows of %d slots needs %.1f MB, more "
