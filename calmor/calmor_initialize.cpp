@@ -33,6 +33,7 @@
 #include "kfl_path.h"
 #include "kfl_solver.h"
 #include "kfl_variable_type.h"
+#include "kgl_memory_fit.h"
 
 namespace {
 
@@ -488,15 +489,13 @@ bool check_steady_anchoring(const KFL_Solver &solver)
 bool check_system_size(const KFL_Solver &solver)
 {
     const long long n = (long long)solver.node_count - solver.fixed_node_count;
-    const long long slots = n * (long long)solver.conduction_width;
-    const long long bytes = slots * (long long)(sizeof(double) + sizeof(int)) +
-                            n * 2LL * (long long)sizeof(double) +
-                            (long long)solver.node_count * 6LL * (long long)sizeof(double);
-    const long long pages = sysconf(_SC_PHYS_PAGES);
-    const long long page_size = sysconf(_SC_PAGESIZE);
-    const bool too_many = slots > 2147483647LL;
-    const bool too_big = pages > 0 && page_size > 0 && bytes > pages * page_size;
-    if (!too_many && !too_big)
+    bool overflow = false;
+    const long long slots = kgl_memory_product(n, solver.conduction_width, overflow);
+    long long bytes = kgl_memory_product(slots, sizeof(double) + sizeof(int), overflow);
+    bytes = kgl_memory_sum(bytes, kgl_memory_product(n, 2 * sizeof(double), overflow), overflow);
+    bytes = kgl_memory_sum(
+        bytes, kgl_memory_product(solver.node_count, 6 * sizeof(double), overflow), overflow);
+    if (!overflow && kgl_memory_indexable(slots) && kgl_memory_fits(bytes, kgl_memory_limit()))
         return true;
     error("the conduction system of %lld unknowns with %d slots per row (%lld entries, "
           "%.0f MB) does not fit in memory\n", n, solver.conduction_width, slots,

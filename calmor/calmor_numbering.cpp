@@ -13,6 +13,7 @@
 #include "kfl_boundary_condition.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+#include "kgl_memory_fit.h"
 #include "kgl_ordering.h"
 
 namespace {
@@ -142,7 +143,7 @@ bool equation_graph(const KFL_Solver &solver, std::vector<long long> &start,
     for (int r = 0; r < equations; r++)
         start[static_cast<size_t>(r) + 1] += start[static_cast<size_t>(r)];
     const long long total = start[static_cast<size_t>(equations)];
-    if (total > 2147483647LL)
+    if (!kgl_memory_indexable(total))
         return false;
     adjacent.resize(static_cast<size_t>(total));
     /* Pass 2: the pairs, each row filled from its front (next[r] moves along row r). */

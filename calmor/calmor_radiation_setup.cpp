@@ -5,8 +5,6 @@
  */
 #include "calmor_radiation_setup.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
@@ -23,6 +21,7 @@
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
+#include "kgl_memory_fit.h"
 
 static const char *const kRule =
     " +--------------------------------------------------------------------------+\n";
@@ -143,7 +142,7 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
  * the memory (the view-factor rows need the rest). */
 static int largest_resolution()
 {
-    const long long room = kfl_view_factor_memory() / 2;
+    const long long room = kgl_memory_limit() / 2;
     int lo = 0, hi = KGL_HEMICUBE_MAX_RESOLUTION;
     while (lo < hi) {
         const int mid = lo + (hi - lo + 1) / 2;
@@ -464,23 +463,14 @@ int calmor_radiation_width(const KFL_Solver &solver)
     return (int)std::min(width, cap);
 }
 
-/* Bytes of physical memory, or a very large number when the system does not say. */
-static long long physical_memory()
-{
-    const long pages = sysconf(_SC_PHYS_PAGES);
-    const long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0)
-        return (long long)1 << 62;
-    return (long long)pages * page;
-}
-
 bool kfl_solver_allocate_radiation(KFL_Solver &solver)
 {
     const int order = solver.patch_count - solver.fixed_patch_count;
     const int width = std::max(solver.radiation_width, 1);
-    const long long slots = (long long)order * width;
-    const long long bytes = slots * (long long)(sizeof(int) + sizeof(double));
-    if (slots > 2147483647LL || bytes > physical_memory()) {
+    bool overflow = false;
+    const long long slots = kgl_memory_product(order, width, overflow);
+    const long long bytes = kgl_memory_product(slots, sizeof(int) + sizeof(double), overflow);
+    if (overflow || !kgl_memory_indexable(slots) || !kgl_memory_fits(bytes, kgl_memory_limit())) {
         char text[256];
         std::snprintf(text, sizeof text,
                       "Calmor: the radiation system of %d rows of %d slots needs %.1f MB, more "

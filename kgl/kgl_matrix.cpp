@@ -12,6 +12,7 @@
 
 #include "kgl_alloc.h"
 #include "kgl_console.h"
+#include "kgl_memory_fit.h"
 
 /* The element count of a rows x width storage; a count that does not fit the int element
  * count of a vector cannot be held and ends the program like any failed allocation. */
@@ -19,7 +20,7 @@ template <typename E>
 static int storage_count(int rows, int width)
 {
     const long long n = (long long)rows * (long long)(width > 0 ? width : 0);
-    if (n > 2147483647LL)
+    if (!kgl_memory_indexable(n))
         kgl_out_of_memory(n, (long long)sizeof(E));
     return (int)n;
 }

@@ -10,12 +10,11 @@
  */
 #include "kgl_skyline.h"
 
-#include <climits>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "kgl_alloc.h"
 #include "kgl_console.h"
+#include "kgl_memory_fit.h"
 
 KGL_SkylineLU::KGL_SkylineLU()
     : n(0), lower_first(nullptr), lower_start(nullptr), lower(nullptr), upper_first(nullptr),
@@ -43,17 +42,6 @@ void kgl_skyline_clear(KGL_SkylineLU &F)
     F.upper_first = nullptr;
     F.upper_start = nullptr;
     F.upper = nullptr;
-}
-
-long long kgl_skyline_memory_limit()
-{
-    const long long pages = sysconf(_SC_PHYS_PAGES);
-    const long long page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0)
-        return LLONG_MAX;
-    if (pages > LLONG_MAX / page)
-        return LLONG_MAX;
-    return pages * page;
 }
 
 /* Pivot of magnitude below 1e-10 (either sign) divides as +1e-10, as in kgl_lu.cpp. */
@@ -136,12 +124,15 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
         lower_entries += i - lower_first[i];
         upper_entries += i - upper_first[i] + 1;
     }
-    /* At most n (n + 1) < 2^63 entries; the byte count is kept below overflow. */
+    /* At most n (n + 1) < 2^63 entries.  A byte count past 64 bits stands as LLONG_MAX,
+     * which the limit of a machine whose memory is unknown (LLONG_MAX) still admits: the
+     * allocation then ends the program as out of memory. */
     const long long entries = lower_entries + upper_entries;
     const long long index_bytes = 2LL * (n + 1) * 8 + 2LL * n * 4;
+    bool overflow = false;
     const long long bytes =
-        entries > (LLONG_MAX - index_bytes) / 8 ? LLONG_MAX : entries * 8 + index_bytes;
-    if (bytes > max_bytes) {
+        kgl_memory_sum(kgl_memory_product(entries, 8, overflow), index_bytes, overflow);
+    if (!kgl_memory_fits(bytes, max_bytes)) {
         kgl_console_err("ERROR: LU profile of %lld entries needs %lld bytes, more than the "
                         "%lld bytes of memory\n",
                         entries, bytes, max_bytes);
@@ -197,7 +188,7 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
 
 bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F)
 {
-    return kgl_skyline_decompose_within(A, kgl_skyline_memory_limit(), F);
+    return kgl_skyline_decompose_within(A, kgl_memory_limit(), F);
 }
 
 void kgl_skyline_solve(const KGL_SkylineLU &F, const KGL_Vector &b, KGL_Vector &x)

@@ -34,9 +34,6 @@ struct KGL_SkylineLU {
 /* Releases the factors; F becomes the empty factorisation. */
 void kgl_skyline_clear(KGL_SkylineLU &F);
 
-/* Bytes of physical memory of this machine (the limit of kgl_skyline_decompose). */
-long long kgl_skyline_memory_limit();
-
 /* Factorises the square matrix A (any storage, read by value: unstored entries and the
  * outside of a band are 0; a NaN counts as non-zero).  True on success, F replaced.
  * False, F untouched, when the factors need more than max_bytes: then one line "ERROR:
@@ -44,7 +41,7 @@ long long kgl_skyline_memory_limit();
  * of memory" is written to standard error and the profile is not allocated. */
 bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_SkylineLU &F);
 
-/* kgl_skyline_decompose_within with the physical memory of the machine as limit. */
+/* kgl_skyline_decompose_within with kgl_memory_limit() (kgl_memory_fit.h) as limit. */
 bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F);
 
 /* Solves L U x = b with the factors (forward and back substitution as kgl_lu_solve does

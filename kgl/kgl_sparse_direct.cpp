@@ -22,6 +22,7 @@
 
 #include "kgl_alloc.h"
 #include "kgl_console.h"
+#include "kgl_memory_fit.h"
 #include "kgl_skyline.h"
 
 namespace {
@@ -205,7 +206,7 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
         kgl_out_of_memory((long long)lower.index.size(), 16);
     double entries = 0.0;
     const double bytes = L ? cholesky_bytes(L, c, entries) : 0.0;
-    if (L && bytes > (double)max_bytes) {
+    if (L && !kgl_memory_estimate_fits(bytes, max_bytes)) {
         refuse(entries, bytes, max_bytes);
         outcome = REFUSED;
     } else if (L) {
@@ -252,7 +253,7 @@ Outcome solve_lu(const Columns &a, const double *b, long long max_bytes, std::ve
     if (status == UMFPACK_OK) {
         const double entries = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
         const double bytes = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
-        if (bytes > (double)max_bytes) {
+        if (!kgl_memory_estimate_fits(bytes, max_bytes)) {
             refuse(entries, bytes, max_bytes);
             outcome = REFUSED;
         } else {
@@ -351,7 +352,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
 
 bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
 {
-    return kgl_sparse_direct_solve_within(A, b, kgl_skyline_memory_limit(),
+    return kgl_sparse_direct_solve_within(A, b, kgl_memory_limit(),
                                           KGL_SPARSE_DIRECT_MIN_ROWS,
                                           KGL_SPARSE_DIRECT_MIN_ROWS_LU,
                                           x) != KGL_SPARSE_DIRECT_REFUSED;

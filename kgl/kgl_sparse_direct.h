@@ -56,7 +56,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
                                                       long long max_bytes, int min_rows,
                                                       int min_rows_lu, KGL_Vector &x);
 
-/* kgl_sparse_direct_solve_within with the physical memory of the machine as limit,
+/* kgl_sparse_direct_solve_within with kgl_memory_limit() (kgl_memory_fit.h) as limit,
  * KGL_SPARSE_DIRECT_MIN_ROWS and KGL_SPARSE_DIRECT_MIN_ROWS_LU: true with x the solution, false (x untouched, the line
  * on standard error) when the factors do not fit in memory. */
 bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);

@@ -29,6 +29,7 @@
 #include "kgl_hemicube.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
+#include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
@@ -79,10 +80,7 @@ static std::string size_text(long long bytes)
 
 long long kfl_view_factor_memory()
 {
-    const long long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-    if (pages <= 0 || page <= 0 || pages > LLONG_MAX / page)
-        return LLONG_MAX;
-    return pages * page;
+    return kgl_memory_limit();
 }
 
 /* Bytes of one worker's accumulator beside its hemicube: the dense sums (a double per
@@ -108,14 +106,14 @@ static bool hemicube_fits(int resolution, long long max_bytes)
     const long long bytes = kgl_hemicube_bytes(resolution);
     /* 3 r^2 of an r near 2^31 leaves 64 bits: such a count is only "too many". */
     const long long cells = resolution <= 1700000000 ? 3LL * resolution * resolution : LLONG_MAX;
-    if (cells <= 2147483647LL && bytes <= max_bytes / 2)
+    if (kgl_memory_indexable(cells) && kgl_memory_fits(bytes, max_bytes / 2))
         return true;
     kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +
                       " holds " + std::to_string(cells) + " cells (" + size_text(bytes) +
                       "), more than " +
-                      (cells > 2147483647LL ? std::string("one hemicube can index")
-                                            : "half of the " + size_text(max_bytes) +
-                                                  " of memory") +
+                      (!kgl_memory_indexable(cells) ? std::string("one hemicube can index")
+                                                    : "half of the " + size_text(max_bytes) +
+                                                          " of memory") +
                       " !!!\n");
     return false;
 }
@@ -125,9 +123,11 @@ static bool hemicube_fits(int resolution, long long max_bytes)
  * their size on standard error. */
 static bool rows_fit(int patch_count, long long entries, long long reserved, long long max_bytes)
 {
-    const long long bytes =
-        rows_fixed_bytes(patch_count) + entries * KFL_KVFM_ENTRY_BYTES;
-    if (bytes <= max_bytes - reserved)
+    bool overflow = false;
+    const long long bytes = kgl_memory_sum(
+        rows_fixed_bytes(patch_count),
+        kgl_memory_product(entries, (long long)KFL_KVFM_ENTRY_BYTES, overflow), overflow);
+    if (kgl_memory_fits(bytes, max_bytes - reserved))
         return true;
     kfl_console_error("ERROR: KFL: the view-factor rows of " + std::to_string(patch_count) +
                       " patches with " + std::to_string(entries) + " entries need " +

@@ -26,7 +26,8 @@ int kfl_view_factor_buckets(int resolution);
  * the memory manager's search mode to 1.  The argument is not used. */
 void kfl_view_factor_init_library(int unused);
 
-/* Bytes of physical memory of this machine (LLONG_MAX when unknown): the room of
+/* The memory limit of kgl_memory_limit() (kgl_memory_fit.h): the machine's physical
+ * memory unless a test has set an override; the room of
  * kfl_view_factor_matrix_compute_rows. */
 long long kfl_view_factor_memory();
 

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
@@ -123,6 +124,14 @@ static void cell_place(const KGL_Hemicube *h, int cell, int &face, int &column, 
     column += rest % (c * c) / c;
     row += rest % c;
 }
+
+/* The largest resolution is set by the int index limit: its 3 r^2 cells are int-indexed. */
+static constexpr long long MAX_CELLS =
+    3LL * KGL_HEMICUBE_MAX_RESOLUTION * KGL_HEMICUBE_MAX_RESOLUTION;
+static constexpr long long NEXT_CELLS =
+    3LL * (KGL_HEMICUBE_MAX_RESOLUTION + 1) * (KGL_HEMICUBE_MAX_RESOLUTION + 1);
+static_assert(MAX_CELLS <= KGL_INT_INDEX_LIMIT && NEXT_CELLS > KGL_INT_INDEX_LIMIT,
+              "KGL_HEMICUBE_MAX_RESOLUTION is the largest r with 3 r^2 int-indexable cells");
 
 long long kgl_hemicube_bytes(int resolution)
 {

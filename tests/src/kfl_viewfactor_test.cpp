@@ -28,6 +28,7 @@
 #include "kgl_object_builders.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
+#include "memory_limit.h"
 
 namespace {
 
@@ -288,8 +289,10 @@ TEST(KflViewFactor, HemicubeTooLargeForMemoryFailsBeforeAllocating)
 }
 
 /* The whole computation with the rows' room given: as kfl_view_factor_matrix_compute
- * does it, one patch per face, every group emitting and receiving. */
-static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_bytes)
+ * does it, one patch per face, every group emitting and receiving.  With machine_limit,
+ * the room is the process's memory limit (set by the caller) instead of max_bytes. */
+static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_bytes,
+                           bool machine_limit = false)
 {
     const int groups = mesh.face_groups.rows;
     OutputCapture cap;
@@ -303,7 +306,8 @@ static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_byte
         same<int>(groups, 1), mesh, emitter, eyes, eye_count, eye_patch);
     kfl_view_factor_matrix_set_facets(run.m, face_patch, emitter);
     kfl_view_factor_matrix_set_eyes(run.m, eye_count, eyes, eye_patch);
-    run.ok = kfl_view_factor_matrix_compute_rows_within(run.m, r, max_bytes);
+    run.ok = machine_limit ? kfl_view_factor_matrix_compute_rows(run.m, r)
+                           : kfl_view_factor_matrix_compute_rows_within(run.m, r, max_bytes);
     kfl_view_factor_matrix_cleanup(run.m);
     cap.stop();
     run.out = cap.out();
@@ -374,6 +378,47 @@ TEST(KflViewFactor, RowsThatDoNotFitFailBeforeAllocating)
         if (c.ok) {
             EXPECT_GT(kfl_view_factor_matrix_max(run.m), 0.0);
         }
+    }
+}
+
+/* Without a room given, the room is the process's memory limit: under an override each
+ * room decides and words its refusal as the same room given explicitly. */
+TEST(KflViewFactor, RoomIsTheMemoryLimitOverride)
+{
+    const std::vector<Plate> plates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4},
+                                       {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 4, 4}};
+    const long long hemicube = kgl_hemicube_bytes(8);
+    const long long fixed =
+        64LL * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+    long long entries = 0;
+    {
+        KFL_Mesh mesh = plates_mesh(plates);
+        VfRun run;
+        compute_within(run, mesh, 8, LLONG_MAX);
+        ASSERT_TRUE(run.ok);
+        for (int p = 0; p < run.m.patch_count; p++)
+            entries += run.m.row_columns[p].count;
+    }
+    struct Case { const char *name; long long room; };
+    const Case cases[] = {
+        {"ample", LLONG_MAX / 4},
+        {"rows one byte short", hemicube + fixed + 12 * entries - 1},
+        {"no room for the empty rows", fixed - 1},
+        {"hemicube above half the room", 2 * hemicube - 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        VfRun given, limited;
+        KFL_Mesh mesh = plates_mesh(plates);
+        compute_within(given, mesh, 8, c.room);
+        {
+            ScopedMemoryLimit limit(c.room);
+            KFL_Mesh again = plates_mesh(plates);
+            compute_within(limited, again, 8, 0, true);
+        }
+        EXPECT_EQ(limited.ok, given.ok);
+        EXPECT_EQ(limited.err, given.err);
+        EXPECT_EQ(limited.ok, c.room == LLONG_MAX / 4) << limited.err;
     }
 }
 
