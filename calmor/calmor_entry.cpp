@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "calmor_command_line.h"
+#include "calmor_initialize.h"
+#include "calmor_report.h"
+#include "calmor_results.h"
+#include "calmor_solve.h"
 #include "kfl_banner.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"

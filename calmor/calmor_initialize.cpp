@@ -16,10 +16,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "calmor_conditions.h"
 #include "calmor_element_assembly.h"
 #include "calmor_element_frame.h"
 #include "calmor_entry.h"
+#include "calmor_initialize.h"
 #include "calmor_line_elements.h"
+#include "calmor_materials.h"
+#include "calmor_numbering.h"
 #include "calmor_radiation_setup.h"
 #include "calmor_run_files.h"
 #include "calmor_tetrahedron_elements.h"

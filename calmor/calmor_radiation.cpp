@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "calmor_conditions.h"
+#include "calmor_element_frame.h"
+#include "calmor_materials.h"
 #include "calmor_patch_balance.h"
 #include "calmor_solution_check.h"
 #include "kfl_log.h"

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "calmor_conditions.h"
+#include "calmor_materials.h"
 #include "calmor_problem_visibility.h"
 #include "kfl_error.h"
 #include "kfl_log.h"

@@ -10,8 +10,13 @@
 #include <string>
 
 #include "calmor_entry.h"
+#include "calmor_line_elements.h"
+#include "calmor_point_elements.h"
 #include "calmor_radiation.h"
 #include "calmor_solution_check.h"
+#include "calmor_solve.h"
+#include "calmor_tetrahedron_elements.h"
+#include "calmor_triangle_elements.h"
 #include "kfl_log.h"
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
