@@ -10,7 +10,6 @@
  */
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include "calmor_initialize.h"
 #include "calmor_line_elements.h"
 #include "calmor_materials.h"
+#include "calmor_messages.h"
 #include "calmor_numbering.h"
 #include "calmor_radiation_setup.h"
 #include "calmor_run_files.h"
@@ -46,23 +46,8 @@ void progress(const char *text)
     kfl_log_message(kfl_log_global(), 3, text);
 }
 
-/* Logs "Calmor: " and the formatted text at level 1 (the run's error level). */
-void error(const char *format, ...) __attribute__((format(printf, 1, 2)));
-void error(const char *format, ...)
-{
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    kfl_log_message_str(kfl_log_global(), 1, std::string(CALMOR_NAME) + ": " + text);
-}
-
-/* A warning line at level 2: the run goes on. */
-void warning(const std::string &text)
-{
-    kfl_log_message_str(kfl_log_global(), 2, std::string(CALMOR_NAME) + ": warning: " + text);
-}
+/* The memory refusal reports through the run's error line under this name. */
+void (*const error)(const char *, ...) = calmor_error;
 
 bool read_problem(KFL_Solver &solver)
 {
@@ -72,12 +57,12 @@ bool read_problem(KFL_Solver &solver)
     if (code == 0)
         return true;
     if (code == 2)
-        error("can not read the problem file \"%s\"\n", file.c_str());
+        calmor_error("can not read the problem file \"%s\"\n", file.c_str());
     else if (!fault.empty())
-        error("the problem file \"%s\" is not valid: %s\n", file.c_str(), fault.c_str());
+        calmor_error("the problem file \"%s\" is not valid: %s\n", file.c_str(), fault.c_str());
     else
-        error("the problem file \"%s\" is not valid: a group count or a material block "
-              "does not read\n", file.c_str());
+        calmor_error("the problem file \"%s\" is not valid: a group count or a material block "
+                     "does not read\n", file.c_str());
     return false;
 }
 
@@ -102,9 +87,9 @@ bool read_mesh(KFL_Solver &solver)
     if (code == 0)
         return true;
     if (code == 2)
-        error("can not read the mesh file \"%s\"\n", file.c_str());
+        calmor_error("can not read the mesh file \"%s\"\n", file.c_str());
     else
-        error("the mesh file \"%s\" is not valid: %s\n", file.c_str(), fault.c_str());
+        calmor_error("the mesh file \"%s\" is not valid: %s\n", file.c_str(), fault.c_str());
     return false;
 }
 
@@ -128,7 +113,7 @@ void build_write_list(KFL_Solver &solver)
     const int nts = kfl_problem_get_nts(solver.problem);
     int wfreq = kfl_problem_get_wfreq(solver.problem);
     if (wfreq < 1) {
-        warning("WFREQ " + std::to_string(wfreq) + " is below 1 and is taken as 1\n");
+        calmor_warning("WFREQ " + std::to_string(wfreq) + " is below 1 and is taken as 1\n");
         wfreq = 1;
     }
     std::vector<int> steps;
@@ -178,7 +163,7 @@ bool check_group_counts(const KFL_Solver &solver)
 {
     if (kfl_solver_check_group_counts(solver))
         return true;
-    error("data in files do not match !!!\n");
+    calmor_error("data in files do not match !!!\n");
     const KFL_Mesh &mesh = solver.mesh;
     const KFL_Problem &problem = solver.problem;
     const char *kinds[4] = {"point", "line", "face", "body"};
@@ -188,9 +173,9 @@ bool check_group_counts(const KFL_Solver &solver)
                                kfl_problem_get_nf(problem), kfl_problem_get_nb(problem)};
     for (int k = 0; k < 4; k++)
         if (in_mesh[k] != in_problem[k]) {
-            error("the problem file \"%s\" has %d %s groups, the mesh file \"%s\" has %d\n",
-                  kfl_problem_get_file_name(problem).c_str(), in_problem[k], kinds[k],
-                  mesh.file_name.c_str(), in_mesh[k]);
+            calmor_error("the problem file \"%s\" has %d %s groups, the mesh file \"%s\" "
+                         "has %d\n", kfl_problem_get_file_name(problem).c_str(), in_problem[k],
+                         kinds[k], mesh.file_name.c_str(), in_mesh[k]);
             break;
         }
     return false;
@@ -214,10 +199,10 @@ bool check_emissivities(const KFL_Solver &solver)
             continue;
         const std::string material =
             kfl_material_get_name(kfl_problem_get_face_material(solver.problem, g));
-        error("the problem file \"%s\" is not valid: the material \"%s\" of face group "
-              "\"%s\" has the Emissivity %g; allowed: 0 to 1\n",
-              kfl_problem_get_file_name(solver.problem).c_str(), material.c_str(),
-              group_name(mesh.faces_names, g).c_str(), e);
+        calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of face group "
+                     "\"%s\" has the Emissivity %g; allowed: 0 to 1\n",
+                     kfl_problem_get_file_name(solver.problem).c_str(), material.c_str(),
+                     group_name(mesh.faces_names, g).c_str(), e);
         return false;
     }
     return true;
@@ -240,8 +225,8 @@ bool check_sections(const KFL_Solver &solver)
             const double v = (*s.values)[g];
             if (v >= 0.0)
                 continue;
-            error("the mesh file \"%s\" is not valid: group \"%s\" has the %s %g\n",
-                  mesh.file_name.c_str(), group_name(*s.names, g).c_str(), s.what, v);
+            calmor_error("the mesh file \"%s\" is not valid: group \"%s\" has the %s %g\n",
+                         mesh.file_name.c_str(), group_name(*s.names, g).c_str(), s.what, v);
             return false;
         }
     }
@@ -267,8 +252,8 @@ bool check_measures(const KFL_Solver &solver)
     for (int e = 0; e < mesh.lines_all.rows; e++) {
         const int a = mesh.lines_all(e, 0), b = mesh.lines_all(e, 1);
         if (!(distance(x, a, b) > 0.0)) {
-            error("the mesh file \"%s\" is not valid: line element %d (nodes %d %d) has "
-                  "zero length\n", file, e, a, b);
+            calmor_error("the mesh file \"%s\" is not valid: line element %d (nodes %d %d) has "
+                         "zero length\n", file, e, a, b);
             return false;
         }
     }
@@ -282,8 +267,8 @@ bool check_measures(const KFL_Solver &solver)
         const double cross = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
         const double scale = distance(x, a, b) * distance(x, a, c);
         if (!(cross > eps * scale)) {
-            error("the mesh file \"%s\" is not valid: face element %d (nodes %d %d %d) has "
-                  "zero area\n", file, e, a, b, c);
+            calmor_error("the mesh file \"%s\" is not valid: face element %d (nodes %d %d "
+                         "%d) has zero area\n", file, e, a, b, c);
             return false;
         }
     }
@@ -302,8 +287,8 @@ bool check_measures(const KFL_Solver &solver)
         const double scale = distance(x, p[0], p[1]) * distance(x, p[0], p[2]) *
                              distance(x, p[0], p[3]);
         if (!(volume > eps * scale)) {
-            error("the mesh file \"%s\" is not valid: body element %d (nodes %d %d %d %d) "
-                  "has zero volume\n", file, e, p[0], p[1], p[2], p[3]);
+            calmor_error("the mesh file \"%s\" is not valid: body element %d (nodes %d %d "
+                         "%d %d) has zero volume\n", file, e, p[0], p[1], p[2], p[3]);
             return false;
         }
     }
@@ -370,11 +355,11 @@ bool check_assembly_measures(const KFL_Solver &solver)
                 std::string nodes;
                 for (int c = 0; c < elements.cols; c++)
                     nodes += (c ? " " : "") + std::to_string(elements(e, c));
-                error("the mesh file \"%s\" is not valid: %s element %d (nodes %s) of group "
-                      "\"%s\" has the %s %g in its element frame (coordinates below 1e-10 "
-                      "are cleared); allowed: above 0 and finite\n",
-                      mesh.file_name.c_str(), what[k][0], e, nodes.c_str(),
-                      group_name(*kinds[k].names, g).c_str(), what[k][1], measure);
+                calmor_error("the mesh file \"%s\" is not valid: %s element %d (nodes %s) of "
+                             "group \"%s\" has the %s %g in its element frame (coordinates "
+                             "below 1e-10 are cleared); allowed: above 0 and finite\n",
+                             mesh.file_name.c_str(), what[k][0], e, nodes.c_str(),
+                             group_name(*kinds[k].names, g).c_str(), what[k][1], measure);
                 return false;
             }
         }
@@ -480,9 +465,9 @@ bool check_steady_anchoring(const KFL_Solver &solver)
                     names += (names.empty() ? "\"" : ", \"") + group_name(*kinds[k].names, g) + "\"";
             }
         }
-        error("steady problem without a unique solution: the part of the mesh made of the "
-              "groups %s has no prescribed temperature and no convection (radiation adds "
-              "no stiffness)\n", names.c_str());
+        calmor_error("steady problem without a unique solution: the part of the mesh made of "
+                     "the groups %s has no prescribed temperature and no convection (radiation "
+                     "adds no stiffness)\n", names.c_str());
     }
     return ok;
 }
@@ -537,16 +522,16 @@ bool read_restart(const KFL_Solver &solver, KGL_Vector &values, int &first_step)
 {
     KFL_Results restart;
     if (kfl_results_read(restart, solver.restart_file) != 1) {
-        error("Failed to open the restart file !!!\n");
-        error("the restart file \"%s\" does not read\n", solver.restart_file.c_str());
+        calmor_error("Failed to open the restart file !!!\n");
+        calmor_error("the restart file \"%s\" does not read\n", solver.restart_file.c_str());
         return false;
     }
     values = kfl_results_get_values(restart, 1);
     first_step = kfl_results_get_timestep(restart);
     if (values.count != solver.node_count) {
-        error("Restart file is not correct !!!\n");
-        error("the restart file \"%s\" holds %d temperatures for %d nodes\n",
-              solver.restart_file.c_str(), values.count, solver.node_count);
+        calmor_error("Restart file is not correct !!!\n");
+        calmor_error("the restart file \"%s\" holds %d temperatures for %d nodes\n",
+                     solver.restart_file.c_str(), values.count, solver.node_count);
         return false;
     }
     return true;
@@ -607,11 +592,12 @@ void set_unused_nodes(KFL_Solver &solver, const KGL_Vector &restart_values)
     }
     if (first < 0)
         return;
-    warning(std::to_string(solver.unused_node_count) + " nodes of the mesh file \"" +
-            solver.mesh.file_name + "\" belong to no element of a group (the first is node " +
-            std::to_string(first) + "); they are left out of the system and the summary "
-            "and written at " + (solver.restart ? "their restart temperature" : "ATEMP") +
-            " with heat flux 0\n");
+    calmor_warning(std::to_string(solver.unused_node_count) + " nodes of the mesh file \"" +
+                   solver.mesh.file_name + "\" belong to no element of a group (the first is " +
+                   "node " + std::to_string(first) + "); they are left out of the system and " +
+                   "the summary and written at " +
+                   (solver.restart ? "their restart temperature" : "ATEMP") +
+                   " with heat flux 0\n");
 }
 
 void set_initial_values(KFL_Solver &solver, const KGL_Vector &restart_values)
@@ -650,7 +636,7 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     /* Before anything is written, the log included. */
     const std::string clash = calmor_run_files_clash(solver);
     if (!clash.empty()) {
-        error("%s", clash.c_str());
+        calmor_error("%s", clash.c_str());
         return false;
     }
     set_up_log(solver);
@@ -671,10 +657,9 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     solver.first_step = 0;
     build_write_list(solver);
     if (kfl_solver_is_transient(solver) && kfl_problem_get_nts(solver.problem) > 1) {
-        char text[160];
-        snprintf(text, sizeof text, "NTS is %d; one step of TSSIZE (%g s) is computed\n",
-                 kfl_problem_get_nts(solver.problem), kfl_problem_get_time_step(solver.problem));
-        warning(text);
+        calmor_warning("NTS is %d; one step of TSSIZE (%g s) is computed\n",
+                       kfl_problem_get_nts(solver.problem),
+                       kfl_problem_get_time_step(solver.problem));
     }
     if (!check_group_counts(solver))
         return false;

@@ -11,6 +11,7 @@
 
 #include "calmor_entry.h"
 #include "calmor_line_elements.h"
+#include "calmor_messages.h"
 #include "calmor_point_elements.h"
 #include "calmor_radiation.h"
 #include "calmor_solution_check.h"
@@ -54,11 +55,6 @@ void log3f(const char *format, ...)
     kfl_log_message(kfl_log_global(), 3, text);
 }
 
-void log_error(const std::string &text)
-{
-    kfl_log_message_str(kfl_log_global(), 1, std::string(CALMOR_NAME) + ": " + text);
-}
-
 void take_linked_values(KFL_Solver &solver)
 {
     if (!solver.link_read)
@@ -95,8 +91,8 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     int inner = kfl_problem_get_ninner(problem);
     if (matrix_solver == MATRIX_SOLVER_GMRES && inner < 1) {
         const int fallback = kfl_default_ninner(0);
-        log3f("%s: warning: NINNER %d is below 1; GMRES restarts every %d iterations\n",
-              CALMOR_NAME, inner, fallback);
+        calmor_warning("NINNER %d is below 1; GMRES restarts every %d iterations\n", inner,
+                       fallback);
         inner = fallback;
     }
     KGL_Preconditioner preconditioner;
@@ -113,9 +109,9 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     const KGL_SolverProgress &p = iterative.progress;
     const bool broke_down = calmor_iterative_broke_down(iterative);
     if (!(iterative.tolerance > (double)p.error) && !broke_down) {
-        log3f("%s: warning: the linear solve ended after %d of %d iterations without "
-              "meeting its tolerance %g (error %g)\n",
-              CALMOR_NAME, p.iteration, p.maximum, iterative.tolerance, (double)p.error);
+        calmor_warning("the linear solve ended after %d of %d iterations without meeting "
+                       "its tolerance %g (error %g)\n",
+                       p.iteration, p.maximum, iterative.tolerance, (double)p.error);
     }
     const int completed = p.iteration;
     kgl_precond_destroy(preconditioner);
@@ -139,9 +135,9 @@ bool solve_system(KFL_Solver &solver)
         if (matrix_solver == MATRIX_SOLVER_LU) {
             /* A fill-reducing sparse Cholesky (the profile LU for small systems). */
             if (!kgl_sparse_direct_solve_system(solver.matrix, solver.rhs, solver.solution)) {
-                log_error("the LU factors of the " + std::to_string(solver.rhs.count) +
-                          " unknowns do not fit in memory; the conjugate gradient "
-                          "(MATRIX_SOLVER 1) needs no factors\n");
+                calmor_error("the LU factors of the " + std::to_string(solver.rhs.count) +
+                             " unknowns do not fit in memory; the conjugate gradient "
+                             "(MATRIX_SOLVER 1) needs no factors\n");
                 return false;
             }
         } else if (!solve_iteratively(solver, matrix_solver)) {
@@ -232,7 +228,7 @@ bool write_link(KFL_Solver &solver)
     kfl_link_set_values(solver.link, 1, solver.temperature);
     if (kfl_link_write(solver.link, solver.link_file))
         return true;
-    log_error("can not write the link file \"" + solver.link_file + "\"\n");
+    calmor_error("can not write the link file \"" + solver.link_file + "\"\n");
     return false;
 }
 
