@@ -1,8 +1,8 @@
 /*
  * calmor_initialize.h -- the initialisation of a run: every file read, every check made
  * and every array allocated before the first time step.  Its steps live in their own
- * modules (calmor_numbering.h, calmor_radiation_setup.h); this operation runs them in
- * order and stops at the first failure.
+ * modules (calmor_mesh_validation.h, calmor_numbering.h, calmor_radiation_setup.h); this
+ * operation runs them in order and stops at the first failure.
  */
 #ifndef CALMOR_INITIALIZE_H
 #define CALMOR_INITIALIZE_H

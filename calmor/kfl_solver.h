@@ -1,8 +1,8 @@
 /*
  * kfl_solver.h -- KFL_Solver, the one object of a calmor run, with its construction,
  * destruction and small queries.  The operations of each phase are declared in that
- * phase's header: calmor_command_line.h, calmor_initialize.h, calmor_numbering.h,
- * calmor_radiation_setup.h, calmor_report.h, calmor_solve.h,
+ * phase's header: calmor_command_line.h, calmor_initialize.h, calmor_mesh_validation.h,
+ * calmor_numbering.h, calmor_radiation_setup.h, calmor_report.h, calmor_solve.h,
  * calmor_radiation.h, calmor_results.h, the element kinds (calmor_point_elements.h and
  * its neighbours), the look-ups (calmor_conditions.h, calmor_materials.h) and
  * calmor_surface_triangles.h.
