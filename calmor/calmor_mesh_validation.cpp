@@ -248,8 +248,6 @@ bool convects(const KFL_Solver &solver, int kind, int g)
     }
 }
 
-/* A steady problem needs, in every connected part of its elements, a prescribed
- * temperature or a convection; otherwise its system is singular. */
 } // namespace
 
 bool calmor_validate_mesh(const KFL_Solver &solver)

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <string>
 
-#include "calmor_entry.h"
 #include "calmor_line_elements.h"
 #include "calmor_messages.h"
 #include "calmor_point_elements.h"
