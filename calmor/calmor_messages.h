@@ -14,13 +14,15 @@
 /* Logs "Calmor: " and text at level 1 (the run's error level). */
 void calmor_error(const std::string &text);
 
-/* calmor_error of the printf-formatted text, whatever its length. */
+/* calmor_error of the printf-formatted text, whatever its length.  A string literal
+ * takes this overload, so a literal "%" is written "%%". */
 void calmor_error(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 /* Logs "Calmor: warning: " and text at level 2. */
 void calmor_warning(const std::string &text);
 
-/* calmor_warning of the printf-formatted text, whatever its length. */
+/* calmor_warning of the printf-formatted text, whatever its length (literals as for
+ * calmor_error). */
 void calmor_warning(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif
