@@ -24,6 +24,9 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "calmor_initialize.h"
+#include "calmor_results.h"
+#include "calmor_solve.h"
 #include "kfl_log.h"
 #include "kfl_results.h"
 #include "kfl_solver.h"

@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "bench_support.h"
+#include "calmor_numbering.h"
+#include "calmor_tetrahedron_elements.h"
 #include "kfl_solver.h"
 
 namespace {

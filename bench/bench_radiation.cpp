@@ -25,8 +25,12 @@
 #include <string>
 
 #include "bench_support.h"
+#include "calmor_command_line.h"
+#include "calmor_initialize.h"
 #include "calmor_radiation.h"
 #include "calmor_radiation_builders.h"
+#include "calmor_results.h"
+#include "calmor_solve.h"
 #include "kfl_solver.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calmor_command_line.h"
 #include "calmor_entry.h"
 #include "kfl_mesh.h"
 #include "kfl_problem.h"

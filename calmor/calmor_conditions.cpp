@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "calmor_group_kind.h"
+#include "calmor_conditions.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
 #include "kfl_mesh_measure.h"

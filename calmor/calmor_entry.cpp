@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "calmor_command_line.h"
+#include "calmor_initialize.h"
+#include "calmor_messages.h"
+#include "calmor_report.h"
+#include "calmor_results.h"
+#include "calmor_solve.h"
 #include "kfl_banner.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
@@ -32,9 +38,7 @@ int calmor_main(int argc, const char *const *argv)
     /* A failed link write is reported by the solve; the results file is still written
      * before the run ends with its failure code. */
     if (!kfl_solver_write_results(solver, 0)) {
-        kfl_log_message_str(kfl_log_global(), 1,
-                            std::string(CALMOR_NAME) + ": can not write the results file \"" +
-                                solver.results_file + "\"\n");
+        calmor_error("can not write the results file \"" + solver.results_file + "\"\n");
         return 1;
     }
     if (!link_written)

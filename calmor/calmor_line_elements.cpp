@@ -6,7 +6,9 @@
  */
 #include "calmor_line_elements.h"
 
+#include "calmor_conditions.h"
 #include "calmor_element_algebra.h"
+#include "calmor_materials.h"
 #include "kfl_solver.h"
 
 #include <cmath>

@@ -2,8 +2,7 @@
  * calmor_line_elements.h -- the straight two-node bar: axial conduction, convection
  * over the lateral surface (perimeter taken as the square root of the cross-section
  * area), heat flux per unit length and heat capacity; the element's axial heat flux and
- * convective heat flow.  The group walks (kfl_line_assemble, kfl_line_recover_flux) are
- * declared in kfl_solver.h.  Units: m, m2, W/(m K), W/(m2 K), K, kg/m3, J/(kg K), W/m.
+ * convective heat flow, and the group walks over the solver object.  Units: m, m2, W/(m K), W/(m2 K), K, kg/m3, J/(kg K), W/m.
  */
 #ifndef CALMOR_LINE_ELEMENTS_H
 #define CALMOR_LINE_ELEMENTS_H
@@ -38,5 +37,10 @@ double calmor_line_length(const CalmorAxisFrames &axes, const double x[2][3]);
 
 void calmor_line_flux(const CalmorAxisFrames &axes, const double x[2][3], const double t[2],
                       const CalmorLineGroup &group, double flux[3], double &convective);
+
+/* Group walks over the solver object: assembly adds into matrix and rhs; recovery adds
+ * into the nodal flux accumulators and counts contributions in counter (node_count entries); both return 1. */
+int kfl_line_assemble(KFL_Solver &solver);
+int kfl_line_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
 
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "calmor_group_kind.h"
+#include "calmor_materials.h"
 #include "kfl_material.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "calmor_numbering.h"
 #include "calmor_radiation_setup.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_problem.h"

@@ -5,6 +5,8 @@
  */
 #include "calmor_point_elements.h"
 
+#include "calmor_conditions.h"
+#include "calmor_materials.h"
 #include "kfl_solver.h"
 
 #include <cmath>

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "calmor_conditions.h"
+#include "calmor_element_frame.h"
+#include "calmor_materials.h"
+#include "calmor_messages.h"
 #include "calmor_patch_balance.h"
 #include "calmor_solution_check.h"
 #include "kfl_log.h"
@@ -160,11 +164,10 @@ static bool solve_patch_system(KFL_Solver &solver)
         if (kgl_sparse_direct_solve_system(solver.radiation_matrix, solver.radiation_rhs,
                                            solver.radiation_solution))
             return true;
-        kfl_log_message_str(kfl_log_global(), 1,
-                            "Calmor: the LU factors of the radiation system of " +
-                                std::to_string(solver.radiation_rhs.count) +
-                                " patches do not fit in memory; GMRES (MATRIX_SOLVER 0) "
-                                "needs no factors\n");
+        calmor_error("the LU factors of the radiation system of " +
+                     std::to_string(solver.radiation_rhs.count) +
+                     " patches do not fit in memory; GMRES (MATRIX_SOLVER 0) needs no "
+                     "factors\n");
         return false;
     }
     int inner = kfl_problem_get_ninner(p);
@@ -253,13 +256,9 @@ bool kfl_solver_solve_radiation(KFL_Solver &solver)
     }
     kfl_log_text(kfl_log_global(), kTableRule);
     if (!stopped) {
-        char text[200];
-        std::snprintf(text, sizeof text,
-                      "Calmor: warning: the radiation iteration did not converge in %d passes "
-                      "(error %.4e, CVAL %.4e); the run goes on with the last patch "
-                      "temperatures\n",
-                      passes, error, cval);
-        kfl_log_message(kfl_log_global(), 2, text);
+        calmor_warning("the radiation iteration did not converge in %d passes (error %.4e, "
+                       "CVAL %.4e); the run goes on with the last patch temperatures\n",
+                       passes, error, cval);
     }
     kfl_radiation_recover_flux(solver);
     kgl_timer_stop(solver.timer, solver.radiation_time);

@@ -5,12 +5,13 @@
  * hemisphere that no patch covers), then the radiative load of every patch and the
  * nodal radiative heat flux.  Units: K, W/m2, W/(m2 K), m2.  The patch work vectors
  * (areas, convection coefficients, ambient temperatures) are process-wide and live in
- * calmor_radiation.cpp; kfl_radiation_assemble_patches and kfl_radiation_recover_flux
- * are declared in kfl_solver.h.  The patch system itself is calmor_patch_balance.h; the
+ * calmor_radiation.cpp.  The patch system itself is calmor_patch_balance.h; the
  * set-up that precedes all this is calmor_radiation_setup.h.
  */
 #ifndef CALMOR_RADIATION_H
 #define CALMOR_RADIATION_H
+
+#include "kgl_vector.h"
 
 struct KFL_Solver;
 
@@ -25,5 +26,17 @@ struct KFL_Solver;
  * factors of the patch system do not fit in memory, its GMRES solve broke down or a
  * patch temperature is not finite. */
 bool kfl_solver_solve_radiation(KFL_Solver &solver);
+
+/* Adds one Newton system of the patch balance into radiation_matrix and radiation_rhs;
+ * returns 1. */
+int kfl_radiation_assemble_patches(KFL_Solver &solver);
+
+/* Patch radiative loads and, when requested, the nodal radiative flux; returns 1. */
+int kfl_radiation_recover_flux(KFL_Solver &solver);
+
+/* Process-wide patch work vectors shared by the radiation assembly and load step. */
+KGL_Vector &calmor_patch_areas();
+KGL_Vector &calmor_patch_convection_coefficients();
+KGL_Vector &calmor_patch_ambient_temperatures();
 
 #endif

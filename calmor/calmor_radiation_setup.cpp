@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "calmor_conditions.h"
+#include "calmor_materials.h"
+#include "calmor_messages.h"
 #include "calmor_problem_visibility.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_error.h"
@@ -29,12 +32,6 @@ static const char *const kRule =
 static void log_line(unsigned int level, const std::string &text)
 {
     kfl_log_message_str(kfl_log_global(), level, text);
-}
-
-/* A warning line at level 2, "Calmor: warning: " and the text: the run goes on. */
-static void log_warning(const std::string &text)
-{
-    kfl_log_message_str(kfl_log_global(), 2, "Calmor: warning: " + text);
 }
 
 static std::string quoted(const std::string &text)
@@ -108,9 +105,9 @@ static void warn_missing_emissivity(const KFL_Solver &solver)
             continue;
         const std::string group =
             i < solver.mesh.faces_names.count ? solver.mesh.faces_names[i] : std::to_string(i);
-        log_warning("face group " + quoted(group) + ": its material " +
-                    quoted(kfl_material_get_name(p.face.material[i])) +
-                    " has no Emissivity; its patches are taken as black re-radiators\n");
+        calmor_warning("face group " + quoted(group) + ": its material " +
+                       quoted(kfl_material_get_name(p.face.material[i])) +
+                       " has no Emissivity; its patches are taken as black re-radiators\n");
     }
 }
 
@@ -124,15 +121,15 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
     const int code =
         kfl_view_factor_matrix_read(solver.view_factors, path, fault, solver.face_count);
     if (code != KFL_ERROR_NONE) {
-        log_warning("view-factor file " + quoted(path) + " cannot be used (" +
-                    (fault.empty() ? kfl_error_message(code) : fault) +
-                    "); computing the view factors anew\n");
+        calmor_warning("view-factor file " + quoted(path) + " cannot be used (" +
+                       (fault.empty() ? kfl_error_message(code) : fault) +
+                       "); computing the view factors anew\n");
         return false;
     }
     const std::string mismatch = calmor_view_factor_mismatch(solver.view_factors, solver.face_count);
     if (!mismatch.empty()) {
-        log_warning("view-factor file " + quoted(path) + " does not match the mesh (" +
-                    mismatch + "); computing the view factors anew\n");
+        calmor_warning("view-factor file " + quoted(path) + " does not match the mesh (" +
+                       mismatch + "); computing the view factors anew\n");
         return false;
     }
     return true;
@@ -161,10 +158,10 @@ static bool check_resolution(const KFL_Problem &p)
     const int largest = largest_resolution();
     if (p.hc_resolution <= largest)
         return true;
-    log_line(1, "Calmor: the problem file " + quoted(p.file_name) + " is not valid: "
-                "HC_RESOLUTION " + std::to_string(p.hc_resolution) + " is out of range; "
-                "allowed: 8 to " + std::to_string(largest) + " (a hemicube of 3 r^2 cells "
-                "within the int range and half of the memory)\n");
+    calmor_error("the problem file " + quoted(p.file_name) + " is not valid: "
+                 "HC_RESOLUTION " + std::to_string(p.hc_resolution) + " is out of range; "
+                 "allowed: 8 to " + std::to_string(largest) + " (a hemicube of 3 r^2 cells "
+                 "within the int range and half of the memory)\n");
     return false;
 }
 
@@ -192,29 +189,29 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
     if (!kfl_view_factor_matrix_compute(p.hc_resolution, p.patch_size, p.patch_angle,
                                         p.emitters, p.receivers, solver.mesh,
                                         solver.view_factors)) {
-        log_line(1, "Calmor: the view factors could not be computed (HC_RESOLUTION " +
-                        std::to_string(p.hc_resolution) + " in " + quoted(p.file_name) + ")\n");
+        calmor_error("the view factors could not be computed (HC_RESOLUTION " +
+                     std::to_string(p.hc_resolution) + " in " + quoted(p.file_name) + ")\n");
         return false;
     }
     const std::string mismatch = calmor_view_factor_mismatch(solver.view_factors, solver.face_count);
     if (!mismatch.empty()) {
-        log_line(1, "Calmor: the computed view factors do not fit the mesh (" + mismatch + ")\n");
+        calmor_error("the computed view factors do not fit the mesh (" + mismatch + ")\n");
         return false;
     }
     log_line(3, "\n Saving view-factor matrix file: " + path + "\n");
     const int code = kfl_view_factor_matrix_write(solver.view_factors, path);
     if (code != KFL_ERROR_NONE) {
-        log_warning("view-factor file " + quoted(path) + " could not be written (" +
-                    kfl_error_message(code) + "); the next run computes them again\n");
+        calmor_warning("view-factor file " + quoted(path) + " could not be written (" +
+                       kfl_error_message(code) + "); the next run computes them again\n");
     } else {
         kfl_problem_set_visibility(p, false);
         std::string fault;
         const int rewrite = calmor_problem_file_set_visibility(p.file_name, 0, fault);
         if (rewrite != KFL_ERROR_NONE)
-            log_warning("problem file " + quoted(p.file_name) +
-                        " could not be rewritten with VISIBILITY 0 (" +
-                        (fault.empty() ? kfl_error_message(rewrite) : fault) +
-                        "); it is left as it was\n");
+            calmor_warning("problem file " + quoted(p.file_name) +
+                           " could not be rewritten with VISIBILITY 0 (" +
+                           (fault.empty() ? kfl_error_message(rewrite) : fault) +
+                           "); it is left as it was\n");
     }
     log_line(3, " ----------------------------------------------------------------------------\n");
     return true;
@@ -225,16 +222,16 @@ bool kfl_solver_init_radiation(KFL_Solver &solver)
     KFL_Problem &p = solver.problem;
     solver.view_factors_calculated = false;
     if (solver.face_count <= 0) {
-        log_line(1, "Calmor: radiation needs face elements, and mesh " +
-                        quoted(solver.mesh.file_name) + " has none\n");
+        calmor_error("radiation needs face elements, and mesh " +
+                     quoted(solver.mesh.file_name) + " has none\n");
         return false;
     }
     const std::string path = calmor_view_factor_path(p);
     kfl_problem_set_vf_file(p, path);
     const std::string own = own_file_named(solver, path);
     if (!own.empty()) {
-        log_line(1, "Calmor: the view-factor file " + quoted(path) + " is the run's " + own +
-                        " file; set VF_FILE in " + quoted(p.file_name) + " to another name\n");
+        calmor_error("the view-factor file " + quoted(path) + " is the run's " + own +
+                     " file; set VF_FILE in " + quoted(p.file_name) + " to another name\n");
         return false;
     }
     warn_missing_emissivity(solver);
@@ -343,9 +340,9 @@ static void warn_black_bodies(const KFL_Solver &solver)
             continue;
         char value[32];
         std::snprintf(value, sizeof value, "%g", e);
-        log_warning("group " + quoted(face_group_name(solver, g)) + ": " +
-                    std::to_string(held[(size_t)g]) + " patches held at a fixed temperature "
-                    "with emissivity " + value + " radiate as black bodies\n");
+        calmor_warning("group " + quoted(face_group_name(solver, g)) + ": " +
+                       std::to_string(held[(size_t)g]) + " patches held at a fixed temperature "
+                       "with emissivity " + value + " radiate as black bodies\n");
     }
 }
 
@@ -391,10 +388,10 @@ static void warn_loads_without_effect(const KFL_Solver &solver)
             kfl_solver_face_convection_coefficient(solver, g) != 0.0 ||
             kfl_solver_face_heat_flux(solver, g) != 0.0 || !group_conducts(solver, g, in_body))
             continue;
-        log_warning("face group " + quoted(face_group_name(solver, g)) + " has neither "
-                    "convection nor a heat flux: radiation has no effect on it (a patch's "
-                    "radiative load is its own balance of convection and heat flux, so it is "
-                    "0 whatever the group sees)\n");
+        calmor_warning("face group " + quoted(face_group_name(solver, g)) + " has neither "
+                       "convection nor a heat flux: radiation has no effect on it (a patch's "
+                       "radiative load is its own balance of convection and heat flux, so it "
+                       "is 0 whatever the group sees)\n");
     }
 }
 

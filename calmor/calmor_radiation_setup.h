@@ -4,9 +4,7 @@
  * problem file's VISIBILITY cleared) or loaded, the per-patch face and node lists, the
  * patch numbering with its fixed patches, the radiation row width, the allocation of
  * the patch system and the initial patch temperatures.  Patch, face and node numbers
- * are 0-based.  kfl_solver_init_radiation, kfl_radiation_build_patch_faces,
- * kfl_radiation_build_patch_nodes and kfl_solver_compute_bc_patches are declared in
- * kfl_solver.h; the iteration that uses all this lives in calmor_radiation.h.
+ * are 0-based.  The iteration that uses all this lives in calmor_radiation.h.
  */
 #ifndef CALMOR_RADIATION_SETUP_H
 #define CALMOR_RADIATION_SETUP_H
@@ -15,6 +13,21 @@
 
 struct KFL_Solver;
 struct KFL_ViewFactorMatrix;
+
+/* View factors computed (and stored) or read, face_patch, patch_count and the
+ * per-patch lists.  False, with a message at level 1, when the run cannot go on: no
+ * faces, a view-factor path naming one of the run's own files, or a computation that
+ * failed (an unusable HC_RESOLUTION, a size that cannot fit in memory). */
+bool kfl_solver_init_radiation(KFL_Solver &solver);
+
+/* patch_face_count and patch_faces from face_patch. */
+void kfl_radiation_build_patch_faces(KFL_Solver &solver);
+
+/* patch_node_count and patch_nodes from patch_faces and the triangle table. */
+void kfl_radiation_build_patch_nodes(KFL_Solver &solver);
+
+/* patch_equation and fixed_patch_count (radiation only). */
+void kfl_solver_compute_bc_patches(KFL_Solver &solver);
 
 /* Why a view-factor matrix read from a file cannot serve a mesh of face_count faces:
  * empty when it can.  It must hold one patch number per face, at least one patch, and

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calmor_entry.h"
+#include "calmor_report.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
 #include "kfl_material.h"

@@ -3,6 +3,7 @@
  * the per-step file of a step in the write list otherwise.  Neither operation changes
  * the results record; what the writers print is theirs.
  */
+#include "calmor_results.h"
 #include "kfl_results.h"
 #include "kfl_solver.h"
 

@@ -6,8 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "calmor_entry.h"
-#include "kfl_log.h"
+#include "calmor_messages.h"
 #include "kgl_iterative.h"
 
 std::string calmor_solver_name(int matrix_solver, bool patch_system)
@@ -28,10 +27,8 @@ bool calmor_iterative_broke_down(const KGL_IterativeSolver &iterative)
 bool calmor_report_breakdown(const std::string &solver, const std::string &system,
                              int completed)
 {
-    kfl_log_message_str(kfl_log_global(), 1,
-                        std::string(CALMOR_NAME) + ": the " + solver + " solve of the " +
-                            system + " broke down in iteration " +
-                            std::to_string(completed + 1) + "; no results are written\n");
+    calmor_error("the " + solver + " solve of the " + system + " broke down in iteration " +
+                 std::to_string(completed + 1) + "; no results are written\n");
     return false;
 }
 
@@ -45,10 +42,9 @@ bool calmor_check_finite(const std::string &solver, const std::string &system,
         char value[32] = "nan";
         if (!std::isnan(values[i]))
             snprintf(value, sizeof value, "%g", values[i]);
-        kfl_log_message_str(kfl_log_global(), 1,
-                            std::string(CALMOR_NAME) + ": the " + solver + " solve of the " +
-                                system + " gives the " + quantity + " " + value + " at " +
-                                item + " " + std::to_string(i) + "; no results are written\n");
+        calmor_error("the " + solver + " solve of the " + system + " gives the " + quantity +
+                     " " + value + " at " + item + " " + std::to_string(i) +
+                     "; no results are written\n");
         return false;
     }
     return true;

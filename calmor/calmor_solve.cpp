@@ -9,9 +9,14 @@
 #include <cstdio>
 #include <string>
 
-#include "calmor_entry.h"
+#include "calmor_line_elements.h"
+#include "calmor_messages.h"
+#include "calmor_point_elements.h"
 #include "calmor_radiation.h"
 #include "calmor_solution_check.h"
+#include "calmor_solve.h"
+#include "calmor_tetrahedron_elements.h"
+#include "calmor_triangle_elements.h"
 #include "kfl_log.h"
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
@@ -48,11 +53,6 @@ void log3f(const char *format, ...)
     vsnprintf(text, sizeof text, format, args);
     va_end(args);
     kfl_log_message(kfl_log_global(), 3, text);
-}
-
-void log_error(const std::string &text)
-{
-    kfl_log_message_str(kfl_log_global(), 1, std::string(CALMOR_NAME) + ": " + text);
 }
 
 void take_linked_values(KFL_Solver &solver)
@@ -98,8 +98,8 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     int inner = kfl_problem_get_ninner(problem);
     if (matrix_solver == MATRIX_SOLVER_GMRES && inner < 1) {
         const int fallback = kfl_default_ninner(0);
-        log3f("%s: warning: NINNER %d is below 1; GMRES restarts every %d iterations\n",
-              CALMOR_NAME, inner, fallback);
+        calmor_warning("NINNER %d is below 1; GMRES restarts every %d iterations\n", inner,
+                       fallback);
         inner = fallback;
     }
     KGL_Preconditioner preconditioner;
@@ -116,9 +116,9 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     const KGL_SolverProgress &p = iterative.progress;
     const bool broke_down = calmor_iterative_broke_down(iterative);
     if (!(iterative.tolerance > (double)p.error) && !broke_down) {
-        log3f("%s: warning: the linear solve ended after %d of %d iterations without "
-              "meeting its tolerance %g (error %g)\n",
-              CALMOR_NAME, p.iteration, p.maximum, iterative.tolerance, (double)p.error);
+        calmor_warning("the linear solve ended after %d of %d iterations without meeting "
+                       "its tolerance %g (error %g)\n",
+                       p.iteration, p.maximum, iterative.tolerance, (double)p.error);
     }
     const int completed = p.iteration;
     kgl_precond_destroy(preconditioner);
@@ -142,9 +142,9 @@ bool solve_system(KFL_Solver &solver)
         if (matrix_solver == MATRIX_SOLVER_LU) {
             /* A fill-reducing sparse Cholesky (the profile LU for small systems). */
             if (!kgl_sparse_direct_solve_system(solver.matrix, solver.rhs, solver.solution)) {
-                log_error("the LU factors of the " + std::to_string(solver.rhs.count) +
-                          " unknowns do not fit in memory; the conjugate gradient "
-                          "(MATRIX_SOLVER 1) needs no factors\n");
+                calmor_error("the LU factors of the " + std::to_string(solver.rhs.count) +
+                             " unknowns do not fit in memory; the conjugate gradient "
+                             "(MATRIX_SOLVER 1) needs no factors\n");
                 return false;
             }
         } else if (!solve_iteratively(solver, matrix_solver)) {
@@ -239,7 +239,7 @@ bool write_link(KFL_Solver &solver)
     kfl_link_set_values(solver.link, KFL_VARIABLE_TEMPERATURE, solver.temperature);
     if (kfl_link_write(solver.link, solver.link_file))
         return true;
-    log_error("can not write the link file \"" + solver.link_file + "\"\n");
+    calmor_error("can not write the link file \"" + solver.link_file + "\"\n");
     return false;
 }
 

@@ -1,10 +1,11 @@
 /*
  * calmor_surface_triangles.cpp -- the solver's surface triangle list: the mesh's face
  * elements as value-type facets of their node coordinates, one per face in face order,
- * without normals.  The declaration is in kfl_solver.h.
+ * without normals.
  */
 #include <algorithm>
 
+#include "calmor_surface_triangles.h"
 #include "kfl_log.h"
 #include "kfl_progress.h"
 #include "kfl_solver.h"

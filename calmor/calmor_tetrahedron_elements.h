@@ -1,10 +1,9 @@
 /*
  * calmor_tetrahedron_elements.h -- the linear four-node tetrahedron: local conduction,
  * heat-capacity and heat-source arrays and the element heat flux.  Volumes enter as
- * |detJ|, so the node order (orientation) of a tetrahedron changes nothing.  The group
- * walks over the solver object (kfl_tetrahedra_assemble, kfl_tetrahedra_recover_flux)
- * are declared in kfl_solver.h; the kernels here work on one element and allocate
- * nothing.  Units: W/(m K), kg/m3, J/(kg K), W/m3, K, m.
+ * |detJ|, so the node order (orientation) of a tetrahedron changes nothing.  The kernels
+ * work on one element and allocate nothing; the group walks over the solver object
+ * close the file.  Units: W/(m K), kg/m3, J/(kg K), W/m3, K, m.
  */
 #ifndef CALMOR_TETRAHEDRON_ELEMENTS_H
 #define CALMOR_TETRAHEDRON_ELEMENTS_H
@@ -33,5 +32,10 @@ double calmor_tetrahedron_volume(const CalmorElementReference &ref, const double
 
 void calmor_tetrahedron_flux(const CalmorElementReference &ref, const double x[4][3],
                              const double t[4], double conductivity, double flux[3]);
+
+/* Group walks over the solver object: assembly adds into matrix and rhs; recovery adds
+ * into the nodal flux accumulators and counts contributions in counter (node_count entries); both return 1. */
+int kfl_tetrahedra_assemble(KFL_Solver &solver);
+int kfl_tetrahedra_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
 
 #endif

@@ -6,8 +6,10 @@
  */
 #include "calmor_triangle_elements.h"
 
+#include "calmor_conditions.h"
 #include "calmor_element_algebra.h"
 #include "calmor_element_frame.h"
+#include "calmor_materials.h"
 #include "kfl_solver.h"
 
 #include <cmath>

@@ -3,8 +3,8 @@
  * group's thickness): local conduction, convection and heat-capacity arrays, the
  * convective, heat-flux and radiative loads, and the element heat flux and convective
  * heat flow.  A face convects on one side: its convection matrix is h times the
- * face area's shape integrals.  The group walks (kfl_triangle_assemble,
- * kfl_triangle_recover_flux) are declared in kfl_solver.h.  Units: m, W/(m K),
+ * face area's shape integrals.  The group walks over the solver object close the file.
+ * Units: m, W/(m K),
  * W/(m2 K), K, kg/m3, J/(kg K), W/m2.
  */
 #ifndef CALMOR_TRIANGLE_ELEMENTS_H
@@ -41,5 +41,10 @@ double calmor_triangle_measure(const CalmorElementReference &ref, const double x
 void calmor_triangle_flux(const CalmorElementReference &ref, const double x[3][3],
                           const double t[3], const CalmorFaceGroup &group, double flux[3],
                           double &convective);
+
+/* Group walks over the solver object: assembly adds into matrix and rhs; recovery adds
+ * into the nodal flux accumulators and counts contributions in counter (node_count entries); both return 1. */
+int kfl_triangle_assemble(KFL_Solver &solver);
+int kfl_triangle_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
 
 #endif

@@ -1,14 +1,17 @@
 /*
- * kfl_solver.h -- KFL_Solver, the one object of a calmor run, and every operation of the
- * run: command line, initialisation, numbering and row widths, the problem report, the
- * solve of one time step, results writing, the per-group condition and material
- * look-ups, the element kinds (point, line, triangle, tetrahedron) and radiation.
+ * kfl_solver.h -- KFL_Solver, the one object of a calmor run, with its construction,
+ * destruction and small queries.  The operations of each phase are declared in that
+ * phase's header: calmor_command_line.h, calmor_initialize.h, calmor_mesh_validation.h,
+ * calmor_numbering.h, calmor_radiation_setup.h, calmor_report.h, calmor_solve.h,
+ * calmor_radiation.h, calmor_results.h, the element kinds (calmor_point_elements.h and
+ * its neighbours), the look-ups (calmor_conditions.h, calmor_materials.h) and
+ * calmor_surface_triangles.h.
  * Node, element, group and patch numbers are 0-based; a fixed node or patch carries -1
  * in node_equation / patch_equation, a free one its dense equation number, ascending
  * with the node or patch number.  A node that no element of a group holds is out of the
- * system as a fixed node is (-1), and is held at ATEMP or its restart value.  Units: K, W, m, s.  The object is never copied; it
- * owns everything it holds.  The entry function and the boxed report rows live in
- * calmor_entry.h.
+ * system as a fixed node is (-1), and is held at ATEMP or its restart value.  Units: K,
+ * W, m, s.  The object is never copied; it owns everything it holds.  The entry function
+ * and the boxed report rows live in calmor_entry.h.
  */
 #ifndef KFL_SOLVER_H
 #define KFL_SOLVER_H
@@ -25,7 +28,6 @@
 #include "kgl_timer.h"
 #include "kgl_vector.h"
 
-struct KGL_List;
 struct KGL_SolverProgress;
 
 struct KFL_Solver {
@@ -124,185 +126,5 @@ bool kfl_solver_check_group_counts(const KFL_Solver &solver);
 
 /* Progress callback of the radiation system's iterative solves: prints nothing, 0. */
 int kfl_solver_quiet_progress(KGL_SolverProgress *progress);
-
-/* ---- command line, initialisation, report -------------------------------------------- */
-
-/* Reads the program's arguments (argv[0] is the program path) into file names and
- * flags; prints its own errors on standard error.  True when the run goes on; false
- * ends the program, with exit code 0 when solver.stop is set, else 1. */
-bool calmor_parse_command_line(KFL_Solver &solver, int argc, const char *const *argv);
-
-/* Reads the problem, mesh and results files, sets up the log file, the write list,
- * counts, numbering, widths, systems, link values and initial temperatures.  Every
- * failure is logged at level 1 as "Calmor: ..." naming the file and the fault; false
- * then ends the run with exit code 1. */
-bool kfl_solver_initialize(KFL_Solver &solver);
-
-/* Node, element and group counts from the mesh. */
-void kfl_solver_compute_problem_size(KFL_Solver &solver);
-
-/* node_in_element and unused_node_count from the group members; node_equation and
- * fixed_node_count from the Temperature boundary conditions and the unused nodes. */
-void kfl_solver_compute_bc_nodes(KFL_Solver &solver);
-
-/* patch_equation and fixed_patch_count (radiation only). */
-void kfl_solver_compute_bc_patches(KFL_Solver &solver);
-
-/* conduction_width (at least the distinct columns of every row over all element kinds,
- * at least 1) and radiation_width (0 without radiation). */
-void kfl_solver_compute_matrix_width(KFL_Solver &solver);
-
-/* kfl_solver_compute_matrix_width, then the free nodes' equations renumbered in a
- * bandwidth-reducing order (reverse Cuthill-McKee over the element couplings, one
- * coupling graph for both), so that each row's columns lie close to it: a narrow LU
- * profile and local memory reads in the iterative solves.  Fixed nodes keep -1; the
- * equation numbers stay 0 .. unknowns - 1.  Nothing printed or written depends on the
- * order. */
-void calmor_compute_matrix_width_and_order(KFL_Solver &solver);
-
-/* Logs the boxed "Problem information" report at level 3. */
-void kfl_solver_print_problem_info(const KFL_Solver &solver);
-
-/* ---- solve and results ---------------------------------------------------------------- */
-
-/* Computes time step `step`: radiation once per run, assembly, linear solve, fluxes,
- * results record and link file, summary.  False, with a message and nothing stored or
- * written, when a linear system could not be solved (LU factors beyond memory), an
- * iterative solve broke down, or a temperature or heat flux is not finite.  link_written
- * is false (with a message) when the link file was due and could not be written; the
- * results are complete all the same. */
-bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written);
-
-/* kfl_solver_solve without the link outcome, which is reported all the same. */
-bool kfl_solver_solve(KFL_Solver &solver, int step);
-
-/* Progress callback of the conduction solve: prints the method and iteration lines at
- * the problem's OFREQ_SOLVER; returns 0. */
-int kfl_solver_iteration_progress(KGL_SolverProgress *progress);
-
-/* Writes the whole results file for step 0, the per-step file of a listed step
- * otherwise (nothing for an unlisted step).  False when the writer failed. */
-bool kfl_solver_write_results(KFL_Solver &solver, int step);
-
-/* Step 0: as kfl_solver_write_results.  A listed step: brings the step list of its
- * existing per-step file up to date.  True when it ends. */
-bool kfl_solver_write_step_results(KFL_Solver &solver, int step);
-
-/* ---- group condition look-ups (0-based group row; W, K, W/(m2 K)) --------------------- */
-
-/* Prescribed temperature: variable 1 of a Temperature boundary condition, else 0. */
-double kfl_solver_point_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_line_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_face_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_body_temperature(const KFL_Solver &solver, int group);
-
-/* Convection coefficient: variable 2 of a Convection boundary condition, else 0. */
-double kfl_solver_point_convection_coefficient(const KFL_Solver &solver, int group);
-double kfl_solver_line_convection_coefficient(const KFL_Solver &solver, int group);
-double kfl_solver_face_convection_coefficient(const KFL_Solver &solver, int group);
-double kfl_solver_body_convection_coefficient(const KFL_Solver &solver, int group);
-
-/* Ambient temperature: variable 1 of a Convection boundary condition, else 0. */
-double kfl_solver_point_ambient_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_line_ambient_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_face_ambient_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_body_ambient_temperature(const KFL_Solver &solver, int group);
-
-/* Heat flux of a Heat Flux boundary condition (variable 6), else 0: per point of the
- * group, per unit length of a line group, per unit area of a face group, per unit
- * volume of a body group (not divided; 0 when the absolute volumes of its tetrahedra
- * sum to 0). */
-double kfl_solver_point_heat_flux(const KFL_Solver &solver, int group);
-double kfl_solver_line_heat_flux(const KFL_Solver &solver, int group);
-double kfl_solver_face_heat_flux(const KFL_Solver &solver, int group);
-double kfl_solver_body_heat_flux(const KFL_Solver &solver, int group);
-
-/* Initial temperature: variable 1 of a Temperature initial condition, else ATEMP. */
-double kfl_solver_point_initial_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_line_initial_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_face_initial_temperature(const KFL_Solver &solver, int group);
-double kfl_solver_body_initial_temperature(const KFL_Solver &solver, int group);
-
-/* ---- material look-ups: the group material's property value, 0 when absent ------------ */
-
-double kfl_solver_body_heat_capacity(const KFL_Solver &solver, int group);  /* J/(kg K) */
-double kfl_solver_face_heat_capacity(const KFL_Solver &solver, int group);
-double kfl_solver_line_heat_capacity(const KFL_Solver &solver, int group);
-double kfl_solver_point_heat_capacity(const KFL_Solver &solver, int group);
-double kfl_solver_face_emissivity(const KFL_Solver &solver, int group);     /* 1 */
-double kfl_solver_body_density(const KFL_Solver &solver, int group);        /* kg/m3 */
-double kfl_solver_face_density(const KFL_Solver &solver, int group);
-double kfl_solver_line_density(const KFL_Solver &solver, int group);
-double kfl_solver_point_density(const KFL_Solver &solver, int group);
-double kfl_solver_body_conductivity(const KFL_Solver &solver, int group);   /* W/(m K) */
-double kfl_solver_face_conductivity(const KFL_Solver &solver, int group);
-double kfl_solver_line_conductivity(const KFL_Solver &solver, int group);
-double kfl_solver_point_conductivity(const KFL_Solver &solver, int group);
-
-/* ---- element geometry ----------------------------------------------------------------- */
-
-/* 3 x 3 rotation from global to element coordinates of a segment (2 x 3 coordinates);
- * first row along node 0 -> 1; the zero matrix for a segment of length 0. */
-KGL_Matrix kfl_segment_frame(const KGL_Matrix &coordinates);
-
-/* 3 x 3 rotation of a triangle (3 x 3 coordinates): rows e1, e2, unit normal. */
-KGL_Matrix kfl_triangle_frame(const KGL_Matrix &coordinates);
-
-/* coordinates times frame-transposed: row k is the frame applied to node k. */
-KGL_Matrix kfl_frame_apply(const KGL_Matrix &frame, const KGL_Matrix &coordinates);
-
-/* 2 x 1 local x of a segment's nodes; inverse_frame receives the frame's inverse. */
-KGL_Matrix kfl_segment_local_coordinates(const KGL_Matrix &coordinates,
-                                         KGL_Matrix &inverse_frame);
-
-/* 3 x 2 local x, y of a triangle's nodes; inverse_frame receives the frame's inverse. */
-KGL_Matrix kfl_triangle_local_coordinates(const KGL_Matrix &coordinates,
-                                          KGL_Matrix &inverse_frame);
-
-/* Area of a triangle (3 x 3 or 3 x 2 coordinates) by Heron's formula (m2). */
-double kfl_triangle_area(const KGL_Matrix &coordinates);
-
-/* ---- elements: assembly adds into matrix and rhs; recovery adds into the nodal flux
- * accumulators and counts contributions in counter (node_count entries); all return 1 */
-
-int kfl_point_assemble(KFL_Solver &solver);
-int kfl_point_recover_convective_flux(KFL_Solver &solver);
-int kfl_line_assemble(KFL_Solver &solver);
-int kfl_line_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
-int kfl_triangle_assemble(KFL_Solver &solver);
-int kfl_triangle_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
-int kfl_tetrahedra_assemble(KFL_Solver &solver);
-int kfl_tetrahedra_recover_flux(KFL_Solver &solver, KGL_IntegerVector &counter);
-
-/* ---- radiation ------------------------------------------------------------------------- */
-
-/* View factors computed (and stored) or read, face_patch, patch_count and the
- * per-patch lists.  False, with a message at level 1, when the run cannot go on: no
- * faces, a view-factor path naming one of the run's own files, or a computation that
- * failed (an unusable HC_RESOLUTION, a size that cannot fit in memory). */
-bool kfl_solver_init_radiation(KFL_Solver &solver);
-
-/* patch_face_count and patch_faces from face_patch. */
-void kfl_radiation_build_patch_faces(KFL_Solver &solver);
-
-/* patch_node_count and patch_nodes from patch_faces and the triangle table. */
-void kfl_radiation_build_patch_nodes(KFL_Solver &solver);
-
-/* Adds one Newton system of the patch balance into radiation_matrix and radiation_rhs;
- * returns 1. */
-int kfl_radiation_assemble_patches(KFL_Solver &solver);
-
-/* Patch radiative loads and, when requested, the nodal radiative flux; returns 1. */
-int kfl_radiation_recover_flux(KFL_Solver &solver);
-
-/* Process-wide patch work vectors shared by the radiation assembly and load step. */
-KGL_Vector &calmor_patch_areas();
-KGL_Vector &calmor_patch_convection_coefficients();
-KGL_Vector &calmor_patch_ambient_temperatures();
-
-/* ---- surface ---------------------------------------------------------------------------- */
-
-/* Replaces list by the face elements as facets of kind 3, one per face, in face order. */
-void kfl_solver_surface_triangles(const KFL_Solver &solver, KGL_List &list);
 
 #endif

@@ -13,7 +13,10 @@
 #include "calmor_case_builders.h"
 #include "calmor_element_fixture.h"
 #include "calmor_element_assembly.h"
+#include "calmor_line_elements.h"
+#include "calmor_point_elements.h"
 #include "calmor_tetrahedron_elements.h"
+#include "calmor_triangle_elements.h"
 #include "capture.h"
 #include "kfl_solver.h"
 

@@ -11,6 +11,11 @@
 #include <string>
 
 #include "calmor_case_builders.h"
+#include "calmor_line_elements.h"
+#include "calmor_numbering.h"
+#include "calmor_point_elements.h"
+#include "calmor_tetrahedron_elements.h"
+#include "calmor_triangle_elements.h"
 #include "capture.h"
 #include "kfl_solver.h"
 #include "kgl_lu.h"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "calmor_element_frame.h"
 #include "calmor_line_elements.h"
 #include "calmor_tetrahedron_elements.h"
 #include "calmor_triangle_elements.h"

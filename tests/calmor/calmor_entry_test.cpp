@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calmor_command_line.h"
 #include "calmor_entry.h"
 #include "capture.h"
 #include "kfl_log.h"

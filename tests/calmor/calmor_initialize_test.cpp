@@ -14,6 +14,7 @@
 
 #include "calmor_case_builders.h"
 #include "calmor_entry.h"
+#include "calmor_initialize.h"
 #include "capture.h"
 #include "kfl_link.h"
 #include "kfl_log.h"

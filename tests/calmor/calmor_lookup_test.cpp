@@ -8,6 +8,8 @@
 #include <string>
 
 #include "calmor_case_builders.h"
+#include "calmor_conditions.h"
+#include "calmor_materials.h"
 #include "kfl_solver.h"
 
 namespace {

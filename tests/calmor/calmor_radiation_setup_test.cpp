@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "calmor_initialize.h"
+#include "calmor_radiation.h"
 #include "calmor_radiation_builders.h"
 #include "calmor_radiation_setup.h"
 #include "capture.h"

@@ -8,6 +8,8 @@
 #include <string>
 
 #include "calmor_case_builders.h"
+#include "calmor_numbering.h"
+#include "calmor_report.h"
 #include "capture.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "calmor_case_builders.h"
+#include "calmor_initialize.h"
+#include "calmor_results.h"
+#include "calmor_solve.h"
 #include "capture.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"

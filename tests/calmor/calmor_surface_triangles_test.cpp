@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "calmor_surface_triangles.h"
 #include "capture.h"
 #include "kfl_mesh_builders.h"
 #include "kfl_solver.h"
