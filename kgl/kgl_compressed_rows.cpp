@@ -79,11 +79,17 @@ void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view)
 double kgl_compressed_rows_mul(const KGL_CompressedRows &view, const double *x, double *y,
                                const double *dot_with)
 {
+    return kgl_compressed_rows_mul_rows(view, x, y, dot_with, 0, view.rows);
+}
+
+double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double *x, double *y,
+                                    const double *dot_with, int first, int last)
+{
     const long long *start = view.start;
     const int *col = view.columns;
     const double *val = view.values;
     double dot = 0.0;
-    for (int i = 0; i < view.rows; i++) {
+    for (int i = first; i < last; i++) {
         double sum = 0.0;
         const long long end = start[i + 1];
         for (long long k = start[i]; k < end; k++) {
