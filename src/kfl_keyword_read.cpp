@@ -1,10 +1,12 @@
 /*
  * kfl_keyword_read.cpp -- the keyword readers, the whole-file word scans and the strict
- * integer parse of a word.  Readers use an input file stream in the classic locale, so
- * word and number extraction are those of the standard streams.  The scans that only
- * look at words (positions, count, presence) run over the raw bytes in large blocks with
- * the same white-space set, which gives the same words and positions as the stream
- * without a system call per word.
+ * integer parse of a word.  Everything runs over the raw bytes in large blocks, with the
+ * white space of the classic locale.  The readers take words and numbers exactly as
+ * extraction from an input stream in the classic locale takes them (the same characters
+ * consumed, the same values, the same failures; see read_double and read_int), and the
+ * line helpers are those of kfl_stream.h, so the results are a stream's without a
+ * stream call per token.  The scans that only look at words (positions, count,
+ * presence) give the same words and positions as the stream.
  */
 #include "kfl_keyword_read.h"
 
@@ -12,8 +14,10 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <sstream>
 #include <limits>
 #include <locale>
 #include <unordered_map>
@@ -22,7 +26,6 @@
 
 #include "kfl_error.h"
 #include "kfl_file.h"
-#include "kfl_stream.h"
 #include "kgl_fill.h"
 
 /* ---- word scans over the raw file ---------------------------------------------------- */
@@ -204,26 +207,315 @@ int kfl_file_read_all(const std::string &file_name, std::string &text)
     return KFL_ERROR_NONE;
 }
 
-/* ---- readers ------------------------------------------------------------------------- */
+/* ---- reader ------------------------------------------------------------------------- */
+
+namespace {
+
+/* A forward reader of one file with the state of an input stream that matters to the
+ * readers: once an extraction fails, or anything is asked at the end of the file, the
+ * reader is failed and every later call does nothing (a stream with failbit or eofbit
+ * set extracts nothing either). */
+struct TextReader {
+    FILE *file = nullptr;
+    std::vector<char> buffer;
+    size_t length = 0; /* bytes held in buffer */
+    size_t at = 0;     /* next byte */
+    bool ended = false; /* the file has no more bytes beyond buffer */
+    bool failed = false;
+    std::string token; /* scratch of the number extraction */
+
+    ~TextReader()
+    {
+        if (file)
+            fclose(file);
+    }
+};
+
+const size_t READER_BLOCK = 1 << 18;
+
+/* Makes at least want bytes available from at (fewer only at the end of the file). */
+bool reader_fill(TextReader &t, size_t want)
+{
+    if (t.length - t.at >= want)
+        return true;
+    if (t.ended)
+        return false;
+    const size_t kept = t.length - t.at;
+    memmove(t.buffer.data(), t.buffer.data() + t.at, kept);
+    t.at = 0;
+    t.length = kept;
+    while (t.length < want && !t.ended) {
+        const size_t got = fread(t.buffer.data() + t.length, 1, t.buffer.size() - t.length,
+                                 t.file);
+        if (got == 0)
+            t.ended = true;
+        t.length += got;
+    }
+    return t.length - t.at >= want;
+}
+
+/* The byte k places ahead, or -1 beyond the end of the file. */
+inline int reader_peek(TextReader &t, size_t k = 0)
+{
+    if (t.at + k < t.length || reader_fill(t, k + 1))
+        return (unsigned char)t.buffer[t.at + k];
+    return -1;
+}
+
+/* The next byte, consumed; -1 at the end, which also fails the reader (as a stream
+ * that meets the end sets eofbit and then extracts nothing). */
+inline int reader_get(TextReader &t)
+{
+    const int c = reader_peek(t);
+    if (c == -1)
+        t.failed = true;
+    else
+        t.at++;
+    return c;
+}
+
+bool reader_open(TextReader &t, const std::string &file_name, int offset)
+{
+    if (!kfl_file_is_readable(file_name))
+        return false;
+    t.file = fopen(file_name.c_str(), "rb");
+    if (!t.file)
+        return false;
+    t.buffer.resize(READER_BLOCK);
+    /* A position a stream cannot seek to fails it; one beyond the end leaves nothing
+     * to read. */
+    if (offset != 0 && fseek(t.file, offset, SEEK_SET) != 0)
+        t.failed = true;
+    return true;
+}
+
+/* Leading white space of an extraction; false (failed) when the file ends first. */
+bool skip_white(TextReader &t)
+{
+    for (;;) {
+        const int c = reader_peek(t);
+        if (c == -1) {
+            t.failed = true;
+            return false;
+        }
+        if (!is_white(c))
+            return true;
+        t.at++;
+    }
+}
+
+/* Word extraction: white space, then the bytes up to the next white space. */
+bool read_word(TextReader &t, std::string &word)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    word.clear();
+    for (int c = reader_peek(t); c != -1 && !is_white(c); c = reader_peek(t)) {
+        word += (char)c;
+        t.at++;
+    }
+    return true;
+}
+
+inline bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/* Integer extraction: white space, an optional "+" or "-", then every decimal digit
+ * that follows; at least one digit and a value within the int range, or failed.  The
+ * prefix "0x" is not taken (the "x" ends the number). */
+bool read_int(TextReader &t, int &value)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    int c = reader_peek(t);
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') {
+        t.at++;
+        c = reader_peek(t);
+    }
+    unsigned long long magnitude = 0;
+    bool digits = false, overflow = false;
+    while (is_digit(c)) {
+        digits = true;
+        if (magnitude > (1ULL << 40))
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + (unsigned)(c - '0');
+        t.at++;
+        c = reader_peek(t);
+    }
+    const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
+    if (!digits || overflow || magnitude > limit) {
+        t.failed = true;
+        return false;
+    }
+    value = negative ? (int)(-(long long)magnitude) : (int)magnitude;
+    return true;
+}
+
+/* The characters a floating-point extraction takes: an optional sign, digits with at
+ * most one decimal point, and after at least one digit an "e" or "E" with an optional
+ * sign and digits.  Whatever follows stays in the file. */
+void take_float_token(TextReader &t, std::string &token)
+{
+    token.clear();
+    int c = reader_peek(t);
+    if (c == '+' || c == '-') {
+        token += (char)c;
+        t.at++;
+        c = reader_peek(t);
+    }
+    bool mantissa = false, point = false, exponent = false;
+    while (c != -1) {
+        if (is_digit(c)) {
+            mantissa = true;
+        } else if (c == '.' && !point && !exponent) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+            exponent = true;
+            token += 'e';
+            t.at++;
+            c = reader_peek(t);
+            if (c == '+' || c == '-') {
+                token += (char)c;
+                t.at++;
+                c = reader_peek(t);
+            }
+            continue;
+        } else {
+            break;
+        }
+        token += (char)c;
+        t.at++;
+        c = reader_peek(t);
+    }
+}
+
+/* The value of a token of take_float_token as the stream's conversion gives it; false
+ * when the stream would fail. */
+bool convert_double(const std::string &token, double &value)
+{
+    const char *first = token.c_str();
+    const char *last = first + token.size();
+    /* from_chars takes no "+"; a "-" after it is no number for either. */
+    if (first < last && *first == '+') {
+        first++;
+        if (first < last && *first == '-')
+            return false;
+    }
+    double v = 0.0;
+    const std::from_chars_result got = std::from_chars(first, last, v);
+    if (got.ec == std::errc() && got.ptr == last) {
+        value = v;
+        return true;
+    }
+    if (got.ec != std::errc::result_out_of_range || got.ptr != last)
+        return false;
+    /* Out of range: the stream refuses an overflow but takes an underflow as the
+     * nearest value (0 or a subnormal); this rare case asks it directly. */
+    std::istringstream in(token);
+    in.imbue(std::locale::classic());
+    if (!(in >> v))
+        return false;
+    value = v;
+    return true;
+}
+
+/* Floating-point extraction: white space, the characters of take_float_token, and
+ * their value as the classic locale's conversion gives it; failed when they are no
+ * number ("", "-", ".", "1e", "1e+") or the value overflows the double range. */
+bool read_double(TextReader &t, double &value)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    take_float_token(t, t.token);
+    if (!convert_double(t.token, value)) {
+        t.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool read_value(TextReader &t, int &value)
+{
+    return read_int(t, value);
+}
+
+bool read_value(TextReader &t, double &value)
+{
+    return read_double(t, value);
+}
+
+bool read_value(TextReader &t, std::string &value)
+{
+    return read_word(t, value);
+}
+
+/* The line helpers of kfl_stream.h on the reader. */
+void consume_blanks(TextReader &t)
+{
+    while (reader_peek(t) == ' ')
+        t.at++;
+}
+
+/* At "\n", or at "\r\n" (the "\r" is then consumed); a lone "\r" stays. */
+bool at_line_end(TextReader &t)
+{
+    const int c = reader_peek(t);
+    if (c == '\n')
+        return true;
+    if (c != '\r' || reader_peek(t, 1) != '\n')
+        return false;
+    t.at++;
+    return true;
+}
+
+bool line_is_empty(TextReader &t)
+{
+    if (t.failed)
+        return false;
+    consume_blanks(t);
+    if (reader_peek(t) == '#')
+        return true;
+    return at_line_end(t);
+}
+
+/* Consumes through the next "\n"; the end of the file ends the reader. */
+void skip_line(TextReader &t)
+{
+    if (t.failed)
+        return;
+    for (;;) {
+        if (t.at == t.length && !reader_fill(t, 1)) {
+            t.failed = true;
+            return;
+        }
+        const char *from = t.buffer.data() + t.at;
+        const void *eol = memchr(from, '\n', t.length - t.at);
+        if (eol) {
+            t.at += (size_t)((const char *)eol - from) + 1;
+            return;
+        }
+        t.at = t.length;
+    }
+}
+
+} // namespace
 
 /* Opens the file, sets the read position to the offset and searches the keyword.  0 with
- * found telling whether the stream stands just behind it; 2 or 4 as the readers return
+ * found telling whether the reader stands just behind it; 2 or 4 as the readers return
  * them.  At offset 0 this one scan is also the presence test: a keyword that the search
  * from the start does not meet is in no word of the file. */
 static int open_at_keyword(int offset, const std::string &file_name, const std::string &keyword,
-                           std::ifstream &in, bool &found)
+                           TextReader &in, bool &found)
 {
     found = false;
-    if (!kfl_file_is_readable(file_name))
+    if (!reader_open(in, file_name, offset))
         return KFL_ERROR_FILE_READ;
-    in.imbue(std::locale::classic());
-    in.open(file_name, std::ios_base::in);
-    if (!in.is_open())
-        return KFL_ERROR_FILE_READ;
-    if (offset != 0)
-        in.seekg(offset);
     std::string word;
-    while (in >> word) {
+    while (read_word(in, word)) {
         if (word == keyword) {
             found = true;
             break;
@@ -234,32 +526,32 @@ static int open_at_keyword(int offset, const std::string &file_name, const std::
     return KFL_ERROR_NONE;
 }
 
-static void skip_empty_lines(std::istream &in)
+static void skip_empty_lines(TextReader &in)
 {
-    while (kfl_stream_line_is_empty(in))
-        kfl_stream_skip_line(in);
+    while (line_is_empty(in))
+        skip_line(in);
 }
 
-static void skip_words(std::istream &in, int skip, std::string &scratch)
+static void skip_words(TextReader &in, int skip, std::string &scratch)
 {
     for (int k = 0; k < skip; k++)
-        in >> scratch;
+        read_word(in, scratch);
 }
 
 template <typename T>
 static int read_scalar(int offset, const std::string &file_name, const std::string &keyword,
                        T &value)
 {
-    std::ifstream in;
+    TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
     if (code != KFL_ERROR_NONE || !found)
         return code;
     skip_empty_lines(in);
     /* Extracted into a temporary: a failed extraction must not touch the target. */
-    T read_value = T();
-    if (in >> read_value)
-        value = read_value;
+    T read = T();
+    if (read_value(in, read))
+        value = read;
     return KFL_ERROR_NONE;
 }
 
@@ -267,7 +559,7 @@ template <typename T>
 static int read_matrix(int offset, const std::string &file_name, const std::string &keyword,
                        int rows, int columns, int skip, KGL_BasicMatrix<T> &matrix)
 {
-    std::ifstream in;
+    TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
     if (code != KFL_ERROR_NONE)
@@ -278,16 +570,16 @@ static int read_matrix(int offset, const std::string &file_name, const std::stri
     /* The resize gives 0 x 0 unless both sizes are positive; no element is touched then. */
     const int stored_columns = matrix.rows > 0 ? columns : 0;
     std::string scratch;
-    for (int i = 0; i < rows && in; i++) {
+    for (int i = 0; i < rows && !in.failed; i++) {
         skip_empty_lines(in);
         skip_words(in, skip, scratch);
         for (int j = 0; j < stored_columns; j++) {
-            T read_value = T();
-            if (!(in >> read_value))
+            T read = T();
+            if (!read_value(in, read))
                 break;
-            matrix(i, j) = read_value;
+            matrix(i, j) = read;
         }
-        kfl_stream_skip_line(in);
+        skip_line(in);
     }
     return KFL_ERROR_NONE;
 }
@@ -307,7 +599,7 @@ template <typename T, typename V>
 static int read_list(int offset, const std::string &file_name, const std::string &keyword,
                      int count, int skip, V &vector)
 {
-    std::ifstream in;
+    TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
     if (code != KFL_ERROR_NONE)
@@ -316,14 +608,14 @@ static int read_list(int offset, const std::string &file_name, const std::string
     if (!found)
         return KFL_ERROR_NONE;
     std::string scratch;
-    for (int i = 0; i < vector.count && in; i++) {
-        if (kfl_stream_line_is_empty(in))
-            kfl_stream_skip_line(in);
+    for (int i = 0; i < vector.count && !in.failed; i++) {
+        if (line_is_empty(in))
+            skip_line(in);
         skip_words(in, skip, scratch);
-        T read_value = T();
-        if (in >> read_value)
-            vector[i] = read_value;
-        kfl_stream_skip_line(in);
+        T read = T();
+        if (read_value(in, read))
+            vector[i] = read;
+        skip_line(in);
     }
     return KFL_ERROR_NONE;
 }
