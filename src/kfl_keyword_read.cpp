@@ -17,6 +17,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <sstream>
 #include <limits>
 #include <locale>
@@ -28,188 +29,17 @@
 #include "kfl_file.h"
 #include "kgl_fill.h"
 
-/* ---- word scans over the raw file ---------------------------------------------------- */
+/* ---- reader ------------------------------------------------------------------------- */
 
 namespace {
-struct WordScanner {
-    FILE *file;
-    std::vector<char> buffer;
-    size_t length;       /* bytes held in buffer */
-    size_t at;           /* next byte to hand out */
-    long long base;      /* file offset of buffer[0] */
-    long long word_end;  /* file offset just behind the last word; 0 before the first */
-};
-} // namespace
-
-static bool scanner_open(WordScanner &s, const std::string &file_name)
-{
-    s.file = nullptr;
-    s.length = s.at = 0;
-    s.base = s.word_end = 0;
-    if (!kfl_file_is_readable(file_name))
-        return false;
-    s.file = fopen(file_name.c_str(), "rb");
-    s.buffer.resize(1 << 16);
-    return s.file != nullptr;
-}
-
-static void scanner_close(WordScanner &s)
-{
-    if (s.file)
-        fclose(s.file);
-    s.file = nullptr;
-}
-
-/* The next byte, or -1 at the end of the file (a read error counts as the end). */
-static inline int scanner_get(WordScanner &s)
-{
-    if (s.at == s.length) {
-        s.base += (long long)s.length;
-        s.length = fread(s.buffer.data(), 1, s.buffer.size(), s.file);
-        s.at = 0;
-        if (s.length == 0)
-            return -1;
-    }
-    return (unsigned char)s.buffer[s.at++];
-}
 
 /* The white space of the classic locale, which ends words in stream extraction. */
-static inline bool is_white(int c)
+inline bool is_white(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-/* The next word into word; false at the end of the file.  Afterwards s.word_end is the
- * offset just behind the word, where a stream would stand after extracting it. */
-static bool scanner_next(WordScanner &s, std::string &word)
-{
-    int c;
-    do
-        c = scanner_get(s);
-    while (c != -1 && is_white(c));
-    if (c == -1)
-        return false;
-    word.clear();
-    do {
-        word += (char)c;
-        c = scanner_get(s);
-    } while (c != -1 && !is_white(c));
-    s.word_end = s.base + (long long)s.at - (c == -1 ? 0 : 1);
-    return true;
-}
-
-/* Maps each keyword to its first entry in the list, so a word is looked up in constant
- * time however long the list is. */
-static void index_keywords(const KGL_StringVector &keywords,
-                           std::unordered_map<std::string, int> &index)
-{
-    for (int k = keywords.count - 1; k >= 0; k--)
-        index[keywords.elements[k]] = k;
-}
-
-/* One pass recording the last occurrence of each keyword; counts may be null. */
-static int scan_positions(const std::string &file_name, const KGL_StringVector &keywords,
-                          KGL_IntegerVector &positions, KGL_IntegerVector *counts)
-{
-    WordScanner s;
-    if (!scanner_open(s, file_name)) {
-        scanner_close(s);
-        return KFL_ERROR_FILE_READ;
-    }
-    kgl_integer_vector_resize(positions, keywords.count);
-    kgl_integer_vector_fill(0, positions);
-    if (counts) {
-        kgl_integer_vector_resize(*counts, keywords.count);
-        kgl_integer_vector_fill(0, *counts);
-    }
-    std::unordered_map<std::string, int> index;
-    index_keywords(keywords, index);
-    std::string word;
-    int current = -1; /* keyword whose occurrence the following words belong to */
-    int words = 0;
-    for (;;) {
-        const long long before = s.word_end;
-        if (!scanner_next(s, word))
-            break;
-        const auto found = index.find(word);
-        if (found == index.end()) {
-            words++;
-            continue;
-        }
-        const int k = found->second;
-        if (counts && current >= 0)
-            counts->elements[current] = words;
-        positions.elements[k] = (int)before;
-        current = k;
-        words = 0;
-    }
-    if (counts && current >= 0)
-        counts->elements[current] = words;
-    scanner_close(s);
-    return KFL_ERROR_NONE;
-}
-
-int kfl_kw_find_positions(const std::string &file_name, const KGL_StringVector &keywords,
-                          KGL_IntegerVector &positions)
-{
-    return scan_positions(file_name, keywords, positions, nullptr);
-}
-
-int kfl_kw_find_positions_counted(const std::string &file_name, const KGL_StringVector &keywords,
-                                  KGL_IntegerVector &positions, KGL_IntegerVector &word_counts)
-{
-    return scan_positions(file_name, keywords, positions, &word_counts);
-}
-
-int kfl_kw_count(const std::string &file_name, const std::string &keyword)
-{
-    WordScanner s;
-    int count = 0;
-    if (scanner_open(s, file_name)) {
-        std::string word;
-        while (scanner_next(s, word))
-            if (word == keyword)
-                count++;
-    }
-    scanner_close(s);
-    return count;
-}
-
-bool kfl_file_has_keyword(const std::string &file_name, const std::string &keyword)
-{
-    WordScanner s;
-    bool found = false;
-    if (scanner_open(s, file_name)) {
-        std::string word;
-        while (!found && scanner_next(s, word))
-            found = word == keyword;
-    }
-    scanner_close(s);
-    return found;
-}
-
-int kfl_file_read_all(const std::string &file_name, std::string &text)
-{
-    WordScanner s;
-    if (!scanner_open(s, file_name)) {
-        scanner_close(s);
-        return KFL_ERROR_FILE_READ;
-    }
-    std::string content;
-    for (int c = scanner_get(s); c != -1;) {
-        const int next = scanner_get(s);
-        if (!(c == '\r' && next == '\n'))
-            content += (char)c;
-        c = next;
-    }
-    scanner_close(s);
-    text += content;
-    return KFL_ERROR_NONE;
-}
-
-/* ---- reader ------------------------------------------------------------------------- */
-
-namespace {
+const size_t READER_BLOCK = 1 << 18;
 
 /* A forward reader of one file with the state of an input stream that matters to the
  * readers: once an extraction fails, or anything is asked at the end of the file, the
@@ -220,6 +50,7 @@ struct TextReader {
     std::vector<char> buffer;
     size_t length = 0; /* bytes held in buffer */
     size_t at = 0;     /* next byte */
+    long long base = 0; /* file offset of buffer[0] */
     bool ended = false; /* the file has no more bytes beyond buffer */
     bool failed = false;
     std::string token; /* scratch of the number extraction */
@@ -231,8 +62,6 @@ struct TextReader {
     }
 };
 
-const size_t READER_BLOCK = 1 << 18;
-
 /* Makes at least want bytes available from at (fewer only at the end of the file). */
 bool reader_fill(TextReader &t, size_t want)
 {
@@ -242,8 +71,12 @@ bool reader_fill(TextReader &t, size_t want)
         return false;
     const size_t kept = t.length - t.at;
     memmove(t.buffer.data(), t.buffer.data() + t.at, kept);
+    t.base += (long long)t.at;
     t.at = 0;
     t.length = kept;
+    /* A word longer than the buffer makes it grow, as a stream's string would. */
+    if (want > t.buffer.size())
+        t.buffer.resize(want + READER_BLOCK);
     while (t.length < want && !t.ended) {
         const size_t got = fread(t.buffer.data() + t.length, 1, t.buffer.size() - t.length,
                                  t.file);
@@ -314,6 +147,36 @@ bool read_word(TextReader &t, std::string &word)
         word += (char)c;
         t.at++;
     }
+    return true;
+}
+
+/* The next word as a span of the buffer, valid until the reader moves on; false at the
+ * end of the file.  Afterwards base + at is the offset just behind the word, where a
+ * stream would stand after extracting it. */
+bool next_word_span(TextReader &t, const char *&word, size_t &length)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    size_t from = t.at;
+    for (;;) {
+        const char *data = t.buffer.data();
+        while (t.at < t.length && !is_white((unsigned char)data[t.at]))
+            t.at++;
+        if (t.at < t.length)
+            break;
+        /* The word reaches the end of the buffer: keep it and read on. */
+        const size_t held = t.at - from;
+        t.at = from;
+        const bool more = reader_fill(t, held + 1);
+        from = t.at;
+        t.at = from + held;
+        if (!more) {
+            t.at = t.length;
+            break;
+        }
+    }
+    word = t.buffer.data() + from;
+    length = t.at - from;
     return true;
 }
 
@@ -503,6 +366,143 @@ void skip_line(TextReader &t)
 }
 
 } // namespace
+
+/* ---- word scans over the raw file ---------------------------------------------------- */
+
+/* Maps each keyword to its first entry in the list, so a word is looked up in constant
+ * time however long the list is; starts marks the first bytes of the keywords and
+ * longest is the longest keyword, so most words need no look-up at all. */
+namespace {
+struct KeywordLookup {
+    std::unordered_map<std::string, int> index;
+    bool starts[256] = {};
+    size_t longest = 0;
+};
+} // namespace
+
+static void index_keywords(const KGL_StringVector &keywords, KeywordLookup &k)
+{
+    for (int i = keywords.count - 1; i >= 0; i--) {
+        const std::string &word = keywords.elements[i];
+        k.index[word] = i;
+        if (!word.empty())
+            k.starts[(unsigned char)word[0]] = true;
+        k.longest = std::max(k.longest, word.size());
+    }
+}
+
+/* The keyword entry equal to the word, or -1. */
+static int find_keyword(const KeywordLookup &k, const char *word, size_t length,
+                        std::string &scratch)
+{
+    if (length > k.longest || !k.starts[(unsigned char)word[0]])
+        return -1;
+    scratch.assign(word, length);
+    const auto found = k.index.find(scratch);
+    return found == k.index.end() ? -1 : found->second;
+}
+
+/* One pass recording the last occurrence of each keyword; counts may be null. */
+static int scan_positions(const std::string &file_name, const KGL_StringVector &keywords,
+                          KGL_IntegerVector &positions, KGL_IntegerVector *counts)
+{
+    TextReader t;
+    if (!reader_open(t, file_name, 0))
+        return KFL_ERROR_FILE_READ;
+    kgl_integer_vector_resize(positions, keywords.count);
+    kgl_integer_vector_fill(0, positions);
+    if (counts) {
+        kgl_integer_vector_resize(*counts, keywords.count);
+        kgl_integer_vector_fill(0, *counts);
+    }
+    KeywordLookup index;
+    index_keywords(keywords, index);
+    std::string scratch;
+    const char *word;
+    size_t length;
+    long long word_end = 0; /* offset just behind the last word; 0 before the first */
+    int current = -1;       /* keyword whose occurrence the following words belong to */
+    int words = 0;
+    for (;;) {
+        const long long before = word_end;
+        if (!next_word_span(t, word, length))
+            break;
+        word_end = t.base + (long long)t.at;
+        const int k = find_keyword(index, word, length, scratch);
+        if (k < 0) {
+            words++;
+            continue;
+        }
+        if (counts && current >= 0)
+            counts->elements[current] = words;
+        positions.elements[k] = (int)before;
+        current = k;
+        words = 0;
+    }
+    if (counts && current >= 0)
+        counts->elements[current] = words;
+    return KFL_ERROR_NONE;
+}
+
+int kfl_kw_find_positions(const std::string &file_name, const KGL_StringVector &keywords,
+                          KGL_IntegerVector &positions)
+{
+    return scan_positions(file_name, keywords, positions, nullptr);
+}
+
+int kfl_kw_find_positions_counted(const std::string &file_name, const KGL_StringVector &keywords,
+                                  KGL_IntegerVector &positions, KGL_IntegerVector &word_counts)
+{
+    return scan_positions(file_name, keywords, positions, &word_counts);
+}
+
+int kfl_kw_count(const std::string &file_name, const std::string &keyword)
+{
+    TextReader t;
+    int count = 0;
+    if (reader_open(t, file_name, 0)) {
+        const char *word;
+        size_t length;
+        while (next_word_span(t, word, length))
+            if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0)
+                count++;
+    }
+    return count;
+}
+
+bool kfl_file_has_keyword(const std::string &file_name, const std::string &keyword)
+{
+    TextReader t;
+    bool found = false;
+    if (reader_open(t, file_name, 0)) {
+        const char *word;
+        size_t length;
+        while (!found && next_word_span(t, word, length))
+            found = length == keyword.size() && memcmp(word, keyword.data(), length) == 0;
+    }
+    return found;
+}
+
+int kfl_file_read_all(const std::string &file_name, std::string &text)
+{
+    TextReader t;
+    if (!reader_open(t, file_name, 0))
+        return KFL_ERROR_FILE_READ;
+    std::string content;
+    while (reader_fill(t, 2) || t.at < t.length) {
+        /* Each "\r" is looked at with the byte behind it in the buffer. */
+        const size_t end = t.length - (t.ended ? 0 : 1);
+        for (; t.at < end; t.at++) {
+            const char c = t.buffer[t.at];
+            if (!(c == '\r' && t.at + 1 < t.length && t.buffer[t.at + 1] == '\n'))
+                content += c;
+        }
+        if (t.ended)
+            break;
+    }
+    text += content;
+    return KFL_ERROR_NONE;
+}
 
 /* Opens the file, sets the read position to the offset and searches the keyword.  0 with
  * found telling whether the reader stands just behind it; 2 or 4 as the readers return
