@@ -171,12 +171,16 @@ void visit_neighbours(const ElementTables &t, const int *equation, const long lo
     }
 }
 
+/* Rows per piece of the graph walk (see equation_graph). */
+const int GRAPH_PIECE_ROWS = 8192;
+
 /* The couplings between equations: for each free node, the distinct other free nodes
  * of its lines, triangles and tetrahedra, as equation numbers in compressed rows.  The
- * elements of each equation are listed first; one pass over them counts each row's
- * distinct neighbours, so the rows are allocated once at their final size, and a second
- * pass writes and sorts them.  False when the element ids or the couplings exceed the
- * int range (a mesh whose system the size check refuses anyway). */
+ * elements of each equation are listed first; one walk over them then finds each row's
+ * distinct neighbours, sorted, piece by piece of rows into pieces of exactly their
+ * size, so the rows are allocated once at their final size and filled by copying the
+ * pieces.  False when the element ids or the couplings exceed the int range (a mesh
+ * whose system the size check refuses anyway). */
 bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
 {
     const int equations = solver.node_count - solver.fixed_node_count;
@@ -196,23 +200,28 @@ bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
     equation_elements(t, equation, equations, first, members);
 
     std::vector<int> seen(static_cast<size_t>(equations), -1);
+    std::vector<std::vector<int>> pieces;
+    std::vector<int> scratch;
     long long *start = graph.start.data();
-    for (int r = 0; r < equations; r++) {
-        long long count = 0;
-        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
-                         [&count](int) { count++; });
-        start[r + 1] = start[r] + count;
+    for (int from = 0; from < equations; from += GRAPH_PIECE_ROWS) {
+        const int to = std::min(equations, from + GRAPH_PIECE_ROWS);
+        scratch.clear();
+        for (int r = from; r < to; r++) {
+            const size_t row_first = scratch.size();
+            visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+                             [&scratch](int q) { scratch.push_back(q); });
+            std::sort(scratch.begin() + (long)row_first, scratch.end());
+            start[r + 1] = start[r] + (long long)(scratch.size() - row_first);
+        }
+        pieces.emplace_back(scratch.begin(), scratch.end());
     }
     if (start[equations] > 2147483647LL)
         return false;
     graph.adjacent.reset(kgl_new_array<int>(start[equations]));
-    std::fill(seen.begin(), seen.end(), -1);
-    int *adjacent = graph.adjacent.get();
-    for (int r = 0; r < equations; r++) {
-        long long at = start[r];
-        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
-                         [adjacent, &at](int q) { adjacent[at++] = q; });
-        std::sort(adjacent + start[r], adjacent + start[r + 1]);
+    long long at = 0;
+    for (const std::vector<int> &piece : pieces) {
+        std::copy(piece.begin(), piece.end(), graph.adjacent.get() + at);
+        at += (long long)piece.size();
     }
     return true;
 }

@@ -189,15 +189,6 @@ static void cg_report_breakdown(int k, const char *what, double divisor)
                     k + 1, what, divisor);
 }
 
-/* Slots per row to walk: the bandwidth of a sparse matrix (0 when it has no slots), the
- * column count of a dense one. */
-static inline int row_width(const KGL_Matrix &A)
-{
-    if (A.sparse)
-        return A.bandwidth > 0 ? A.bandwidth : 0;
-    return A.cols;
-}
-
 /* Sum of a_i b_i over the terms whose factors are both non-zero. */
 static inline double dot_skip_zero(const double *a, const double *b, int n)
 {
@@ -239,26 +230,18 @@ static bool report_iteration(KGL_IterativeSolver &solver, KGL_SolverCallback cal
 /* ---- conjugate gradient -------------------------------------------------------------- */
 
 /* CG's start residual r = b - A x0 (terms with a zero factor skipped), together with the
- * running sums of the squared stored entries of A and of the squared entries of b. */
-static void cg_start_residual(const KGL_Matrix &A, const double *b, const double *x, double *r,
-                              double &matrix_sum, double &rhs_sum)
+ * running sums of the squared stored entries of A and of the squared entries of b.  The
+ * compressed rows hold A's stored entries in slot order, so the sums are the slot
+ * walk's. */
+static void cg_start_residual(const KGL_CompressedRows &A, const double *b, const double *x,
+                              double *r, double &matrix_sum, double &rhs_sum)
 {
-    const int n = A.rows;
-    const int bw = row_width(A);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < A.rows; i++) {
         double ri = b[i];
         rhs_sum += b[i] * b[i];
-        const long long base = (long long)i * bw;
-        const int *col = A.sparse ? A.slot_columns.elements + base : nullptr;
-        const double *val = A.values.elements + base;
-        for (int k = 0; k < bw; k++) {
-            int c = k;
-            if (col) {
-                c = col[k];
-                if (c == -1)
-                    break;
-            }
-            const double a = val[k];
+        for (long long k = A.start[i]; k < A.start[i + 1]; k++) {
+            const double a = A.values[k];
+            const int c = A.columns[k];
             matrix_sum += a * a;
             if (a != 0.0 && x[c] != 0.0)
                 ri -= a * x[c];
@@ -462,7 +445,7 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     KGL_Vector r(n), z, p(n), q(n);
     KGL_CompressedRows rows;
     kgl_compressed_rows_build(A, rows);
-    cg_start_residual(A, b.elements, x.elements, r.elements, solver.matrix_norm,
+    cg_start_residual(rows, b.elements, x.elements, r.elements, solver.matrix_norm,
                       solver.rhs_norm);
     solver.matrix_norm = sqrt(solver.matrix_norm);
     solver.rhs_norm = sqrt(solver.rhs_norm);
