@@ -6,6 +6,7 @@
  * all element kinds, so no coupling is lost in a full row.
  */
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -94,11 +95,22 @@ int element_count_width(const KFL_Solver &solver)
     return std::min(width, solver.node_count);
 }
 
+/* An int array from the library's allocator (large ones get huge pages). */
+struct FreeArray {
+    void operator()(int *p) const { free(p); }
+};
+using IntArray = std::unique_ptr<int[], FreeArray>;
+
+IntArray int_array(long long n)
+{
+    return IntArray(static_cast<int *>(kgl_calloc(n, sizeof(int))));
+}
+
 /* The couplings between equations in compressed rows: the neighbours of equation r
  * are adjacent[start[r] .. start[r+1]-1], ascending, without r itself. */
 struct EquationGraph {
     std::vector<long long> start;
-    std::unique_ptr<int[]> adjacent;
+    IntArray adjacent;
 };
 
 /* The element tables the graph is built from; element e of table t has the combined id
@@ -122,7 +134,7 @@ inline const int *element_nodes(const ElementTables &t, int id, int &count)
 /* For each equation the elements that hold its node (repeats kept), in compressed rows:
  * the elements of equation r are at members[first[r] .. first[r+1]-1]. */
 void equation_elements(const ElementTables &t, const int *equation, int equations,
-                       std::vector<long long> &first, std::unique_ptr<int[]> &members)
+                       std::vector<long long> &first, IntArray &members)
 {
     first.assign(static_cast<size_t>(equations) + 1, 0);
     for (int k = 0; k < 3; k++) {
@@ -136,7 +148,7 @@ void equation_elements(const ElementTables &t, const int *equation, int equation
     }
     for (int r = 0; r < equations; r++)
         first[static_cast<size_t>(r) + 1] += first[static_cast<size_t>(r)];
-    members.reset(kgl_new_array<int>(first[static_cast<size_t>(equations)]));
+    members = int_array(first[static_cast<size_t>(equations)]);
     std::vector<long long> next(first.begin(), first.end() - 1);
     for (int k = 0; k < 3; k++) {
         const KGL_IntegerMatrix &m = *t.table[k];
@@ -171,16 +183,12 @@ void visit_neighbours(const ElementTables &t, const int *equation, const long lo
     }
 }
 
-/* Rows per piece of the graph walk (see equation_graph). */
-const int GRAPH_PIECE_ROWS = 8192;
-
 /* The couplings between equations: for each free node, the distinct other free nodes
  * of its lines, triangles and tetrahedra, as equation numbers in compressed rows.  The
- * elements of each equation are listed first; one walk over them then finds each row's
- * distinct neighbours, sorted, piece by piece of rows into pieces of exactly their
- * size, so the rows are allocated once at their final size and filled by copying the
- * pieces.  False when the element ids or the couplings exceed the int range (a mesh
- * whose system the size check refuses anyway). */
+ * elements of each equation are listed first; one pass over them counts each row's
+ * distinct neighbours, so the rows are allocated once at their final size, and a second
+ * pass writes and sorts them.  False when the element ids or the couplings exceed the
+ * int range (a mesh whose system the size check refuses anyway). */
 bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
 {
     const int equations = solver.node_count - solver.fixed_node_count;
@@ -196,32 +204,27 @@ bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
         return false;
     const int *equation = solver.node_equation.elements;
     std::vector<long long> first;
-    std::unique_ptr<int[]> members;
+    IntArray members;
     equation_elements(t, equation, equations, first, members);
 
     std::vector<int> seen(static_cast<size_t>(equations), -1);
-    std::vector<std::vector<int>> pieces;
-    std::vector<int> scratch;
     long long *start = graph.start.data();
-    for (int from = 0; from < equations; from += GRAPH_PIECE_ROWS) {
-        const int to = std::min(equations, from + GRAPH_PIECE_ROWS);
-        scratch.clear();
-        for (int r = from; r < to; r++) {
-            const size_t row_first = scratch.size();
-            visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
-                             [&scratch](int q) { scratch.push_back(q); });
-            std::sort(scratch.begin() + (long)row_first, scratch.end());
-            start[r + 1] = start[r] + (long long)(scratch.size() - row_first);
-        }
-        pieces.emplace_back(scratch.begin(), scratch.end());
+    for (int r = 0; r < equations; r++) {
+        long long count = 0;
+        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+                         [&count](int) { count++; });
+        start[r + 1] = start[r] + count;
     }
     if (start[equations] > 2147483647LL)
         return false;
-    graph.adjacent.reset(kgl_new_array<int>(start[equations]));
-    long long at = 0;
-    for (const std::vector<int> &piece : pieces) {
-        std::copy(piece.begin(), piece.end(), graph.adjacent.get() + at);
-        at += (long long)piece.size();
+    graph.adjacent = int_array(start[equations]);
+    std::fill(seen.begin(), seen.end(), -1);
+    int *adjacent = graph.adjacent.get();
+    for (int r = 0; r < equations; r++) {
+        long long at = start[r];
+        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+                         [adjacent, &at](int q) { adjacent[at++] = q; });
+        std::sort(adjacent + start[r], adjacent + start[r + 1]);
     }
     return true;
 }
