@@ -269,6 +269,7 @@ struct CgWork {
     const double *diag; /* CG_Z_JACOBI: M(i, 0) at diag[i * stride] */
     long long stride;
     double *x, *r, *z, *p, *q;
+    double *z_kept; /* CG_Z_JACOBI: the quotients of the latest rho */
     std::vector<double> sum_a, sum_b, sum_c; /* one partial sum per block */
 };
 
@@ -314,12 +315,22 @@ static double cg_pass_rho(CgWork &w)
         double sum = 0.0;
         for (int i = first; i < last; i++) {
             const double zi = cg_z<MODE>(w, i), ri = w.r[i];
+            if (MODE == CG_Z_JACOBI)
+                w.z_kept[i] = zi;
             const double t = zi * ri;
             sum += (zi != 0.0) & (ri != 0.0) ? t : 0.0;
         }
         w.sum_a[(size_t)b] = sum;
     });
     return cg_block_total(w.sum_a);
+}
+
+/* z as the direction pass takes it: point-Jacobi quotients were kept by the pass that
+ * summed rho (a division per row is dearer than reading them back). */
+template <CgPreconditioning MODE>
+static inline double cg_direction_z(const CgWork &w, int i)
+{
+    return MODE == CG_Z_JACOBI ? w.z_kept[i] : cg_z<MODE>(w, i);
 }
 
 /* p = z in the first iteration, p = beta p + z afterwards. */
@@ -331,10 +342,10 @@ static void cg_pass_direction(CgWork &w, bool first_iteration, double beta)
         cg_block_rows(w, b, first, last);
         if (first_iteration)
             for (int i = first; i < last; i++)
-                w.p[i] = cg_z<MODE>(w, i);
+                w.p[i] = cg_direction_z<MODE>(w, i);
         else
             for (int i = first; i < last; i++)
-                w.p[i] = beta * w.p[i] + cg_z<MODE>(w, i);
+                w.p[i] = beta * w.p[i] + cg_direction_z<MODE>(w, i);
     });
 }
 
@@ -369,6 +380,8 @@ static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, doub
             sr += ri * ri;
             if (MODE != CG_Z_STORED) {
                 const double zi = cg_z<MODE>(w, i);
+                if (MODE == CG_Z_JACOBI)
+                    w.z_kept[i] = zi;
                 const double t = zi * ri;
                 sz += (zi != 0.0) & (ri != 0.0) ? t : 0.0;
             }
@@ -462,6 +475,8 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     w.z = nullptr;
     w.p = p.elements;
     w.q = q.elements;
+    KGL_Vector z_kept(w.mode == CG_Z_JACOBI ? n : 0);
+    w.z_kept = z_kept.elements;
     w.sum_a.assign((size_t)w.blocks, 0.0);
     w.sum_b.assign((size_t)w.blocks, 0.0);
     w.sum_c.assign((size_t)w.blocks, 0.0);
