@@ -39,7 +39,7 @@ inline bool is_white(int c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-const size_t READER_BLOCK = 1 << 18;
+const size_t READER_BLOCK = 1 << 16;
 
 /* A forward reader of one file with the state of an input stream that matters to the
  * readers: once an extraction fails, or anything is asked at the end of the file, the
