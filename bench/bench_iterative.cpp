@@ -5,10 +5,18 @@
  * time measures the cost per sweep rather than a convergence rate; and the sparse
  * product on the conduction system of a cube of tetrahedra (up to 76^3 cells, 456,533
  * nodes), the literal slot walk against the compressed-row view; the profile LU of the
- * cube's system (factorisation and solve) for small cubes.  Run by hand.
+ * cube's system (factorisation and solve) for small cubes.  One conjugate-gradient
+ * iteration on the cube (a solve of 100 iterations less one of none, so the set-up is
+ * not counted) beside the bound it is measured against: one fused loop that reads and
+ * writes every array of an iteration once (the product, the two updates, the
+ * preconditioner and the three sums), on the same worker pool.  The worker count is
+ * the pool's: CALMOR_THREADS or the CPUs the process may run on.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include "kgl_compressed_rows.h"
@@ -17,6 +25,7 @@
 #include "kgl_operators.h"
 #include "kgl_preconditioner.h"
 #include "kgl_skyline.h"
+#include "kgl_thread_pool.h"
 
 namespace {
 
@@ -176,6 +185,100 @@ void BM_CgTetCube(benchmark::State &state)
     run(state, sys.A, KGL_SOLVER_CG, CG_ITERATIONS, 0);
 }
 
+/* Processor seconds of the whole process: with several workers it adds their times. */
+double process_seconds()
+{
+    struct timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+/* Wall seconds of one point-Jacobi CG solve of the given iteration count from x = 0. */
+double cg_solve_seconds(const KGL_Matrix &a, const KGL_Vector &b, int iterations,
+                        double &cpu)
+{
+    KGL_Preconditioner P;
+    kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
+    kgl_precond_setup(P, a);
+    KGL_IterativeSolver s;
+    kgl_iterative_solver_set_method(s, KGL_SOLVER_CG);
+    kgl_iterative_solver_set_limits(s, iterations, 0, 0.0);
+    kgl_iterative_solver_set_callback(s, silent);
+    KGL_Vector x(a.rows);
+    const double cpu_start = process_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    kgl_iterative_solver_solve(s, P, a, b, x);
+    cpu = process_seconds() - cpu_start;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_CgIterationTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    const int iterations = 100;
+    double cpu_total = 0.0;
+    for (auto _ : state) {
+        double cpu_full = 0.0, cpu_setup = 0.0;
+        const double full = cg_solve_seconds(sys.A, sys.b, iterations, cpu_full);
+        const double setup = cg_solve_seconds(sys.A, sys.b, 0, cpu_setup);
+        state.SetIterationTime((full - setup) / iterations);
+        cpu_total += (cpu_full - cpu_setup) / iterations;
+    }
+    state.counters["cpu_ms"] = 1e3 * cpu_total / (double)state.iterations();
+    state.counters["threads"] = kgl_thread_pool_threads();
+    state.counters["unknowns"] = sys.A.rows;
+}
+
+void BM_FusedLoopTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    const int n = sys.A.rows;
+    KGL_CompressedRows view;
+    kgl_compressed_rows_build(sys.A, view);
+    std::vector<double> x((size_t)n, 0.0), r((size_t)n), p((size_t)n), q((size_t)n), d((size_t)n);
+    for (int i = 0; i < n; i++) {
+        r[(size_t)i] = sys.b[i];
+        p[(size_t)i] = 1.0 + (i % 13) * 0.0625;
+        d[(size_t)i] = kgl_matrix_value(sys.A, i, i);
+    }
+    const int block = KGL_CG_BLOCK_ROWS;
+    const int blocks = (n + block - 1) / block;
+    std::vector<double> sums((size_t)blocks * 3);
+    const double alpha = 1e-3;
+    double cpu_total = 0.0;
+    for (auto _ : state) {
+        const double cpu_start = process_seconds();
+        const auto start = std::chrono::steady_clock::now();
+        kgl_thread_pool_run(blocks, [&](int bl, int) {
+            const int first = bl * block, last = std::min(n, first + block);
+            double pq = 0.0, rr = 0.0, rz = 0.0;
+            for (int i = first; i < last; i++) {
+                double sum = 0.0;
+                for (long long k = view.start[i]; k < view.start[i + 1]; k++)
+                    sum += view.values[k] * p[(size_t)view.columns[k]];
+                q[(size_t)i] = sum;
+                pq += p[(size_t)i] * sum;
+                x[(size_t)i] += alpha * p[(size_t)i];
+                const double ri = r[(size_t)i] - alpha * sum;
+                r[(size_t)i] = ri;
+                rr += ri * ri;
+                rz += ri / d[(size_t)i] * ri;
+            }
+            sums[(size_t)bl * 3] = pq;
+            sums[(size_t)bl * 3 + 1] = rr;
+            sums[(size_t)bl * 3 + 2] = rz;
+        });
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        cpu_total += process_seconds() - cpu_start;
+        benchmark::DoNotOptimize(sums.data());
+        benchmark::DoNotOptimize(x.data());
+    }
+    state.counters["cpu_ms"] = 1e3 * cpu_total / (double)state.iterations();
+    state.counters["threads"] = kgl_thread_pool_threads();
+    state.counters["unknowns"] = n;
+}
+
 void BM_SkylineLuTetCube(benchmark::State &state)
 {
     const TetLaplacian &sys = tet_cube((int)state.range(0));
@@ -199,5 +302,8 @@ BENCHMARK(BM_GmresLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::k
 BENCHMARK(BM_ProductLiteralTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductCompressedTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CgTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
+/* One CG iteration against the fused loop over the same arrays. */
+BENCHMARK(BM_CgIterationTetCube)->Arg(46)->Arg(76)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FusedLoopTetCube)->Arg(46)->Arg(76)->UseManualTime()->Unit(benchmark::kMillisecond);
 /* Profile LU: node order x fastest, so the profile is about cells^2 wide. */
 BENCHMARK(BM_SkylineLuTetCube)->Arg(10)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);

@@ -18,16 +18,38 @@
 #include "kfl_banner.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
+#include "kgl_thread_pool.h"
 
 const char *const CALMOR_NAME = "Calmor";
 const char *const CALMOR_VERSION = "1.1.0";
 const char *const CALMOR_DESCRIPTION = "Heat-transfer solver using Finite Element Method";
+
+/* The worker count of the solver's passes from the environment; false after the one
+ * refusal line when the variable holds no count in the allowed range. */
+static bool set_thread_count()
+{
+    int threads = 1;
+    std::string text;
+    if (!kgl_thread_count_from_environment(threads, text)) {
+        kfl_log_message_str(kfl_log_global(), 1,
+                            std::string(CALMOR_NAME) + ": the environment variable " +
+                                KGL_THREADS_VARIABLE + " is \"" + text +
+                                "\"; allowed are the whole numbers " +
+                                std::to_string(KGL_THREADS_MIN) + " to " +
+                                std::to_string(KGL_THREADS_MAX) + "\n");
+        return false;
+    }
+    kgl_thread_pool_set_threads(threads);
+    return true;
+}
 
 int calmor_main(int argc, const char *const *argv)
 {
     KFL_Solver solver;
     if (!calmor_parse_command_line(solver, argc, argv))
         return solver.stop ? 0 : 1;
+    if (!set_thread_count())
+        return 1;
     calmor_print_start_banner();
     if (!kfl_solver_initialize(solver))
         return 1;

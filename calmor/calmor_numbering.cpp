@@ -6,6 +6,7 @@
  * all element kinds, so no coupling is lost in a full row.
  */
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "kfl_boundary_condition.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+#include "kgl_alloc.h"
 #include "kgl_memory_fit.h"
 #include "kgl_ordering.h"
 
@@ -112,77 +114,137 @@ int element_count_width(const KFL_Solver &solver)
     return std::min(width, solver.node_count);
 }
 
-/* The couplings between equations: for each free node, the distinct other free nodes
- * of its lines, triangles and tetrahedra, as equation numbers in compressed rows
- * (neighbours of equation r at adjacent[start[r] .. start[r+1]-1], ascending).  The
- * element tables are read once in order: every pair of free nodes of an element is
- * written into its row, then each row is sorted and its repeats dropped.  False when
- * the pairs exceed the int range (a mesh whose system the size check refuses anyway). */
-bool equation_graph(const KFL_Solver &solver, std::vector<long long> &start,
-                    std::vector<int> &adjacent)
+/* An int array from the library's allocator (large ones get huge pages). */
+struct FreeArray {
+    void operator()(int *p) const { free(p); }
+};
+using IntArray = std::unique_ptr<int[], FreeArray>;
+
+IntArray int_array(long long n)
 {
-    const int equations = solver.node_count - solver.fixed_node_count;
-    start.assign(static_cast<size_t>(equations > 0 ? equations : 0) + 1, 0);
-    adjacent.clear();
-    if (solver.node_count <= 0 || equations <= 0)
-        return true;
-    const KGL_IntegerMatrix *tables[3] = {&solver.mesh.lines_all, &solver.mesh.faces_all,
-                                          &solver.mesh.bodies_all};
-    const int *equation = solver.node_equation.elements;
-    /* Pass 1: an upper bound of each row's length (start[r + 1] counts row r). */
-    for (const KGL_IntegerMatrix *t : tables) {
-        for (int e = 0; e < t->rows; e++) {
-            const int *nodes = t->values.elements + (size_t)e * t->cols;
-            int free_nodes = 0;
-            for (int c = 0; c < t->cols; c++)
-                free_nodes += equation[nodes[c]] >= 0;
-            for (int c = 0; c < t->cols; c++)
-                if (equation[nodes[c]] >= 0)
-                    start[static_cast<size_t>(equation[nodes[c]]) + 1] += free_nodes - 1;
+    return IntArray(static_cast<int *>(kgl_calloc(n, sizeof(int))));
+}
+
+/* The couplings between equations in compressed rows: the neighbours of equation r
+ * are adjacent[start[r] .. start[r+1]-1], ascending, without r itself. */
+struct EquationGraph {
+    std::vector<long long> start;
+    IntArray adjacent;
+};
+
+/* The element tables the graph is built from; element e of table t has the combined id
+ * first[t] + e. */
+struct ElementTables {
+    const KGL_IntegerMatrix *table[3];
+    long long first[4];
+};
+
+/* The nodes of the element with combined id id. */
+inline const int *element_nodes(const ElementTables &t, int id, int &count)
+{
+    int k = 0;
+    while (id >= t.first[k + 1])
+        k++;
+    const KGL_IntegerMatrix &m = *t.table[k];
+    count = m.cols;
+    return m.values.elements + (size_t)(id - t.first[k]) * (size_t)m.cols;
+}
+
+/* For each equation the elements that hold its node (repeats kept), in compressed rows:
+ * the elements of equation r are at members[first[r] .. first[r+1]-1]. */
+void equation_elements(const ElementTables &t, const int *equation, int equations,
+                       std::vector<long long> &first, IntArray &members)
+{
+    first.assign(static_cast<size_t>(equations) + 1, 0);
+    for (int k = 0; k < 3; k++) {
+        const KGL_IntegerMatrix &m = *t.table[k];
+        const size_t cells = (size_t)m.rows * (size_t)m.cols;
+        for (size_t c = 0; c < cells; c++) {
+            const int eq = equation[m.values.elements[c]];
+            if (eq >= 0)
+                first[static_cast<size_t>(eq) + 1]++;
         }
     }
     for (int r = 0; r < equations; r++)
-        start[static_cast<size_t>(r) + 1] += start[static_cast<size_t>(r)];
-    const long long total = start[static_cast<size_t>(equations)];
-    if (!kgl_memory_indexable(total))
+        first[static_cast<size_t>(r) + 1] += first[static_cast<size_t>(r)];
+    members = int_array(first[static_cast<size_t>(equations)]);
+    std::vector<long long> next(first.begin(), first.end() - 1);
+    for (int k = 0; k < 3; k++) {
+        const KGL_IntegerMatrix &m = *t.table[k];
+        for (int e = 0; e < m.rows; e++) {
+            const int *nodes = m.values.elements + (size_t)e * (size_t)m.cols;
+            for (int c = 0; c < m.cols; c++) {
+                const int eq = equation[nodes[c]];
+                if (eq >= 0)
+                    members[next[static_cast<size_t>(eq)]++] = (int)(t.first[k] + e);
+            }
+        }
+    }
+}
+
+/* Visits the distinct other equations of the elements of equation r; seen[] holds r
+ * for every equation already visited in this row (and for r itself). */
+template <typename Visit>
+void visit_neighbours(const ElementTables &t, const int *equation, const long long *first,
+                      const int *members, int r, int *seen, Visit visit)
+{
+    seen[r] = r;
+    for (long long m = first[r]; m < first[r + 1]; m++) {
+        int count = 0;
+        const int *nodes = element_nodes(t, members[m], count);
+        for (int c = 0; c < count; c++) {
+            const int q = equation[nodes[c]];
+            if (q >= 0 && seen[q] != r) {
+                seen[q] = r;
+                visit(q);
+            }
+        }
+    }
+}
+
+/* The couplings between equations: for each free node, the distinct other free nodes
+ * of its lines, triangles and tetrahedra, as equation numbers in compressed rows.  The
+ * elements of each equation are listed first; one pass over them counts each row's
+ * distinct neighbours, so the rows are allocated once at their final size, and a second
+ * pass writes and sorts them.  False when the element ids or the couplings exceed the
+ * int range (a mesh whose system the size check refuses anyway). */
+bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
+{
+    const int equations = solver.node_count - solver.fixed_node_count;
+    graph.start.assign(static_cast<size_t>(equations > 0 ? equations : 0) + 1, 0);
+    graph.adjacent.reset();
+    if (solver.node_count <= 0 || equations <= 0)
+        return true;
+    ElementTables t = {{&solver.mesh.lines_all, &solver.mesh.faces_all, &solver.mesh.bodies_all},
+                       {0, 0, 0, 0}};
+    for (int k = 0; k < 3; k++)
+        t.first[k + 1] = t.first[k] + t.table[k]->rows;
+    if (!kgl_memory_indexable(t.first[3]))
         return false;
-    adjacent.resize(static_cast<size_t>(total));
-    /* Pass 2: the pairs, each row filled from its front (next[r] moves along row r). */
-    std::vector<long long> next(start.begin(), start.end() - 1);
-    for (const KGL_IntegerMatrix *t : tables) {
-        for (int e = 0; e < t->rows; e++) {
-            const int *nodes = t->values.elements + (size_t)e * t->cols;
-            int eq[4];
-            int count = 0;
-            for (int c = 0; c < t->cols && c < 4; c++)
-                if (equation[nodes[c]] >= 0)
-                    eq[count++] = equation[nodes[c]];
-            for (int a = 0; a < count; a++)
-                for (int b = 0; b < count; b++)
-                    if (a != b)
-                        adjacent[static_cast<size_t>(next[static_cast<size_t>(eq[a])]++)] = eq[b];
-        }
-    }
-    /* Each row sorted and moved to the front without repeats and without its own
-     * equation (an element that names one node twice); the write position never passes
-     * the read position. */
-    long long write = 0;
+    const int *equation = solver.node_equation.elements;
+    std::vector<long long> first;
+    IntArray members;
+    equation_elements(t, equation, equations, first, members);
+
+    std::vector<int> seen(static_cast<size_t>(equations), -1);
+    long long *start = graph.start.data();
     for (int r = 0; r < equations; r++) {
-        int *first = adjacent.data() + start[static_cast<size_t>(r)];
-        int *last = adjacent.data() + start[static_cast<size_t>(r) + 1];
-        std::sort(first, last);
-        start[static_cast<size_t>(r)] = write;
-        int previous = -1;
-        for (int *v = first; v < last; v++) {
-            const int value = *v;
-            if (value != previous && value != r)
-                adjacent[static_cast<size_t>(write++)] = value;
-            previous = value;
-        }
+        long long count = 0;
+        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+                         [&count](int) { count++; });
+        start[r + 1] = start[r] + count;
     }
-    start[static_cast<size_t>(equations)] = write;
-    adjacent.resize(static_cast<size_t>(write));
-    adjacent.shrink_to_fit();
+    if (start[equations] > 2147483647LL)
+        return false;
+    graph.adjacent = int_array(start[equations]);
+    std::fill(seen.begin(), seen.end(), -1);
+    int *adjacent = graph.adjacent.get();
+    for (int r = 0; r < equations; r++) {
+        long long at = start[r];
+        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+                         [adjacent, &at](int q) { adjacent[at++] = q; });
+        std::sort(adjacent + start[r], adjacent + start[r + 1]);
+    }
     return true;
 }
 
@@ -253,26 +315,27 @@ void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
 
 void kfl_solver_compute_matrix_width(KFL_Solver &solver)
 {
-    std::vector<long long> start;
-    std::vector<int> adjacent;
-    const bool built = equation_graph(solver, start, adjacent);
-    set_widths(solver, built ? graph_width(start) : solver.node_count);
+    EquationGraph graph;
+    const bool built = equation_graph(solver, graph);
+    set_widths(solver, built ? graph_width(graph.start) : solver.node_count);
 }
 
 void calmor_compute_matrix_width_and_order(KFL_Solver &solver)
 {
-    std::vector<long long> start;
-    std::vector<int> adjacent;
-    if (!equation_graph(solver, start, adjacent)) {
+    EquationGraph graph;
+    if (!equation_graph(solver, graph)) {
         set_widths(solver, solver.node_count);
         return;
     }
-    set_widths(solver, graph_width(start));
+    set_widths(solver, graph_width(graph.start));
     const int equations = solver.node_count - solver.fixed_node_count;
     if (equations <= 1)
         return;
     std::vector<int> order(static_cast<size_t>(equations));
-    kgl_order_reverse_cuthill_mckee(equations, start.data(), adjacent.data(), order.data());
+    kgl_order_reverse_cuthill_mckee(equations, graph.start.data(), graph.adjacent.get(),
+                                    order.data());
+    /* The graph is done with; its memory serves the inverse of the order. */
+    graph.adjacent.reset();
     std::vector<int> position(static_cast<size_t>(equations));
     for (int k = 0; k < equations; k++)
         position[static_cast<size_t>(order[static_cast<size_t>(k)])] = k;

@@ -79,19 +79,49 @@ void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view)
 double kgl_compressed_rows_mul(const KGL_CompressedRows &view, const double *x, double *y,
                                const double *dot_with)
 {
+    return kgl_compressed_rows_mul_rows(view, x, y, dot_with, 0, view.rows);
+}
+
+/* One term of the skipping product. */
+static inline double product_term(double a, double v)
+{
+    const double t = a * v;
+    return (a != 0.0) & (v != 0.0) ? t : 0.0;
+}
+
+double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double *x, double *y,
+                                    const double *dot_with, int first, int last)
+{
     const long long *start = view.start;
     const int *col = view.columns;
     const double *val = view.values;
     double dot = 0.0;
-    for (int i = 0; i < view.rows; i++) {
-        double sum = 0.0;
-        const long long end = start[i + 1];
-        for (long long k = start[i]; k < end; k++) {
-            const double a = val[k];
-            const double v = x[col[k]];
-            const double t = a * v;
-            sum += (a != 0.0) & (v != 0.0) ? t : 0.0;
+    int i = first;
+    /* Two rows at a time: each row's sum still runs over its entries in order, but the
+     * two chains of additions overlap instead of waiting on each other. */
+    for (; i + 1 < last; i += 2) {
+        const long long a0 = start[i], a1 = start[i + 1], a2 = start[i + 2];
+        const long long common = a1 - a0 < a2 - a1 ? a1 - a0 : a2 - a1;
+        double s0 = 0.0, s1 = 0.0;
+        for (long long k = 0; k < common; k++) {
+            s0 += product_term(val[a0 + k], x[col[a0 + k]]);
+            s1 += product_term(val[a1 + k], x[col[a1 + k]]);
         }
+        for (long long k = a0 + common; k < a1; k++)
+            s0 += product_term(val[k], x[col[k]]);
+        for (long long k = a1 + common; k < a2; k++)
+            s1 += product_term(val[k], x[col[k]]);
+        y[i] = s0;
+        y[i + 1] = s1;
+        if (dot_with && dot_with[i] != 0.0 && s0 != 0.0)
+            dot += dot_with[i] * s0;
+        if (dot_with && dot_with[i + 1] != 0.0 && s1 != 0.0)
+            dot += dot_with[i + 1] * s1;
+    }
+    for (; i < last; i++) {
+        double sum = 0.0;
+        for (long long k = start[i]; k < start[i + 1]; k++)
+            sum += product_term(val[k], x[col[k]]);
         y[i] = sum;
         if (dot_with && dot_with[i] != 0.0 && sum != 0.0)
             dot += dot_with[i] * sum;

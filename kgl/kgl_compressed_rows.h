@@ -40,6 +40,13 @@ void kgl_compressed_rows_clear(KGL_CompressedRows &view);
 double kgl_compressed_rows_mul(const KGL_CompressedRows &view, const double *x, double *y,
                                const double *dot_with);
 
+/* As kgl_compressed_rows_mul over the rows first .. last-1 only: y[first .. last-1] is
+ * written and the returned sum runs over those rows (0 for first >= last).  Rows are
+ * computed alike wherever a range starts, so ranges that cover the rows give the
+ * whole product bit for bit. */
+double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double *x, double *y,
+                                    const double *dot_with, int first, int last);
+
 /* r = b - A x, every entry's term subtracted in order (no term skipped). */
 void kgl_compressed_rows_residual(const KGL_CompressedRows &view, const double *b,
                                   const double *x, double *r);

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "kgl_alloc.h"
 #include "kgl_compressed_rows.h"
 #include "kgl_console.h"
 #include "kgl_fill.h"
 #include "kgl_operators.h"
+#include "kgl_thread_pool.h"
 
 /* The program-wide progress callback: null until the first solver object is built. */
 static KGL_SolverCallback s_callback = nullptr;
@@ -187,15 +189,6 @@ static void cg_report_breakdown(int k, const char *what, double divisor)
                     k + 1, what, divisor);
 }
 
-/* Slots per row to walk: the bandwidth of a sparse matrix (0 when it has no slots), the
- * column count of a dense one. */
-static inline int row_width(const KGL_Matrix &A)
-{
-    if (A.sparse)
-        return A.bandwidth > 0 ? A.bandwidth : 0;
-    return A.cols;
-}
-
 /* Sum of a_i b_i over the terms whose factors are both non-zero. */
 static inline double dot_skip_zero(const double *a, const double *b, int n)
 {
@@ -237,26 +230,18 @@ static bool report_iteration(KGL_IterativeSolver &solver, KGL_SolverCallback cal
 /* ---- conjugate gradient -------------------------------------------------------------- */
 
 /* CG's start residual r = b - A x0 (terms with a zero factor skipped), together with the
- * running sums of the squared stored entries of A and of the squared entries of b. */
-static void cg_start_residual(const KGL_Matrix &A, const double *b, const double *x, double *r,
-                              double &matrix_sum, double &rhs_sum)
+ * running sums of the squared stored entries of A and of the squared entries of b.  The
+ * compressed rows hold A's stored entries in slot order, so the sums are the slot
+ * walk's. */
+static void cg_start_residual(const KGL_CompressedRows &A, const double *b, const double *x,
+                              double *r, double &matrix_sum, double &rhs_sum)
 {
-    const int n = A.rows;
-    const int bw = row_width(A);
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < A.rows; i++) {
         double ri = b[i];
         rhs_sum += b[i] * b[i];
-        const long long base = (long long)i * bw;
-        const int *col = A.sparse ? A.slot_columns.elements + base : nullptr;
-        const double *val = A.values.elements + base;
-        for (int k = 0; k < bw; k++) {
-            int c = k;
-            if (col) {
-                c = col[k];
-                if (c == -1)
-                    break;
-            }
-            const double a = val[k];
+        for (long long k = A.start[i]; k < A.start[i + 1]; k++) {
+            const double a = A.values[k];
+            const int c = A.columns[k];
             matrix_sum += a * a;
             if (a != 0.0 && x[c] != 0.0)
                 ri -= a * x[c];
@@ -265,66 +250,181 @@ static void cg_start_residual(const KGL_Matrix &A, const double *b, const double
     }
 }
 
-void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
+/* The passes of one CG iteration run over blocks of CG_BLOCK_ROWS rows on the thread
+ * pool.  Every sum is taken per block in ascending row order and the block sums are
+ * added in block order, so the numbers do not depend on the worker count.  A system of
+ * at most one block sums exactly as a plain loop would. */
+static const int CG_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
+
+/* Where z = M^-1 r comes from: computed in place from r (point Jacobi over a dense
+ * diagonal, or the copy of every other type that does not build anything), or the
+ * stored vector of kgl_precond_apply (block Jacobi and any unusual M). */
+enum CgPreconditioning { CG_Z_JACOBI, CG_Z_COPY, CG_Z_STORED };
+
+struct CgWork {
+    int n;
+    int blocks;
+    const KGL_CompressedRows *rows;
+    CgPreconditioning mode;
+    const double *diag; /* CG_Z_JACOBI: M(i, 0) at diag[i * stride] */
+    long long stride;
+    double *x, *r, *z, *p, *q;
+    double *z_kept; /* CG_Z_JACOBI: the quotients of the latest rho */
+    std::vector<double> sum_a, sum_b, sum_c; /* one partial sum per block */
+};
+
+static CgPreconditioning cg_mode(const KGL_Preconditioner &P, int n)
 {
-    const KGL_Matrix &A = *solver.matrix;
-    const KGL_Vector &b = *solver.rhs;
-    KGL_Vector &x = *solver.solution;
-    const int n = A.rows;
+    if (P.type == KGL_PRECOND_POINT_JACOBI)
+        return !P.M.sparse && !P.M.banded && P.M.rows == n && P.M.cols >= 1 ? CG_Z_JACOBI
+                                                                             : CG_Z_STORED;
+    return P.type == KGL_PRECOND_BLOCK_JACOBI ? CG_Z_STORED : CG_Z_COPY;
+}
 
-    solver.progress.converged = false;
-    solver.matrix_norm = 0.0;
-    solver.rhs_norm = 0.0;
-    solver.solution_norm = 0.0;
-    solver.residual_norm = 0.0;
-    double rho = 0.0, rho_old = 0.0, prev_error = 0.0;
+template <CgPreconditioning MODE>
+static inline double cg_z(const CgWork &w, int i)
+{
+    if (MODE == CG_Z_JACOBI)
+        return kgl_precond_jacobi_quotient(w.r[i], w.diag[i * w.stride]);
+    if (MODE == CG_Z_COPY)
+        return w.r[i];
+    return w.z[i];
+}
 
-    KGL_Vector r(n), z(n), p(n), q(n);
-    KGL_CompressedRows rows;
-    kgl_compressed_rows_build(A, rows);
-    cg_start_residual(A, b.elements, x.elements, r.elements, solver.matrix_norm,
-                      solver.rhs_norm);
-    solver.matrix_norm = sqrt(solver.matrix_norm);
-    solver.rhs_norm = sqrt(solver.rhs_norm);
+static inline void cg_block_rows(const CgWork &w, int b, int &first, int &last)
+{
+    first = b * CG_BLOCK_ROWS;
+    last = first + CG_BLOCK_ROWS < w.n ? first + CG_BLOCK_ROWS : w.n;
+}
 
-    for (int k = 0; k < solver.outer; k++) {
-        kgl_vector_zero(z);
-        kgl_precond_apply(*solver.preconditioner, r, z);
-        rho = dot_skip_zero(z.elements, r.elements, n);
-        if (k == 0) {
-            for (int j = 0; j < n; j++)
-                p[j] = z[j];
-        } else {
-            double beta = 0.0;
-            if (!cg_quotient(rho, rho_old, beta)) {
-                cg_report_breakdown(k, "rho", rho_old);
-                break;
-            }
-            for (int j = 0; j < n; j++)
-                p[j] = beta * p[j] + z[j];
+static double cg_block_total(const std::vector<double> &sums)
+{
+    double total = 0.0;
+    for (double s : sums)
+        total += s;
+    return total;
+}
+
+/* rho = z . r, terms with a zero factor skipped (as dot_skip_zero). */
+template <CgPreconditioning MODE>
+static double cg_pass_rho(CgWork &w)
+{
+    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
+        int first, last;
+        cg_block_rows(w, b, first, last);
+        double sum = 0.0;
+        for (int i = first; i < last; i++) {
+            const double zi = cg_z<MODE>(w, i), ri = w.r[i];
+            if (MODE == CG_Z_JACOBI)
+                w.z_kept[i] = zi;
+            const double t = zi * ri;
+            sum += (zi != 0.0) & (ri != 0.0) ? t : 0.0;
         }
-        const double pq = kgl_compressed_rows_mul(rows, p.elements, q.elements, p.elements);
+        w.sum_a[(size_t)b] = sum;
+    });
+    return cg_block_total(w.sum_a);
+}
+
+/* z as the direction pass takes it: point-Jacobi quotients were kept by the pass that
+ * summed rho (a division per row is dearer than reading them back). */
+template <CgPreconditioning MODE>
+static inline double cg_direction_z(const CgWork &w, int i)
+{
+    return MODE == CG_Z_JACOBI ? w.z_kept[i] : cg_z<MODE>(w, i);
+}
+
+/* p = z in the first iteration, p = beta p + z afterwards. */
+template <CgPreconditioning MODE>
+static void cg_pass_direction(CgWork &w, bool first_iteration, double beta)
+{
+    kgl_thread_pool_run(w.blocks, [&w, first_iteration, beta](int b, int) {
+        int first, last;
+        cg_block_rows(w, b, first, last);
+        if (first_iteration)
+            for (int i = first; i < last; i++)
+                w.p[i] = cg_direction_z<MODE>(w, i);
+        else
+            for (int i = first; i < last; i++)
+                w.p[i] = beta * w.p[i] + cg_direction_z<MODE>(w, i);
+    });
+}
+
+/* q = A p; returns p . q as the product sums it, per block. */
+static double cg_pass_product(CgWork &w)
+{
+    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
+        int first, last;
+        cg_block_rows(w, b, first, last);
+        w.sum_a[(size_t)b] = kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
+    });
+    return cg_block_total(w.sum_a);
+}
+
+/* x += alpha p and r -= alpha q (both skipped when alpha is 0), with ||x||^2 and
+ * ||r||^2 and, unless z is stored, the next rho = z . r of the new r in the same
+ * pass. */
+template <CgPreconditioning MODE>
+static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, double &next_rho)
+{
+    kgl_thread_pool_run(w.blocks, [&w, alpha](int b, int) {
+        int first, last;
+        cg_block_rows(w, b, first, last);
+        double sx = 0.0, sr = 0.0, sz = 0.0;
+        for (int i = first; i < last; i++) {
+            if (alpha != 0.0) {
+                w.x[i] = w.x[i] + alpha * w.p[i];
+                w.r[i] = w.r[i] - alpha * w.q[i];
+            }
+            const double xi = w.x[i], ri = w.r[i];
+            sx += xi * xi;
+            sr += ri * ri;
+            if (MODE != CG_Z_STORED) {
+                const double zi = cg_z<MODE>(w, i);
+                if (MODE == CG_Z_JACOBI)
+                    w.z_kept[i] = zi;
+                const double t = zi * ri;
+                sz += (zi != 0.0) & (ri != 0.0) ? t : 0.0;
+            }
+        }
+        w.sum_a[(size_t)b] = sx;
+        w.sum_b[(size_t)b] = sr;
+        w.sum_c[(size_t)b] = sz;
+    });
+    xx = cg_block_total(w.sum_a);
+    rr = cg_block_total(w.sum_b);
+    next_rho = cg_block_total(w.sum_c);
+}
+
+/* The iterations of kgl_solver_cg after its set-up, for one way of forming z. */
+template <CgPreconditioning MODE>
+static void cg_iterate(KGL_IterativeSolver &solver, KGL_SolverCallback callback, CgWork &w,
+                       KGL_Vector &r, KGL_Vector &z)
+{
+    double rho = 0.0, rho_old = 0.0, next_rho = 0.0, prev_error = 0.0;
+    for (int k = 0; k < solver.outer; k++) {
+        if (MODE == CG_Z_STORED) {
+            kgl_vector_zero(z);
+            kgl_precond_apply(*solver.preconditioner, r, z);
+            w.z = z.elements;
+            rho = cg_pass_rho<MODE>(w);
+        } else {
+            /* After the first iteration the update pass has summed it already. */
+            rho = k == 0 ? cg_pass_rho<MODE>(w) : next_rho;
+        }
+        double beta = 0.0;
+        if (k > 0 && !cg_quotient(rho, rho_old, beta)) {
+            cg_report_breakdown(k, "rho", rho_old);
+            break;
+        }
+        cg_pass_direction<MODE>(w, k == 0, beta);
+        const double pq = cg_pass_product(w);
         double alpha = 0.0;
         if (!cg_quotient(rho, pq, alpha)) {
             cg_report_breakdown(k, "p.Ap", pq);
             break;
         }
-        /* The norms of x and r are summed in the update pass, in the same order as
-         * kgl_vector_norm would sum them. */
         double xx = 0.0, rr = 0.0;
-        if (alpha != 0.0) {
-            for (int j = 0; j < n; j++) {
-                x[j] = x[j] + alpha * p[j];
-                r[j] = r[j] - alpha * q[j];
-                xx += x[j] * x[j];
-                rr += r[j] * r[j];
-            }
-        } else {
-            for (int j = 0; j < n; j++) {
-                xx += x[j] * x[j];
-                rr += r[j] * r[j];
-            }
-        }
+        cg_pass_update<MODE>(w, alpha, xx, rr, next_rho);
         rho_old = rho;
 
         solver.solution_norm = sqrt(xx);
@@ -339,6 +439,53 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
             break;
         prev_error = e;
     }
+}
+
+void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
+{
+    const KGL_Matrix &A = *solver.matrix;
+    const KGL_Vector &b = *solver.rhs;
+    KGL_Vector &x = *solver.solution;
+    const KGL_Preconditioner &P = *solver.preconditioner;
+    const int n = A.rows;
+
+    solver.progress.converged = false;
+    solver.matrix_norm = 0.0;
+    solver.rhs_norm = 0.0;
+    solver.solution_norm = 0.0;
+    solver.residual_norm = 0.0;
+
+    KGL_Vector r(n), z, p(n), q(n);
+    KGL_CompressedRows rows;
+    kgl_compressed_rows_build(A, rows);
+    cg_start_residual(rows, b.elements, x.elements, r.elements, solver.matrix_norm,
+                      solver.rhs_norm);
+    solver.matrix_norm = sqrt(solver.matrix_norm);
+    solver.rhs_norm = sqrt(solver.rhs_norm);
+
+    CgWork w;
+    w.n = n;
+    w.blocks = (int)(((long long)n + CG_BLOCK_ROWS - 1) / CG_BLOCK_ROWS);
+    w.rows = &rows;
+    w.mode = cg_mode(P, n);
+    w.diag = w.mode == CG_Z_JACOBI ? P.M.values.elements : nullptr;
+    w.stride = P.M.cols;
+    w.x = x.elements;
+    w.r = r.elements;
+    w.z = nullptr;
+    w.p = p.elements;
+    w.q = q.elements;
+    KGL_Vector z_kept(w.mode == CG_Z_JACOBI ? n : 0);
+    w.z_kept = z_kept.elements;
+    w.sum_a.assign((size_t)w.blocks, 0.0);
+    w.sum_b.assign((size_t)w.blocks, 0.0);
+    w.sum_c.assign((size_t)w.blocks, 0.0);
+    if (w.mode == CG_Z_JACOBI)
+        cg_iterate<CG_Z_JACOBI>(solver, callback, w, r, z);
+    else if (w.mode == CG_Z_COPY)
+        cg_iterate<CG_Z_COPY>(solver, callback, w, r, z);
+    else
+        cg_iterate<CG_Z_STORED>(solver, callback, w, r, z);
 }
 
 /* ---- restarted GMRES ----------------------------------------------------------------- */

@@ -34,6 +34,9 @@ enum {
     KGL_SOLVER_CHEBYSHEV = 11 /* "Chebyshev" */
 };
 
+/* Rows per block of conjugate gradient's sums (see kgl_solver_cg). */
+const int KGL_CG_BLOCK_ROWS = 2048;
+
 /* Progress record handed to the callback before each report. */
 struct KGL_SolverProgress {
     std::string name; /* display name of the method; set by every solve */
@@ -133,7 +136,9 @@ void kgl_iterative_solver_solve(KGL_IterativeSolver &solver, const KGL_Precondit
  * error ("WARNING: Conjugate Gradient breaks down in iteration <k>: <what> = <value>,
  * not converged"), the
  * iteration stops without a report for it, x keeps the last completed update and the
- * progress record stays not converged. */
+ * progress record stays not converged.  The passes of each iteration run on the thread
+ * pool of kgl_thread_pool.h; every sum is taken over fixed blocks of rows and the block
+ * sums added in block order, so the numbers are the same for every worker count. */
 void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
 
 /* Restarted GMRES with the diagonal of A as right preconditioner (the preconditioner

@@ -157,16 +157,23 @@ void KGL_BasicMatrix<T>::resize(int r, int c)
     cols = c;
     if (r == 0)
         return;
+    /* Storage of a new length comes zeroed from the allocator; zeroing it again would
+     * only touch every page of a large matrix once more. */
     if (sparse) {
         const int n = storage_count<T>(r, bandwidth);
         slot_columns.resize(n);
         for (int i = 0; i < n; i++)
             slot_columns.elements[i] = -1;
+        const bool kept = values.count == n;
         values.resize(n);
-        values.zero();
+        if (kept)
+            values.zero();
     } else {
-        values.resize(storage_count<T>(r, c));
-        values.zero();
+        const int n = storage_count<T>(r, c);
+        const bool kept = values.count == n;
+        values.resize(n);
+        if (kept)
+            values.zero();
     }
 }
 

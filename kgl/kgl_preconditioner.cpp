@@ -123,12 +123,6 @@ void kgl_precond_setup_block_jacobi(KGL_Preconditioner &P, const KGL_Matrix &A)
 
 /* ---- application --------------------------------------------------------------------- */
 
-/* r / d, with +1e-10 as divisor when -1e-10 < d < 1e-10 (a tiny negative d included). */
-static inline double jacobi_quotient(double r, double d)
-{
-    return r / ((d > -1e-10 && d < 1e-10) ? 1e-10 : d);
-}
-
 void kgl_precond_apply(const KGL_Preconditioner &P, const KGL_Vector &r, KGL_Vector &z)
 {
     kgl_vector_resize(z, r.count);
@@ -152,7 +146,7 @@ void kgl_precond_apply_point_jacobi(const KGL_Preconditioner &P, const KGL_Vecto
     const int n = P.M.rows;
     if (P.M.sparse || P.M.banded) {
         for (int i = 0; i < n; i++)
-            z[i] = jacobi_quotient(r[i], kgl_matrix_value(P.M, i, 0));
+            z[i] = kgl_precond_jacobi_quotient(r[i], kgl_matrix_value(P.M, i, 0));
         return;
     }
     /* M as set-up builds it: dense, M(i,0) at i * cols; this loop runs once per CG
@@ -162,7 +156,7 @@ void kgl_precond_apply_point_jacobi(const KGL_Preconditioner &P, const KGL_Vecto
     const double *rv = r.elements;
     double *zv = z.elements;
     for (int i = 0; i < n; i++)
-        zv[i] = jacobi_quotient(rv[i], m[i * stride]);
+        zv[i] = kgl_precond_jacobi_quotient(rv[i], m[i * stride]);
 }
 
 void kgl_precond_apply_block_jacobi(const KGL_Preconditioner &P, const KGL_Vector &r,

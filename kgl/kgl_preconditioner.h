@@ -80,6 +80,14 @@ void kgl_precond_setup_point_jacobi(KGL_Preconditioner &P, const KGL_Matrix &A);
 void kgl_precond_apply_point_jacobi(const KGL_Preconditioner &P, const KGL_Vector &r,
                                     KGL_Vector &z);
 
+/* One point-Jacobi quotient: r / d, with +1e-10 as divisor when -1e-10 < d < 1e-10 (a
+ * tiny negative d included).  Inline so that a solver pass computing it in place gives
+ * the application's numbers. */
+inline double kgl_precond_jacobi_quotient(double r, double d)
+{
+    return r / ((d > -1e-10 && d < 1e-10) ? 1e-10 : d);
+}
+
 /* Block-Jacobi set-up: an even block size grows by 1, then shrinks by 2 until it divides
  * n (ends at 1 at the latest) and is stored back; M = n x bs of A's diagonal blocks. */
 void kgl_precond_setup_block_jacobi(KGL_Preconditioner &P, const KGL_Matrix &A);

@@ -1,10 +1,12 @@
 /*
  * kfl_keyword_read.cpp -- the keyword readers, the whole-file word scans and the strict
- * integer parse of a word.  Readers use an input file stream in the classic locale, so
- * word and number extraction are those of the standard streams.  The scans that only
- * look at words (positions, count, presence) run over the raw bytes in large blocks with
- * the same white-space set, which gives the same words and positions as the stream
- * without a system call per word.
+ * integer parse of a word.  Everything runs over the raw bytes in large blocks, with the
+ * white space of the classic locale.  The readers take words and numbers exactly as
+ * extraction from an input stream in the classic locale takes them (the same characters
+ * consumed, the same values, the same failures; see read_double and read_int), and the
+ * line helpers are those of kfl_stream.h, so the results are a stream's without a
+ * stream call per token.  The scans that only look at words (positions, count,
+ * presence) give the same words and positions as the stream.
  */
 #include "kfl_keyword_read.h"
 
@@ -12,8 +14,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <algorithm>
+#include <sstream>
 #include <limits>
 #include <locale>
 #include <unordered_map>
@@ -22,118 +27,412 @@
 
 #include "kfl_error.h"
 #include "kfl_file.h"
-#include "kfl_stream.h"
 #include "kgl_fill.h"
 
-/* ---- word scans over the raw file ---------------------------------------------------- */
+/* ---- reader ------------------------------------------------------------------------- */
 
 namespace {
-struct WordScanner {
-    FILE *file;
-    std::vector<char> buffer;
-    size_t length;       /* bytes held in buffer */
-    size_t at;           /* next byte to hand out */
-    long long base;      /* file offset of buffer[0] */
-    long long word_end;  /* file offset just behind the last word; 0 before the first */
-};
-} // namespace
-
-static bool scanner_open(WordScanner &s, const std::string &file_name)
-{
-    s.file = nullptr;
-    s.length = s.at = 0;
-    s.base = s.word_end = 0;
-    if (!kfl_file_is_readable(file_name))
-        return false;
-    s.file = fopen(file_name.c_str(), "rb");
-    s.buffer.resize(1 << 16);
-    return s.file != nullptr;
-}
-
-static void scanner_close(WordScanner &s)
-{
-    if (s.file)
-        fclose(s.file);
-    s.file = nullptr;
-}
-
-/* The next byte, or -1 at the end of the file (a read error counts as the end). */
-static inline int scanner_get(WordScanner &s)
-{
-    if (s.at == s.length) {
-        s.base += (long long)s.length;
-        s.length = fread(s.buffer.data(), 1, s.buffer.size(), s.file);
-        s.at = 0;
-        if (s.length == 0)
-            return -1;
-    }
-    return (unsigned char)s.buffer[s.at++];
-}
 
 /* The white space of the classic locale, which ends words in stream extraction. */
-static inline bool is_white(int c)
+inline bool is_white(int c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-/* The next word into word; false at the end of the file.  Afterwards s.word_end is the
- * offset just behind the word, where a stream would stand after extracting it. */
-static bool scanner_next(WordScanner &s, std::string &word)
+const size_t READER_BLOCK = 1 << 16;
+
+/* A forward reader of one file with the state of an input stream that matters to the
+ * readers: once an extraction fails, or anything is asked at the end of the file, the
+ * reader is failed and every later call does nothing (a stream with failbit or eofbit
+ * set extracts nothing either). */
+struct TextReader {
+    FILE *file = nullptr;
+    std::vector<char> buffer;
+    size_t length = 0; /* bytes held in buffer */
+    size_t at = 0;     /* next byte */
+    long long base = 0; /* file offset of buffer[0] */
+    bool ended = false; /* the file has no more bytes beyond buffer */
+    bool failed = false;
+    std::string token; /* scratch of the number extraction */
+
+    ~TextReader()
+    {
+        if (file)
+            fclose(file);
+    }
+};
+
+/* Makes at least want bytes available from at (fewer only at the end of the file). */
+bool reader_fill(TextReader &t, size_t want)
 {
-    int c;
-    do
-        c = scanner_get(s);
-    while (c != -1 && is_white(c));
-    if (c == -1)
+    if (t.length - t.at >= want)
+        return true;
+    if (t.ended)
         return false;
-    word.clear();
-    do {
-        word += (char)c;
-        c = scanner_get(s);
-    } while (c != -1 && !is_white(c));
-    s.word_end = s.base + (long long)s.at - (c == -1 ? 0 : 1);
+    const size_t kept = t.length - t.at;
+    memmove(t.buffer.data(), t.buffer.data() + t.at, kept);
+    t.base += (long long)t.at;
+    t.at = 0;
+    t.length = kept;
+    /* A word longer than the buffer makes it grow, as a stream's string would. */
+    if (want > t.buffer.size())
+        t.buffer.resize(want + READER_BLOCK);
+    while (t.length < want && !t.ended) {
+        const size_t got = fread(t.buffer.data() + t.length, 1, t.buffer.size() - t.length,
+                                 t.file);
+        if (got == 0)
+            t.ended = true;
+        t.length += got;
+    }
+    return t.length - t.at >= want;
+}
+
+/* The byte k places ahead, or -1 beyond the end of the file. */
+inline int reader_peek(TextReader &t, size_t k = 0)
+{
+    if (t.at + k < t.length || reader_fill(t, k + 1))
+        return (unsigned char)t.buffer[t.at + k];
+    return -1;
+}
+
+/* The next byte, consumed; -1 at the end, which also fails the reader (as a stream
+ * that meets the end sets eofbit and then extracts nothing). */
+inline int reader_get(TextReader &t)
+{
+    const int c = reader_peek(t);
+    if (c == -1)
+        t.failed = true;
+    else
+        t.at++;
+    return c;
+}
+
+bool reader_open(TextReader &t, const std::string &file_name, int offset)
+{
+    if (!kfl_file_is_readable(file_name))
+        return false;
+    t.file = fopen(file_name.c_str(), "rb");
+    if (!t.file)
+        return false;
+    t.buffer.resize(READER_BLOCK);
+    /* A position a stream cannot seek to fails it; one beyond the end leaves nothing
+     * to read. */
+    if (offset != 0 && fseek(t.file, offset, SEEK_SET) != 0)
+        t.failed = true;
     return true;
 }
 
-/* Maps each keyword to its first entry in the list, so a word is looked up in constant
- * time however long the list is. */
-static void index_keywords(const KGL_StringVector &keywords,
-                           std::unordered_map<std::string, int> &index)
+/* Leading white space of an extraction; false (failed) when the file ends first. */
+bool skip_white(TextReader &t)
 {
-    for (int k = keywords.count - 1; k >= 0; k--)
-        index[keywords.elements[k]] = k;
+    for (;;) {
+        const int c = reader_peek(t);
+        if (c == -1) {
+            t.failed = true;
+            return false;
+        }
+        if (!is_white(c))
+            return true;
+        t.at++;
+    }
+}
+
+/* Word extraction: white space, then the bytes up to the next white space. */
+bool read_word(TextReader &t, std::string &word)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    word.clear();
+    for (int c = reader_peek(t); c != -1 && !is_white(c); c = reader_peek(t)) {
+        word += (char)c;
+        t.at++;
+    }
+    return true;
+}
+
+/* The next word as a span of the buffer, valid until the reader moves on; false at the
+ * end of the file.  Afterwards base + at is the offset just behind the word, where a
+ * stream would stand after extracting it. */
+bool next_word_span(TextReader &t, const char *&word, size_t &length)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    size_t from = t.at;
+    for (;;) {
+        const char *data = t.buffer.data();
+        while (t.at < t.length && !is_white((unsigned char)data[t.at]))
+            t.at++;
+        if (t.at < t.length)
+            break;
+        /* The word reaches the end of the buffer: keep it and read on. */
+        const size_t held = t.at - from;
+        t.at = from;
+        const bool more = reader_fill(t, held + 1);
+        from = t.at;
+        t.at = from + held;
+        if (!more) {
+            t.at = t.length;
+            break;
+        }
+    }
+    word = t.buffer.data() + from;
+    length = t.at - from;
+    return true;
+}
+
+inline bool is_digit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/* Integer extraction: white space, an optional "+" or "-", then every decimal digit
+ * that follows; at least one digit and a value within the int range, or failed.  The
+ * prefix "0x" is not taken (the "x" ends the number). */
+bool read_int(TextReader &t, int &value)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    int c = reader_peek(t);
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') {
+        t.at++;
+        c = reader_peek(t);
+    }
+    unsigned long long magnitude = 0;
+    bool digits = false, overflow = false;
+    while (is_digit(c)) {
+        digits = true;
+        if (magnitude > (1ULL << 40))
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + (unsigned)(c - '0');
+        t.at++;
+        c = reader_peek(t);
+    }
+    const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
+    if (!digits || overflow || magnitude > limit) {
+        t.failed = true;
+        return false;
+    }
+    value = negative ? (int)(-(long long)magnitude) : (int)magnitude;
+    return true;
+}
+
+/* The characters a floating-point extraction takes: an optional sign, digits with at
+ * most one decimal point, and after at least one digit an "e" or "E" with an optional
+ * sign and digits.  Whatever follows stays in the file. */
+void take_float_token(TextReader &t, std::string &token)
+{
+    token.clear();
+    int c = reader_peek(t);
+    if (c == '+' || c == '-') {
+        token += (char)c;
+        t.at++;
+        c = reader_peek(t);
+    }
+    bool mantissa = false, point = false, exponent = false;
+    while (c != -1) {
+        if (is_digit(c)) {
+            mantissa = true;
+        } else if (c == '.' && !point && !exponent) {
+            point = true;
+        } else if ((c == 'e' || c == 'E') && !exponent && mantissa) {
+            exponent = true;
+            token += 'e';
+            t.at++;
+            c = reader_peek(t);
+            if (c == '+' || c == '-') {
+                token += (char)c;
+                t.at++;
+                c = reader_peek(t);
+            }
+            continue;
+        } else {
+            break;
+        }
+        token += (char)c;
+        t.at++;
+        c = reader_peek(t);
+    }
+}
+
+/* The value of a token of take_float_token as the stream's conversion gives it; false
+ * when the stream would fail. */
+bool convert_double(const std::string &token, double &value)
+{
+    const char *first = token.c_str();
+    const char *last = first + token.size();
+    /* from_chars takes no "+"; a "-" after it is no number for either. */
+    if (first < last && *first == '+') {
+        first++;
+        if (first < last && *first == '-')
+            return false;
+    }
+    double v = 0.0;
+    const std::from_chars_result got = std::from_chars(first, last, v);
+    if (got.ec == std::errc() && got.ptr == last) {
+        value = v;
+        return true;
+    }
+    if (got.ec != std::errc::result_out_of_range || got.ptr != last)
+        return false;
+    /* Out of range: the stream refuses an overflow but takes an underflow as the
+     * nearest value (0 or a subnormal); this rare case asks it directly. */
+    std::istringstream in(token);
+    in.imbue(std::locale::classic());
+    if (!(in >> v))
+        return false;
+    value = v;
+    return true;
+}
+
+/* Floating-point extraction: white space, the characters of take_float_token, and
+ * their value as the classic locale's conversion gives it; failed when they are no
+ * number ("", "-", ".", "1e", "1e+") or the value overflows the double range. */
+bool read_double(TextReader &t, double &value)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    take_float_token(t, t.token);
+    if (!convert_double(t.token, value)) {
+        t.failed = true;
+        return false;
+    }
+    return true;
+}
+
+bool read_value(TextReader &t, int &value)
+{
+    return read_int(t, value);
+}
+
+bool read_value(TextReader &t, double &value)
+{
+    return read_double(t, value);
+}
+
+bool read_value(TextReader &t, std::string &value)
+{
+    return read_word(t, value);
+}
+
+/* The line helpers of kfl_stream.h on the reader. */
+void consume_blanks(TextReader &t)
+{
+    while (reader_peek(t) == ' ')
+        t.at++;
+}
+
+/* At "\n", or at "\r\n" (the "\r" is then consumed); a lone "\r" stays. */
+bool at_line_end(TextReader &t)
+{
+    const int c = reader_peek(t);
+    if (c == '\n')
+        return true;
+    if (c != '\r' || reader_peek(t, 1) != '\n')
+        return false;
+    t.at++;
+    return true;
+}
+
+bool line_is_empty(TextReader &t)
+{
+    if (t.failed)
+        return false;
+    consume_blanks(t);
+    if (reader_peek(t) == '#')
+        return true;
+    return at_line_end(t);
+}
+
+/* Consumes through the next "\n"; the end of the file ends the reader. */
+void skip_line(TextReader &t)
+{
+    if (t.failed)
+        return;
+    for (;;) {
+        if (t.at == t.length && !reader_fill(t, 1)) {
+            t.failed = true;
+            return;
+        }
+        const char *from = t.buffer.data() + t.at;
+        const void *eol = memchr(from, '\n', t.length - t.at);
+        if (eol) {
+            t.at += (size_t)((const char *)eol - from) + 1;
+            return;
+        }
+        t.at = t.length;
+    }
+}
+
+} // namespace
+
+/* ---- word scans over the raw file ---------------------------------------------------- */
+
+/* Maps each keyword to its first entry in the list, so a word is looked up in constant
+ * time however long the list is; starts marks the first bytes of the keywords and
+ * longest is the longest keyword, so most words need no look-up at all. */
+namespace {
+struct KeywordLookup {
+    std::unordered_map<std::string, int> index;
+    bool starts[256] = {};
+    size_t longest = 0;
+};
+} // namespace
+
+static void index_keywords(const KGL_StringVector &keywords, KeywordLookup &k)
+{
+    for (int i = keywords.count - 1; i >= 0; i--) {
+        const std::string &word = keywords.elements[i];
+        k.index[word] = i;
+        if (!word.empty())
+            k.starts[(unsigned char)word[0]] = true;
+        k.longest = std::max(k.longest, word.size());
+    }
+}
+
+/* The keyword entry equal to the word, or -1. */
+static int find_keyword(const KeywordLookup &k, const char *word, size_t length,
+                        std::string &scratch)
+{
+    if (length > k.longest || !k.starts[(unsigned char)word[0]])
+        return -1;
+    scratch.assign(word, length);
+    const auto found = k.index.find(scratch);
+    return found == k.index.end() ? -1 : found->second;
 }
 
 /* One pass recording the last occurrence of each keyword; counts may be null. */
 static int scan_positions(const std::string &file_name, const KGL_StringVector &keywords,
                           KGL_IntegerVector &positions, KGL_IntegerVector *counts)
 {
-    WordScanner s;
-    if (!scanner_open(s, file_name)) {
-        scanner_close(s);
+    TextReader t;
+    if (!reader_open(t, file_name, 0))
         return KFL_ERROR_FILE_READ;
-    }
     kgl_integer_vector_resize(positions, keywords.count);
     kgl_integer_vector_fill(0, positions);
     if (counts) {
         kgl_integer_vector_resize(*counts, keywords.count);
         kgl_integer_vector_fill(0, *counts);
     }
-    std::unordered_map<std::string, int> index;
+    KeywordLookup index;
     index_keywords(keywords, index);
-    std::string word;
-    int current = -1; /* keyword whose occurrence the following words belong to */
+    std::string scratch;
+    const char *word;
+    size_t length;
+    long long word_end = 0; /* offset just behind the last word; 0 before the first */
+    int current = -1;       /* keyword whose occurrence the following words belong to */
     int words = 0;
     for (;;) {
-        const long long before = s.word_end;
-        if (!scanner_next(s, word))
+        const long long before = word_end;
+        if (!next_word_span(t, word, length))
             break;
-        const auto found = index.find(word);
-        if (found == index.end()) {
+        word_end = t.base + (long long)t.at;
+        const int k = find_keyword(index, word, length, scratch);
+        if (k < 0) {
             words++;
             continue;
         }
-        const int k = found->second;
         if (counts && current >= 0)
             counts->elements[current] = words;
         positions.elements[k] = (int)before;
@@ -142,7 +441,6 @@ static int scan_positions(const std::string &file_name, const KGL_StringVector &
     }
     if (counts && current >= 0)
         counts->elements[current] = words;
-    scanner_close(s);
     return KFL_ERROR_NONE;
 }
 
@@ -160,46 +458,48 @@ int kfl_kw_find_positions_counted(const std::string &file_name, const KGL_String
 
 int kfl_kw_count(const std::string &file_name, const std::string &keyword)
 {
-    WordScanner s;
+    TextReader t;
     int count = 0;
-    if (scanner_open(s, file_name)) {
-        std::string word;
-        while (scanner_next(s, word))
-            if (word == keyword)
+    if (reader_open(t, file_name, 0)) {
+        const char *word;
+        size_t length;
+        while (next_word_span(t, word, length))
+            if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0)
                 count++;
     }
-    scanner_close(s);
     return count;
 }
 
 bool kfl_file_has_keyword(const std::string &file_name, const std::string &keyword)
 {
-    WordScanner s;
+    TextReader t;
     bool found = false;
-    if (scanner_open(s, file_name)) {
-        std::string word;
-        while (!found && scanner_next(s, word))
-            found = word == keyword;
+    if (reader_open(t, file_name, 0)) {
+        const char *word;
+        size_t length;
+        while (!found && next_word_span(t, word, length))
+            found = length == keyword.size() && memcmp(word, keyword.data(), length) == 0;
     }
-    scanner_close(s);
     return found;
 }
 
 int kfl_file_read_all(const std::string &file_name, std::string &text)
 {
-    WordScanner s;
-    if (!scanner_open(s, file_name)) {
-        scanner_close(s);
+    TextReader t;
+    if (!reader_open(t, file_name, 0))
         return KFL_ERROR_FILE_READ;
-    }
     std::string content;
-    for (int c = scanner_get(s); c != -1;) {
-        const int next = scanner_get(s);
-        if (!(c == '\r' && next == '\n'))
-            content += (char)c;
-        c = next;
+    while (reader_fill(t, 2) || t.at < t.length) {
+        /* Each "\r" is looked at with the byte behind it in the buffer. */
+        const size_t end = t.length - (t.ended ? 0 : 1);
+        for (; t.at < end; t.at++) {
+            const char c = t.buffer[t.at];
+            if (!(c == '\r' && t.at + 1 < t.length && t.buffer[t.at + 1] == '\n'))
+                content += c;
+        }
+        if (t.ended)
+            break;
     }
-    scanner_close(s);
     text += content;
     return KFL_ERROR_NONE;
 }
@@ -220,51 +520,53 @@ static bool search_keyword(std::istream &in, int offset, const std::string &keyw
 }
 
 /* Opens the file, sets the read position to the offset and searches the keyword.  0 with
- * found telling whether the stream stands just behind it; 2 or 4 as the readers return
+ * found telling whether the reader stands just behind it; 2 or 4 as the readers return
  * them.  At offset 0 this one scan is also the presence test: a keyword that the search
  * from the start does not meet is in no word of the file. */
 static int open_at_keyword(int offset, const std::string &file_name, const std::string &keyword,
-                           std::ifstream &in, bool &found)
+                           TextReader &in, bool &found)
 {
     found = false;
-    if (!kfl_file_is_readable(file_name))
+    if (!reader_open(in, file_name, offset))
         return KFL_ERROR_FILE_READ;
-    in.imbue(std::locale::classic());
-    in.open(file_name, std::ios_base::in);
-    if (!in.is_open())
-        return KFL_ERROR_FILE_READ;
-    found = search_keyword(in, offset, keyword);
+    std::string word;
+    while (read_word(in, word)) {
+        if (word == keyword) {
+            found = true;
+            break;
+        }
+    }
     if (!found && offset == 0)
         return KFL_ERROR_FLAG_NOT_FOUND;
     return KFL_ERROR_NONE;
 }
 
-static void skip_empty_lines(std::istream &in)
+static void skip_empty_lines(TextReader &in)
 {
-    while (kfl_stream_line_is_empty(in))
-        kfl_stream_skip_line(in);
+    while (line_is_empty(in))
+        skip_line(in);
 }
 
-static void skip_words(std::istream &in, int skip, std::string &scratch)
+static void skip_words(TextReader &in, int skip, std::string &scratch)
 {
     for (int k = 0; k < skip; k++)
-        in >> scratch;
+        read_word(in, scratch);
 }
 
 template <typename T>
 static int read_scalar(int offset, const std::string &file_name, const std::string &keyword,
                        T &value)
 {
-    std::ifstream in;
+    TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
     if (code != KFL_ERROR_NONE || !found)
         return code;
     skip_empty_lines(in);
     /* Extracted into a temporary: a failed extraction must not touch the target. */
-    T read_value = T();
-    if (in >> read_value)
-        value = read_value;
+    T read = T();
+    if (read_value(in, read))
+        value = read;
     return KFL_ERROR_NONE;
 }
 
@@ -303,7 +605,7 @@ template <typename T>
 static int read_matrix(int offset, const std::string &file_name, const std::string &keyword,
                        int rows, int columns, int skip, KGL_BasicMatrix<T> &matrix)
 {
-    std::ifstream in;
+    TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
     if (code != KFL_ERROR_NONE)
@@ -314,16 +616,16 @@ static int read_matrix(int offset, const std::string &file_name, const std::stri
     /* The resize gives 0 x 0 unless both sizes are positive; no element is touched then. */
     const int stored_columns = matrix.rows > 0 ? columns : 0;
     std::string scratch;
-    for (int i = 0; i < rows && in; i++) {
+    for (int i = 0; i < rows && !in.failed; i++) {
         skip_empty_lines(in);
         skip_words(in, skip, scratch);
         for (int j = 0; j < stored_columns; j++) {
-            T read_value = T();
-            if (!(in >> read_value))
+            T read = T();
+            if (!read_value(in, read))
                 break;
-            matrix(i, j) = read_value;
+            matrix(i, j) = read;
         }
-        kfl_stream_skip_line(in);
+        skip_line(in);
     }
     return KFL_ERROR_NONE;
 }
@@ -343,7 +645,7 @@ template <typename T, typename V>
 static int read_list(int offset, const std::string &file_name, const std::string &keyword,
                      int count, int skip, V &vector)
 {
-    std::ifstream in;
+    TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
     if (code != KFL_ERROR_NONE)
@@ -352,14 +654,14 @@ static int read_list(int offset, const std::string &file_name, const std::string
     if (!found)
         return KFL_ERROR_NONE;
     std::string scratch;
-    for (int i = 0; i < vector.count && in; i++) {
-        if (kfl_stream_line_is_empty(in))
-            kfl_stream_skip_line(in);
+    for (int i = 0; i < vector.count && !in.failed; i++) {
+        if (line_is_empty(in))
+            skip_line(in);
         skip_words(in, skip, scratch);
-        T read_value = T();
-        if (in >> read_value)
-            vector[i] = read_value;
-        kfl_stream_skip_line(in);
+        T read = T();
+        if (read_value(in, read))
+            vector[i] = read;
+        skip_line(in);
     }
     return KFL_ERROR_NONE;
 }

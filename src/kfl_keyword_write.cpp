@@ -1,13 +1,15 @@
 /*
- * kfl_keyword_write.cpp -- the keyword writers.  Every call sets up its own stream in the
- * classic locale with the double format of the keyword files, so no formatting leaks
- * from one call into the next and the process locale never reaches a file.
+ * kfl_keyword_write.cpp -- the keyword writers.  Every call opens its own stream and
+ * writes the entry's text through a block buffer in large pieces.  Numbers are
+ * formatted with std::to_chars, which gives the bytes of "%d" and "%.6e" in the classic
+ * locale (as a stream in the classic locale with std::scientific and precision 6 writes
+ * them) whatever the process locale is, without a stream call per number.
  */
 #include "kfl_keyword_write.h"
 
+#include <charconv>
 #include <fstream>
-#include <iomanip>
-#include <locale>
+#include <string>
 
 #include <unistd.h>
 
@@ -26,13 +28,78 @@ static int begin_entry(const std::string &file_name, char mode, std::ofstream &o
         how = std::ios_base::out | std::ios_base::app;
     else
         return KFL_ERROR_WRITE_MODE;
-    out.imbue(std::locale::classic());
     out.open(file_name, how);
     if (!out.is_open())
         return KFL_ERROR_FILE_WRITE;
-    out << std::scientific << std::setprecision(6);
     return KFL_ERROR_NONE;
 }
+
+namespace {
+
+/* The text of one entry, handed to the stream in pieces of about BLOCK bytes. */
+struct EntryText {
+    static const size_t BLOCK = 1 << 16;
+    std::ofstream &out;
+    std::string text;
+
+    explicit EntryText(std::ofstream &stream) : out(stream) { text.reserve(BLOCK + 64); }
+    ~EntryText() { flush(); }
+    EntryText(const EntryText &) = delete;
+    EntryText &operator=(const EntryText &) = delete;
+
+    void flush()
+    {
+        if (!text.empty())
+            out.write(text.data(), (std::streamsize)text.size());
+        text.clear();
+    }
+    void spill()
+    {
+        if (text.size() >= BLOCK)
+            flush();
+    }
+};
+
+EntryText &operator<<(EntryText &t, const std::string &s)
+{
+    t.text += s;
+    t.spill();
+    return t;
+}
+
+EntryText &operator<<(EntryText &t, const char *s)
+{
+    t.text += s;
+    return t;
+}
+
+EntryText &operator<<(EntryText &t, char c)
+{
+    t.text += c;
+    return t;
+}
+
+EntryText &operator<<(EntryText &t, int v)
+{
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, v);
+    t.text.append(digits, r.ptr);
+    t.spill();
+    return t;
+}
+
+/* "%.6e": 2.731500e+02, -0.000000e+00, inf, -nan. */
+EntryText &operator<<(EntryText &t, double v)
+{
+    char digits[32];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, v, std::chars_format::scientific, 6);
+    t.text.append(digits, r.ptr);
+    t.spill();
+    return t;
+}
+
+} // namespace
 
 /* Closes the file; a write or close that failed (a full disk) is no success. */
 static int end_entry(std::ofstream &out)
@@ -42,7 +109,7 @@ static int end_entry(std::ofstream &out)
 }
 
 template <typename V>
-static void put_element(std::ostream &out, const V &vector, int i, bool indexed)
+static void put_element(EntryText &out, const V &vector, int i, bool indexed)
 {
     if (indexed)
         out << i + 1 << ": ";
@@ -50,7 +117,7 @@ static void put_element(std::ostream &out, const V &vector, int i, bool indexed)
 }
 
 template <typename V>
-static void put_list(std::ostream &out, const std::string &keyword, const V &vector,
+static void put_list(EntryText &out, const std::string &keyword, const V &vector,
                      bool indexed, bool block)
 {
     out << keyword;
@@ -68,7 +135,7 @@ static void put_list(std::ostream &out, const std::string &keyword, const V &vec
 }
 
 template <typename T>
-static void put_row(std::ostream &out, const KGL_BasicMatrix<T> &matrix, int row, bool indexed)
+static void put_row(EntryText &out, const KGL_BasicMatrix<T> &matrix, int row, bool indexed)
 {
     if (indexed)
         out << row + 1 << ": ";
@@ -77,7 +144,7 @@ static void put_row(std::ostream &out, const KGL_BasicMatrix<T> &matrix, int row
 }
 
 template <typename T>
-static void put_matrix(std::ostream &out, const std::string &keyword,
+static void put_matrix(EntryText &out, const std::string &keyword,
                        const KGL_BasicMatrix<T> &matrix, bool indexed)
 {
     out << keyword;
@@ -102,7 +169,10 @@ static int write_list(const std::string &file_name, char mode, const std::string
     const int code = begin_entry(file_name, mode, out);
     if (code != KFL_ERROR_NONE)
         return code;
-    put_list(out, keyword, vector, indexed, block);
+    {
+        EntryText text(out);
+        put_list(text, keyword, vector, indexed, block);
+    }
     return end_entry(out);
 }
 
@@ -114,7 +184,10 @@ static int write_matrix(const std::string &file_name, char mode, const std::stri
     const int code = begin_entry(file_name, mode, out);
     if (code != KFL_ERROR_NONE)
         return code;
-    put_matrix(out, keyword, matrix, indexed);
+    {
+        EntryText text(out);
+        put_matrix(text, keyword, matrix, indexed);
+    }
     return end_entry(out);
 }
 
@@ -126,7 +199,10 @@ static int write_scalar(const std::string &file_name, char mode, const std::stri
     const int code = begin_entry(file_name, mode, out);
     if (code != KFL_ERROR_NONE)
         return code;
-    out << keyword << ' ' << value << '\n';
+    {
+        EntryText text(out);
+        text << keyword << ' ' << value << '\n';
+    }
     return end_entry(out);
 }
 

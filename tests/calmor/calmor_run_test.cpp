@@ -503,3 +503,100 @@ TEST(CalmorRun, WaitOnExitPromptsOnlyAfterSuccess)
 }
 
 } // namespace
+
+namespace {
+
+/* Sets CALMOR_THREADS for the programs a test starts and restores it afterwards. */
+struct ThreadsVariable {
+    std::string saved;
+    bool had;
+    ThreadsVariable()
+    {
+        const char *v = getenv("CALMOR_THREADS");
+        had = v != nullptr;
+        if (had)
+            saved = v;
+    }
+    ~ThreadsVariable()
+    {
+        if (had)
+            setenv("CALMOR_THREADS", saved.c_str(), 1);
+        else
+            unsetenv("CALMOR_THREADS");
+    }
+    void set(const char *value) { setenv("CALMOR_THREADS", value, 1); }
+};
+
+/* The console text without its whole-second time lines. */
+std::string without_times(const std::string &text)
+{
+    std::string kept, line;
+    for (char c : text) {
+        line += c;
+        if (c != '\n')
+            continue;
+        if (line.find(" time") == std::string::npos)
+            kept += line;
+        line.clear();
+    }
+    return kept + line;
+}
+
+} // namespace
+
+/* The conjugate gradient's passes run on the worker pool; a system of several blocks of
+ * rows gives the same results file, byte for byte, on 1, 2 and 8 workers. */
+TEST(CalmorRun, ResultsFileIsTheSameForEveryThreadCount)
+{
+    ThreadsVariable variable;
+    CaseMesh shape = case_slab(16, 16, 16, 1.0, 1.0, 1.0);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    case_set_solid(p, 'b', 0, 1.0);
+    case_set_temperature(p, 'f', 0, 0.0);
+    case_set_temperature(p, 'f', 1, 1.0);
+    kfl_problem_set_matrix_solver(p, 1);
+    kfl_problem_set_cval(p, 1e-9);
+    std::string first_results, first_out;
+    for (const char *threads : {"1", "2", "8"}) {
+        SCOPED_TRACE(testing::Message() << "CALMOR_THREADS " << threads);
+        variable.set(threads);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        const std::string results = case_read_text(dir + "/c.kres");
+        ASSERT_GT(results.size(), 4000u * 14u);
+        if (first_results.empty()) {
+            first_results = results;
+            first_out = without_times(run.out);
+            continue;
+        }
+        EXPECT_TRUE(results == first_results);
+        EXPECT_EQ(first_out, without_times(run.out));
+    }
+}
+
+TEST(CalmorRun, ThreadCountOutsideItsRangeIsRefused)
+{
+    ThreadsVariable variable;
+    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    case_set_solid(p, 'b', 0, 1.0);
+    case_set_temperature(p, 'f', 0, 300.0);
+    case_set_temperature(p, 'f', 1, 400.0);
+    for (const char *value : {"0", "-1", "1025", "many", "2x"}) {
+        SCOPED_TRACE(value);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        const std::string before = case_read_text(dir + "/c.kres");
+        variable.set(value);
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        EXPECT_EQ(1, run.exit_code);
+        EXPECT_EQ(std::string("Calmor: the environment variable CALMOR_THREADS is \"") + value +
+                      "\"; allowed are the whole numbers 1 to 1024\n",
+                  run.out);
+        EXPECT_EQ(before, case_read_text(dir + "/c.kres"));
+    }
+}

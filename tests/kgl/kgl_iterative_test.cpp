@@ -18,6 +18,7 @@
 #include "kgl_laplacian.h"
 #include "kgl_lu.h"
 #include "kgl_operators.h"
+#include "kgl_thread_pool.h"
 
 namespace {
 
@@ -681,8 +682,35 @@ double slot_value(const KGL_Matrix &a, int i, int k)
     return a.values[i * a.bandwidth + k];
 }
 
-/* Conjugate gradient step by step as documented, one pass per operation, with the
- * library's vector dot product and norm.  Returns the reported errors and trends. */
+/* sum a_i b_i over blocks of KGL_CG_BLOCK_ROWS (terms with a zero factor skipped), the
+ * block sums added in block order. */
+double blocked_dot(const KGL_Vector &a, const KGL_Vector &b)
+{
+    double total = 0.0;
+    for (int first = 0; first < a.count; first += KGL_CG_BLOCK_ROWS) {
+        double sum = 0.0;
+        for (int i = first; i < a.count && i < first + KGL_CG_BLOCK_ROWS; i++)
+            if (a[i] != 0.0 && b[i] != 0.0)
+                sum += a[i] * b[i];
+        total += sum;
+    }
+    return total;
+}
+
+double blocked_norm(const KGL_Vector &a)
+{
+    double total = 0.0;
+    for (int first = 0; first < a.count; first += KGL_CG_BLOCK_ROWS) {
+        double sum = 0.0;
+        for (int i = first; i < a.count && i < first + KGL_CG_BLOCK_ROWS; i++)
+            sum += a[i] * a[i];
+        total += sum;
+    }
+    return std::sqrt(total);
+}
+
+/* Conjugate gradient step by step as documented, one pass per operation, with dot
+ * products and norms summed in blocks.  Returns the reported errors and trends. */
 std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vector &x,
                               const KGL_Preconditioner &P, int outer, double tol)
 {
@@ -707,7 +735,7 @@ std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vect
     for (int k = 0; k < outer; k++) {
         kgl_vector_zero(z);
         kgl_precond_apply(P, r, z);
-        const double rho = kgl_vector_dot(z, r);
+        const double rho = blocked_dot(z, r);
         if (k == 0) {
             p = z;
         } else {
@@ -727,7 +755,7 @@ std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vect
             }
         }
         double alpha;
-        if (!cg_divide(rho, kgl_vector_dot(p, q), alpha))
+        if (!cg_divide(rho, blocked_dot(p, q), alpha))
             break;
         if (alpha != 0.0) {
             for (int j = 0; j < n; j++)
@@ -737,7 +765,7 @@ std::vector<float> literal_cg(const KGL_Matrix &a, const KGL_Vector &b, KGL_Vect
         }
         rho_old = rho;
         double e;
-        if (!cg_divide(kgl_vector_norm(r), kgl_vector_norm(x) * mn + bn, e))
+        if (!cg_divide(blocked_norm(r), blocked_norm(x) * mn + bn, e))
             break;
         const float error = (float)e, trend = (float)(e - prev);
         out.push_back(error);
@@ -902,6 +930,39 @@ TEST(KglIterative, MethodsMatchLiteralImplementation)
         for (int i = 0; i < n; i++)
             ASSERT_EQ(x[i], x_ref[i]) << i;
     }
+}
+
+TEST(KglIterative, CgSumsInBlocksAndGivesTheSameNumbersOnEveryWorkerCount)
+{
+    /* Two full blocks and a part: the block sums differ from one running sum. */
+    const int n = 2 * KGL_CG_BLOCK_ROWS + 700;
+    const KGL_Matrix lap = laplacian_1d(n, 1e4);
+    KGL_Vector b(n);
+    for (int i = 0; i < n; i++)
+        b[i] = (i % 5 == 0) ? 0.0 : std::cos(0.37 * i);
+    const int saved_threads = kgl_thread_pool_threads();
+    for (int type : {KGL_PRECOND_POINT_JACOBI, KGL_PRECOND_BLOCK_JACOBI, KGL_PRECOND_NONE}) {
+        SCOPED_TRACE(kgl_precond_name(type));
+        KGL_Preconditioner P;
+        kgl_precond_set_type(P, type);
+        kgl_precond_setup(P, lap);
+        KGL_Vector x_ref(n);
+        for (int i = 0; i < n; i += 3)
+            x_ref[i] = 0.5;
+        const KGL_Vector x0 = x_ref;
+        const std::vector<float> expect = literal_cg(lap, b, x_ref, P, 40, 0.0);
+        for (int threads : {1, 2, 3, 8}) {
+            SCOPED_TRACE(testing::Message() << threads << " threads");
+            kgl_thread_pool_set_threads(threads);
+            KGL_IterativeSolver s;
+            KGL_Vector x = x0;
+            run_solve(s, KGL_SOLVER_CG, 40, 0, 0.0, P, lap, b, x);
+            EXPECT_EQ(reported(g_reports), expect);
+            for (int i = 0; i < n; i++)
+                ASSERT_EQ(x[i], x_ref[i]) << i;
+        }
+    }
+    kgl_thread_pool_set_threads(saved_threads);
 }
 
 /* ---- against LU ---------------------------------------------------------------------- */

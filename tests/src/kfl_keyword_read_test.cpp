@@ -831,3 +831,81 @@ TEST(KflKeywordRead, ParseIntTakesWholeWordsOnly)
         EXPECT_EQ(value, c.ok ? c.value : 99);
     }
 }
+
+/* ---- numbers as the stream takes them -------------------------------------------------- */
+
+/* Tokens with signs, exponents, hex-like and junk forms, inf and nan, trailing garbage,
+ * overflow and underflow. */
+static const char *const kNumberTokens[] = {
+    "0", "-0", "+0", "12", "+12", "-12", "007", "-007", "1.5", ".5", "5.", "-.5", "+.5", ".",
+    "-", "+", "+-1", "-+1", "--1", "1e5", "1E5", "1e+5", "1e-5", "1e", "1e+", "1e-", "1.5e3.2",
+    "1e5e3", "5.e3", ".e3", "e3", "1..2", "1.2.3", "0x1A", "0X10", "0x1p3", "0x", "inf", "-inf",
+    "INF", "nan", "NaN", "-nan", "infinity", "1.5abc", "12abc", "abc", "1,5", "1_000", "1e308",
+    "1.7976931348623157e308", "1.7976931348623159e308", "1.8e308", "1e309", "-1e309",
+    "1e-320", "4.9e-324", "2.4e-324", "2.5e-324", "1e-400", "-1e-400", "2147483647",
+    "2147483648", "-2147483648", "-2147483649", "4294967296", "99999999999999999999",
+    "0.1000000000000000055511151231257827021181583404541015625",
+    "123456789012345678901234567890", "00.00e00", "1e0000000000000000000005",
+    "1e-99999999999999999999", "1e99999999999999999999", "6.02214076e23", "-2.731500e+02",
+    "3.14159265358979323846264338327950288", "9007199254740993", "1/2", "1d5", "½",
+};
+
+/* What a classic-locale stream makes of text: the first two values of type T, each with
+ * a flag telling whether it was extracted. */
+template <typename T>
+static void stream_pair(const std::string &text, T values[2], bool read[2])
+{
+    std::istringstream in(text);
+    in.imbue(std::locale::classic());
+    for (int k = 0; k < 2; k++) {
+        T v = T();
+        read[k] = static_cast<bool>(in >> v);
+        if (read[k])
+            values[k] = v;
+    }
+}
+
+TEST(KflKeywordRead, NumbersAsTheStreamReadsThem)
+{
+    const std::string file = make_temp_dir() + "/numbers.kwd";
+    for (const char *token : kNumberTokens) {
+        for (const char *end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(testing::Message() << "token \"" << token << "\"");
+            const std::string row = std::string(token) + " 5" + end;
+            ASSERT_TRUE(write_file_bytes(file, std::string("V") + end + row + "W 1" + end));
+
+            double dv[2] = {0.0, 0.0};
+            bool dread[2];
+            stream_pair(row, dv, dread);
+            KGL_Matrix dm(1, 2);
+            const double marker = -123.25;
+            dm(0, 0) = dm(0, 1) = marker;
+            ASSERT_EQ(0, kfl_kw_read_double_matrix(file, "V", 1, 2, 0, dm));
+            for (int k = 0; k < 2; k++) {
+                const bool expect_read = dread[0] && (k == 0 || dread[1]);
+                const double expect = expect_read ? dv[k] : marker;
+                EXPECT_EQ(0, std::memcmp(&expect, &dm(0, k), sizeof(double)))
+                    << "column " << k << ": " << dm(0, k) << " against " << expect;
+            }
+
+            int iv[2] = {0, 0};
+            bool iread[2];
+            stream_pair(row, iv, iread);
+            KGL_IntegerMatrix im(1, 2);
+            im(0, 0) = im(0, 1) = -77;
+            ASSERT_EQ(0, kfl_kw_read_int_matrix(file, "V", 1, 2, 0, im));
+            for (int k = 0; k < 2; k++) {
+                const bool expect_read = iread[0] && (k == 0 || iread[1]);
+                EXPECT_EQ(expect_read ? iv[k] : -77, im(0, k)) << "column " << k;
+            }
+
+            /* The scalar readers take the first value the same way. */
+            double ds = marker;
+            ASSERT_EQ(0, kfl_kw_read_double(file, "V", ds));
+            EXPECT_EQ(dread[0] ? dv[0] : marker, ds);
+            int is = -77;
+            ASSERT_EQ(0, kfl_kw_read_int(file, "V", is));
+            EXPECT_EQ(iread[0] ? iv[0] : -77, is);
+        }
+    }
+}

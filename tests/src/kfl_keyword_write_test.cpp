@@ -6,6 +6,10 @@
  */
 #include <gtest/gtest.h>
 
+#include <iomanip>
+#include <limits>
+#include <locale>
+#include <sstream>
 #include <string>
 
 #include <csignal>
@@ -312,3 +316,61 @@ TEST(KflKeywordWrite, FileRemove)
 }
 
 } // namespace
+
+/* Numbers come out as a stream in the classic locale with std::scientific and
+ * precision 6 writes them (the format of every data file), byte for byte, also across
+ * the pieces in which a long entry is handed to the file. */
+TEST(KflKeywordWrite, NumbersAsTheStreamWritesThem)
+{
+    static const double kDoubles[] = {
+        0.0, -0.0, 1.0, -1.0, 273.15, 0.1, 1.0 / 3.0, 2.0 / 3.0, 9.9999995, 9.99999949999,
+        0.00000125, 1.0000005, 1.0000015, 2.5e-7, 123456789.0, 1e300, 1e-300,
+        1.7976931348623157e308, 2.2250738585072014e-308, 4.9406564584124654e-324, 1e-310,
+        5e-324, 6.02214076e23, -2.731500e+02, 1e100, 1e-100, 0.5, 0.05, 0.000005,
+        std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN(),
+    };
+    static const int kInts[] = {0, 1, -1, 42, -42, 2147483647, -2147483647 - 1, 1000000};
+    const int doubles = (int)(sizeof kDoubles / sizeof kDoubles[0]);
+    const int ints = (int)(sizeof kInts / sizeof kInts[0]);
+    /* Enough rows that the matrix text passes many buffer pieces. */
+    const int rows = 3000;
+    KGL_Matrix m(rows, doubles);
+    KGL_IntegerMatrix im(rows, ints);
+    KGL_Vector v(doubles);
+    std::ostringstream expect_m, expect_im, expect_v, expect_s;
+    for (std::ostringstream *o : {&expect_m, &expect_im, &expect_v, &expect_s}) {
+        o->imbue(std::locale::classic());
+        *o << std::scientific << std::setprecision(6);
+    }
+    expect_m << "M\n";
+    expect_im << "I\n";
+    for (int i = 0; i < rows; i++) {
+        for (int j = 0; j < doubles; j++) {
+            m(i, j) = kDoubles[j] * (i % 2 ? 1.0 : -1.0) * (1.0 + i * 1e-7);
+            expect_m << m(i, j) << ' ';
+        }
+        expect_m << '\n';
+        for (int j = 0; j < ints; j++) {
+            im(i, j) = (j == 5 || j == 6) ? kInts[j] : kInts[j] - i;
+            expect_im << im(i, j) << ' ';
+        }
+        expect_im << '\n';
+    }
+    expect_v << "V\n";
+    for (int j = 0; j < doubles; j++) {
+        v[j] = kDoubles[j];
+        expect_v << v[j] << '\n';
+    }
+    expect_s << "S " << kDoubles[5] << '\n';
+
+    const std::string dir = make_temp_dir();
+    ASSERT_EQ(0, kfl_kw_write_double_matrix(dir + "/m", 'w', "M", m));
+    ASSERT_EQ(0, kfl_kw_write_int_matrix(dir + "/i", 'w', "I", im));
+    ASSERT_EQ(0, kfl_kw_write_double_vector(dir + "/v", 'w', "V", v));
+    ASSERT_EQ(0, kfl_kw_write_double(dir + "/s", 'w', "S", kDoubles[5]));
+    EXPECT_EQ(expect_m.str(), read_file_bytes(dir + "/m"));
+    EXPECT_EQ(expect_im.str(), read_file_bytes(dir + "/i"));
+    EXPECT_EQ(expect_v.str(), read_file_bytes(dir + "/v"));
+    EXPECT_EQ(expect_s.str(), read_file_bytes(dir + "/s"));
+}

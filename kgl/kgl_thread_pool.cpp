@@ -1,0 +1,178 @@
+/*
+ * kgl_thread_pool.cpp -- the program-wide worker pool.  One run at a time: the starting
+ * thread publishes the task under the lock, bumps the generation and does worker 0's
+ * share itself; each waiting worker wakes on the new generation, does its share and
+ * counts itself off.  The pool object is this file's process-wide state; its destructor
+ * stops and joins the workers at program end.
+ */
+#include "kgl_thread_pool.h"
+
+#include <sched.h>
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+const char *const KGL_THREADS_VARIABLE = "CALMOR_THREADS";
+
+namespace {
+
+struct Pool {
+    std::mutex lock;
+    std::condition_variable start;
+    std::condition_variable done;
+    std::vector<std::thread> threads;
+    const std::function<void(int, int)> *task = nullptr;
+    int blocks = 0;
+    int active = 0;       /* workers of the current run, the starting thread included */
+    int pending = 0;      /* workers of the current run other than 0 still busy */
+    long long generation = 0;
+    bool stop = false;
+    int count = 0;        /* worker count of later runs; 0 until first asked */
+
+    ~Pool()
+    {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            stop = true;
+        }
+        start.notify_all();
+        for (std::thread &t : threads)
+            t.join();
+    }
+};
+
+Pool &pool()
+{
+    static Pool p;
+    return p;
+}
+
+/* The share of worker w out of k over n blocks. */
+void run_share(const std::function<void(int, int)> &f, int n, int k, int w)
+{
+    const int first = (int)((long long)n * w / k);
+    const int last = (int)((long long)n * (w + 1) / k);
+    for (int b = first; b < last; b++)
+        f(b, w);
+}
+
+void worker_loop(Pool &p, int w)
+{
+    long long seen = 0;
+    for (;;) {
+        const std::function<void(int, int)> *task;
+        int n, k;
+        {
+            std::unique_lock<std::mutex> hold(p.lock);
+            p.start.wait(hold, [&] { return p.stop || p.generation != seen; });
+            if (p.stop)
+                return;
+            seen = p.generation;
+            task = p.task;
+            n = p.blocks;
+            k = p.active;
+        }
+        if (w >= k)
+            continue;
+        run_share(*task, n, k, w);
+        std::lock_guard<std::mutex> hold(p.lock);
+        if (--p.pending == 0)
+            p.done.notify_one();
+    }
+}
+
+/* Strict decimal int of the whole text, blanks around it allowed. */
+bool parse_count(const char *text, long long &value)
+{
+    while (*text == ' ' || *text == '\t')
+        text++;
+    if (!isdigit((unsigned char)*text) && *text != '+' && *text != '-')
+        return false;
+    char *end = nullptr;
+    errno = 0;
+    value = strtoll(text, &end, 10);
+    if (end == text || errno != 0)
+        return false;
+    while (*end == ' ' || *end == '\t')
+        end++;
+    return *end == '\0';
+}
+
+} // namespace
+
+int kgl_thread_count_available()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    const int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
+
+bool kgl_thread_count_from_environment(int &count, std::string &text)
+{
+    const char *value = getenv(KGL_THREADS_VARIABLE);
+    if (value == nullptr || value[0] == '\0') {
+        count = kgl_thread_count_available();
+        return true;
+    }
+    long long parsed = 0;
+    if (!parse_count(value, parsed) || parsed < KGL_THREADS_MIN || parsed > KGL_THREADS_MAX) {
+        text = value;
+        return false;
+    }
+    count = (int)parsed;
+    return true;
+}
+
+void kgl_thread_pool_set_threads(int count)
+{
+    pool().count = count < 1 ? 1 : count;
+}
+
+int kgl_thread_pool_threads()
+{
+    Pool &p = pool();
+    if (p.count == 0) {
+        int count = 1;
+        std::string text;
+        p.count = kgl_thread_count_from_environment(count, text) ? count : 1;
+    }
+    return p.count;
+}
+
+void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)> &f)
+{
+    if (n <= 0)
+        return;
+    const int threads = kgl_thread_pool_threads();
+    const int k = n < threads ? n : threads;
+    if (k <= 1) {
+        run_share(f, n, 1, 0);
+        return;
+    }
+    Pool &p = pool();
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        while ((int)p.threads.size() < k - 1) {
+            const int w = (int)p.threads.size() + 1;
+            p.threads.emplace_back([&p, w] { worker_loop(p, w); });
+        }
+        p.task = &f;
+        p.blocks = n;
+        p.active = k;
+        p.pending = k - 1;
+        p.generation++;
+    }
+    p.start.notify_all();
+    run_share(f, n, k, 0);
+    std::unique_lock<std::mutex> hold(p.lock);
+    p.done.wait(hold, [&] { return p.pending == 0; });
+}

@@ -1,0 +1,46 @@
+/*
+ * kgl_thread_pool.h -- the program-wide pool of worker threads: runs f(block, worker)
+ * for every block in [0, n) on k workers, the calling thread being worker 0.  Worker w
+ * takes the contiguous blocks [n w / k, n (w + 1) / k), so a caller that keeps one
+ * result per block and combines them in block order gets the same numbers for every
+ * worker count.  A run returns when every block is done; runs do not nest (f must not
+ * start a run) and only one thread starts runs.  Workers are created at the first run
+ * that needs them and live until the program ends.  The count of workers comes from the
+ * CPUs the process may run on, or from the environment variable KGL_THREADS_VARIABLE.
+ */
+#ifndef KGL_THREAD_POOL_H
+#define KGL_THREAD_POOL_H
+
+#include <functional>
+#include <string>
+
+/* The environment variable that sets the worker count of a run of the programs. */
+extern const char *const KGL_THREADS_VARIABLE; /* "CALMOR_THREADS" */
+
+/* Bounds of a worker count given by the environment. */
+const int KGL_THREADS_MIN = 1;
+const int KGL_THREADS_MAX = 1024;
+
+/* The number of CPUs the process may run on (its affinity mask); 1 when it cannot be
+ * read. */
+int kgl_thread_count_available();
+
+/* The worker count the environment asks for: true with count set to the value of
+ * KGL_THREADS_VARIABLE when it is a decimal integer within KGL_THREADS_MIN ..
+ * KGL_THREADS_MAX (blanks around it allowed), or to kgl_thread_count_available() when
+ * the variable is not set or empty.  False when it is set to anything else: text then
+ * holds the value as given, count is untouched. */
+bool kgl_thread_count_from_environment(int &count, std::string &text);
+
+/* Sets the worker count of later runs; counts below 1 count as 1.  Until the first call
+ * the count is kgl_thread_count_from_environment's, or 1 when the variable is bad. */
+void kgl_thread_pool_set_threads(int count);
+
+/* The worker count of the next run. */
+int kgl_thread_pool_threads();
+
+/* Calls f(block, worker) once for every block in [0, n), on min(n, threads) workers as
+ * the file comment says; nothing for n <= 0.  Returns when all calls have returned. */
+void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)> &f);
+
+#endif

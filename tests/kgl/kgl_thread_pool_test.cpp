@@ -1,0 +1,108 @@
+#include "kgl_thread_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+/* Restores the worker count and the environment variable after a test. */
+struct PoolSettings {
+    int threads = kgl_thread_pool_threads();
+    std::string saved;
+    bool had = false;
+    PoolSettings()
+    {
+        const char *v = getenv(KGL_THREADS_VARIABLE);
+        had = v != nullptr;
+        if (had)
+            saved = v;
+    }
+    ~PoolSettings()
+    {
+        kgl_thread_pool_set_threads(threads);
+        if (had)
+            setenv(KGL_THREADS_VARIABLE, saved.c_str(), 1);
+        else
+            unsetenv(KGL_THREADS_VARIABLE);
+    }
+};
+
+} // namespace
+
+TEST(KglThreadPool, EveryBlockOnceOnContiguousShares)
+{
+    PoolSettings keep;
+    struct Case { const char *name; int threads; int blocks; };
+    static const Case kCases[] = {
+        {"one thread", 1, 10},      {"more threads than blocks", 8, 3},
+        {"even split", 4, 8},       {"uneven split", 3, 10},
+        {"no blocks", 4, 0},        {"many blocks", 8, 1000},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        kgl_thread_pool_set_threads(c.threads);
+        std::vector<int> calls((size_t)c.blocks, 0), worker((size_t)c.blocks, -1);
+        kgl_thread_pool_run(c.blocks, [&](int b, int w) {
+            calls[(size_t)b]++;
+            worker[(size_t)b] = w;
+        });
+        const int k = c.blocks < c.threads ? c.blocks : c.threads;
+        for (int b = 0; b < c.blocks; b++) {
+            EXPECT_EQ(calls[(size_t)b], 1) << "block " << b;
+            /* Worker w owns [n w / k, n (w + 1) / k). */
+            const int w = worker[(size_t)b];
+            EXPECT_GE(b, (int)((long long)c.blocks * w / k));
+            EXPECT_LT(b, (int)((long long)c.blocks * (w + 1) / k));
+        }
+    }
+}
+
+TEST(KglThreadPool, RepeatedRunsWithChangingCounts)
+{
+    PoolSettings keep;
+    long long total = 0;
+    for (int round = 0; round < 200; round++) {
+        kgl_thread_pool_set_threads(1 + round % 5);
+        std::vector<long long> part(64, 0);
+        kgl_thread_pool_run(64, [&](int b, int) { part[(size_t)b] = b + round; });
+        for (long long v : part)
+            total += v;
+    }
+    /* sum over rounds of (0 + ... + 63) + 64 round */
+    EXPECT_EQ(total, 200LL * 2016 + 64LL * (199LL * 200 / 2));
+}
+
+TEST(KglThreadPool, CountFromEnvironment)
+{
+    PoolSettings keep;
+    struct Case { const char *name; const char *value; bool ok; int count; };
+    static const Case kCases[] = {
+        {"plain", "3", true, 3},           {"blanks around", " 2 ", true, 2},
+        {"lowest", "1", true, 1},          {"highest", "1024", true, 1024},
+        {"zero", "0", false, 0},           {"negative", "-2", false, 0},
+        {"too many", "1025", false, 0},    {"word", "many", false, 0},
+        {"trailing junk", "4x", false, 0}, {"fraction", "2.5", false, 0},
+        {"huge", "99999999999999999999", false, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        setenv(KGL_THREADS_VARIABLE, c.value, 1);
+        int count = -7;
+        std::string text;
+        EXPECT_EQ(kgl_thread_count_from_environment(count, text), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(count, c.count);
+        } else {
+            EXPECT_EQ(count, -7);
+            EXPECT_EQ(text, c.value);
+        }
+    }
+    unsetenv(KGL_THREADS_VARIABLE);
+    int count = 0;
+    std::string text;
+    EXPECT_TRUE(kgl_thread_count_from_environment(count, text));
+    EXPECT_EQ(count, kgl_thread_count_available());
+    EXPECT_GE(count, 1);
+}
