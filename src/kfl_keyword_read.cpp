@@ -27,6 +27,7 @@
 
 #include "kfl_error.h"
 #include "kfl_file.h"
+#include "kfl_stream.h"
 #include "kgl_fill.h"
 
 /* ---- reader ------------------------------------------------------------------------- */
@@ -580,6 +581,13 @@ static long long position_of(std::istream &in)
     return (long long)in.tellg();
 }
 
+/* The stream form of skip_empty_lines, for the locator that works on text in memory. */
+static void skip_empty_stream_lines(std::istream &in)
+{
+    while (kfl_stream_line_is_empty(in))
+        kfl_stream_skip_line(in);
+}
+
 bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keyword,
                           KFL_KwValuePlace &place)
 {
@@ -588,7 +596,7 @@ bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keywo
     if (!search_keyword(in, offset, keyword))
         return false;
     place.keyword_end = position_of(in);
-    skip_empty_lines(in);
+    skip_empty_stream_lines(in);
     in >> std::ws;
     if (!in)
         return true;

@@ -10,8 +10,10 @@
 #include <string>
 
 #include "calmor_case_builders.h"
+#include "calmor_initialize.h"
 #include "calmor_radiation_builders.h"
 #include "calmor_radiation_setup.h"
+#include "calmor_solve.h"
 #include "capture.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"

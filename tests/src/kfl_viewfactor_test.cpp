@@ -388,8 +388,8 @@ TEST(KflViewFactor, RoomIsTheMemoryLimitOverride)
     const std::vector<Plate> plates = {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 4, 4},
                                        {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 4, 4}};
     const long long hemicube = kgl_hemicube_bytes(8);
-    const long long fixed =
-        64LL * (long long)(sizeof(KGL_IntegerVector) + sizeof(KGL_Vector) + sizeof(double));
+    /* the block's 65 offsets and one worker's accumulator, as in the test above */
+    const long long fixed = 65LL * 8 + 64LL * 36;
     long long entries = 0;
     {
         KFL_Mesh mesh = plates_mesh(plates);
@@ -397,7 +397,7 @@ TEST(KflViewFactor, RoomIsTheMemoryLimitOverride)
         compute_within(run, mesh, 8, LLONG_MAX);
         ASSERT_TRUE(run.ok);
         for (int p = 0; p < run.m.patch_count; p++)
-            entries += run.m.row_columns[p].count;
+            entries += kfl_kvfm_row(run.m.rows, p).count;
     }
     struct Case { const char *name; long long room; };
     const Case cases[] = {
