@@ -20,7 +20,6 @@
 #include "kfl_log.h"
 #include "kfl_solver.h"
 #include "kfl_file.h"
-#include "kfl_thread_count.h"
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
@@ -172,15 +171,6 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
     KFL_Problem &p = solver.problem;
     if (!check_resolution(p))
         return false;
-    /* The computation would refuse it too, but blamed on the resolution. */
-    std::string fault;
-    if (kfl_thread_count(fault) == 0) {
-        const char *value = getenv("CALMOR_THREADS");
-        log_line(1, "Calmor: CALMOR_THREADS " + quoted(value ? value : "") +
-                        " in the environment is not a whole number in 1 .. " +
-                        std::to_string(KFL_THREAD_COUNT_MAX) + "\n");
-        return false;
-    }
     log_line(3, kRule);
     log_line(3, " |                         VIEW-FACTOR CALCULATION                          |\n");
     log_line(3, kRule);

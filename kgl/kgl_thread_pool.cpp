@@ -116,6 +116,15 @@ int kgl_thread_count_available()
     return count > 0 ? count : 1;
 }
 
+bool kgl_thread_count_parse(const char *text, int &count)
+{
+    long long parsed = 0;
+    if (!parse_count(text, parsed) || parsed < KGL_THREADS_MIN || parsed > KGL_THREADS_MAX)
+        return false;
+    count = (int)parsed;
+    return true;
+}
+
 bool kgl_thread_count_from_environment(int &count, std::string &text)
 {
     const char *value = getenv(KGL_THREADS_VARIABLE);
@@ -123,12 +132,10 @@ bool kgl_thread_count_from_environment(int &count, std::string &text)
         count = kgl_thread_count_available();
         return true;
     }
-    long long parsed = 0;
-    if (!parse_count(value, parsed) || parsed < KGL_THREADS_MIN || parsed > KGL_THREADS_MAX) {
+    if (!kgl_thread_count_parse(value, count)) {
         text = value;
         return false;
     }
-    count = (int)parsed;
     return true;
 }
 

@@ -25,6 +25,11 @@ const int KGL_THREADS_MAX = 1024;
  * read. */
 int kgl_thread_count_available();
 
+/* A worker count given as text: true with count set when text is a decimal integer within
+ * KGL_THREADS_MIN .. KGL_THREADS_MAX (blanks around it allowed); false, count untouched,
+ * for anything else, the empty text included. */
+bool kgl_thread_count_parse(const char *text, int &count);
+
 /* The worker count the environment asks for: true with count set to the value of
  * KGL_THREADS_VARIABLE when it is a decimal integer within KGL_THREADS_MIN ..
  * KGL_THREADS_MAX (blanks around it allowed), or to kgl_thread_count_available() when

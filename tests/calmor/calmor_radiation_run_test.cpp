@@ -273,8 +273,8 @@ TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
         {"view factors over the results", 48, "case.kres", "is the run's results file",
          nullptr},
         {"CALMOR_THREADS not a count", 48, "VIEW_FACTORS_DEFAULT_FILE",
-         "Calmor: CALMOR_THREADS \"none\" in the environment is not a whole number in 1 .. "
-         "256\n",
+         "Calmor: the environment variable CALMOR_THREADS is \"none\"; allowed are the whole "
+         "numbers 1 to 1024\n",
          "none"},
     };
     const char *saved = getenv("CALMOR_THREADS");

@@ -22,8 +22,8 @@ TEST(KflThreadCount, EnvironmentValues)
         {"one", "1", 1},
         {"eight", "8", 8},
         {"blanks around", " 4 ", 4},
-        {"the largest", "256", 256},
-        {"above the largest", "257", 0},
+        {"the largest", "1024", 1024},
+        {"above the largest", "1025", 0},
         {"zero", "0", 0},
         {"negative", "-2", 0},
         {"empty", "", 0},
@@ -38,7 +38,7 @@ TEST(KflThreadCount, EnvironmentValues)
         EXPECT_EQ(kfl_thread_count_parse(c.value, fault), c.count);
         EXPECT_EQ(fault, c.count > 0 ? std::string()
                                      : std::string("ERROR: KFL: CALMOR_THREADS \"") + c.value +
-                                           "\" is not a whole number in 1 .. 256 !!!\n");
+                                           "\" is not a whole number in 1 .. 1024 !!!\n");
     }
 }
 

@@ -579,6 +579,6 @@ TEST(KflViewFactor, UnusableThreadCountIsRefused)
     compute(run, mesh, 24, {1, 1}, {1, 1});
     EXPECT_FALSE(run.ok);
     EXPECT_FALSE(run.m.computed);
-    EXPECT_EQ(run.err, "ERROR: KFL: CALMOR_THREADS \"many\" is not a whole number in 1 .. 256 !!!\n");
+    EXPECT_EQ(run.err, "ERROR: KFL: CALMOR_THREADS \"many\" is not a whole number in 1 .. 1024 !!!\n");
     EXPECT_EQ(run.out.find("generating hemicube"), std::string::npos);
 }
