@@ -458,12 +458,9 @@ bool kfl_solver_allocate_radiation(KFL_Solver &solver)
     const long long slots = kgl_memory_product(order, width, overflow);
     const long long bytes = kgl_memory_product(slots, sizeof(int) + sizeof(double), overflow);
     if (overflow || !kgl_memory_indexable(slots) || !kgl_memory_fits(bytes, kgl_memory_limit())) {
-        char text[256];
-        std::snprintf(text, sizeof text,
-                      "Calmor: the radiation system of %d rows of %d slots needs %.1f MB, more "
-                      "than this machine can hold\n",
-                      order, width, (double)bytes / 1048576.0);
-        log_line(1, text);
+        calmor_error("the radiation system of %d rows of %d slots needs %.1f MB, more than "
+                     "this machine can hold\n",
+                     order, width, (double)bytes / 1048576.0);
         return false;
     }
     solver.radiation_matrix = KGL_Matrix();

@@ -86,7 +86,7 @@ double kgl_compressed_rows_mul(const KGL_CompressedRows &view, const double *x, 
 static inline double product_term(double a, double v)
 {
     const double t = a * v;
-    return (a != 0.0) & (v != 0.0) ? t : 0.0;
+    return ((a != 0.0) & (v != 0.0)) ? t : 0.0;
 }
 
 double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double *x, double *y,

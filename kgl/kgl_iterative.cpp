@@ -197,7 +197,7 @@ static inline double dot_skip_zero(const double *a, const double *b, int n)
     double sum = 0.0;
     for (int i = 0; i < n; i++) {
         const double t = a[i] * b[i];
-        sum += (a[i] != 0.0) & (b[i] != 0.0) ? t : 0.0;
+        sum += ((a[i] != 0.0) & (b[i] != 0.0)) ? t : 0.0;
     }
     return sum;
 }
@@ -318,7 +318,7 @@ static double cg_pass_rho(CgWork &w)
             if (MODE == CG_Z_JACOBI)
                 w.z_kept[i] = zi;
             const double t = zi * ri;
-            sum += (zi != 0.0) & (ri != 0.0) ? t : 0.0;
+            sum += ((zi != 0.0) & (ri != 0.0)) ? t : 0.0;
         }
         w.sum_a[(size_t)b] = sum;
     });
@@ -383,7 +383,7 @@ static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, doub
                 if (MODE == CG_Z_JACOBI)
                     w.z_kept[i] = zi;
                 const double t = zi * ri;
-                sz += (zi != 0.0) & (ri != 0.0) ? t : 0.0;
+                sz += ((zi != 0.0) & (ri != 0.0)) ? t : 0.0;
             }
         }
         w.sum_a[(size_t)b] = sx;

@@ -56,7 +56,7 @@ static inline double dot_skip_zero(const double *a, const double *b, long long l
     double sum = 0.0;
     for (long long t = 0; t < len; t++) {
         const double p = a[t] * b[t];
-        sum += (a[t] != 0.0) & (b[t] != 0.0) ? p : 0.0;
+        sum += ((a[t] != 0.0) & (b[t] != 0.0)) ? p : 0.0;
     }
     return sum;
 }
@@ -207,7 +207,7 @@ void kgl_skyline_solve(const KGL_SkylineLU &F, const KGL_Vector &b, KGL_Vector &
         result[j] = xj;
         for (int i = uf; i < j; i++) {
             const double p = ucol[i] * xj;
-            sums[i] += (ucol[i] != 0.0) & (xj != 0.0) ? p : 0.0;
+            sums[i] += ((ucol[i] != 0.0) & (xj != 0.0)) ? p : 0.0;
         }
     }
     kgl_vector_resize(x, n);

@@ -96,18 +96,6 @@ inline int reader_peek(TextReader &t, size_t k = 0)
     return -1;
 }
 
-/* The next byte, consumed; -1 at the end, which also fails the reader (as a stream
- * that meets the end sets eofbit and then extracts nothing). */
-inline int reader_get(TextReader &t)
-{
-    const int c = reader_peek(t);
-    if (c == -1)
-        t.failed = true;
-    else
-        t.at++;
-    return c;
-}
-
 bool reader_open(TextReader &t, const std::string &file_name, int offset)
 {
     if (!kfl_file_is_readable(file_name))
