@@ -47,6 +47,18 @@ static void set_lights(const OSTREL_DisplayState &state)
     glLightModelf(GL_LIGHT_MODEL_TWO_SIDE, 1.0f);
 }
 
+/* The state every drawing pass starts from, the picking pass included: depth test on,
+ * buffers cleared, no blending, smoothing or lighting, normals renormalised. */
+static void begin_frame_state()
+{
+    glEnable(GL_DEPTH_TEST);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_LINE_SMOOTH);
+    glEnable(GL_NORMALIZE);
+    glDisable(GL_LIGHTING);
+}
+
 static void main_pass(OSTREL_DisplayState &state, float w, float h)
 {
     const float a = w > h ? h / w : 1.0f;
@@ -58,12 +70,7 @@ static void main_pass(OSTREL_DisplayState &state, float w, float h)
     /* Both stored matrices take the frame's increments here. */
     ostrel_advance_view(state);
     glLoadMatrixd(state.model_matrix);
-    glEnable(GL_DEPTH_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_LINE_SMOOTH);
-    glEnable(GL_NORMALIZE);
-    glDisable(GL_LIGHTING);
+    begin_frame_state();
     if (state.show_global_axes)
         ostrel_draw_global_axes(a / s);
     ostrel_draw_model(state.rebuild_lists, state.light_on, false);
@@ -302,12 +309,7 @@ void ostrel_pick_begin(int x, int y, float w, float h)
     glOrtho(-1.0, 1.0, h / w, -h / w, -100.0, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glInitNames();
-    glEnable(GL_DEPTH_TEST);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glDisable(GL_BLEND);
-    glDisable(GL_LINE_SMOOTH);
-    glEnable(GL_NORMALIZE);
-    glDisable(GL_LIGHTING);
+    begin_frame_state();
 }
 
 int ostrel_pick_end()
