@@ -27,14 +27,9 @@ namespace {
  * the given matrix solver; the solver is pointed at the files, not initialised. */
 void write_slab(const std::string &dir, int cells, int matrix_solver, KFL_Solver &solver)
 {
-    CaseMesh shape = case_slab(cells, cells, cells, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
-    kfl_problem_set_matrix_solver(p, matrix_solver);
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+    CaseHeldSlab slab = case_held_slab(cells, cells, cells, 300.0, 400.0);
+    kfl_problem_set_matrix_solver(slab.problem, matrix_solver);
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
     kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
     solver.mesh.file_name = dir + "/c.kmsh";
     solver.results_file = dir + "/c.kres";

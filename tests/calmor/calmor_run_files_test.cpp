@@ -80,22 +80,17 @@ TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
         SCOPED_TRACE(c.name);
         const std::string dir = make_temp_dir();
         ASSERT_EQ(0, mkdir((dir + "/sub").c_str(), 0755));
-        CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-        KFL_Mesh mesh = case_build_mesh(shape);
-        KFL_Problem p = case_problem(mesh);
-        case_set_solid(p, 'b', 0, 1.0);
-        case_set_temperature(p, 'f', 0, 300.0);
-        case_set_temperature(p, 'f', 1, 400.0);
-        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
         /* A results file of this mesh to restart from, under both names. */
         ASSERT_EQ(0, case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir).exit_code);
         /* --kres takes an existing file only. */
         for (const char *name : {"old.kres", "r.kres", "c.klog"})
             ASSERT_TRUE(write_file_bytes(dir + "/" + name, read_file_bytes(dir + "/c.kres")));
-        kfl_problem_set_log_write(p, c.log_write);
-        kfl_problem_set_restart(p, c.restart_file[0] != '\0');
-        kfl_problem_set_restart_file(p, c.restart_file);
-        ASSERT_EQ(0, kfl_problem_write(p));
+        kfl_problem_set_log_write(slab.problem, c.log_write);
+        kfl_problem_set_restart(slab.problem, c.restart_file[0] != '\0');
+        kfl_problem_set_restart_file(slab.problem, c.restart_file);
+        ASSERT_EQ(0, kfl_problem_write(slab.problem));
         if (std::string(c.mesh) != "c.kmsh") {
             ASSERT_EQ(0, rename((dir + "/c.kmsh").c_str(), (dir + "/" + c.mesh).c_str()));
         }

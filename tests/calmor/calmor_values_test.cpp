@@ -53,18 +53,14 @@ void replace_word_after(const std::string &path, const std::string &keyword,
     ASSERT_TRUE(write_file_bytes(path, text));
 }
 
-/* A slab of 2 x 1 x 1 cells, k = 1, held at 300 K (left) and 400 K (right). */
+/* A slab of 2 x 1 x 1 cells, k = 1, held at 300 K (left) and 400 K (right), changed by
+ * edit (the mesh follows the edited shape) and written to dir as c. */
 void write_slab(const std::string &dir, const std::function<void(CaseMesh &, KFL_Problem &)> &edit)
 {
-    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
-    edit(shape, p);
-    mesh = case_build_mesh(shape);
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+    edit(slab.shape, slab.problem);
+    slab.mesh = case_build_mesh(slab.shape);
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
 }
 
 /* Two parallel single-cell plates: "lower" held at 1000 K (black), "upper" convecting
