@@ -62,16 +62,6 @@ const ClashCase kClashCases[] = {
     {"link read and written", "c.kmsh", {"--kres", "c.kres", "--link", "c.klnk"}, false, "", ""},
 };
 
-/* Every file of dir but the run's captured output, with its bytes. */
-std::vector<std::pair<std::string, std::string>> files_of(const std::string &dir)
-{
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const std::string &name : sorted_entries(dir))
-        if (name.compare(0, 5, ".run.") != 0)
-            files.push_back({name, read_file_bytes(dir + "/" + name)});
-    return files;
-}
-
 } // namespace
 
 TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
@@ -95,7 +85,7 @@ TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
             ASSERT_EQ(0, rename((dir + "/c.kmsh").c_str(), (dir + "/" + c.mesh).c_str()));
         }
         ASSERT_EQ(0, symlink("c.kmsh", (dir + "/to_mesh").c_str()));
-        const auto before = files_of(dir);
+        const auto before = directory_files(dir);
 
         std::vector<std::string> args = {"--kprb", "c.kprb", "--kmsh", c.mesh};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -111,6 +101,6 @@ TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
         const std::string says = c.says;
         EXPECT_EQ(says, all.substr(all.size() - std::min(all.size(), says.size()))) << all;
         EXPECT_EQ(all.find("Calmor: "), all.size() - says.size()) << all;
-        EXPECT_EQ(before, files_of(dir));
+        EXPECT_EQ(before, directory_files(dir));
     }
 }

@@ -7,7 +7,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "calmor_case_builders.h"
 #include "capture.h"
 #include "kfl_results.h"
+#include "kfl_test_files.h"
 
 namespace {
 
@@ -375,20 +375,6 @@ TEST(CalmorRun, SummaryAsText)
     got = got.substr(0, size_at) + mask_digits(got.substr(size_at));
     EXPECT_EQ(want, got);
     EXPECT_NE(std::string::npos, s.run.out.find(" Calmor has exited normaly\n"));
-}
-
-/* Every file of dir with its bytes, to show that a refused run wrote nothing. */
-std::map<std::string, std::string> directory_files(const std::string &dir)
-{
-    std::map<std::string, std::string> files;
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr)
-        return files;
-    for (dirent *e = readdir(d); e != nullptr; e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            files[e->d_name] = read_file_bytes(dir + "/" + e->d_name);
-    closedir(d);
-    return files;
 }
 
 TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
