@@ -15,6 +15,7 @@
 #include "calmor_case_builders.h"
 #include "calmor_entry.h"
 #include "calmor_initialize.h"
+#include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_link.h"
 #include "kfl_log.h"
@@ -248,9 +249,7 @@ bool initialise(const std::string &dir, SlabCase &s, KFL_Solver &solver, std::st
 {
     if (!case_write(dir, "c", s.mesh, s.problem, s.results))
         return false;
-    kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
-    solver.mesh.file_name = dir + "/c.kmsh";
-    solver.results_file = dir + "/c.kres";
+    case_point_solver(solver, dir, "c");
     OutputCapture capture;
     const bool ok = kfl_solver_initialize(solver);
     capture.stop();

@@ -14,6 +14,7 @@
 #include "calmor_radiation_builders.h"
 #include "calmor_radiation_setup.h"
 #include "calmor_solve.h"
+#include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
@@ -27,17 +28,10 @@ namespace {
  * the given matrix solver; the solver is pointed at the files, not initialised. */
 void write_slab(const std::string &dir, int cells, int matrix_solver, KFL_Solver &solver)
 {
-    CaseMesh shape = case_slab(cells, cells, cells, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
-    kfl_problem_set_matrix_solver(p, matrix_solver);
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
-    kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
-    solver.mesh.file_name = dir + "/c.kmsh";
-    solver.results_file = dir + "/c.kres";
+    CaseHeldSlab slab = case_held_slab(cells, cells, cells, 300.0, 400.0);
+    kfl_problem_set_matrix_solver(slab.problem, matrix_solver);
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+    case_point_solver(solver, dir, "c");
     kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
 }
 
@@ -120,9 +114,7 @@ TEST(CalmorMemoryFit, HemicubeResolutionOfTheRadiationSetUp)
     KFL_Problem problem = radiation_open_box_problem(mesh, 1e-6, 48);
     ASSERT_TRUE(case_write(dir, "c", mesh, problem));
     KFL_Solver solver;
-    kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
-    solver.mesh.file_name = dir + "/c.kmsh";
-    solver.results_file = dir + "/c.kres";
+    case_point_solver(solver, dir, "c");
     ScopedMemoryLimit limit(2 * kgl_hemicube_bytes(47) + 1);
     std::string out, err;
     EXPECT_FALSE(initialize(solver, out, err));

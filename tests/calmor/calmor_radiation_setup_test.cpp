@@ -14,6 +14,7 @@
 #include "calmor_radiation.h"
 #include "calmor_radiation_builders.h"
 #include "calmor_radiation_setup.h"
+#include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_kvfm.h"
 #include "kfl_log.h"
@@ -248,9 +249,7 @@ TEST(CalmorRadiationSetup, PatchSystemRowsHoldTheColumnsTheyNeed)
         KFL_Problem problem = radiation_open_box_problem(mesh, c.patch_size, 48);
         ASSERT_TRUE(case_write(dir, "c", mesh, problem));
         KFL_Solver solver;
-        kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
-        solver.mesh.file_name = dir + "/c.kmsh";
-        solver.results_file = dir + "/c.kres";
+        case_point_solver(solver, dir, "c");
         kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
         {
             OutputCapture quiet;

@@ -62,16 +62,6 @@ const ClashCase kClashCases[] = {
     {"link read and written", "c.kmsh", {"--kres", "c.kres", "--link", "c.klnk"}, false, "", ""},
 };
 
-/* Every file of dir but the run's captured output, with its bytes. */
-std::vector<std::pair<std::string, std::string>> files_of(const std::string &dir)
-{
-    std::vector<std::pair<std::string, std::string>> files;
-    for (const std::string &name : sorted_entries(dir))
-        if (name.compare(0, 5, ".run.") != 0)
-            files.push_back({name, read_file_bytes(dir + "/" + name)});
-    return files;
-}
-
 } // namespace
 
 TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
@@ -80,27 +70,22 @@ TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
         SCOPED_TRACE(c.name);
         const std::string dir = make_temp_dir();
         ASSERT_EQ(0, mkdir((dir + "/sub").c_str(), 0755));
-        CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-        KFL_Mesh mesh = case_build_mesh(shape);
-        KFL_Problem p = case_problem(mesh);
-        case_set_solid(p, 'b', 0, 1.0);
-        case_set_temperature(p, 'f', 0, 300.0);
-        case_set_temperature(p, 'f', 1, 400.0);
-        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
         /* A results file of this mesh to restart from, under both names. */
         ASSERT_EQ(0, case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir).exit_code);
         /* --kres takes an existing file only. */
         for (const char *name : {"old.kres", "r.kres", "c.klog"})
             ASSERT_TRUE(write_file_bytes(dir + "/" + name, read_file_bytes(dir + "/c.kres")));
-        kfl_problem_set_log_write(p, c.log_write);
-        kfl_problem_set_restart(p, c.restart_file[0] != '\0');
-        kfl_problem_set_restart_file(p, c.restart_file);
-        ASSERT_EQ(0, kfl_problem_write(p));
+        kfl_problem_set_log_write(slab.problem, c.log_write);
+        kfl_problem_set_restart(slab.problem, c.restart_file[0] != '\0');
+        kfl_problem_set_restart_file(slab.problem, c.restart_file);
+        ASSERT_EQ(0, kfl_problem_write(slab.problem));
         if (std::string(c.mesh) != "c.kmsh") {
             ASSERT_EQ(0, rename((dir + "/c.kmsh").c_str(), (dir + "/" + c.mesh).c_str()));
         }
         ASSERT_EQ(0, symlink("c.kmsh", (dir + "/to_mesh").c_str()));
-        const auto before = files_of(dir);
+        const auto before = directory_files(dir);
 
         std::vector<std::string> args = {"--kprb", "c.kprb", "--kmsh", c.mesh};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
@@ -116,6 +101,6 @@ TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
         const std::string says = c.says;
         EXPECT_EQ(says, all.substr(all.size() - std::min(all.size(), says.size()))) << all;
         EXPECT_EQ(all.find("Calmor: "), all.size() - says.size()) << all;
-        EXPECT_EQ(before, files_of(dir));
+        EXPECT_EQ(before, directory_files(dir));
     }
 }

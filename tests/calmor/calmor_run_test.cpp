@@ -7,7 +7,6 @@
  */
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "calmor_case_builders.h"
 #include "capture.h"
 #include "kfl_results.h"
+#include "kfl_test_files.h"
 
 namespace {
 
@@ -350,13 +350,8 @@ TEST(CalmorRun, ResultsFileHoldsTheFlaggedVariables)
 
 TEST(CalmorRun, SummaryAsText)
 {
-    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
-    Solved s = solve(shape, p);
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+    Solved s = solve(slab.shape, slab.problem);
     ASSERT_EQ(0, s.run.exit_code);
     const std::string dashes = " " + std::string(76, '-') + "\n";
     const std::string want =
@@ -382,20 +377,6 @@ TEST(CalmorRun, SummaryAsText)
     EXPECT_NE(std::string::npos, s.run.out.find(" Calmor has exited normaly\n"));
 }
 
-/* Every file of dir with its bytes, to show that a refused run wrote nothing. */
-std::map<std::string, std::string> directory_files(const std::string &dir)
-{
-    std::map<std::string, std::string> files;
-    DIR *d = opendir(dir.c_str());
-    if (d == nullptr)
-        return files;
-    for (dirent *e = readdir(d); e != nullptr; e = readdir(d))
-        if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-            files[e->d_name] = read_file_bytes(dir + "/" + e->d_name);
-    closedir(d);
-    return files;
-}
-
 TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
 {
     struct Case { const char *name; const char *text; };
@@ -406,15 +387,10 @@ TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-        KFL_Mesh mesh = case_build_mesh(shape);
-        KFL_Problem p = case_problem(mesh);
-        case_set_solid(p, 'b', 0, 1.0);
-        case_set_temperature(p, 'f', 0, 300.0);
-        case_set_temperature(p, 'f', 1, 400.0);
-        kfl_problem_set_log_write(p, false);
+        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+        kfl_problem_set_log_write(slab.problem, false);
         const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
         ASSERT_TRUE(write_file_bytes(dir + "/c.kmsh", c.text));
         const std::map<std::string, std::string> before = directory_files(dir);
         const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
@@ -431,14 +407,9 @@ TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
 
 TEST(CalmorRun, FailedResultsWriteEndsWithCodeOne)
 {
-    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
     const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
     /* The results file's directory is read-only to the writer: a directory in its
      * place cannot be replaced by the renamed temporary file. */
     ASSERT_EQ(0, std::remove((dir + "/c.kres").c_str()));
@@ -452,14 +423,9 @@ TEST(CalmorRun, FailedResultsWriteEndsWithCodeOne)
 
 TEST(CalmorRun, FailedLinkWriteEndsWithCodeOneAfterTheResults)
 {
-    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
     const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
     const ProgramRun run =
         case_run(CALMOR_PROGRAM, {"--link", "nodir/l.klnk", "--kprj", "c"}, dir);
     EXPECT_EQ(1, run.exit_code);
@@ -483,14 +449,9 @@ TEST(CalmorRun, WaitOnExitPromptsOnlyAfterSuccess)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-        KFL_Mesh mesh = case_build_mesh(shape);
-        KFL_Problem p = case_problem(mesh);
-        case_set_solid(p, 'b', 0, 1.0);
-        case_set_temperature(p, 'f', 0, 300.0);
-        case_set_temperature(p, 'f', 1, 400.0);
+        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
         const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
         if (c.remove_mesh) {
             ASSERT_EQ(0, std::remove((dir + "/c.kmsh").c_str()));
         }
@@ -549,20 +510,15 @@ std::string without_times(const std::string &text)
 TEST(CalmorRun, ResultsFileIsTheSameForEveryThreadCount)
 {
     ThreadsVariable variable;
-    CaseMesh shape = case_slab(16, 16, 16, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 0.0);
-    case_set_temperature(p, 'f', 1, 1.0);
-    kfl_problem_set_matrix_solver(p, 1);
-    kfl_problem_set_cval(p, 1e-9);
+    CaseHeldSlab slab = case_held_slab(16, 16, 16, 0.0, 1.0);
+    kfl_problem_set_matrix_solver(slab.problem, 1);
+    kfl_problem_set_cval(slab.problem, 1e-9);
     std::string first_results, first_out;
     for (const char *threads : {"1", "2", "8"}) {
         SCOPED_TRACE(testing::Message() << "CALMOR_THREADS " << threads);
         variable.set(threads);
         const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
         const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
         ASSERT_EQ(0, run.exit_code) << run.out << run.err;
         const std::string results = case_read_text(dir + "/c.kres");
@@ -580,16 +536,11 @@ TEST(CalmorRun, ResultsFileIsTheSameForEveryThreadCount)
 TEST(CalmorRun, ThreadCountOutsideItsRangeIsRefused)
 {
     ThreadsVariable variable;
-    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
     for (const char *value : {"0", "-1", "1025", "many", "2x"}) {
         SCOPED_TRACE(value);
         const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
         const std::string before = case_read_text(dir + "/c.kres");
         variable.set(value);
         const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);

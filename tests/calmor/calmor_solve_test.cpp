@@ -16,6 +16,7 @@
 #include "calmor_initialize.h"
 #include "calmor_results.h"
 #include "calmor_solve.h"
+#include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
@@ -38,9 +39,7 @@ bool slab_solver(const std::string &dir, KFL_Solver &solver,
         edit(p, results);
     if (!case_write(dir, "c", mesh, p, results))
         return false;
-    kfl_problem_set_file_name(solver.problem, dir + "/c.kprb");
-    solver.mesh.file_name = dir + "/c.kmsh";
-    solver.results_file = dir + "/c.kres";
+    case_point_solver(solver, dir, "c");
     kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
     OutputCapture quiet;
     return kfl_solver_initialize(solver);

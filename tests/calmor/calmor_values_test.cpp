@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,21 +25,6 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-/* The names and bytes of every file in dir. */
-struct DirectoryState {
-    std::vector<std::string> names;
-    std::vector<std::string> bytes;
-};
-
-DirectoryState directory_state(const std::string &dir)
-{
-    DirectoryState s;
-    s.names = sorted_entries(dir);
-    for (const std::string &n : s.names)
-        s.bytes.push_back(read_file_bytes(dir + "/" + n));
-    return s;
-}
-
 /* Replaces the first word after the first occurrence of keyword (searched from the
  * first occurrence of from) in the file. */
 void replace_word_after(const std::string &path, const std::string &keyword,
@@ -53,18 +39,14 @@ void replace_word_after(const std::string &path, const std::string &keyword,
     ASSERT_TRUE(write_file_bytes(path, text));
 }
 
-/* A slab of 2 x 1 x 1 cells, k = 1, held at 300 K (left) and 400 K (right). */
+/* A slab of 2 x 1 x 1 cells, k = 1, held at 300 K (left) and 400 K (right), changed by
+ * edit (the mesh follows the edited shape) and written to dir as c. */
 void write_slab(const std::string &dir, const std::function<void(CaseMesh &, KFL_Problem &)> &edit)
 {
-    CaseMesh shape = case_slab(2, 1, 1, 1.0, 1.0, 1.0);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    case_set_solid(p, 'b', 0, 1.0);
-    case_set_temperature(p, 'f', 0, 300.0);
-    case_set_temperature(p, 'f', 1, 400.0);
-    edit(shape, p);
-    mesh = case_build_mesh(shape);
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+    edit(slab.shape, slab.problem);
+    slab.mesh = case_build_mesh(slab.shape);
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
 }
 
 /* Two parallel single-cell plates: "lower" held at 1000 K (black), "upper" convecting
@@ -223,23 +205,21 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
         SCOPED_TRACE(c.name);
         const std::string dir = make_temp_dir();
         c.write(dir);
-        const DirectoryState before = directory_state(dir);
+        const std::map<std::string, std::string> before = directory_files(dir);
         const ProgramRun run =
             case_run(CALMOR_PROGRAM, {"--link", "c.klnk", "--kprj", "c"}, dir);
         EXPECT_EQ(1, run.exit_code);
         EXPECT_TRUE(contains(run.out, c.says)) << run.out << run.err;
         EXPECT_FALSE(contains(run.out, "has exited")) << run.out;
-        DirectoryState after = directory_state(dir);
+        std::map<std::string, std::string> after = directory_files(dir);
         if (c.view_factors_stand) {
             ASSERT_EQ(std::vector<std::string>({"c.kmsh", "c.kprb", "c.kres", "c.kvfm"}),
-                      after.names);
-            EXPECT_TRUE(contains(after.bytes[1], "VISIBILITY: 0\n"));
-            after.names.pop_back();
-            after.bytes.pop_back();
-            after.bytes[1] = before.bytes[1];
+                      sorted_entries(dir));
+            EXPECT_TRUE(contains(after["c.kprb"], "VISIBILITY: 0\n"));
+            after.erase("c.kvfm");
+            after["c.kprb"] = before.at("c.kprb");
         }
-        EXPECT_EQ(before.names, after.names);
-        EXPECT_TRUE(before.bytes == after.bytes);
+        EXPECT_TRUE(before == after) << "the run changed, added or removed a file";
     }
 }
 

@@ -49,20 +49,11 @@ double skyline_u(const KGL_SkylineLU &F, int i, int j)
  * column reaching far up, stored zeros, slots in scrambled order. */
 KGL_Matrix irregular(int n)
 {
-    KGL_Matrix a = sparse(n, n, 6);
-    for (int i = 0; i < n; i++) {
-        if (i % 7 == 3)
-            a(i, i / 3) = -0.25 * i;
-        a(i, i) = 5.0 + std::cos(1.0 * i);
-        if (i > 0)
-            a(i, i - 1) = -1.5;
-        if (i + 2 < n)
-            a(i, i + 2) = i % 4 == 0 ? 0.0 : 0.75;
-        if (i == 2)
-            a(i, n - 1) = 2.0;
-        if (i % 5 == 1 && i > 6)
+    KGL_Matrix a = irregular_sparse(n);
+    /* Negative zeros stored far left, in the last slot of their rows. */
+    for (int i = 7; i < n; i++)
+        if (i % 5 == 1)
             a(i, i - 6) = -0.0;
-    }
     return a;
 }
 

@@ -34,25 +34,6 @@ KGL_Matrix conduction(int cells)
     return tet_laplacian(cells, 1.0).A;
 }
 
-/* Non-symmetric with an irregular pattern: rows reaching far left, a column reaching
- * far up, stored zeros. */
-KGL_Matrix irregular(int n)
-{
-    KGL_Matrix a = sparse(n, n, 6);
-    for (int i = 0; i < n; i++) {
-        if (i % 7 == 3)
-            a(i, i / 3) = -0.25 * i;
-        a(i, i) = 5.0 + std::cos(1.0 * i);
-        if (i > 0)
-            a(i, i - 1) = -1.5;
-        if (i + 2 < n)
-            a(i, i + 2) = i % 4 == 0 ? 0.0 : 0.75;
-        if (i == 2)
-            a(i, n - 1) = 2.0;
-    }
-    return a;
-}
-
 /* Symmetric but indefinite: Cholesky fails, LU solves it. */
 KGL_Matrix indefinite(int n)
 {
@@ -103,7 +84,7 @@ static const SolveCase kSolveCases[] = {
     {"conduction system of tetrahedra", [] { return conduction(5); }, KGL_SPARSE_DIRECT_CHOLESKY},
     {"diagonal", [] { return diagonal(7); }, KGL_SPARSE_DIRECT_CHOLESKY},
     {"1 x 1 (dense)", [] { return diagonal(1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
-    {"irregular non-symmetric sparse", [] { return irregular(60); }, KGL_SPARSE_DIRECT_LU},
+    {"irregular non-symmetric sparse", [] { return irregular_sparse(60); }, KGL_SPARSE_DIRECT_LU},
     {"symmetric indefinite", [] { return indefinite(31); }, KGL_SPARSE_DIRECT_LU},
     {"symmetric but for one bit", almost_symmetric, KGL_SPARSE_DIRECT_LU},
     {"quarter-dense non-symmetric", [] { return dense_patches(25, 2); }, KGL_SPARSE_DIRECT_LU},
@@ -164,10 +145,11 @@ TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
     const Case cases[] = {
         {"conduction below the threshold", conduction(5), KGL_SPARSE_DIRECT_MIN_ROWS,
          KGL_SPARSE_DIRECT_MIN_ROWS_LU},
-        {"non-symmetric below the threshold", irregular(40), KGL_SPARSE_DIRECT_MIN_ROWS,
+        {"non-symmetric below the threshold", irregular_sparse(40), KGL_SPARSE_DIRECT_MIN_ROWS,
          KGL_SPARSE_DIRECT_MIN_ROWS_LU},
-        {"non-symmetric below the LU's threshold", irregular(KGL_SPARSE_DIRECT_MIN_ROWS + 200),
-         KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU},
+        {"non-symmetric below the LU's threshold",
+         irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS + 200), KGL_SPARSE_DIRECT_MIN_ROWS,
+         KGL_SPARSE_DIRECT_MIN_ROWS_LU},
         {"a zero row (singular)", zero_row, 0, 0},
         {"dense", dense_patches(30, 1), 0, 0},
         {"tiny pivot (singular in double)", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0, 0},
@@ -197,7 +179,7 @@ TEST(KglSparseDirect, FactorsBeyondTheLimitAreRefused)
     struct Case { const char *name; KGL_Matrix a; int min_rows; const char *prefix; };
     const Case cases[] = {
         {"Cholesky", conduction(6), 0, "ERROR: sparse factors of "},
-        {"LU", irregular(300), 0, "ERROR: sparse factors of "},
+        {"LU", irregular_sparse(300), 0, "ERROR: sparse factors of "},
         {"profile LU below the threshold", conduction(6), KGL_SPARSE_DIRECT_MIN_ROWS,
          "ERROR: LU profile of "},
     };

@@ -28,6 +28,17 @@ OSTREL_Properties properties_in_temp_home()
     return p;
 }
 
+/* properties_in_temp_home with the background rgb (each 0 to 65535). */
+OSTREL_Properties properties_with_background(const int rgb[3])
+{
+    OSTREL_Properties p = properties_in_temp_home();
+    KGL_IntegerVector background(3);
+    for (int k = 0; k < 3; k++)
+        background[k] = rgb[k];
+    ostrel_properties_set_background(p, background);
+    return p;
+}
+
 /* The default file of a set whose home is home, with every line whose keyword starts one
  * of the replacements replaced by it. */
 std::string expected_file(const std::string &home, const std::vector<std::string> &replacements)
@@ -294,11 +305,7 @@ TEST(OstrelProperties, ContrastGrey)
     };
     for (const GreyCase &c : kGreyCases) {
         SCOPED_TRACE(c.name);
-        OSTREL_Properties p = properties_in_temp_home();
-        KGL_IntegerVector rgb(3);
-        for (int k = 0; k < 3; k++)
-            rgb[k] = c.rgb[k];
-        ostrel_properties_set_background(p, rgb);
+        OSTREL_Properties p = properties_with_background(c.rgb);
         const KGL_IntegerVector grey = ostrel_properties_contrast_grey(p);
         ASSERT_EQ(grey.count, 3);
         for (int k = 0; k < 3; k++)
@@ -318,11 +325,7 @@ TEST(OstrelProperties, OutlineInkIsTheBackgroundsComplement)
     };
     for (const InkCase &c : kInkCases) {
         SCOPED_TRACE(c.name);
-        OSTREL_Properties p = properties_in_temp_home();
-        KGL_IntegerVector rgb(3);
-        for (int k = 0; k < 3; k++)
-            rgb[k] = c.rgb[k];
-        ostrel_properties_set_background(p, rgb);
+        OSTREL_Properties p = properties_with_background(c.rgb);
         float ink[3] = {-1.0f, -1.0f, -1.0f};
         ostrel_properties_outline_ink(p, ink);
         for (int k = 0; k < 3; k++)

@@ -247,6 +247,29 @@ inline void case_set_solid(KFL_Problem &p, char kind, int g, double k, double rh
                       {{"Thermal Conductivity", k}, {"Density", rho}, {"Heat Capacity", c}});
 }
 
+/* A slab case ready to write: the shape it was built from, kept for tests that change it
+ * before writing, its mesh and its problem. */
+struct CaseHeldSlab {
+    CaseMesh shape;
+    KFL_Mesh mesh;
+    KFL_Problem problem;
+};
+
+/* The unit box of case_slab with nx x ny x nz cells, a solid of k = 1 (rho = c = 1),
+ * held at t_left on "left" (x = 0) and t_right on "right" (x = 1): T = t_left +
+ * (t_right - t_left) x. */
+inline CaseHeldSlab case_held_slab(int nx, int ny, int nz, double t_left, double t_right)
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(nx, ny, nz, 1.0, 1.0, 1.0);
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    case_set_solid(c.problem, 'b', 0, 1.0);
+    case_set_temperature(c.problem, 'f', 0, t_left);
+    case_set_temperature(c.problem, 'f', 1, t_right);
+    return c;
+}
+
 /* Writes dir/<stem>.kmsh, .kprb and .kres (the results record as given); true when all
  * three writers succeeded. */
 inline bool case_write(const std::string &dir, const std::string &stem, KFL_Mesh &mesh,

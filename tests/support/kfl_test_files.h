@@ -1,6 +1,7 @@
 /*
  * kfl_test_files.h -- small helpers shared by the kfl tests: a file-size limit that makes
- * writes fail as a full disk would, the entries of a directory, a text turned to "\r\n"
+ * writes fail as a full disk would, the entries of a directory and their bytes, a text
+ * turned to "\r\n"
  * line ends, and vectors built from value lists.  Header-only.  The limit holds while its
  * object lives and ignores SIGXFSZ meanwhile; limits do not nest.  Only for tests: checks
  * that belong to one module stay in that module's test.
@@ -11,12 +12,14 @@
 #include <algorithm>
 #include <csignal>
 #include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
 #include <dirent.h>
 #include <sys/resource.h>
 
+#include "capture.h"
 #include "kgl_vector.h"
 
 /* A file-size limit for the process while it lives; writes beyond it fail (also for
@@ -59,6 +62,16 @@ inline std::vector<std::string> sorted_entries(const std::string &dir)
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+/* Every entry of a directory other than "." and ".." with its bytes, by name: a snapshot
+ * to show that a run wrote or changed nothing. */
+inline std::map<std::string, std::string> directory_files(const std::string &dir)
+{
+    std::map<std::string, std::string> files;
+    for (const std::string &name : sorted_entries(dir))
+        files[name] = read_file_bytes(dir + "/" + name);
+    return files;
 }
 
 /* The number of entries of a directory other than "." and "..". */

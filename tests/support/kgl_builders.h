@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -57,6 +58,27 @@ inline KGL_Matrix sparse(int rows, int cols, int slots)
 inline KGL_IntegerMatrix isparse(int rows, int cols, int slots)
 {
     return sparse_of<int>(rows, cols, slots);
+}
+
+/* ---- systems ------------------------------------------------------------------------ */
+
+/* A non-symmetric n x n sparse matrix (6 slots a row) with an irregular profile: rows
+ * reaching far left, a column reaching far up (row 2 to column n - 1), stored zeros. */
+inline KGL_Matrix irregular_sparse(int n)
+{
+    KGL_Matrix a = sparse(n, n, 6);
+    for (int i = 0; i < n; i++) {
+        if (i % 7 == 3)
+            a(i, i / 3) = -0.25 * i;
+        a(i, i) = 5.0 + std::cos(1.0 * i);
+        if (i > 0)
+            a(i, i - 1) = -1.5;
+        if (i + 2 < n)
+            a(i, i + 2) = i % 4 == 0 ? 0.0 : 0.75;
+        if (i == 2)
+            a(i, n - 1) = 2.0;
+    }
+    return a;
 }
 
 /* ---- vectors ------------------------------------------------------------------------- */
