@@ -779,30 +779,17 @@ static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear,
         if (!dirty[block])
             continue;
         const long end = (long)(block + 1) * cc;
-        long cell = (long)block * cc;
-        while (cell < end) {
-            const int l = label[cell];
-            if (l <= 0) {
-                if (l != 0 && clear)
-                    label[cell] = 0;
-                cell++;
-                continue;
-            }
-            /* A run of one label adds its factors in cell order in a register: the same
-             * sum as entry by entry, without a store and reload per cell. */
-            double sum = sums[l - 1];
-            if (touched && sum == 0.0)
-                touched->push_back(l - 1);
-            long run = cell;
-            do {
-                sum += factor[run];
+        for (long cell = (long)block * cc; cell < end; cell++)
+            if (label[cell] != 0) {
+                if (label[cell] > 0) {
+                    double &sum = sums[label[cell] - 1];
+                    if (touched && sum == 0.0)
+                        touched->push_back(label[cell] - 1);
+                    sum += factor[cell];
+                }
                 if (clear)
-                    label[run] = 0;
-                run++;
-            } while (run < end && label[run] == l);
-            sums[l - 1] = sum;
-            cell = run;
-        }
+                    label[cell] = 0;
+            }
         if (clear)
             dirty[block] = 0;
     }

@@ -139,9 +139,8 @@ void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
 void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums);
 
 /* kgl_hemicube_accumulate_clear, appending to touched every entry of sums that was 0
- * when a run of consecutive cells of its label began adding to it (an entry may be
- * listed more than once; every entry the pass changed is listed), so that a caller can
- * read and clear only those. */
+ * when a cell added to it (an entry may be listed more than once; every entry the pass
+ * changed is listed), so that a caller can read and clear only those. */
 void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched);
 
 #endif
