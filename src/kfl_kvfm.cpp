@@ -76,10 +76,7 @@ static void ensure_capacity(KFL_KvfmRows &rows, long long need)
     long long room = rows.capacity + rows.capacity / 2;
     if (room < need)
         room = need;
-    rows.columns = (int *)grow(rows.columns, room, sizeof(int));
-    rows.values = (double *)grow(rows.values, room, sizeof(double));
-    rows.capacity = room;
-    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
+    kfl_kvfm_rows_reserve(rows, room);
 }
 
 /* Entries asked for ahead of the writes, in windows of this many. */
@@ -132,7 +129,7 @@ void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity)
     rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
     rows.values = (double *)grow(rows.values, capacity, sizeof(double));
     rows.capacity = capacity;
-    rows.prefaulted = rows.entries;
+    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
 }
 
 void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows)

@@ -800,12 +800,6 @@ void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
     accumulate_blocks((KGL_Hemicube *)h, sums, false);
 }
 
-void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums)
-{
-    accumulate_blocks(h, sums, true);
-    h->work->clear = true;
-}
-
 void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
 {
     accumulate_blocks(h, sums, true, &touched);

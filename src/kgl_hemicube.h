@@ -135,10 +135,7 @@ void kgl_hemicube_render_silent(KGL_Hemicube *h);
 void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums);
 
 /* kgl_hemicube_accumulate, clearing every label in the same pass (the next placement
- * then has nothing to clear). */
-void kgl_hemicube_accumulate_clear(KGL_Hemicube *h, double *sums);
-
-/* kgl_hemicube_accumulate_clear, appending to touched every entry of sums that was 0
+ * then has nothing to clear) and appending to touched every entry of sums that was 0
  * when a cell added to it (an entry may be listed more than once; every entry the pass
  * changed is listed), so that a caller can read and clear only those. */
 void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched);
