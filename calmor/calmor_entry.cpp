@@ -31,12 +31,9 @@ static bool set_thread_count()
     int threads = 1;
     std::string text;
     if (!kgl_thread_count_from_environment(threads, text)) {
-        kfl_log_message_str(kfl_log_global(), 1,
-                            std::string(CALMOR_NAME) + ": the environment variable " +
-                                KGL_THREADS_VARIABLE + " is \"" + text +
-                                "\"; allowed are the whole numbers " +
-                                std::to_string(KGL_THREADS_MIN) + " to " +
-                                std::to_string(KGL_THREADS_MAX) + "\n");
+        calmor_error("the environment variable %s is \"%s\"; allowed are the whole numbers %d "
+                     "to %d\n",
+                     KGL_THREADS_VARIABLE, text.c_str(), KGL_THREADS_MIN, KGL_THREADS_MAX);
         return false;
     }
     kgl_thread_pool_set_threads(threads);

@@ -32,15 +32,10 @@
 
 namespace {
 
-const int BC_TEMPERATURE = 1;
-
 void progress(const char *text)
 {
     kfl_log_message(kfl_log_global(), 3, text);
 }
-
-/* The memory refusal reports through the run's error line under this name. */
-void (*const error)(const char *, ...) = calmor_error;
 
 bool read_problem(KFL_Solver &solver)
 {
@@ -186,9 +181,9 @@ bool check_system_size(const KFL_Solver &solver)
         bytes, kgl_memory_product(solver.node_count, 6 * sizeof(double), overflow), overflow);
     if (!overflow && kgl_memory_indexable(slots) && kgl_memory_fits(bytes, kgl_memory_limit()))
         return true;
-    error("the conduction system of %lld unknowns with %d slots per row (%lld entries, "
-          "%.0f MB) does not fit in memory\n", n, solver.conduction_width, slots,
-          (double)bytes / 1048576.0);
+    calmor_error("the conduction system of %lld unknowns with %d slots per row (%lld entries, "
+                 "%.0f MB) does not fit in memory\n",
+                 n, solver.conduction_width, slots, (double)bytes / 1048576.0);
     return false;
 }
 
@@ -242,10 +237,10 @@ bool prescribes_temperature(const KFL_Solver &solver, int kind, int g)
 {
     KFL_Problem &problem = const_cast<KFL_Problem &>(solver.problem);
     switch (kind) {
-    case 0: return kfl_bc_get_type(kfl_problem_point_bc(problem, g)) == BC_TEMPERATURE;
-    case 1: return kfl_bc_get_type(kfl_problem_get_line_bc(problem, g)) == BC_TEMPERATURE;
-    case 2: return kfl_bc_get_type(kfl_problem_get_face_bc(problem, g)) == BC_TEMPERATURE;
-    default: return kfl_bc_get_type(kfl_problem_get_body_bc(problem, g)) == BC_TEMPERATURE;
+    case 0: return kfl_bc_get_type(kfl_problem_point_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
+    case 1: return kfl_bc_get_type(kfl_problem_get_line_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
+    case 2: return kfl_bc_get_type(kfl_problem_get_face_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
+    default: return kfl_bc_get_type(kfl_problem_get_body_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
     }
 }
 

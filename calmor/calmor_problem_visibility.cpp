@@ -241,23 +241,3 @@ std::string calmor_view_factor_path(const KFL_Problem &problem)
         path = problem_dir + "/" + path;
     return path;
 }
-
-/* The absolute, normal form of a path, resolving symbolic links as far as it exists. */
-static std::string normal_form(const std::string &path)
-{
-    std::error_code error;
-    std::filesystem::path p = std::filesystem::absolute(path, error);
-    if (error)
-        return path;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(p, error);
-    if (error)
-        return p.lexically_normal().string();
-    return canonical.string();
-}
-
-bool calmor_same_file(const std::string &a, const std::string &b)
-{
-    if (a.empty() || b.empty())
-        return false;
-    return normal_form(a) == normal_form(b);
-}

@@ -45,9 +45,4 @@ std::string calmor_problem_difference(const KFL_Problem &a, const KFL_Problem &b
  * changed. */
 std::string calmor_view_factor_path(const KFL_Problem &problem);
 
-/* True when the two paths name the same file: equal after making them absolute and
- * resolving ".", ".." and symbolic links as far as they exist.  Empty paths name no
- * file. */
-bool calmor_same_file(const std::string &a, const std::string &b);
-
 #endif

@@ -61,27 +61,6 @@ std::string calmor_view_factor_mismatch(const KFL_ViewFactorMatrix &matrix, int 
     return "";
 }
 
-/* The run's own files that a view-factor file must never overwrite. */
-static std::string own_file_named(const KFL_Solver &solver, const std::string &path)
-{
-    const KFL_Log &log = kfl_log_global();
-    const struct {
-        const char *what;
-        std::string name;
-    } own[] = {
-        {"problem", solver.problem.file_name},
-        {"mesh", solver.mesh.file_name},
-        {"results", solver.results_file},
-        {"link", solver.link_file},
-        {"log", log.to_file ? log.file_name : std::string()},
-        {"restart", solver.problem.restart ? solver.problem.restart_file : std::string()},
-    };
-    for (const auto &f : own)
-        if (calmor_same_file(path, f.name))
-            return f.what;
-    return "";
-}
-
 /* A material property list without "Emissivity" (the look-up then gives 0). */
 static bool has_emissivity(const KFL_Material &material)
 {
@@ -90,6 +69,12 @@ static bool has_emissivity(const KFL_Material &material)
         if (kfl_material_get_property_name(material, i) == "Emissivity")
             return true;
     return false;
+}
+
+/* The name of face group g, or its number when the mesh names none. */
+static std::string face_group_name(const KFL_Solver &solver, int g)
+{
+    return g < solver.mesh.faces_names.count ? solver.mesh.faces_names[g] : std::to_string(g);
 }
 
 /* One warning for each emitting or receiving face group whose material has no
@@ -102,9 +87,7 @@ static void warn_missing_emissivity(const KFL_Solver &solver)
         const bool receives = i < p.receivers.count && p.receivers[i] == 1;
         if (!(emits || receives) || has_emissivity(p.face.material[i]))
             continue;
-        const std::string group =
-            i < solver.mesh.faces_names.count ? solver.mesh.faces_names[i] : std::to_string(i);
-        calmor_warning("face group " + quoted(group) + ": its material " +
+        calmor_warning("face group " + quoted(face_group_name(solver, i)) + ": its material " +
                        quoted(kfl_material_get_name(p.face.material[i])) +
                        " has no Emissivity; its patches are taken as black re-radiators\n");
     }
@@ -218,12 +201,6 @@ bool kfl_solver_init_radiation(KFL_Solver &solver)
     }
     const std::string path = calmor_view_factor_path(p);
     kfl_problem_set_vf_file(p, path);
-    const std::string own = own_file_named(solver, path);
-    if (!own.empty()) {
-        calmor_error("the view-factor file " + quoted(path) + " is the run's " + own +
-                     " file; set VF_FILE in " + quoted(p.file_name) + " to another name\n");
-        return false;
-    }
     warn_missing_emissivity(solver);
     bool compute = kfl_problem_get_visibility(p) || !kfl_file_is_readable(path);
     if (!compute && !load_view_factors(solver, path))
@@ -308,16 +285,10 @@ static std::vector<int> patch_groups(const KFL_Solver &solver)
     return group;
 }
 
-static std::string face_group_name(const KFL_Solver &solver, int g)
-{
-    return g < solver.mesh.faces_names.count ? solver.mesh.faces_names[g] : std::to_string(g);
-}
-
 /* The balance takes a fixed patch as a black body: one line per face group whose held
  * patches are grey. */
-static void warn_black_bodies(const KFL_Solver &solver)
+static void warn_black_bodies(const KFL_Solver &solver, const std::vector<int> &group)
 {
-    const std::vector<int> group = patch_groups(solver);
     std::vector<int> held((size_t)std::max(solver.face_group_count, 0), 0);
     for (int p = 0; p < solver.patch_count; p++)
         if (solver.patch_equation[p] == -1 && group[(size_t)p] >= 0)
@@ -357,7 +328,7 @@ static bool group_conducts(const KFL_Solver &solver, int g, const std::vector<ch
 /* Radiation is coupled one way: a patch's load is its net gain by its own balance of
  * convection and heat flux.  A radiating group on conducting elements with free patches
  * and neither gets no load whatever it sees: one line per such group says so. */
-static void warn_loads_without_effect(const KFL_Solver &solver)
+static void warn_loads_without_effect(const KFL_Solver &solver, const std::vector<int> &group)
 {
     const KFL_Mesh &mesh = solver.mesh;
     const KFL_Problem &p = solver.problem;
@@ -366,7 +337,6 @@ static void warn_loads_without_effect(const KFL_Solver &solver)
         for (int k = 0; k < mesh.body_groups(g, 1); k++)
             for (int c = 0; c < 4; c++)
                 in_body[(size_t)mesh.bodies_all(mesh.body_groups(g, 2 + k), c)] = 1;
-    const std::vector<int> group = patch_groups(solver);
     std::vector<char> free_patch((size_t)std::max(solver.face_group_count, 0), 0);
     for (int q = 0; q < solver.patch_count; q++)
         if (solver.patch_equation[q] != -1 && group[(size_t)q] >= 0)
@@ -418,8 +388,9 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
         else
             solver.patch_equation[p] = next++;
     }
-    warn_black_bodies(solver);
-    warn_loads_without_effect(solver);
+    const std::vector<int> group = patch_groups(solver);
+    warn_black_bodies(solver, group);
+    warn_loads_without_effect(solver, group);
 }
 
 int calmor_radiation_width(const KFL_Solver &solver)

@@ -16,8 +16,9 @@ struct KFL_ViewFactorMatrix;
 
 /* View factors computed (and stored) or read, face_patch, patch_count and the
  * per-patch lists.  False, with a message at level 1, when the run cannot go on: no
- * faces, a view-factor path naming one of the run's own files, or a computation that
- * failed (an unusable HC_RESOLUTION, a size that cannot fit in memory). */
+ * faces, or a computation that failed (an unusable HC_RESOLUTION, a size that cannot
+ * fit in memory).  A view-factor path naming another file of the run is refused before,
+ * by calmor_run_files_clash. */
 bool kfl_solver_init_radiation(KFL_Solver &solver);
 
 /* patch_face_count and patch_faces from face_patch. */

@@ -199,12 +199,3 @@ TEST(CalmorProblemVisibility, ViewFactorPathIsRelativeToTheProblemFile)
     }
 }
 
-TEST(CalmorProblemVisibility, SameFileSeesThroughSpellings)
-{
-    const std::string dir = make_temp_dir();
-    ASSERT_TRUE(write_file_bytes(dir + "/a.kprb", "x"));
-    EXPECT_TRUE(calmor_same_file(dir + "/a.kprb", dir + "/./sub/../a.kprb"));
-    EXPECT_TRUE(calmor_same_file(dir + "/new.kvfm", dir + "//new.kvfm"));
-    EXPECT_FALSE(calmor_same_file(dir + "/a.kprb", dir + "/a.kvfm"));
-    EXPECT_FALSE(calmor_same_file("", ""));
-}
