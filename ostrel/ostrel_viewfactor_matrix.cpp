@@ -16,8 +16,6 @@ KFL_ViewFactorMatrix::KFL_ViewFactorMatrix()
 {
 }
 
-KFL_ViewFactorMatrix::~KFL_ViewFactorMatrix() {}
-
 int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path)
 {
     std::string fault;

@@ -33,8 +33,7 @@ struct KFL_ViewFactorMatrix {
     /* kfl_view_factor_matrix_init: nothing computed, no rows, empty lists; the grid at
      * its default resolution, the patch set empty. */
     KFL_ViewFactorMatrix();
-    /* kfl_view_factor_matrix_destroy: frees the rows. */
-    ~KFL_ViewFactorMatrix();
+    /* The rows free themselves (KFL_KvfmRows owns them). */
     KFL_ViewFactorMatrix(const KFL_ViewFactorMatrix &) = delete;
     KFL_ViewFactorMatrix &operator=(const KFL_ViewFactorMatrix &) = delete;
 };
