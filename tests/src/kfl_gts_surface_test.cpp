@@ -21,10 +21,7 @@
 #include "kfl_mesh_measure.h"
 #include "kfl_surface_shapes.h"
 #include "kfl_viewfactor_builders.h"
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "program_run.h"
 
 namespace {
 
@@ -319,27 +316,10 @@ namespace {
 /* Runs the round-trip helper program; its exit code, -1 when it did not end normally. */
 int run_round_trip(const std::vector<std::string> &args)
 {
-    fflush(stdout);
-    fflush(stderr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        std::vector<char *> argv;
-        argv.push_back(const_cast<char *>(KFL_GTS_ROUND_TRIP_PROGRAM));
-        for (const std::string &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(KFL_GTS_ROUND_TRIP_PROGRAM, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
+    ProgramCall call;
+    call.program = KFL_GTS_ROUND_TRIP_PROGRAM;
+    call.args = args;
+    return program_run(call).status;
 }
 
 } /* namespace */
