@@ -1,5 +1,5 @@
 /*
- * kgl_alloc.cpp -- the library's allocation failure path and zeroed allocation.
+ * kgl_alloc.cpp -- the library's allocation failure path, zeroed and plain allocation.
  */
 #include "kgl_alloc.h"
 
@@ -45,6 +45,19 @@ void *kgl_calloc(long long n, long long size)
     if (n <= 0)
         return nullptr;
     void *p = calloc((size_t)n, (size_t)size);
+    if (!p)
+        kgl_out_of_memory(n, size);
+    advise_huge_pages(p, n * size);
+    return p;
+}
+
+void *kgl_malloc(long long n, long long size)
+{
+    if (n <= 0)
+        return nullptr;
+    if (size > 0 && n > (long long)(SIZE_MAX / 2) / size)
+        kgl_out_of_memory(n, size);
+    void *p = malloc((size_t)n * (size_t)size);
     if (!p)
         kgl_out_of_memory(n, size);
     advise_huge_pages(p, n * size);

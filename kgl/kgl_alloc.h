@@ -2,8 +2,8 @@
  * kgl_alloc.h -- the one allocation path of the library: zeroed C arrays and default-
  * constructed C++ arrays, counts and byte sizes in 64 bits.  A failed allocation ends
  * the program with exit code 1 after the one out-of-memory line on standard error; no
- * caller ever sees a null array for a positive count.  Arrays from kgl_calloc go back
- * with free(), arrays from kgl_new_array with delete[].
+ * caller ever sees a null array for a positive count.  Arrays from kgl_calloc and
+ * kgl_malloc go back with free(), arrays from kgl_new_array with delete[].
  */
 #ifndef KGL_ALLOC_H
 #define KGL_ALLOC_H
@@ -17,6 +17,11 @@
 
 /* n zeroed elements of size bytes from calloc; n <= 0 gives null. */
 void *kgl_calloc(long long n, long long size);
+
+/* n elements of size bytes from malloc, not cleared: for arrays the caller writes whole
+ * before it reads them (clearing would only add a pass over fresh memory).  n <= 0
+ * gives null. */
+void *kgl_malloc(long long n, long long size);
 
 /* n default-constructed elements from new[]; n <= 0 gives null. */
 template <typename T>
