@@ -265,6 +265,9 @@ void set_widths(KFL_Solver &solver, int adjacency)
      * adjacency raises it where a row would overflow.  Every row holds its diagonal. */
     const int width = std::max(element_count_width(solver), adjacency);
     solver.conduction_width = std::max(width, 1);
+    /* The matrix itself gets the slots its widest row fills: a slot beyond them would
+     * stay free, yet be allocated, cleared and walked. */
+    solver.conduction_slots = std::max(std::min(adjacency, solver.conduction_width), 1);
     solver.radiation_width = 0;
     if (solver.radiation && solver.patch_count > 0)
         solver.radiation_width = calmor_radiation_width(solver);
@@ -289,8 +292,7 @@ void kfl_solver_compute_problem_size(KFL_Solver &solver)
 void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_IntegerVector held(solver.node_count);
-    held.zero();
+    KGL_IntegerVector held(solver.node_count); /* zeros */
     mark_held(mesh.point_groups, mesh.points_all, held);
     mark_held(mesh.line_groups, mesh.lines_all, held);
     mark_held(mesh.face_groups, mesh.faces_all, held);
