@@ -23,6 +23,11 @@ void *kgl_calloc(long long n, long long size);
  * gives null. */
 void *kgl_malloc(long long n, long long size);
 
+/* bytes from the same path as kgl_malloc (cleared when zeroed is set), but null when the
+ * system has no memory or bytes is 0: for a library that handles a failed allocation
+ * itself.  Goes back with free(). */
+void *kgl_alloc_or_null(size_t bytes, bool zeroed);
+
 /* n default-constructed elements from new[]; n <= 0 gives null. */
 template <typename T>
 inline T *kgl_new_array(long long n)

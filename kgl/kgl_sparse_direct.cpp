@@ -7,7 +7,10 @@
  * strategy) and refines the solution with its default steps.  Neither library
  * prints: CHOLMOD's print level is 0 and no UMFPACK report routine is called.  Both
  * libraries are called through their 64-bit index interfaces (the _l_ and _dl_
- * routines), so a factor of more than 2^31 entries is sized, not overflowed.
+ * routines), so a factor of more than 2^31 entries is sized, not overflowed.  Both
+ * allocate through kgl_alloc_or_null (SuiteSparse_config's malloc and calloc, set before
+ * every solve): a factor is fresh memory that CHOLMOD clears supernode by supernode, and
+ * on huge pages that first touch costs a small part of what it does on small pages.
  */
 #include "kgl_sparse_direct.h"
 
@@ -16,6 +19,7 @@
 #include <umfpack.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -161,6 +165,26 @@ bool positive_definite(const cholmod_factor *L)
         if (!(x[p[j]] > 0.0))
             return false;
     return true;
+}
+
+void *library_malloc(size_t bytes)
+{
+    return kgl_alloc_or_null(bytes, false);
+}
+
+void *library_calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    return kgl_alloc_or_null(count * size, true);
+}
+
+/* Large arrays of the libraries on huge pages; realloc and free stay the C library's,
+ * which take what kgl_alloc_or_null gives. */
+void use_library_allocation()
+{
+    SuiteSparse_config.malloc_func = library_malloc;
+    SuiteSparse_config.calloc_func = library_calloc;
 }
 
 /* While one lives, the calling thread's OpenMP parallel regions run on that thread
@@ -316,6 +340,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     if ((double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n)
         return solve_with_profile_lu(A, b, max_bytes, x);
 
+    use_library_allocation();
     std::vector<double> solution;
     Outcome outcome = NOT_FACTORED;
     KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_LU;
