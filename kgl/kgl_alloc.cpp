@@ -26,7 +26,7 @@ void kgl_out_of_memory(long long n, long long size)
  * never touched unless a huge page holds the array's end.  Only advice: where the system
  * gives no huge pages, nothing changes but the alignment. */
 static const long long HUGE_PAGE = 2LL << 20;
-static const long long HUGE_PAGE_THRESHOLD = 2LL << 20;
+static const long long HUGE_PAGE_THRESHOLD = 1LL << 20;
 
 void *kgl_alloc_or_null(size_t bytes, bool zeroed)
 {

@@ -19,7 +19,8 @@ struct SizeCase { const char *name; long long n; bool aligned; };
 static const SizeCase kSizes[] = {
     {"one byte", 1, false},
     {"a small array", 4000, false},
-    {"just below a huge page", (long long)HUGE_PAGE - 1, false},
+    {"just below the huge-page threshold", (1LL << 20) - 1, false},
+    {"just below a huge page", (long long)HUGE_PAGE - 1, true},
     {"one huge page", (long long)HUGE_PAGE, true},
     {"several huge pages and a part", 5 * (long long)HUGE_PAGE + 12345, true},
 };
