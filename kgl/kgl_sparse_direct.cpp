@@ -31,13 +31,40 @@
 
 namespace {
 
+/* Element storage of the copies below from the library's allocator: they are large
+ * and fresh, and on huge pages their first touch costs far fewer faults. */
+template <typename T>
+struct LibraryAllocator {
+    using value_type = T;
+    LibraryAllocator() = default;
+    template <typename U>
+    LibraryAllocator(const LibraryAllocator<U> &) {}
+    T *allocate(size_t n) { return (T *)kgl_malloc((long long)n, (long long)sizeof(T)); }
+    void deallocate(T *p, size_t) { free(p); }
+};
+
+template <typename T, typename U>
+bool operator==(const LibraryAllocator<T> &, const LibraryAllocator<U> &)
+{
+    return true;
+}
+
+template <typename T, typename U>
+bool operator!=(const LibraryAllocator<T> &, const LibraryAllocator<U> &)
+{
+    return false;
+}
+
+template <typename T>
+using LibraryVector = std::vector<T, LibraryAllocator<T>>;
+
 /* A square matrix in compressed columns: column j holds rows index[start[j] ..
  * start[j+1]-1], ascending, with their values. */
 struct Columns {
     long n = 0;
-    std::vector<SuiteSparse_long> start;
-    std::vector<SuiteSparse_long> index;
-    std::vector<double> value;
+    LibraryVector<SuiteSparse_long> start;
+    LibraryVector<SuiteSparse_long> index;
+    LibraryVector<double> value;
 };
 
 /* Value of stored slot k of sparse row i (column j): a band hides what it excludes. */
@@ -107,7 +134,7 @@ void transpose(const Columns &in, Columns &out)
         out.start[(size_t)in.index[t] + 1]++;
     for (size_t j = 0; j < n; j++)
         out.start[j + 1] += out.start[j];
-    std::vector<SuiteSparse_long> next(out.start.begin(), out.start.end() - 1);
+    LibraryVector<SuiteSparse_long> next(out.start.begin(), out.start.end() - 1);
     for (size_t j = 0; j < n; j++)
         for (SuiteSparse_long t = in.start[j]; t < in.start[j + 1]; t++) {
             const SuiteSparse_long at = next[(size_t)in.index[(size_t)t]]++;
@@ -307,6 +334,12 @@ void lower_triangle(const Columns &a, Columns &lower)
 {
     lower.n = a.n;
     lower.start.assign((size_t)a.n + 1, 0);
+    size_t count = 0;
+    for (size_t j = 0; j < (size_t)a.n; j++)
+        for (SuiteSparse_long t = a.start[j]; t < a.start[j + 1]; t++)
+            count += a.index[(size_t)t] >= (SuiteSparse_long)j;
+    lower.index.reserve(count);
+    lower.value.reserve(count);
     for (size_t j = 0; j < (size_t)a.n; j++) {
         for (SuiteSparse_long t = a.start[j]; t < a.start[j + 1]; t++)
             if (a.index[(size_t)t] >= (SuiteSparse_long)j) {
