@@ -37,6 +37,7 @@ void kfl_solver_destroy(KFL_Solver &solver)
     solver.patch_nodes.clear();
     solver.matrix = KGL_Matrix();
     solver.rhs = KGL_Vector();
+    solver.matrix_clear = false;
     solver.convective_flux = KGL_Vector();
     solver.radiative_flux = KGL_Vector();
     solver.flux_z = KGL_Vector();

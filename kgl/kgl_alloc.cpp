@@ -20,11 +20,11 @@ void kgl_out_of_memory(long long n, long long size)
 }
 
 /* Every page of a fresh array costs a fault at its first write, and on a virtual machine
- * a fault is dear: a 4 KiB page costs about as much as clearing a 2 MiB huge page.  So
- * an array from this size on starts on a huge-page boundary, its size rounded up to
- * whole huge pages, with huge pages asked for: 512 times fewer faults, the rounding
- * never touched unless a huge page holds the array's end.  Only advice: where the system
- * gives no huge pages, nothing changes but the alignment. */
+ * a fault is dear: measured there, a first write costs about 4 ns per byte on 4 KiB
+ * pages and 0.1 to 2 ns on 2 MiB pages.  So an array from this size on starts on a
+ * huge-page boundary, its size rounded up to whole huge pages (so that its last page can
+ * be one too), with huge pages asked for.  Only advice: where the system gives none,
+ * nothing changes but the alignment and some untouched address space. */
 static const long long HUGE_PAGE = 2LL << 20;
 static const long long HUGE_PAGE_THRESHOLD = 1LL << 20;
 

@@ -15,10 +15,12 @@
  * standard error and ends the program with exit code 1. */
 [[noreturn]] void kgl_out_of_memory(long long n, long long size);
 
-/* n zeroed elements of size bytes from calloc; n <= 0 gives null. */
+/* n zeroed elements of size bytes; n <= 0 gives null.  Arrays of 1 MiB and more start
+ * on a 2 MiB boundary, their size rounded up to whole 2 MiB pages, with huge pages asked
+ * for (see kgl_alloc.cpp). */
 void *kgl_calloc(long long n, long long size);
 
-/* n elements of size bytes from malloc, not cleared: for arrays the caller writes whole
+/* n elements of size bytes as kgl_calloc gives them, but not cleared: for arrays the caller writes whole
  * before it reads them (clearing would only add a pass over fresh memory).  n <= 0
  * gives null. */
 void *kgl_malloc(long long n, long long size);
