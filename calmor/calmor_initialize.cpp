@@ -187,30 +187,39 @@ bool check_system_size(const KFL_Solver &solver)
     return false;
 }
 
+/* v as n zeros: a vector of a new length comes cleared from the allocator already. */
+void resize_clear(KGL_Vector &v, int n)
+{
+    if (v.count == n)
+        v.zero();
+    else
+        v.resize(n);
+}
+
 void allocate(KFL_Solver &solver)
 {
     const int n = solver.node_count - solver.fixed_node_count;
+    const int slots = solver.conduction_slots > 0 ? solver.conduction_slots
+                                                  : solver.conduction_width;
     /* A resize to a new size leaves every slot free and every value 0 already. */
     const bool same_size = solver.matrix.rows == n && solver.matrix.cols == n &&
-                           solver.matrix.sparse && solver.matrix.bandwidth == solver.conduction_width;
-    solver.matrix.set_sparse(solver.conduction_width);
+                           solver.matrix.sparse && solver.matrix.bandwidth == slots;
+    solver.matrix.set_sparse(slots);
     solver.matrix.resize(n, n);
     if (same_size)
         solver.matrix.zero();
-    solver.rhs.resize(n);
-    solver.rhs.zero();
-    solver.solution.resize(n);
-    solver.solution.zero();
+    resize_clear(solver.rhs, n);
+    resize_clear(solver.solution, n);
+    /* The first assembly finds the system clear: it need not clear it again. */
+    solver.matrix_clear = true;
 }
 
 void allocate_nodal(KFL_Solver &solver)
 {
     KGL_Vector *vectors[6] = {&solver.temperature, &solver.flux_x, &solver.flux_y,
                               &solver.flux_z, &solver.convective_flux, &solver.radiative_flux};
-    for (KGL_Vector *v : vectors) {
-        v->resize(solver.node_count);
-        v->zero();
-    }
+    for (KGL_Vector *v : vectors)
+        resize_clear(*v, solver.node_count);
 }
 
 bool read_restart(const KFL_Solver &solver, KGL_Vector &values, int &first_step)

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "calmor_numbering.h"
@@ -114,21 +115,31 @@ int element_count_width(const KFL_Solver &solver)
     return std::min(width, solver.node_count);
 }
 
-/* An int array from the library's allocator (large ones get huge pages). */
+/* Arrays from the library's allocator: large ones get huge pages, which on a fresh
+ * array cost far fewer faults than the small pages of a std::vector. */
 struct FreeArray {
-    void operator()(int *p) const { free(p); }
+    void operator()(void *p) const { free(p); }
 };
 using IntArray = std::unique_ptr<int[], FreeArray>;
+using LongArray = std::unique_ptr<long long[], FreeArray>;
 
+/* n ints, not cleared. */
 IntArray int_array(long long n)
 {
-    return IntArray(static_cast<int *>(kgl_calloc(n, sizeof(int))));
+    return IntArray(static_cast<int *>(kgl_malloc(n, sizeof(int))));
+}
+
+/* n long longs, all 0. */
+LongArray long_zeros(long long n)
+{
+    return LongArray(static_cast<long long *>(kgl_calloc(n, sizeof(long long))));
 }
 
 /* The couplings between equations in compressed rows: the neighbours of equation r
  * are adjacent[start[r] .. start[r+1]-1], ascending, without r itself. */
 struct EquationGraph {
-    std::vector<long long> start;
+    int equations = 0;
+    LongArray start; /* equations + 1 offsets */
     IntArray adjacent;
 };
 
@@ -153,22 +164,24 @@ inline const int *element_nodes(const ElementTables &t, int id, int &count)
 /* For each equation the elements that hold its node (repeats kept), in compressed rows:
  * the elements of equation r are at members[first[r] .. first[r+1]-1]. */
 void equation_elements(const ElementTables &t, const int *equation, int equations,
-                       std::vector<long long> &first, IntArray &members)
+                       LongArray &first_out, IntArray &members)
 {
-    first.assign(static_cast<size_t>(equations) + 1, 0);
+    LongArray first_array = long_zeros((long long)equations + 1);
+    long long *first = first_array.get();
     for (int k = 0; k < 3; k++) {
         const KGL_IntegerMatrix &m = *t.table[k];
         const size_t cells = (size_t)m.rows * (size_t)m.cols;
         for (size_t c = 0; c < cells; c++) {
             const int eq = equation[m.values.elements[c]];
             if (eq >= 0)
-                first[static_cast<size_t>(eq) + 1]++;
+                first[eq + 1]++;
         }
     }
     for (int r = 0; r < equations; r++)
-        first[static_cast<size_t>(r) + 1] += first[static_cast<size_t>(r)];
-    members = int_array(first[static_cast<size_t>(equations)]);
-    std::vector<long long> next(first.begin(), first.end() - 1);
+        first[r + 1] += first[r];
+    members = int_array(first[equations]);
+    /* first[r] serves as row r's write position, which ends at the start of row r + 1;
+     * the starts are then moved back one row. */
     for (int k = 0; k < 3; k++) {
         const KGL_IntegerMatrix &m = *t.table[k];
         for (int e = 0; e < m.rows; e++) {
@@ -176,10 +189,14 @@ void equation_elements(const ElementTables &t, const int *equation, int equation
             for (int c = 0; c < m.cols; c++) {
                 const int eq = equation[nodes[c]];
                 if (eq >= 0)
-                    members[next[static_cast<size_t>(eq)]++] = (int)(t.first[k] + e);
+                    members[first[eq]++] = (int)(t.first[k] + e);
             }
         }
     }
+    for (int r = equations; r > 0; r--)
+        first[r] = first[r - 1];
+    first[0] = 0;
+    first_out = std::move(first_array);
 }
 
 /* Visits the distinct other equations of the elements of equation r; seen[] holds r
@@ -211,7 +228,8 @@ void visit_neighbours(const ElementTables &t, const int *equation, const long lo
 bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
 {
     const int equations = solver.node_count - solver.fixed_node_count;
-    graph.start.assign(static_cast<size_t>(equations > 0 ? equations : 0) + 1, 0);
+    graph.equations = equations > 0 ? equations : 0;
+    graph.start = long_zeros((long long)graph.equations + 1);
     graph.adjacent.reset();
     if (solver.node_count <= 0 || equations <= 0)
         return true;
@@ -222,26 +240,27 @@ bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
     if (!kgl_memory_indexable(t.first[3]))
         return false;
     const int *equation = solver.node_equation.elements;
-    std::vector<long long> first;
+    LongArray first;
     IntArray members;
     equation_elements(t, equation, equations, first, members);
 
-    std::vector<int> seen(static_cast<size_t>(equations), -1);
-    long long *start = graph.start.data();
+    IntArray seen = int_array(equations);
+    std::fill(seen.get(), seen.get() + equations, -1);
+    long long *start = graph.start.get();
     for (int r = 0; r < equations; r++) {
         long long count = 0;
-        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+        visit_neighbours(t, equation, first.get(), members.get(), r, seen.get(),
                          [&count](int) { count++; });
         start[r + 1] = start[r] + count;
     }
     if (start[equations] > 2147483647LL)
         return false;
     graph.adjacent = int_array(start[equations]);
-    std::fill(seen.begin(), seen.end(), -1);
+    std::fill(seen.get(), seen.get() + equations, -1);
     int *adjacent = graph.adjacent.get();
     for (int r = 0; r < equations; r++) {
         long long at = start[r];
-        visit_neighbours(t, equation, first.data(), members.get(), r, seen.data(),
+        visit_neighbours(t, equation, first.get(), members.get(), r, seen.get(),
                          [adjacent, &at](int q) { adjacent[at++] = q; });
         std::sort(adjacent + start[r], adjacent + start[r + 1]);
     }
@@ -250,11 +269,11 @@ bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
 
 /* The largest number of distinct columns in a row of the graph: its neighbours and its
  * diagonal. */
-int graph_width(const std::vector<long long> &start)
+int graph_width(const EquationGraph &graph)
 {
-    long long widest = start.size() > 1 ? 1 : 0;
-    for (size_t r = 0; r + 1 < start.size(); r++)
-        widest = std::max(widest, start[r + 1] - start[r] + 1);
+    long long widest = graph.equations > 0 ? 1 : 0;
+    for (int r = 0; r < graph.equations; r++)
+        widest = std::max(widest, graph.start[r + 1] - graph.start[r] + 1);
     return static_cast<int>(widest);
 }
 
@@ -265,6 +284,9 @@ void set_widths(KFL_Solver &solver, int adjacency)
      * adjacency raises it where a row would overflow.  Every row holds its diagonal. */
     const int width = std::max(element_count_width(solver), adjacency);
     solver.conduction_width = std::max(width, 1);
+    /* The matrix itself gets the slots its widest row fills: a slot beyond them would
+     * stay free, yet be allocated, cleared and walked. */
+    solver.conduction_slots = std::max(std::min(adjacency, solver.conduction_width), 1);
     solver.radiation_width = 0;
     if (solver.radiation && solver.patch_count > 0)
         solver.radiation_width = calmor_radiation_width(solver);
@@ -289,8 +311,7 @@ void kfl_solver_compute_problem_size(KFL_Solver &solver)
 void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    KGL_IntegerVector held(solver.node_count);
-    held.zero();
+    KGL_IntegerVector held(solver.node_count); /* zeros */
     mark_held(mesh.point_groups, mesh.points_all, held);
     mark_held(mesh.line_groups, mesh.lines_all, held);
     mark_held(mesh.face_groups, mesh.faces_all, held);
@@ -307,8 +328,8 @@ void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
     mark_fixed(mesh.face_groups, mesh.faces_all, bc_types(solver, 2, solver.face_group_count), map);
     mark_fixed(mesh.body_groups, mesh.bodies_all, bc_types(solver, 3, solver.body_group_count), map);
     solver.fixed_node_count = number_free(map);
-    solver.node_equation = map;
-    solver.node_in_element = held;
+    solver.node_equation = std::move(map);
+    solver.node_in_element = std::move(held);
 }
 
 /* kfl_solver_compute_bc_patches lives with the radiation set-up. */
@@ -317,7 +338,7 @@ void kfl_solver_compute_matrix_width(KFL_Solver &solver)
 {
     EquationGraph graph;
     const bool built = equation_graph(solver, graph);
-    set_widths(solver, built ? graph_width(graph.start) : solver.node_count);
+    set_widths(solver, built ? graph_width(graph) : solver.node_count);
 }
 
 void calmor_compute_matrix_width_and_order(KFL_Solver &solver)
@@ -327,21 +348,21 @@ void calmor_compute_matrix_width_and_order(KFL_Solver &solver)
         set_widths(solver, solver.node_count);
         return;
     }
-    set_widths(solver, graph_width(graph.start));
+    set_widths(solver, graph_width(graph));
     const int equations = solver.node_count - solver.fixed_node_count;
     if (equations <= 1)
         return;
-    std::vector<int> order(static_cast<size_t>(equations));
-    kgl_order_reverse_cuthill_mckee(equations, graph.start.data(), graph.adjacent.get(),
-                                    order.data());
+    IntArray order = int_array(equations);
+    kgl_order_reverse_cuthill_mckee(equations, graph.start.get(), graph.adjacent.get(),
+                                    order.get());
     /* The graph is done with; its memory serves the inverse of the order. */
     graph.adjacent.reset();
-    std::vector<int> position(static_cast<size_t>(equations));
+    IntArray position = int_array(equations);
     for (int k = 0; k < equations; k++)
-        position[static_cast<size_t>(order[static_cast<size_t>(k)])] = k;
+        position[order[k]] = k;
     for (int i = 0; i < solver.node_equation.count; i++) {
         const int eq = solver.node_equation[i];
         if (eq >= 0)
-            solver.node_equation[i] = position[static_cast<size_t>(eq)];
+            solver.node_equation[i] = position[eq];
     }
 }

@@ -73,8 +73,12 @@ void take_linked_values(KFL_Solver &solver)
 
 void assemble(KFL_Solver &solver)
 {
-    solver.matrix.zero();
-    solver.rhs.zero();
+    /* Clearing a freshly allocated system would only touch all of it once more. */
+    if (!solver.matrix_clear) {
+        solver.matrix.zero();
+        solver.rhs.zero();
+    }
+    solver.matrix_clear = false;
     solver.flux_x.zero();
     solver.flux_y.zero();
     solver.flux_z.zero();

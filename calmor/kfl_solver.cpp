@@ -12,9 +12,10 @@ KFL_Solver::KFL_Solver()
       fixed_patch_count(0),
       node_count(0), point_count(0), line_count(0), face_count(0), body_count(0),
       point_group_count(0), line_group_count(0), face_group_count(0), body_group_count(0),
-      patch_count(0), conduction_width(0), radiation_width(0), restart(false),
+      patch_count(0), conduction_width(0), conduction_slots(0), radiation_width(0),
+      restart(false),
       link_read(false), link_write(false), radiation(false), radiation_solved(false),
-      view_factors_calculated(false), wait_on_exit(false), stop(false)
+      view_factors_calculated(false), matrix_clear(false), wait_on_exit(false), stop(false)
 {
 }
 
@@ -36,6 +37,7 @@ void kfl_solver_destroy(KFL_Solver &solver)
     solver.patch_nodes.clear();
     solver.matrix = KGL_Matrix();
     solver.rhs = KGL_Vector();
+    solver.matrix_clear = false;
     solver.convective_flux = KGL_Vector();
     solver.radiative_flux = KGL_Vector();
     solver.flux_z = KGL_Vector();
@@ -76,6 +78,8 @@ void kfl_solver_destroy(KFL_Solver &solver)
     solver.point_group_count = solver.line_group_count = 0;
     solver.face_group_count = solver.body_group_count = 0;
     solver.patch_count = solver.conduction_width = solver.radiation_width = 0;
+    solver.conduction_slots = 0;
+    solver.matrix_clear = false;
     solver.restart = solver.link_read = solver.link_write = false;
     solver.radiation = solver.radiation_solved = false;
     solver.wait_on_exit = solver.stop = false;

@@ -51,7 +51,9 @@ struct KFL_Solver {
     int face_group_count;
     int body_group_count;
     int patch_count;          /* radiation patches */
-    int conduction_width;     /* (column, value) slots per row of matrix */
+    int conduction_width;     /* (column, value) slots per row the system size is checked for */
+    int conduction_slots;     /* slots per row matrix is allocated with: the widest row of
+                               * the couplings, at most conduction_width; 0 until computed */
     int radiation_width;      /* slots per row of radiation_matrix */
     KGL_Vector link_displacement_x; /* nodal values of link variable 9 (m) */
     KGL_Vector link_displacement_y; /* link variable 10 (m) */
@@ -92,7 +94,8 @@ struct KFL_Solver {
     KGL_Vector radiative_flux;       /* nodal radiative heat flux (W/m2) */
     KGL_Vector convective_flux;      /* nodal convective heat flux (W/m2) */
     KGL_Vector rhs;                  /* right-hand side of the conduction system */
-    KGL_Matrix matrix;               /* sparse, conduction_width slots per row */
+    KGL_Matrix matrix;               /* sparse, conduction_slots slots per row */
+    bool matrix_clear;               /* matrix and rhs hold nothing yet since allocation */
     bool wait_on_exit;        /* wait for ENTER after the exit banner */
     bool stop;                /* the command line asks to end with exit code 0 */
 

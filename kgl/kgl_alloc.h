@@ -2,8 +2,8 @@
  * kgl_alloc.h -- the one allocation path of the library: zeroed C arrays and default-
  * constructed C++ arrays, counts and byte sizes in 64 bits.  A failed allocation ends
  * the program with exit code 1 after the one out-of-memory line on standard error; no
- * caller ever sees a null array for a positive count.  Arrays from kgl_calloc go back
- * with free(), arrays from kgl_new_array with delete[].
+ * caller ever sees a null array for a positive count.  Arrays from kgl_calloc and
+ * kgl_malloc go back with free(), arrays from kgl_new_array with delete[].
  */
 #ifndef KGL_ALLOC_H
 #define KGL_ALLOC_H
@@ -15,8 +15,20 @@
  * standard error and ends the program with exit code 1. */
 [[noreturn]] void kgl_out_of_memory(long long n, long long size);
 
-/* n zeroed elements of size bytes from calloc; n <= 0 gives null. */
+/* n zeroed elements of size bytes; n <= 0 gives null.  Arrays of 1 MiB and more start
+ * on a 2 MiB boundary, their size rounded up to whole 2 MiB pages, with huge pages asked
+ * for (see kgl_alloc.cpp). */
 void *kgl_calloc(long long n, long long size);
+
+/* n elements of size bytes as kgl_calloc gives them, but not cleared: for arrays the caller writes whole
+ * before it reads them (clearing would only add a pass over fresh memory).  n <= 0
+ * gives null. */
+void *kgl_malloc(long long n, long long size);
+
+/* bytes from the same path as kgl_malloc (cleared when zeroed is set), but null when the
+ * system has no memory or bytes is 0: for a library that handles a failed allocation
+ * itself.  Goes back with free(). */
+void *kgl_alloc_or_null(size_t bytes, bool zeroed);
 
 /* n default-constructed elements from new[]; n <= 0 gives null. */
 template <typename T>

@@ -7,12 +7,13 @@
  */
 #include "kgl_compressed_rows.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "kgl_alloc.h"
 
 KGL_CompressedRows::KGL_CompressedRows()
-    : rows(0), start(nullptr), columns(nullptr), values(nullptr)
+    : rows(0), reach(0), plain(true), start(nullptr), columns(nullptr), values(nullptr)
 {
 }
 
@@ -27,6 +28,8 @@ void kgl_compressed_rows_clear(KGL_CompressedRows &view)
     free(view.columns);
     free(view.values);
     view.rows = 0;
+    view.reach = 0;
+    view.plain = true;
     view.start = nullptr;
     view.columns = nullptr;
     view.values = nullptr;
@@ -44,36 +47,70 @@ static int occupied_slots(const KGL_Matrix &A, int i)
     return k;
 }
 
-void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view)
+/* Calls take(column, value) for the stored entries of row i in slot (or column) order. */
+template <typename Take>
+static void walk_row(const KGL_Matrix &A, int i, Take take)
+{
+    if (A.sparse) {
+        const long long base = (long long)i * A.bandwidth;
+        const int len = occupied_slots(A, i);
+        for (int k = 0; k < len; k++)
+            take(A.slot_columns.elements[base + k], A.values.elements[base + k]);
+    } else {
+        const long long base = (long long)i * A.cols;
+        for (int k = 0; k < A.cols; k++)
+            take(k, A.values.elements[base + k]);
+    }
+}
+
+/* The view of A's entries, those of value 0 left out when drop_zeros is set.  Rows are
+ * counted first, so each array is allocated once at its final size and written once. */
+static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view)
 {
     kgl_compressed_rows_clear(view);
     const int n = A.rows;
-    long long *start = (long long *)kgl_calloc((long long)n + 1, sizeof(long long));
-    for (int i = 0; i < n; i++)
-        start[i + 1] = start[i] + (A.sparse ? occupied_slots(A, i) : A.cols);
-    const long long entries = start[n];
-    int *columns = (int *)kgl_calloc(entries, sizeof(int));
-    double *values = (double *)kgl_calloc(entries, sizeof(double));
+    long long *start = (long long *)kgl_malloc((long long)n + 1, sizeof(long long));
+    start[0] = 0;
     for (int i = 0; i < n; i++) {
-        const long long len = start[i + 1] - start[i];
-        if (A.sparse) {
-            const long long base = (long long)i * A.bandwidth;
-            for (long long k = 0; k < len; k++) {
-                columns[start[i] + k] = A.slot_columns.elements[base + k];
-                values[start[i] + k] = A.values.elements[base + k];
-            }
-        } else {
-            const long long base = (long long)i * A.cols;
-            for (long long k = 0; k < len; k++) {
-                columns[start[i] + k] = (int)k;
-                values[start[i] + k] = A.values.elements[base + k];
-            }
-        }
+        long long len = 0;
+        if (!drop_zeros)
+            len = A.sparse ? occupied_slots(A, i) : A.cols;
+        else
+            walk_row(A, i, [&len](int, double v) { len += v != 0.0; });
+        start[i + 1] = start[i] + len;
     }
+    const long long entries = start[n];
+    int *columns = (int *)kgl_malloc(entries, sizeof(int));
+    double *values = (double *)kgl_malloc(entries, sizeof(double));
+    long long at = 0;
+    long long reach = 0;
+    bool plain = true;
+    for (int i = 0; i < n; i++)
+        walk_row(A, i, [&](int c, double v) {
+            if (drop_zeros && v == 0.0)
+                return;
+            columns[at] = c;
+            values[at] = v;
+            at++;
+            reach = c - i > reach ? c - i : reach;
+            plain = plain && v != 0.0 && std::isfinite(v);
+        });
     view.rows = n;
+    view.reach = (int)reach;
+    view.plain = plain;
     view.start = start;
     view.columns = columns;
     view.values = values;
+}
+
+void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view)
+{
+    build(A, false, view);
+}
+
+void kgl_compressed_rows_build_nonzero(const KGL_Matrix &A, KGL_CompressedRows &view)
+{
+    build(A, true, view);
 }
 
 double kgl_compressed_rows_mul(const KGL_CompressedRows &view, const double *x, double *y,
@@ -82,15 +119,21 @@ double kgl_compressed_rows_mul(const KGL_CompressedRows &view, const double *x, 
     return kgl_compressed_rows_mul_rows(view, x, y, dot_with, 0, view.rows);
 }
 
-/* One term of the skipping product. */
+/* One term of the skipping product.  Over a plain view no term needs skipping: with a
+ * finite non-zero entry, a zero factor gives a zero term, which leaves the sum as it is
+ * (the sum is never -0.0), and a non-finite one is not skipped either way. */
+template <bool PLAIN>
 static inline double product_term(double a, double v)
 {
     const double t = a * v;
+    if (PLAIN)
+        return t;
     return ((a != 0.0) & (v != 0.0)) ? t : 0.0;
 }
 
-double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double *x, double *y,
-                                    const double *dot_with, int first, int last)
+template <bool PLAIN>
+static double mul_rows(const KGL_CompressedRows &view, const double *x, double *y,
+                       const double *dot_with, int first, int last)
 {
     const long long *start = view.start;
     const int *col = view.columns;
@@ -104,13 +147,13 @@ double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double
         const long long common = a1 - a0 < a2 - a1 ? a1 - a0 : a2 - a1;
         double s0 = 0.0, s1 = 0.0;
         for (long long k = 0; k < common; k++) {
-            s0 += product_term(val[a0 + k], x[col[a0 + k]]);
-            s1 += product_term(val[a1 + k], x[col[a1 + k]]);
+            s0 += product_term<PLAIN>(val[a0 + k], x[col[a0 + k]]);
+            s1 += product_term<PLAIN>(val[a1 + k], x[col[a1 + k]]);
         }
         for (long long k = a0 + common; k < a1; k++)
-            s0 += product_term(val[k], x[col[k]]);
+            s0 += product_term<PLAIN>(val[k], x[col[k]]);
         for (long long k = a1 + common; k < a2; k++)
-            s1 += product_term(val[k], x[col[k]]);
+            s1 += product_term<PLAIN>(val[k], x[col[k]]);
         y[i] = s0;
         y[i + 1] = s1;
         if (dot_with && dot_with[i] != 0.0 && s0 != 0.0)
@@ -121,12 +164,19 @@ double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double
     for (; i < last; i++) {
         double sum = 0.0;
         for (long long k = start[i]; k < start[i + 1]; k++)
-            sum += product_term(val[k], x[col[k]]);
+            sum += product_term<PLAIN>(val[k], x[col[k]]);
         y[i] = sum;
         if (dot_with && dot_with[i] != 0.0 && sum != 0.0)
             dot += dot_with[i] * sum;
     }
     return dot;
+}
+
+double kgl_compressed_rows_mul_rows(const KGL_CompressedRows &view, const double *x, double *y,
+                                    const double *dot_with, int first, int last)
+{
+    return view.plain ? mul_rows<true>(view, x, y, dot_with, first, last)
+                      : mul_rows<false>(view, x, y, dot_with, first, last);
 }
 
 void kgl_compressed_rows_residual(const KGL_CompressedRows &view, const double *b,

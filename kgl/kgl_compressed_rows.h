@@ -15,6 +15,8 @@
 
 struct KGL_CompressedRows {
     int rows;
+    int reach;        /* largest column - row over the entries; 0 when none lies right */
+    bool plain;       /* every entry finite and non-zero, so no product term is skipped */
     long long *start; /* rows + 1 offsets: row i holds entries start[i] .. start[i+1]-1 */
     int *columns;     /* column of each entry */
     double *values;   /* value of each entry */
@@ -29,6 +31,11 @@ struct KGL_CompressedRows {
 /* Replaces view with the stored entries of A (see the file comment).  Allocation failure
  * ends the program through the library's out-of-memory path. */
 void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view);
+
+/* As kgl_compressed_rows_build, leaving out the entries whose value is exactly 0.  The
+ * skipping products (kgl_compressed_rows_mul and _mul_rows) give the same numbers as
+ * over the full view, with less to read; the residual, which skips nothing, does not. */
+void kgl_compressed_rows_build_nonzero(const KGL_Matrix &A, KGL_CompressedRows &view);
 
 /* Back to the empty view; the arrays are released. */
 void kgl_compressed_rows_clear(KGL_CompressedRows &view);

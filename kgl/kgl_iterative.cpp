@@ -2,8 +2,9 @@
  * kgl_iterative.cpp -- the iterative solver object, its program-wide callback, the solve
  * with conjugate gradient and restarted GMRES, and the vector and matrix norms.
  * The products of each iteration run over a compressed-row copy of A taken at the start
- * of a solve (same terms, same order, same skipped zeros as A's slot walk); a dense A is
- * walked as if every column were a slot.  Nothing here writes to A.
+ * of a solve (same terms, same order, same skipped zeros as A's slot walk; CG's copy
+ * leaves out the entries of value 0, which its sums skip anyway); a dense A is walked as
+ * if every column were a slot.  Nothing here writes to A.
  */
 #include "kgl_iterative.h"
 
@@ -268,8 +269,8 @@ struct CgWork {
     CgPreconditioning mode;
     const double *diag; /* CG_Z_JACOBI: M(i, 0) at diag[i * stride] */
     long long stride;
-    double *x, *r, *z, *p, *q;
-    double *z_kept; /* CG_Z_JACOBI: the quotients of the latest rho */
+    double *x, *r, *z, *p, *q; /* CG_Z_JACOBI: q holds the quotients of the latest rho
+                                * from the pass that sums it until the product */
     std::vector<double> sum_a, sum_b, sum_c; /* one partial sum per block */
 };
 
@@ -316,7 +317,7 @@ static double cg_pass_rho(CgWork &w)
         for (int i = first; i < last; i++) {
             const double zi = cg_z<MODE>(w, i), ri = w.r[i];
             if (MODE == CG_Z_JACOBI)
-                w.z_kept[i] = zi;
+                w.q[i] = zi;
             const double t = zi * ri;
             sum += ((zi != 0.0) & (ri != 0.0)) ? t : 0.0;
         }
@@ -325,44 +326,68 @@ static double cg_pass_rho(CgWork &w)
     return cg_block_total(w.sum_a);
 }
 
-/* z as the direction pass takes it: point-Jacobi quotients were kept by the pass that
+/* z as the direction takes it: point-Jacobi quotients were kept in q by the pass that
  * summed rho (a division per row is dearer than reading them back). */
 template <CgPreconditioning MODE>
 static inline double cg_direction_z(const CgWork &w, int i)
 {
-    return MODE == CG_Z_JACOBI ? w.z_kept[i] : cg_z<MODE>(w, i);
+    return MODE == CG_Z_JACOBI ? w.q[i] : cg_z<MODE>(w, i);
 }
 
-/* p = z in the first iteration, p = beta p + z afterwards. */
+/* p = z in the first iteration, p = beta p + z afterwards, over rows first .. last-1. */
 template <CgPreconditioning MODE>
-static void cg_pass_direction(CgWork &w, bool first_iteration, double beta)
+static void cg_direction_rows(CgWork &w, int first, int last, bool first_iteration,
+                              double beta)
 {
-    kgl_thread_pool_run(w.blocks, [&w, first_iteration, beta](int b, int) {
-        int first, last;
-        cg_block_rows(w, b, first, last);
-        if (first_iteration)
-            for (int i = first; i < last; i++)
-                w.p[i] = cg_direction_z<MODE>(w, i);
-        else
-            for (int i = first; i < last; i++)
-                w.p[i] = beta * w.p[i] + cg_direction_z<MODE>(w, i);
-    });
+    if (first_iteration)
+        for (int i = first; i < last; i++)
+            w.p[i] = cg_direction_z<MODE>(w, i);
+    else
+        for (int i = first; i < last; i++)
+            w.p[i] = beta * w.p[i] + cg_direction_z<MODE>(w, i);
 }
 
-/* q = A p; returns p . q as the product sums it, per block. */
-static double cg_pass_product(CgWork &w)
+/* The new direction p, then q = A p; returns p . q as the product sums it, per block.
+ * On one worker both run in one sweep: the direction is formed view.reach rows ahead of
+ * the product, so every row the product reads is new, and a kept quotient in q is read
+ * before the product overwrites it; each element gets the same operations as in two
+ * passes.  On several workers a row's product reads directions of other workers' rows,
+ * so the direction pass completes first. */
+template <CgPreconditioning MODE>
+static double cg_pass_direction_product(CgWork &w, bool first_iteration, double beta)
 {
-    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
+    if (w.blocks > 1 && kgl_thread_pool_threads() > 1) {
+        kgl_thread_pool_run(w.blocks, [&w, first_iteration, beta](int b, int) {
+            int first, last;
+            cg_block_rows(w, b, first, last);
+            cg_direction_rows<MODE>(w, first, last, first_iteration, beta);
+        });
+        kgl_thread_pool_run(w.blocks, [&w](int b, int) {
+            int first, last;
+            cg_block_rows(w, b, first, last);
+            w.sum_a[(size_t)b] =
+                kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
+        });
+        return cg_block_total(w.sum_a);
+    }
+    int formed = 0;
+    for (int b = 0; b < w.blocks; b++) {
         int first, last;
         cg_block_rows(w, b, first, last);
+        const long long ahead = (long long)last + w.rows->reach;
+        const int needed = ahead < w.n ? (int)ahead : w.n;
+        if (needed > formed) {
+            cg_direction_rows<MODE>(w, formed, needed, first_iteration, beta);
+            formed = needed;
+        }
         w.sum_a[(size_t)b] = kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
-    });
+    }
     return cg_block_total(w.sum_a);
 }
 
 /* x += alpha p and r -= alpha q (both skipped when alpha is 0), with ||x||^2 and
  * ||r||^2 and, unless z is stored, the next rho = z . r of the new r in the same
- * pass. */
+ * pass; a point-Jacobi quotient takes the place of q, which is read first. */
 template <CgPreconditioning MODE>
 static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, double &next_rho)
 {
@@ -381,7 +406,7 @@ static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, doub
             if (MODE != CG_Z_STORED) {
                 const double zi = cg_z<MODE>(w, i);
                 if (MODE == CG_Z_JACOBI)
-                    w.z_kept[i] = zi;
+                    w.q[i] = zi;
                 const double t = zi * ri;
                 sz += ((zi != 0.0) & (ri != 0.0)) ? t : 0.0;
             }
@@ -416,8 +441,7 @@ static void cg_iterate(KGL_IterativeSolver &solver, KGL_SolverCallback callback,
             cg_report_breakdown(k, "rho", rho_old);
             break;
         }
-        cg_pass_direction<MODE>(w, k == 0, beta);
-        const double pq = cg_pass_product(w);
+        const double pq = cg_pass_direction_product<MODE>(w, k == 0, beta);
         double alpha = 0.0;
         if (!cg_quotient(rho, pq, alpha)) {
             cg_report_breakdown(k, "p.Ap", pq);
@@ -457,7 +481,8 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
     KGL_Vector r(n), z, p(n), q(n);
     KGL_CompressedRows rows;
-    kgl_compressed_rows_build(A, rows);
+    /* Entries of value 0 add no term to any of CG's sums. */
+    kgl_compressed_rows_build_nonzero(A, rows);
     cg_start_residual(rows, b.elements, x.elements, r.elements, solver.matrix_norm,
                       solver.rhs_norm);
     solver.matrix_norm = sqrt(solver.matrix_norm);
@@ -475,8 +500,6 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     w.z = nullptr;
     w.p = p.elements;
     w.q = q.elements;
-    KGL_Vector z_kept(w.mode == CG_Z_JACOBI ? n : 0);
-    w.z_kept = z_kept.elements;
     w.sum_a.assign((size_t)w.blocks, 0.0);
     w.sum_b.assign((size_t)w.blocks, 0.0);
     w.sum_c.assign((size_t)w.blocks, 0.0);

@@ -7,7 +7,10 @@
  * strategy) and refines the solution with its default steps.  Neither library
  * prints: CHOLMOD's print level is 0 and no UMFPACK report routine is called.  Both
  * libraries are called through their 64-bit index interfaces (the _l_ and _dl_
- * routines), so a factor of more than 2^31 entries is sized, not overflowed.
+ * routines), so a factor of more than 2^31 entries is sized, not overflowed.  Both
+ * allocate through kgl_alloc_or_null (SuiteSparse_config's malloc and calloc, set before
+ * every solve): a factor is fresh memory that CHOLMOD clears supernode by supernode, and
+ * on huge pages that first touch costs a small part of what it does on small pages.
  */
 #include "kgl_sparse_direct.h"
 
@@ -16,6 +19,7 @@
 #include <umfpack.h>
 
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,13 +31,40 @@
 
 namespace {
 
+/* Element storage of the copies below from the library's allocator: they are large
+ * and fresh, and on huge pages their first touch costs far fewer faults. */
+template <typename T>
+struct LibraryAllocator {
+    using value_type = T;
+    LibraryAllocator() = default;
+    template <typename U>
+    LibraryAllocator(const LibraryAllocator<U> &) {}
+    T *allocate(size_t n) { return (T *)kgl_malloc((long long)n, (long long)sizeof(T)); }
+    void deallocate(T *p, size_t) { free(p); }
+};
+
+template <typename T, typename U>
+bool operator==(const LibraryAllocator<T> &, const LibraryAllocator<U> &)
+{
+    return true;
+}
+
+template <typename T, typename U>
+bool operator!=(const LibraryAllocator<T> &, const LibraryAllocator<U> &)
+{
+    return false;
+}
+
+template <typename T>
+using LibraryVector = std::vector<T, LibraryAllocator<T>>;
+
 /* A square matrix in compressed columns: column j holds rows index[start[j] ..
  * start[j+1]-1], ascending, with their values. */
 struct Columns {
     long n = 0;
-    std::vector<SuiteSparse_long> start;
-    std::vector<SuiteSparse_long> index;
-    std::vector<double> value;
+    LibraryVector<SuiteSparse_long> start;
+    LibraryVector<SuiteSparse_long> index;
+    LibraryVector<double> value;
 };
 
 /* Value of stored slot k of sparse row i (column j): a band hides what it excludes. */
@@ -103,7 +134,7 @@ void transpose(const Columns &in, Columns &out)
         out.start[(size_t)in.index[t] + 1]++;
     for (size_t j = 0; j < n; j++)
         out.start[j + 1] += out.start[j];
-    std::vector<SuiteSparse_long> next(out.start.begin(), out.start.end() - 1);
+    LibraryVector<SuiteSparse_long> next(out.start.begin(), out.start.end() - 1);
     for (size_t j = 0; j < n; j++)
         for (SuiteSparse_long t = in.start[j]; t < in.start[j + 1]; t++) {
             const SuiteSparse_long at = next[(size_t)in.index[(size_t)t]]++;
@@ -161,6 +192,26 @@ bool positive_definite(const cholmod_factor *L)
         if (!(x[p[j]] > 0.0))
             return false;
     return true;
+}
+
+void *library_malloc(size_t bytes)
+{
+    return kgl_alloc_or_null(bytes, false);
+}
+
+void *library_calloc(size_t count, size_t size)
+{
+    if (size != 0 && count > SIZE_MAX / size)
+        return nullptr;
+    return kgl_alloc_or_null(count * size, true);
+}
+
+/* Large arrays of the libraries on huge pages; realloc and free stay the C library's,
+ * which take what kgl_alloc_or_null gives. */
+void use_library_allocation()
+{
+    SuiteSparse_config.malloc_func = library_malloc;
+    SuiteSparse_config.calloc_func = library_calloc;
 }
 
 /* While one lives, the calling thread's OpenMP parallel regions run on that thread
@@ -283,6 +334,12 @@ void lower_triangle(const Columns &a, Columns &lower)
 {
     lower.n = a.n;
     lower.start.assign((size_t)a.n + 1, 0);
+    size_t count = 0;
+    for (size_t j = 0; j < (size_t)a.n; j++)
+        for (SuiteSparse_long t = a.start[j]; t < a.start[j + 1]; t++)
+            count += a.index[(size_t)t] >= (SuiteSparse_long)j;
+    lower.index.reserve(count);
+    lower.value.reserve(count);
     for (size_t j = 0; j < (size_t)a.n; j++) {
         for (SuiteSparse_long t = a.start[j]; t < a.start[j + 1]; t++)
             if (a.index[(size_t)t] >= (SuiteSparse_long)j) {
@@ -316,6 +373,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     if ((double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n)
         return solve_with_profile_lu(A, b, max_bytes, x);
 
+    use_library_allocation();
     std::vector<double> solution;
     Outcome outcome = NOT_FACTORED;
     KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_LU;

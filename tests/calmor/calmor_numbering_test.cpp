@@ -130,6 +130,7 @@ TEST(CalmorNumbering, RowWidths)
         CaseMesh shape;
         char fixed_kind;  /* group kind fixed at 300 K, 0 for none */
         int width;
+        int slots;        /* the widest row: what the matrix is allocated with */
     };
     CaseMesh bar;
     bar.xyz = {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0};
@@ -144,17 +145,18 @@ TEST(CalmorNumbering, RowWidths)
     tet_with_fin.line_groups = {{"fin", {0}, 1.0}};
     const Case cases[] = {
         /* One tetrahedron couples all four nodes (the element-count rule gave 2). */
-        {"one tetrahedron", mixed_shape(), 0, 4},
-        {"the count rule where it gives more", mixed_shape(), 'f', 2},
-        {"a line on a tetrahedron node adds its column", tet_with_fin, 0, 5},
-        {"bar of lines only", bar, 0, 3},
-        {"points only keep one slot", points_only, 0, 1},
+        {"one tetrahedron", mixed_shape(), 0, 4, 4},
+        {"the count rule where it gives more", mixed_shape(), 'f', 2, 1},
+        {"a line on a tetrahedron node adds its column", tet_with_fin, 0, 5, 5},
+        {"bar of lines only", bar, 0, 3, 3},
+        {"points only keep one slot", points_only, 0, 1, 1},
         /* 59 tetrahedra at node 0: the count rule gives 60, the row has 62 columns. */
-        {"59 around a node", fan(59), 0, 62},
+        {"59 around a node", fan(59), 0, 62, 62},
         /* 60 at node 0: the count rule gives 51, the row has 63 columns. */
-        {"60 around a node", fan(60), 0, 63},
-        /* 24 tetrahedra at an inner node with 15 columns: the count rule's 25 stays. */
-        {"structured slab", case_slab(3, 3, 3, 1.0, 1.0, 1.0), 0, 25},
+        {"60 around a node", fan(60), 0, 63, 63},
+        /* 24 tetrahedra at an inner node with 15 columns: the count rule's 25 stays for
+         * the size check, the matrix gets 15. */
+        {"structured slab", case_slab(3, 3, 3, 1.0, 1.0, 1.0), 0, 25, 15},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +167,7 @@ TEST(CalmorNumbering, RowWidths)
         kfl_solver_compute_bc_nodes(solver);
         kfl_solver_compute_matrix_width(solver);
         EXPECT_EQ(c.width, solver.conduction_width);
+        EXPECT_EQ(c.slots, solver.conduction_slots);
         EXPECT_EQ(0, solver.radiation_width);
     }
 }

@@ -1,6 +1,7 @@
 /*
  * calmor_solve_test.cpp -- the solve driver and the results writing in process: the
- * progress lines of the iterative solve, a solve of another step, the recovery header
+ * progress lines of the iterative solve, the system in exact rows and assembled alike by
+ * every solve, a solve of another step, the recovery header
  * without flux variables, the link file only with temperatures, and the whole and
  * per-step results files.
  */
@@ -83,6 +84,44 @@ TEST(CalmorSolve, IterationLinesFollowTheOutputFrequency)
         want.push_back(last);
         EXPECT_EQ(want, printed);
     }
+}
+
+/* The matrix of the conduction system, slot by slot, and its right-hand side. */
+struct SystemCopy {
+    int slots;
+    std::vector<int> columns;
+    std::vector<double> values, rhs;
+};
+
+SystemCopy system_copy(const KFL_Solver &solver)
+{
+    const KGL_Matrix &a = solver.matrix;
+    return {a.bandwidth,
+            std::vector<int>(a.slot_columns.elements, a.slot_columns.elements + a.slot_columns.count),
+            std::vector<double>(a.values.elements, a.values.elements + a.values.count),
+            std::vector<double>(solver.rhs.elements, solver.rhs.elements + solver.rhs.count)};
+}
+
+TEST(CalmorSolve, EverySolveAssemblesTheSameSystemInExactRows)
+{
+    KFL_Solver solver;
+    ASSERT_TRUE(slab_solver(make_temp_dir(), solver));
+    /* The matrix has the slots of its widest row, fewer than the size check counts. */
+    EXPECT_EQ(solver.conduction_slots, solver.matrix.bandwidth);
+    EXPECT_LT(solver.conduction_slots, solver.conduction_width);
+    solve_output(solver, 0);
+    const SystemCopy first = system_copy(solver);
+    const std::vector<double> t(solver.temperature.elements,
+                                solver.temperature.elements + solver.temperature.count);
+    /* A later assembly starts from a cleared system, not from the first one's sums. */
+    solve_output(solver, 0);
+    const SystemCopy second = system_copy(solver);
+    EXPECT_EQ(first.slots, second.slots);
+    EXPECT_EQ(first.columns, second.columns);
+    EXPECT_EQ(first.values, second.values);
+    EXPECT_EQ(first.rhs, second.rhs);
+    for (int i = 0; i < solver.node_count; i++)
+        EXPECT_EQ(t[(size_t)i], solver.temperature[i]) << i;
 }
 
 TEST(CalmorSolve, AnotherStepSetsTimeAndStep)

@@ -1,8 +1,9 @@
 /*
  * kgl_compressed_rows_test.cpp -- the compressed-row view against the literal products:
  * the library's matrix-vector product (zero factors skipped) and the slot walk of the
- * residual, compared bit for bit on matrices with stored zeros, relabelled slots, empty
- * and full rows, non-finite entries, and vectors holding -0, infinities and NaN.
+ * residual, compared bit for bit on matrices with stored zeros (kept or left out),
+ * relabelled slots, empty and full rows, non-finite entries, and vectors holding -0,
+ * infinities and NaN.
  */
 #include "kgl_compressed_rows.h"
 
@@ -79,18 +80,44 @@ static const VectorCase kVectors[] = {
     {"cancelling terms", {1.0, 0.0, 2.5, 0.0, 1.0, 0.0}},
 };
 
+/* Finite and non-zero everywhere, columns scrambled: the product needs no skipping. */
+KGL_Matrix plain_sparse()
+{
+    KGL_Matrix a = sparse(4, 6, 3);
+    a(0, 5) = 2.5;
+    a(0, 1) = -1e-300;
+    a(1, 0) = 3.0;
+    a(3, 2) = -4.0;
+    a(3, 4) = 1e300;
+    a(3, 0) = 0.125;
+    return a;
+}
+
 TEST(KglCompressedRows, ProductsEqualTheSlotWalkBitForBit)
 {
     KGL_Matrix dense_a(3, 6);
     for (int i = 0; i < 3; i++)
         for (int j = 0; j < 6; j++)
             dense_a(i, j) = (i + j) % 3 == 0 ? 0.0 : 0.5 * i - j;
-    const KGL_Matrix matrices[] = {awkward_sparse(), dense_a};
-    for (const KGL_Matrix &a : matrices) {
-        SCOPED_TRACE(a.sparse ? "sparse" : "dense");
+    struct MatrixCase { const char *name; KGL_Matrix a; bool drop_zeros; bool plain; int reach; };
+    const MatrixCase matrices[] = {
+        {"sparse", awkward_sparse(), false, false, 4},
+        {"sparse without its zeros", awkward_sparse(), true, false, 4},
+        {"dense", dense_a, false, false, 5},
+        {"dense without its zeros", dense_a, true, true, 5},
+        {"plain sparse", plain_sparse(), false, true, 5},
+    };
+    for (const MatrixCase &m : matrices) {
+        SCOPED_TRACE(m.name);
+        const KGL_Matrix &a = m.a;
         KGL_CompressedRows view;
-        kgl_compressed_rows_build(a, view);
+        if (m.drop_zeros)
+            kgl_compressed_rows_build_nonzero(a, view);
+        else
+            kgl_compressed_rows_build(a, view);
         ASSERT_EQ(view.rows, a.rows);
+        EXPECT_EQ(view.plain, m.plain);
+        EXPECT_EQ(view.reach, m.reach);
         for (const VectorCase &c : kVectors) {
             SCOPED_TRACE(c.name);
             const KGL_Vector x = vec(c.x);
@@ -104,7 +131,16 @@ TEST(KglCompressedRows, ProductsEqualTheSlotWalkBitForBit)
                     want_dot += x[i] * want[i];
             EXPECT_EQ(bits(dot), bits(want_dot));
             EXPECT_EQ(kgl_compressed_rows_mul(view, x.elements, y.data(), nullptr), 0.0);
+            for (int first = 0; first <= a.rows; first++) {
+                std::vector<double> part((size_t)a.rows, 99.0);
+                kgl_compressed_rows_mul_rows(view, x.elements, part.data(), nullptr, first,
+                                             a.rows);
+                expect_same_bits(part.data() + first, want.elements + first, a.rows - first);
+            }
 
+            /* The residual skips nothing, so it holds for the full view only. */
+            if (m.drop_zeros)
+                continue;
             KGL_Vector b(a.rows);
             for (int i = 0; i < a.rows; i++)
                 b[i] = i == 1 ? -0.0 : 1.0 + i;

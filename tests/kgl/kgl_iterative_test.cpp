@@ -932,36 +932,63 @@ TEST(KglIterative, MethodsMatchLiteralImplementation)
     }
 }
 
+/* The 1-D Laplacian with every row also coupled to the row `reach` ahead (and back), a
+ * stored zero in every fifth row: one worker forms the direction that far ahead of the
+ * product, across block borders. */
+KGL_Matrix long_coupled(int n, int reach)
+{
+    KGL_Matrix a = sparse(n, n, 6);
+    for (int i = 0; i < n; i++) {
+        a(i, i) += 3.0;
+        if (i % 5 == 0 && i + 2 < n)
+            a(i, i + 2) = 0.0;
+        if (i > 0)
+            a(i, i - 1) += -1.0;
+        if (i + 1 < n)
+            a(i, i + 1) += -1.0;
+        if (i + reach < n)
+            a(i, i + reach) += -0.5;
+        if (i >= reach)
+            a(i, i - reach) += -0.5;
+    }
+    return a;
+}
+
 TEST(KglIterative, CgSumsInBlocksAndGivesTheSameNumbersOnEveryWorkerCount)
 {
     /* Two full blocks and a part: the block sums differ from one running sum. */
     const int n = 2 * KGL_CG_BLOCK_ROWS + 700;
-    const KGL_Matrix lap = laplacian_1d(n, 1e4);
+    struct SystemCase { const char *name; KGL_Matrix a; };
+    const SystemCase systems[] = {
+        {"chain", laplacian_1d(n, 1e4)},
+        {"couplings beyond a block", long_coupled(n, KGL_CG_BLOCK_ROWS + 900)},
+    };
     KGL_Vector b(n);
     for (int i = 0; i < n; i++)
         b[i] = (i % 5 == 0) ? 0.0 : std::cos(0.37 * i);
     const int saved_threads = kgl_thread_pool_threads();
-    for (int type : {KGL_PRECOND_POINT_JACOBI, KGL_PRECOND_BLOCK_JACOBI, KGL_PRECOND_NONE}) {
-        SCOPED_TRACE(kgl_precond_name(type));
-        KGL_Preconditioner P;
-        kgl_precond_set_type(P, type);
-        kgl_precond_setup(P, lap);
-        KGL_Vector x_ref(n);
-        for (int i = 0; i < n; i += 3)
-            x_ref[i] = 0.5;
-        const KGL_Vector x0 = x_ref;
-        const std::vector<float> expect = literal_cg(lap, b, x_ref, P, 40, 0.0);
-        for (int threads : {1, 2, 3, 8}) {
-            SCOPED_TRACE(testing::Message() << threads << " threads");
-            kgl_thread_pool_set_threads(threads);
-            KGL_IterativeSolver s;
-            KGL_Vector x = x0;
-            run_solve(s, KGL_SOLVER_CG, 40, 0, 0.0, P, lap, b, x);
-            EXPECT_EQ(reported(g_reports), expect);
-            for (int i = 0; i < n; i++)
-                ASSERT_EQ(x[i], x_ref[i]) << i;
+    for (const SystemCase &sys : systems)
+        for (int type : {KGL_PRECOND_POINT_JACOBI, KGL_PRECOND_BLOCK_JACOBI, KGL_PRECOND_NONE}) {
+            SCOPED_TRACE(testing::Message() << sys.name << ", " << kgl_precond_name(type));
+            KGL_Preconditioner P;
+            kgl_precond_set_type(P, type);
+            kgl_precond_setup(P, sys.a);
+            KGL_Vector x_ref(n);
+            for (int i = 0; i < n; i += 3)
+                x_ref[i] = 0.5;
+            const KGL_Vector x0 = x_ref;
+            const std::vector<float> expect = literal_cg(sys.a, b, x_ref, P, 40, 0.0);
+            for (int threads : {1, 2, 3, 8}) {
+                SCOPED_TRACE(testing::Message() << threads << " threads");
+                kgl_thread_pool_set_threads(threads);
+                KGL_IterativeSolver s;
+                KGL_Vector x = x0;
+                run_solve(s, KGL_SOLVER_CG, 40, 0, 0.0, P, sys.a, b, x);
+                EXPECT_EQ(reported(g_reports), expect);
+                for (int i = 0; i < n; i++)
+                    ASSERT_EQ(x[i], x_ref[i]) << i;
+            }
         }
-    }
     kgl_thread_pool_set_threads(saved_threads);
 }
 
