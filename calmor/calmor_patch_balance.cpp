@@ -40,10 +40,12 @@ static void add_in_order(KGL_Matrix &matrix, int row, int column, int &used, dou
 
 /* What the balance takes of patch k, gathered once per system so that the entries of a
  * row read one record: c its equation (-1 fixed), e its emissivity as the balance uses
- * it (1 for a fixed patch), t its temperature with t^3 and t^4 as the entries form them. */
+ * it (1 for a fixed patch), t its temperature with t^3 and t^4 as the entries form them;
+ * finite when q, h, a and t are, so that g = 0 makes their terms exact zeros. */
 struct PatchTerms {
     double e, q, h, a, t, t3, t4;
     int c;
+    bool finite;
 };
 
 static std::vector<PatchTerms> patch_terms(const KGL_IntegerVector &patch_equation,
@@ -63,6 +65,8 @@ static std::vector<PatchTerms> patch_terms(const KGL_IntegerVector &patch_equati
         p.t = t[k];
         p.t3 = p.t * p.t * p.t;
         p.t4 = p.t3 * p.t;
+        p.finite = std::isfinite(p.q) && std::isfinite(p.h) && std::isfinite(p.a) &&
+                   std::isfinite(p.t);
     }
     return terms;
 }
@@ -77,6 +81,9 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
     const double *values = row.values;
     double s = 0.0;
     double b = rhs[r];
+    /* From +0, sums and differences never give -0, and adding +-0 to anything but -0
+     * leaves it as it is: the terms g = 0 makes zero may then be left out. */
+    const bool zeros_vanish = !(b == 0.0 && std::signbit(b));
     int used = 0;
     int n = 0;
     bool diagonal_pending = true;
@@ -101,10 +108,14 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
         const PatchTerms &p = terms[(size_t)k];
         const double ek = p.e;
         const double g = ek != 0.0 ? d / ek - F * (1.0 - ek) / ek : 0.0;
-        b += g * p.q;
-        b += g * p.h * p.a;
-        b -= CALMOR_SIGMA * (d - F) * p.t4;
-        b -= g * p.h * p.t;
+        if (g == 0.0 && p.finite && zeros_vanish) {
+            b -= CALMOR_SIGMA * (d - F) * p.t4;
+        } else {
+            b += g * p.q;
+            b += g * p.h * p.a;
+            b -= CALMOR_SIGMA * (d - F) * p.t4;
+            b -= g * p.h * p.t;
+        }
         if (p.c != -1)
             add_in_order(matrix, r, p.c, used, 4.0 * CALMOR_SIGMA * (d - F) * p.t3, g * p.h);
     }

@@ -1,6 +1,7 @@
 /*
  * kfl_kvfm.cpp -- .kvfm reader and writer over plain vectors, and the row queries.
- * Numbers are encoded little-endian byte by byte, whatever the host order.
+ * Numbers are little-endian in the file: decoded byte by byte whatever the host order,
+ * and written as they lie in memory on a little-endian host.
  */
 #include "kfl_kvfm.h"
 
@@ -250,11 +251,15 @@ static void out_ints(KvfmOut &out, const int *values, int n)
             out_flush(out);
         const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 4);
         unsigned char *at = out.buffer.data() + out.used;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(at, values, (size_t)take * 4); /* already the file's bytes */
+#else
         for (int k = 0; k < take; k++) {
             const uint32_t bits = (uint32_t)values[k];
             for (int b = 0; b < 4; b++)
                 at[4 * k + b] = (unsigned char)(bits >> (8 * b));
         }
+#endif
         out.used += (size_t)take * 4;
         values += take;
         n -= take;
@@ -269,12 +274,16 @@ static void out_doubles(KvfmOut &out, const double *values, int n)
             out_flush(out);
         const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 8);
         unsigned char *at = out.buffer.data() + out.used;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(at, values, (size_t)take * 8);
+#else
         for (int k = 0; k < take; k++) {
             uint64_t bits;
             std::memcpy(&bits, values + k, 8);
             for (int b = 0; b < 8; b++)
                 at[8 * k + b] = (unsigned char)(bits >> (8 * b));
         }
+#endif
         out.used += (size_t)take * 8;
         values += take;
         n -= take;
