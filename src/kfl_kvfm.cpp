@@ -68,6 +68,42 @@ static void *grow(void *block, long long n, long long size)
     return larger;
 }
 
+/* Arrays from this size on are asked for huge pages. */
+static const long long HUGE_PAGE_BYTES = 8LL << 20;
+
+/* Asks for huge pages over the whole pages of bytes from at: the first writes to a
+ * large block then fault 512 times less often.  Only advice: where the system gives
+ * none, nothing changes. */
+static void advise_huge_pages(void *at, long long bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = 4096;
+    const uintptr_t first = ((uintptr_t)at + page - 1) & ~(page - 1);
+    const uintptr_t last = ((uintptr_t)at + (uintptr_t)bytes) & ~(page - 1);
+    if (bytes >= HUGE_PAGE_BYTES && last > first)
+        (void)madvise((void *)first, last - first, MADV_HUGEPAGE);
+#else
+    (void)at, (void)bytes;
+#endif
+}
+
+/* Room for capacity entries; huge pages asked for a block that is to stay as it is
+ * (a block that grows step by step moves, and moving huge pages costs more than the
+ * faults they save). */
+static void set_capacity(KFL_KvfmRows &rows, long long capacity, bool lasting)
+{
+    if (capacity <= rows.capacity)
+        return;
+    rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
+    rows.values = (double *)grow(rows.values, capacity, sizeof(double));
+    if (lasting) {
+        advise_huge_pages(rows.columns, capacity * (long long)sizeof(int));
+        advise_huge_pages(rows.values, capacity * (long long)sizeof(double));
+    }
+    rows.capacity = capacity;
+    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
+}
+
 /* Capacity for at least need entries.  realloc lets a large block grow by remapping its
  * pages instead of copying them, so the peak stays near the entries held. */
 static void ensure_capacity(KFL_KvfmRows &rows, long long need)
@@ -77,7 +113,7 @@ static void ensure_capacity(KFL_KvfmRows &rows, long long need)
     long long room = rows.capacity + rows.capacity / 2;
     if (room < need)
         room = need;
-    kfl_kvfm_rows_reserve(rows, room);
+    set_capacity(rows, room, false);
 }
 
 /* Entries asked for ahead of the writes, in windows of this many. */
@@ -119,18 +155,13 @@ void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
         fresh.count = patch_count;
         fresh.offsets = (long long *)kgl_calloc((long long)patch_count + 1, sizeof(long long));
     }
-    ensure_capacity(fresh, reserve);
+    set_capacity(fresh, reserve, true);
     rows = std::move(fresh);
 }
 
 void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity)
 {
-    if (capacity <= rows.capacity)
-        return;
-    rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
-    rows.values = (double *)grow(rows.values, capacity, sizeof(double));
-    rows.capacity = capacity;
-    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
+    set_capacity(rows, capacity, true);
 }
 
 void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows)
@@ -164,6 +195,14 @@ void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns
         std::memcpy(rows.columns + rows.entries, columns, (size_t)n * sizeof(int));
         std::memcpy(rows.values + rows.entries, values, (size_t)n * sizeof(double));
     }
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
+}
+
+void kfl_kvfm_rows_append_in_place(KFL_KvfmRows &rows, int row, int n)
+{
+    open_row(rows, row);
     rows.entries += n;
     rows.filled = row + 1;
     rows.offsets[row + 1] = rows.entries;
