@@ -107,7 +107,11 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
         const double d = k == j ? 1.0 : 0.0;
         const PatchTerms &p = terms[(size_t)k];
         const double ek = p.e;
-        const double g = ek != 0.0 ? d / ek - F * (1.0 - ek) / ek : 0.0;
+        /* For a black patch and a finite factor the quotients are exact: d / 1 is d and
+         * F * 0 / 1 is a zero, which leaves d; this spares two divisions per entry. */
+        const double g = ek == 1.0 && std::isfinite(F) ? d
+                         : ek != 0.0                   ? d / ek - F * (1.0 - ek) / ek
+                                                       : 0.0;
         if (g == 0.0 && p.finite && zeros_vanish) {
             b -= CALMOR_SIGMA * (d - F) * p.t4;
         } else {

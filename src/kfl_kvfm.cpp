@@ -73,35 +73,37 @@ static const long long HUGE_PAGE_BYTES = 8LL << 20;
 
 /* Asks for huge pages over the whole pages of bytes from at: the first writes to a
  * large block then fault 512 times less often.  Only advice: where the system gives
- * none, nothing changes. */
-static void advise_huge_pages(void *at, long long bytes)
+ * none, nothing changes.  True when asked. */
+static bool advise_huge_pages(void *at, long long bytes)
 {
 #ifdef MADV_HUGEPAGE
     const uintptr_t page = 4096;
     const uintptr_t first = ((uintptr_t)at + page - 1) & ~(page - 1);
     const uintptr_t last = ((uintptr_t)at + (uintptr_t)bytes) & ~(page - 1);
-    if (bytes >= HUGE_PAGE_BYTES && last > first)
-        (void)madvise((void *)first, last - first, MADV_HUGEPAGE);
+    return bytes >= HUGE_PAGE_BYTES && last > first &&
+           madvise((void *)first, last - first, MADV_HUGEPAGE) == 0;
 #else
     (void)at, (void)bytes;
+    return false;
 #endif
 }
 
-/* Room for capacity entries; huge pages asked for a block that is to stay as it is
- * (a block that grows step by step moves, and moving huge pages costs more than the
- * faults they save). */
+/* Room for capacity entries.  A block that is to keep its room asks for huge pages; a
+ * block that grows step by step moves, and moving huge pages costs more than the faults
+ * they save, so its pages are asked for ahead of the writes instead (prefault_to), as
+ * are those of a block the system gives no huge pages. */
 static void set_capacity(KFL_KvfmRows &rows, long long capacity, bool lasting)
 {
     if (capacity <= rows.capacity)
         return;
     rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
     rows.values = (double *)grow(rows.values, capacity, sizeof(double));
-    if (lasting) {
-        advise_huge_pages(rows.columns, capacity * (long long)sizeof(int));
-        advise_huge_pages(rows.values, capacity * (long long)sizeof(double));
-    }
+    const bool huge = lasting &&
+                      advise_huge_pages(rows.columns, capacity * (long long)sizeof(int)) &&
+                      advise_huge_pages(rows.values, capacity * (long long)sizeof(double));
     rows.capacity = capacity;
-    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
+    /* a moved block keeps only what was written */
+    rows.prefaulted = huge ? capacity : rows.entries;
 }
 
 /* Capacity for at least need entries.  realloc lets a large block grow by remapping its

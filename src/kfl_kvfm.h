@@ -26,7 +26,7 @@ struct KFL_KvfmRows {
     double *values;     /* owned, capacity entries */
     long long entries;  /* entries held: offsets[filled] */
     long long capacity; /* entries the arrays can hold */
-    long long prefaulted; /* entries whose pages were asked for ahead of their writes */
+    long long prefaulted; /* entries whose pages need not be asked for ahead of their writes */
 
     /* No rows. */
     KFL_KvfmRows();
