@@ -85,7 +85,7 @@ long long kfl_view_factor_memory()
 
 /* Bytes of one worker's accumulator beside its hemicube: the dense sums (a double per
  * patch), the touched list (an int per patch) and two row buffers of at most P entries
- * (the row it computes and the row waiting for the main thread). */
+ * (the row it computes and the row waiting to be stored). */
 static long long worker_patch_bytes(int patch_count)
 {
     const long long P = patch_count > 0 ? patch_count : 0;
@@ -168,7 +168,7 @@ static int workers_that_fit(int wanted, int resolution, int patch_count, int eye
     return 1;
 }
 
-/* Where an eye looks from, found on the main thread (the surfaces and the frame use
+/* Where an eye looks from, found on the calling thread (the surfaces and the frame use
  * the kgl memory manager): seen false when its normals sum to zero. */
 struct EyePlace {
     bool seen;
