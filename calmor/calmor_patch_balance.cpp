@@ -71,60 +71,63 @@ static std::vector<PatchTerms> patch_terms(const KGL_IntegerVector &patch_equati
     return terms;
 }
 
-/* Row r of the system, of free patch j with the stored factors of row; touches only
- * rhs[r] and row r of the matrix, so rows may be assembled in any order or at once. */
+/* One row's sums while its entries are added in ascending column order. */
+struct RowSums {
+    double b, s; /* right-hand side, factor sum */
+    int used;    /* slots of the matrix row taken */
+    bool zeros_vanish;
+};
+
+/* Adds the entry of column k, factor F and d (1 on the diagonal, else 0) to row r. */
+static inline void add_entry(RowSums &row, int r, int k, double F, double d,
+                             const std::vector<PatchTerms> &terms, KGL_Matrix &matrix)
+{
+    row.s += F;
+    const PatchTerms &p = terms[(size_t)k];
+    const double ek = p.e;
+    /* For a black patch and a finite factor the quotients are exact: d / 1 is d and
+     * F * 0 / 1 is a zero, which leaves d; this spares two divisions per entry. */
+    const double g = ek == 1.0 && std::isfinite(F) ? d
+                     : ek != 0.0                   ? d / ek - F * (1.0 - ek) / ek
+                                                   : 0.0;
+    double &b = row.b;
+    if (g == 0.0 && p.finite && row.zeros_vanish) {
+        b -= CALMOR_SIGMA * (d - F) * p.t4;
+    } else {
+        b += g * p.q;
+        b += g * p.h * p.a;
+        b -= CALMOR_SIGMA * (d - F) * p.t4;
+        b -= g * p.h * p.t;
+    }
+    if (p.c != -1)
+        add_in_order(matrix, r, p.c, row.used, 4.0 * CALMOR_SIGMA * (d - F) * p.t3, g * p.h);
+}
+
+/* Row r of the system, of free patch j with the stored factors of row: the stored
+ * columns in ascending order with the diagonal at its place.  Touches only rhs[r] and
+ * row r of the matrix, so rows may be assembled in any order or at once. */
 static void assemble_row(const KFL_KvfmRow &row, int j, int r,
                          const std::vector<PatchTerms> &terms, double Ta, KGL_Matrix &matrix,
                          KGL_Vector &rhs)
 {
     const int *columns = row.columns;
     const double *values = row.values;
-    double s = 0.0;
-    double b = rhs[r];
+    RowSums sums;
+    sums.b = rhs[r];
+    sums.s = 0.0;
+    sums.used = 0;
     /* From +0, sums and differences never give -0, and adding +-0 to anything but -0
      * leaves it as it is: the terms g = 0 makes zero may then be left out. */
-    const bool zeros_vanish = !(b == 0.0 && std::signbit(b));
-    int used = 0;
+    sums.zeros_vanish = !(sums.b == 0.0 && std::signbit(sums.b));
     int n = 0;
-    bool diagonal_pending = true;
-    for (;;) {
-        /* The stored columns in ascending order, with the diagonal at its place. */
-        int k;
-        double F;
-        if (diagonal_pending && (n == row.count || columns[n] >= j)) {
-            k = j;
-            diagonal_pending = false;
-            F = 0.0;
-            if (n < row.count && columns[n] == j)
-                F = values[n++];
-        } else if (n < row.count) {
-            k = columns[n];
-            F = values[n++];
-        } else {
-            break;
-        }
-        s += F;
-        const double d = k == j ? 1.0 : 0.0;
-        const PatchTerms &p = terms[(size_t)k];
-        const double ek = p.e;
-        /* For a black patch and a finite factor the quotients are exact: d / 1 is d and
-         * F * 0 / 1 is a zero, which leaves d; this spares two divisions per entry. */
-        const double g = ek == 1.0 && std::isfinite(F) ? d
-                         : ek != 0.0                   ? d / ek - F * (1.0 - ek) / ek
-                                                       : 0.0;
-        if (g == 0.0 && p.finite && zeros_vanish) {
-            b -= CALMOR_SIGMA * (d - F) * p.t4;
-        } else {
-            b += g * p.q;
-            b += g * p.h * p.a;
-            b -= CALMOR_SIGMA * (d - F) * p.t4;
-            b -= g * p.h * p.t;
-        }
-        if (p.c != -1)
-            add_in_order(matrix, r, p.c, used, 4.0 * CALMOR_SIGMA * (d - F) * p.t3, g * p.h);
-    }
+    for (; n < row.count && columns[n] < j; n++)
+        add_entry(sums, r, columns[n], values[n], 0.0, terms, matrix);
+    const double diagonal = n < row.count && columns[n] == j ? values[n++] : 0.0;
+    add_entry(sums, r, j, diagonal, 1.0, terms, matrix);
+    for (; n < row.count; n++)
+        add_entry(sums, r, columns[n], values[n], 0.0, terms, matrix);
     const double Ta2 = Ta * Ta;
-    rhs[r] = b + (1.0 - s) * CALMOR_SIGMA * (Ta2 * Ta2);
+    rhs[r] = sums.b + (1.0 - sums.s) * CALMOR_SIGMA * (Ta2 * Ta2);
 }
 
 /* Free patches per block of rows handed to a worker. */
