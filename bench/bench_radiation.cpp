@@ -9,8 +9,9 @@
  * file, the processor seconds of the whole run, the radiation passes and the peak
  * resident memory.
  * The view factors run on CALMOR_THREADS threads (every CPU of the process when unset).
- * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution]]]
- * (defaults 60 30 27 200: 7,200 and 10,206 faces).
+ * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution [keep]]]]
+ * (defaults 60 30 27 200: 7,200 and 10,206 faces).  With keep, a directory, each case's
+ * files stay in keep/<case> (no space in the name) for runs of the program itself.
  */
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -154,9 +155,18 @@ std::string temp_dir()
     return pattern;
 }
 
-void run_case(const char *name, KFL_Mesh &mesh, KFL_Problem &problem)
+void run_case(const char *name, KFL_Mesh &mesh, KFL_Problem &problem, const char *keep)
 {
-    const std::string dir = temp_dir();
+    std::string dir = temp_dir();
+    if (keep != nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        std::string folder = name;
+        for (char &c : folder)
+            c = c == ' ' ? '_' : c;
+        dir = std::string(keep) + "/" + folder;
+        std::filesystem::create_directories(dir, ignored);
+    }
     KFL_Results results;
     kfl_results_set_computed_variable(results, 1, true);
     kfl_results_set_computed_variable(results, 8, true);
@@ -166,6 +176,8 @@ void run_case(const char *name, KFL_Mesh &mesh, KFL_Problem &problem)
     }
     report(name, mesh.faces_all.rows, "first", run_child(dir, "case"));
     report(name, mesh.faces_all.rows, "second", run_child(dir, "case"));
+    if (keep != nullptr)
+        return;
     std::error_code ignored;
     std::filesystem::remove_all(dir, ignored);
 }
@@ -178,6 +190,7 @@ int main(int argc, char **argv)
     const int ny = argc > 2 ? std::atoi(argv[2]) : 30;
     const int box = argc > 3 ? std::atoi(argv[3]) : 27;
     const int resolution = argc > 4 ? std::atoi(argv[4]) : 200;
+    const char *keep = argc > 5 ? argv[5] : nullptr;
 
     {
         KFL_Mesh mesh = case_build_mesh(radiation_parallel_plates(nx, ny));
@@ -187,13 +200,13 @@ int main(int argc, char **argv)
         case_set_convection(p, 'f', 1, 10.0, 300.0);
         radiation_set_shell(p, 0, "black", 15.0, 1.0);
         radiation_set_shell(p, 1, "black", 15.0, 1.0);
-        run_case("plates", mesh, p);
+        run_case("plates", mesh, p, keep);
     }
     {
         KFL_Mesh mesh = case_build_mesh(radiation_open_box(box));
         const double cell = 1.0 / box;
         KFL_Problem p = radiation_open_box_problem(mesh, 2.0 * cell * cell, resolution);
-        run_case("open box", mesh, p);
+        run_case("open box", mesh, p, keep);
     }
     return 0;
 }

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_thread_pool.h"
 
 /* Adds a and then b to the entry (row, column) of a matrix whose row is filled in
  * ascending column order from a zeroed state; used slots of the row so far in used.
@@ -36,6 +38,101 @@ static void add_in_order(KGL_Matrix &matrix, int row, int column, int &used, dou
     v += b;
 }
 
+/* What the balance takes of patch k, gathered once per system so that the entries of a
+ * row read one record: c its equation (-1 fixed), e its emissivity as the balance uses
+ * it (1 for a fixed patch), t its temperature with t^3 and t^4 as the entries form them;
+ * finite when q, h, a and t are, so that g = 0 makes their terms exact zeros. */
+struct PatchTerms {
+    double e, q, h, a, t, t3, t4;
+    int c;
+    bool finite;
+};
+
+static std::vector<PatchTerms> patch_terms(const KGL_IntegerVector &patch_equation,
+                                           const KGL_Vector &e, const KGL_Vector &q,
+                                           const KGL_Vector &h, const KGL_Vector &a,
+                                           const KGL_Vector &t)
+{
+    std::vector<PatchTerms> terms((size_t)patch_equation.count);
+    for (int k = 0; k < patch_equation.count; k++) {
+        PatchTerms &p = terms[(size_t)k];
+        p.c = patch_equation[k];
+        /* A fixed patch is a black body: its reflection is not modelled. */
+        p.e = p.c == -1 ? 1.0 : e[k];
+        p.q = q[k];
+        p.h = h[k];
+        p.a = a[k];
+        p.t = t[k];
+        p.t3 = p.t * p.t * p.t;
+        p.t4 = p.t3 * p.t;
+        p.finite = std::isfinite(p.q) && std::isfinite(p.h) && std::isfinite(p.a) &&
+                   std::isfinite(p.t);
+    }
+    return terms;
+}
+
+/* One row's sums while its entries are added in ascending column order. */
+struct RowSums {
+    double b, s; /* right-hand side, factor sum */
+    int used;    /* slots of the matrix row taken */
+    bool zeros_vanish;
+};
+
+/* Adds the entry of column k, factor F and d (1 on the diagonal, else 0) to row r. */
+static inline void add_entry(RowSums &row, int r, int k, double F, double d,
+                             const std::vector<PatchTerms> &terms, KGL_Matrix &matrix)
+{
+    row.s += F;
+    const PatchTerms &p = terms[(size_t)k];
+    const double ek = p.e;
+    /* For a black patch and a finite factor the quotients are exact: d / 1 is d and
+     * F * 0 / 1 is a zero, which leaves d; this spares two divisions per entry. */
+    const double g = ek == 1.0 && std::isfinite(F) ? d
+                     : ek != 0.0                   ? d / ek - F * (1.0 - ek) / ek
+                                                   : 0.0;
+    double &b = row.b;
+    if (g == 0.0 && p.finite && row.zeros_vanish) {
+        b -= CALMOR_SIGMA * (d - F) * p.t4;
+    } else {
+        b += g * p.q;
+        b += g * p.h * p.a;
+        b -= CALMOR_SIGMA * (d - F) * p.t4;
+        b -= g * p.h * p.t;
+    }
+    if (p.c != -1)
+        add_in_order(matrix, r, p.c, row.used, 4.0 * CALMOR_SIGMA * (d - F) * p.t3, g * p.h);
+}
+
+/* Row r of the system, of free patch j with the stored factors of row: the stored
+ * columns in ascending order with the diagonal at its place.  Touches only rhs[r] and
+ * row r of the matrix, so rows may be assembled in any order or at once. */
+static void assemble_row(const KFL_KvfmRow &row, int j, int r,
+                         const std::vector<PatchTerms> &terms, double Ta, KGL_Matrix &matrix,
+                         KGL_Vector &rhs)
+{
+    const int *columns = row.columns;
+    const double *values = row.values;
+    RowSums sums;
+    sums.b = rhs[r];
+    sums.s = 0.0;
+    sums.used = 0;
+    /* From +0, sums and differences never give -0, and adding +-0 to anything but -0
+     * leaves it as it is: the terms g = 0 makes zero may then be left out. */
+    sums.zeros_vanish = !(sums.b == 0.0 && std::signbit(sums.b));
+    int n = 0;
+    for (; n < row.count && columns[n] < j; n++)
+        add_entry(sums, r, columns[n], values[n], 0.0, terms, matrix);
+    const double diagonal = n < row.count && columns[n] == j ? values[n++] : 0.0;
+    add_entry(sums, r, j, diagonal, 1.0, terms, matrix);
+    for (; n < row.count; n++)
+        add_entry(sums, r, columns[n], values[n], 0.0, terms, matrix);
+    const double Ta2 = Ta * Ta;
+    rhs[r] = sums.b + (1.0 - sums.s) * CALMOR_SIGMA * (Ta2 * Ta2);
+}
+
+/* Free patches per block of rows handed to a worker. */
+static const int ROWS_PER_BLOCK = 64;
+
 void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       const KGL_IntegerVector &patch_equation,
                                       const KGL_Vector &e, const KGL_Vector &q,
@@ -45,55 +142,30 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
 {
     const int patches = patch_equation.count;
     const bool rows = factors.computed;
-    for (int j = 0; j < patches; j++) {
-        const int r = patch_equation[j];
-        if (r == -1)
-            continue;
-        const bool stored = rows && j < factors.patch_count;
-        const KFL_KvfmRow row =
-            stored ? kfl_kvfm_row(factors.rows, j) : KFL_KvfmRow{0, nullptr, nullptr};
-        const int *columns = row.columns;
-        const double *values = row.values;
-        double s = 0.0;
-        int used = 0;
-        int n = 0;
-        bool diagonal_pending = true;
-        for (;;) {
-            /* The stored columns in ascending order, with the diagonal at its place. */
-            int k;
-            double F;
-            if (diagonal_pending && (n == row.count || columns[n] >= j)) {
-                k = j;
-                diagonal_pending = false;
-                F = 0.0;
-                if (n < row.count && columns[n] == j)
-                    F = values[n++];
-            } else if (n < row.count) {
-                k = columns[n];
-                F = values[n++];
-            } else {
-                break;
-            }
-            s += F;
-            const double d = k == j ? 1.0 : 0.0;
-            const int c = patch_equation[k];
-            /* A fixed patch is a black body: its reflection is not modelled. */
-            const double ek = c == -1 ? 1.0 : e[k];
-            const double g = ek != 0.0 ? d / ek - F * (1.0 - ek) / ek : 0.0;
-            const double tk = t[k];
-            const double t3 = tk * tk * tk;
-            const double t4 = t3 * tk;
-            double &b = rhs[r];
-            b += g * q[k];
-            b += g * h[k] * a[k];
-            b -= CALMOR_SIGMA * (d - F) * t4;
-            b -= g * h[k] * tk;
-            if (c != -1)
-                add_in_order(matrix, r, c, used, 4.0 * CALMOR_SIGMA * (d - F) * t3, g * h[k]);
+    const std::vector<PatchTerms> terms = patch_terms(patch_equation, e, q, h, a, t);
+    std::vector<int> free_patches;
+    for (int j = 0; j < patches; j++)
+        if (patch_equation[j] != -1)
+            free_patches.push_back(j);
+    const int count = (int)free_patches.size();
+    auto rows_of_block = [&](int block, int) {
+        const int last = std::min(count, (block + 1) * ROWS_PER_BLOCK);
+        for (int i = block * ROWS_PER_BLOCK; i < last; i++) {
+            const int j = free_patches[(size_t)i];
+            const bool stored = rows && j < factors.patch_count;
+            const KFL_KvfmRow row =
+                stored ? kfl_kvfm_row(factors.rows, j) : KFL_KvfmRow{0, nullptr, nullptr};
+            assemble_row(row, j, patch_equation[j], terms, Ta, matrix, rhs);
         }
-        const double Ta2 = Ta * Ta;
-        rhs[r] += (1.0 - s) * CALMOR_SIGMA * (Ta2 * Ta2);
+    };
+    const int blocks = (count + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+    /* A banded matrix sends writes outside a row's band to its one scratch entry. */
+    if (matrix.banded) {
+        for (int block = 0; block < blocks; block++)
+            rows_of_block(block, 0);
+        return;
     }
+    kgl_thread_pool_run(blocks, rows_of_block);
 }
 
 double calmor_radiation_pass_error(const KGL_Vector &correction, const KGL_Vector &temperature)

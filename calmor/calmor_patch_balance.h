@@ -29,7 +29,10 @@ const double CALMOR_SIGMA = 5.67e-8;
  * 4 sigma (d - F) t_k^3 and then g h_k.  Only the stored columns of each row and the
  * diagonal are visited: every other term is an exact zero, so the system is the one of
  * the full double loop.  Entries are written in ascending column order into the sparse
- * slots (a dense matrix is written directly); a full row loses its further entries. */
+ * slots (a dense matrix is written directly); a full row loses its further entries.
+ * Rows are assembled in blocks on the worker pool (kgl_thread_pool.h), each row alone,
+ * so the system is the same for every thread count; a banded matrix is assembled on
+ * the calling thread. */
 void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       const KGL_IntegerVector &patch_equation,
                                       const KGL_Vector &e, const KGL_Vector &q,

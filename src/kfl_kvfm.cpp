@@ -1,6 +1,7 @@
 /*
  * kfl_kvfm.cpp -- .kvfm reader and writer over plain vectors, and the row queries.
- * Numbers are encoded little-endian byte by byte, whatever the host order.
+ * Numbers are little-endian in the file: decoded byte by byte whatever the host order,
+ * and written as they lie in memory on a little-endian host.
  */
 #include "kfl_kvfm.h"
 
@@ -67,6 +68,44 @@ static void *grow(void *block, long long n, long long size)
     return larger;
 }
 
+/* Arrays from this size on are asked for huge pages. */
+static const long long HUGE_PAGE_BYTES = 8LL << 20;
+
+/* Asks for huge pages over the whole pages of bytes from at: the first writes to a
+ * large block then fault 512 times less often.  Only advice: where the system gives
+ * none, nothing changes.  True when asked. */
+static bool advise_huge_pages(void *at, long long bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = 4096;
+    const uintptr_t first = ((uintptr_t)at + page - 1) & ~(page - 1);
+    const uintptr_t last = ((uintptr_t)at + (uintptr_t)bytes) & ~(page - 1);
+    return bytes >= HUGE_PAGE_BYTES && last > first &&
+           madvise((void *)first, last - first, MADV_HUGEPAGE) == 0;
+#else
+    (void)at, (void)bytes;
+    return false;
+#endif
+}
+
+/* Room for capacity entries.  A block that is to keep its room asks for huge pages; a
+ * block that grows step by step moves, and moving huge pages costs more than the faults
+ * they save, so its pages are asked for ahead of the writes instead (prefault_to), as
+ * are those of a block the system gives no huge pages. */
+static void set_capacity(KFL_KvfmRows &rows, long long capacity, bool lasting)
+{
+    if (capacity <= rows.capacity)
+        return;
+    rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
+    rows.values = (double *)grow(rows.values, capacity, sizeof(double));
+    const bool huge = lasting &&
+                      advise_huge_pages(rows.columns, capacity * (long long)sizeof(int)) &&
+                      advise_huge_pages(rows.values, capacity * (long long)sizeof(double));
+    rows.capacity = capacity;
+    /* a moved block keeps only what was written */
+    rows.prefaulted = huge ? capacity : rows.entries;
+}
+
 /* Capacity for at least need entries.  realloc lets a large block grow by remapping its
  * pages instead of copying them, so the peak stays near the entries held. */
 static void ensure_capacity(KFL_KvfmRows &rows, long long need)
@@ -76,7 +115,7 @@ static void ensure_capacity(KFL_KvfmRows &rows, long long need)
     long long room = rows.capacity + rows.capacity / 2;
     if (room < need)
         room = need;
-    kfl_kvfm_rows_reserve(rows, room);
+    set_capacity(rows, room, false);
 }
 
 /* Entries asked for ahead of the writes, in windows of this many. */
@@ -118,18 +157,13 @@ void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve)
         fresh.count = patch_count;
         fresh.offsets = (long long *)kgl_calloc((long long)patch_count + 1, sizeof(long long));
     }
-    ensure_capacity(fresh, reserve);
+    set_capacity(fresh, reserve, true);
     rows = std::move(fresh);
 }
 
 void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity)
 {
-    if (capacity <= rows.capacity)
-        return;
-    rows.columns = (int *)grow(rows.columns, capacity, sizeof(int));
-    rows.values = (double *)grow(rows.values, capacity, sizeof(double));
-    rows.capacity = capacity;
-    rows.prefaulted = rows.entries; /* a moved block keeps only what was written */
+    set_capacity(rows, capacity, true);
 }
 
 void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows)
@@ -163,6 +197,14 @@ void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns
         std::memcpy(rows.columns + rows.entries, columns, (size_t)n * sizeof(int));
         std::memcpy(rows.values + rows.entries, values, (size_t)n * sizeof(double));
     }
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
+}
+
+void kfl_kvfm_rows_append_in_place(KFL_KvfmRows &rows, int row, int n)
+{
+    open_row(rows, row);
     rows.entries += n;
     rows.filled = row + 1;
     rows.offsets[row + 1] = rows.entries;
@@ -250,11 +292,15 @@ static void out_ints(KvfmOut &out, const int *values, int n)
             out_flush(out);
         const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 4);
         unsigned char *at = out.buffer.data() + out.used;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(at, values, (size_t)take * 4); /* already the file's bytes */
+#else
         for (int k = 0; k < take; k++) {
             const uint32_t bits = (uint32_t)values[k];
             for (int b = 0; b < 4; b++)
                 at[4 * k + b] = (unsigned char)(bits >> (8 * b));
         }
+#endif
         out.used += (size_t)take * 4;
         values += take;
         n -= take;
@@ -269,12 +315,16 @@ static void out_doubles(KvfmOut &out, const double *values, int n)
             out_flush(out);
         const int take = (int)std::min<size_t>((size_t)n, (out.buffer.size() - out.used) / 8);
         unsigned char *at = out.buffer.data() + out.used;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        std::memcpy(at, values, (size_t)take * 8);
+#else
         for (int k = 0; k < take; k++) {
             uint64_t bits;
             std::memcpy(&bits, values + k, 8);
             for (int b = 0; b < 8; b++)
                 at[8 * k + b] = (unsigned char)(bits >> (8 * b));
         }
+#endif
         out.used += (size_t)take * 8;
         values += take;
         n -= take;

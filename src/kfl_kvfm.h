@@ -26,7 +26,7 @@ struct KFL_KvfmRows {
     double *values;     /* owned, capacity entries */
     long long entries;  /* entries held: offsets[filled] */
     long long capacity; /* entries the arrays can hold */
-    long long prefaulted; /* entries whose pages were asked for ahead of their writes */
+    long long prefaulted; /* entries whose pages need not be asked for ahead of their writes */
 
     /* No rows. */
     KFL_KvfmRows();
@@ -55,7 +55,9 @@ const long long KFL_KVFM_ENTRY_BYTES = (long long)(sizeof(int) + sizeof(double))
  * reserve entries; the old entries are freed. */
 void kfl_kvfm_rows_reset(KFL_KvfmRows &rows, int patch_count, long long reserve = 0);
 
-/* Room for capacity entries in all (the arrays may move; nothing else changes). */
+/* Room for capacity entries in all (the arrays may move; nothing else changes).  A block
+ * reserved so, or by kfl_kvfm_rows_reset, is meant to keep its room: from 8 MB on its
+ * arrays ask for huge pages.  Growth by kfl_kvfm_rows_append does not. */
 void kfl_kvfm_rows_reserve(KFL_KvfmRows &rows, long long capacity);
 
 /* Gives back the room beyond the entries held. */
@@ -65,6 +67,10 @@ void kfl_kvfm_rows_shrink(KFL_KvfmRows &rows);
  * columns and values, copied.  Rows skipped on the way stay empty. */
 void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns,
                           const double *values);
+
+/* Stores row (> every row stored before) whose n entries the caller has written at the
+ * block's end, entries .. entries + n - 1 of columns and values, within its capacity. */
+void kfl_kvfm_rows_append_in_place(KFL_KvfmRows &rows, int row, int n);
 
 /* Row r; an empty row for r outside 0 .. count - 1 (a matrix written with more
  * patches than rows writes the rest empty). */

@@ -85,7 +85,7 @@ long long kfl_view_factor_memory()
 
 /* Bytes of one worker's accumulator beside its hemicube: the dense sums (a double per
  * patch), the touched list (an int per patch) and two row buffers of at most P entries
- * (the row it computes and the row waiting for the main thread). */
+ * (the row it computes and the row waiting to be stored). */
 static long long worker_patch_bytes(int patch_count)
 {
     const long long P = patch_count > 0 ? patch_count : 0;
@@ -143,24 +143,32 @@ static long long more_workers_bytes(int workers, int resolution, int patch_count
     return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count));
 }
 
-/* The most workers, up to wanted, whose hemicubes and accumulators leave room for every
- * row dense (eyes x P entries), so that more workers never refuse rows that one worker
- * would store; 1 when even one worker leaves no such room (the rows may still fit). */
-static int workers_that_fit(int wanted, int resolution, int patch_count, int eye_count,
-                            long long max_bytes)
+/* True when the hemicubes and accumulators of this many workers leave room for every
+ * row dense (eyes x P entries). */
+static bool dense_rows_fit(int workers, int resolution, int patch_count, int eye_count,
+                           long long max_bytes)
 {
     const long long hemicube = kgl_hemicube_bytes(resolution);
     const long long dense = (long long)eye_count * (patch_count > 0 ? patch_count : 0);
-    for (int w = wanted; w > 1; w--) {
-        const long long reserved = hemicube + more_workers_bytes(w, resolution, patch_count);
-        const long long room = max_bytes - reserved - rows_fixed_bytes(patch_count);
-        if (w * hemicube <= max_bytes / 2 && room >= 0 && dense <= room / KFL_KVFM_ENTRY_BYTES)
+    const long long reserved = hemicube + more_workers_bytes(workers, resolution, patch_count);
+    const long long room = max_bytes - reserved - rows_fixed_bytes(patch_count);
+    return workers * hemicube <= max_bytes / 2 && room >= 0 &&
+           dense <= room / KFL_KVFM_ENTRY_BYTES;
+}
+
+/* The most workers, up to wanted, that leave room for every row dense, so that more
+ * workers never refuse rows that one worker would store; 1 when even one worker leaves
+ * no such room (the rows may still fit). */
+static int workers_that_fit(int wanted, int resolution, int patch_count, int eye_count,
+                            long long max_bytes)
+{
+    for (int w = wanted; w > 1; w--)
+        if (dense_rows_fit(w, resolution, patch_count, eye_count, max_bytes))
             return w;
-    }
     return 1;
 }
 
-/* Where an eye looks from, found on the main thread (the surfaces and the frame use
+/* Where an eye looks from, found on the calling thread (the surfaces and the frame use
  * the kgl memory manager): seen false when its normals sum to zero. */
 struct EyePlace {
     bool seen;
@@ -239,201 +247,257 @@ static void eye_row(Worker &w, const EyePlace &place, std::vector<int> &columns,
     }
 }
 
-/* A row on its way from a worker to the main thread; eye e uses slot e % slots. */
-struct Slot {
-    bool ready;
-    std::vector<int> columns;
-    std::vector<double> values;
-};
-
-/* Entries per chunk of the rows block that is written once ahead of the rows: the
- * first write to fresh pages costs far more than the copy itself, and the workers can
- * take it off the thread that must store the rows one by one.  Chunks are claimed in
- * order, at most TOUCH_AHEAD beyond the rows stored. */
-static const long long TOUCH_CHUNK = 1 << 15;
-static const long long TOUCH_AHEAD = 16;
-
-/* The eyes handed out and taken back.  Workers claim eyes in ascending order and may run
- * ahead of the main thread by at most the slot count. */
-struct Pool {
-    std::mutex lock;
-    std::condition_variable changed;
-    int next_eye;
-    int taken; /* eyes the main thread has stored */
-    bool stop;
-    std::vector<Slot> slots;
-    KFL_KvfmRows *rows;           /* the block, its room reserved for every row dense */
-    std::vector<char> chunk_done; /* per chunk of the room: written ahead */
-    long long next_chunk;         /* chunks before it are claimed */
-    long long stored;             /* entries stored */
-};
-
-/* Under the lock: the next chunk when it is within reach of chunk limit, else -1. */
-static long long claim_chunk(Pool &pool, long long limit)
+/* Prints one eye's console line; false for an eye whose normals sum to zero (after its
+ * warning): its row stays empty. */
+static bool print_eye(const KFL_ViewFactorMatrix &m, int eye, const EyePlace &place,
+                      const std::string &bar)
 {
-    if (pool.next_chunk >= (long long)pool.chunk_done.size() || pool.next_chunk > limit)
-        return -1;
-    return pool.next_chunk++;
-}
-
-/* Writes one chunk of the room (zeros, below any entry not yet stored), the lock given
- * up meanwhile. */
-static void touch_chunk(Pool &pool, long long chunk, std::unique_lock<std::mutex> &hold)
-{
-    KFL_KvfmRows &rows = *pool.rows;
-    const long long first = chunk * TOUCH_CHUNK;
-    const long long n = std::min(TOUCH_CHUNK, rows.capacity - first);
-    int *columns = rows.columns;
-    double *values = rows.values;
-    hold.unlock();
-    std::memset(columns + first, 0, (size_t)n * sizeof(int));
-    std::memset(values + first, 0, (size_t)n * sizeof(double));
-    hold.lock();
-    pool.chunk_done[(size_t)chunk] = 1;
-    pool.changed.notify_all();
-}
-
-/* Before entries up to end are stored: every chunk they reach written ahead, by this
- * thread when no worker has claimed it. */
-static void chunks_ready(Pool &pool, long long end)
-{
-    if (pool.chunk_done.empty() || end <= pool.stored)
-        return;
-    const long long last = (end - 1) / TOUCH_CHUNK;
-    std::unique_lock<std::mutex> hold(pool.lock);
-    for (long long c; (c = claim_chunk(pool, last)) >= 0;)
-        touch_chunk(pool, c, hold);
-    pool.changed.wait(hold, [&] {
-        for (long long c = pool.stored / TOUCH_CHUNK; c <= last; c++)
-            if (!pool.chunk_done[(size_t)c])
-                return false;
-        return true;
-    });
-}
-
-static void work(Pool &pool, Worker &w, const std::vector<EyePlace> &places)
-{
-    const int eyes = (int)places.size(), S = (int)pool.slots.size();
-    std::unique_lock<std::mutex> hold(pool.lock);
-    for (;;) {
-        pool.changed.wait(hold, [&] {
-            return pool.stop || pool.next_eye >= eyes || pool.next_eye < pool.taken + S;
-        });
-        if (pool.stop || pool.next_eye >= eyes)
-            return;
-        const int eye = pool.next_eye++;
-        Slot &slot = pool.slots[(size_t)(eye % S)];
-        hold.unlock();
-        eye_row(w, places[(size_t)eye], slot.columns, slot.values);
-        hold.lock();
-        slot.ready = true;
-        pool.changed.notify_all();
-        const long long chunk = claim_chunk(pool, pool.stored / TOUCH_CHUNK + TOUCH_AHEAD);
-        if (chunk >= 0)
-            touch_chunk(pool, chunk, hold);
-    }
-}
-
-/* Stores one eye's row after its console line, in eye order on the main thread, so that
- * the console shows what one thread shows.  False, with the message of rows_fit and the
- * row not stored, when the rows would outgrow their room. */
-static bool store_eye_row(KFL_ViewFactorMatrix &m, int eye, const EyePlace &place,
-                          const std::string &bar, const Slot &slot, long long reserved,
-                          long long max_bytes, long long &entries)
-{
-    const int row = m.eye_patch[eye];
     kfl_console_print("eye: %6d of %6d: ", eye + 1, m.eye_count);
     if (!place.seen) {
         kfl_console_print(" [done]\n");
         kfl_console_flush();
-        kfl_console_error("WARNING: KFL: the normals of patch " + std::to_string(row) +
-                          " sum to zero: its row stays empty\n");
-        return true;
+        kfl_console_error("WARNING: KFL: the normals of patch " +
+                          std::to_string(m.eye_patch[eye]) + " sum to zero: its row stays empty\n");
+        return false;
     }
     kfl_console_write(bar);
     kfl_console_flush();
-    const int n = (int)slot.columns.size();
+    return true;
+}
+
+/* What storing the rows needs beside the block: the room the rows may take and the
+ * entries stored so far. */
+struct RowRoom {
+    long long reserved, max_bytes;
+    long long entries;
+};
+
+/* True when an eye's row of n entries may be stored (else the message of rows_fit). */
+static bool eye_row_fits(const KFL_ViewFactorMatrix &m, int eye, int n, RowRoom &room)
+{
     /* an eye's row replaces what an earlier eye of the same patch stored */
-    const long long now = entries - kfl_kvfm_row(m.rows, row).count + n;
-    if (!rows_fit(m.patch_count, now, reserved, max_bytes))
+    const long long now = room.entries - kfl_kvfm_row(m.rows, m.eye_patch[eye]).count + n;
+    if (!rows_fit(m.patch_count, now, room.reserved, room.max_bytes))
         return false;
-    entries = now;
-    kfl_kvfm_rows_append(m.rows, row, n, slot.columns.data(), slot.values.data());
+    room.entries = now;
+    return true;
+}
+
+/* Every eye's row from one worker on this thread, each copied into the block after its
+ * console line. */
+static bool rows_on_this_thread(KFL_ViewFactorMatrix &m, Worker &w,
+                                const std::vector<EyePlace> &places, const std::string &bar,
+                                RowRoom &room)
+{
+    std::vector<int> columns;
+    std::vector<double> values;
+    for (int eye = 0; eye < m.eye_count; eye++) {
+        eye_row(w, places[(size_t)eye], columns, values);
+        if (!print_eye(m, eye, places[(size_t)eye], bar))
+            continue;
+        const int n = (int)columns.size();
+        if (!eye_row_fits(m, eye, n, room))
+            return false;
+        kfl_kvfm_rows_append(m.rows, m.eye_patch[eye], n, columns.data(), values.data());
+    }
+    return true;
+}
+
+/* A row on its way from a worker into the block; eye e uses slot e % slots.  A slot
+ * goes FREE -> COMPUTED (its row is in columns and values) -> PLACED (its place in the
+ * block is known: every earlier eye is computed) -> COPYING -> COPIED (in the block at
+ * start) -> FREE once the row is stored after its console line. */
+enum SlotState { SLOT_FREE, SLOT_COMPUTED, SLOT_PLACED, SLOT_COPYING, SLOT_COPIED };
+
+struct Slot {
+    SlotState state;
+    long long start;
+    std::vector<int> columns;
+    std::vector<double> values;
+};
+
+/* The eyes of a run on several workers, under one lock.  Workers claim eyes in
+ * ascending order, run ahead of the rows stored by at most the slot count, copy the
+ * rows into the block's reserved room themselves (the first writes to its fresh pages
+ * then run on every worker) and store them one at a time in eye order, after each
+ * eye's console line, so that the console shows what one worker shows. */
+struct Pool {
+    std::mutex lock;
+    std::condition_variable changed;
+    KFL_ViewFactorMatrix *m;
+    const std::vector<EyePlace> *places;
+    const std::string *bar;
+    RowRoom *room;
+    int next_eye;
+    int placed;     /* eyes before it have their place in the block */
+    long long end;  /* entries of the rows placed */
+    int taken;      /* eyes stored */
+    bool storing;   /* a worker stores eye taken */
+    bool ok;        /* false once a row did not fit: the run stops */
+    std::vector<Slot> slots;
+};
+
+/* Under the lock: gives every computed eye in eye order its place after the rows
+ * placed before it; a row without entries has nothing to copy. */
+static void place_rows(Pool &pool)
+{
+    const int S = (int)pool.slots.size();
+    while (pool.placed < pool.m->eye_count) {
+        Slot &slot = pool.slots[(size_t)(pool.placed % S)];
+        if (slot.state != SLOT_COMPUTED)
+            return;
+        slot.start = pool.end;
+        pool.end += (long long)slot.columns.size();
+        slot.state = slot.columns.empty() ? SLOT_COPIED : SLOT_PLACED;
+        pool.placed++;
+    }
+}
+
+/* Under the lock: a placed row to copy, or null. */
+static Slot *claim_copy(Pool &pool)
+{
+    const int S = (int)pool.slots.size();
+    for (int e = pool.taken; e < pool.placed; e++) {
+        Slot &slot = pool.slots[(size_t)(e % S)];
+        if (slot.state == SLOT_PLACED) {
+            slot.state = SLOT_COPYING;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+/* Under the lock: true when eye taken is copied and nobody stores it. */
+static bool can_store(const Pool &pool)
+{
+    const int S = (int)pool.slots.size();
+    return !pool.storing && pool.taken < pool.m->eye_count &&
+           pool.slots[(size_t)(pool.taken % S)].state == SLOT_COPIED;
+}
+
+/* Stores eye taken, the lock given up meanwhile: its console line, then its row. */
+static void store_next(Pool &pool, std::unique_lock<std::mutex> &hold)
+{
+    KFL_ViewFactorMatrix &m = *pool.m;
+    const int eye = pool.taken;
+    Slot &slot = pool.slots[(size_t)(eye % pool.slots.size())];
+    pool.storing = true;
+    hold.unlock();
+    bool ok = true;
+    if (print_eye(m, eye, (*pool.places)[(size_t)eye], *pool.bar)) {
+        const int n = (int)slot.columns.size();
+        ok = eye_row_fits(m, eye, n, *pool.room);
+        if (ok)
+            kfl_kvfm_rows_append_in_place(m.rows, m.eye_patch[eye], n);
+    }
+    hold.lock();
+    pool.storing = false;
+    slot.state = SLOT_FREE;
+    pool.taken = eye + 1;
+    pool.ok = pool.ok && ok;
+    pool.changed.notify_all();
+}
+
+static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
+{
+    const size_t n = slot.columns.size();
+    std::memcpy(rows.columns + slot.start, slot.columns.data(), n * sizeof(int));
+    std::memcpy(rows.values + slot.start, slot.values.data(), n * sizeof(double));
+}
+
+/* One worker of the pool until every eye is stored or the run stops: storing the next
+ * row comes first, then copying, then computing. */
+static void work(Pool &pool, Worker &w)
+{
+    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
+    std::unique_lock<std::mutex> hold(pool.lock);
+    for (;;) {
+        Slot *copy = nullptr;
+        pool.changed.wait(hold, [&] {
+            if (!pool.ok || pool.taken >= eyes || can_store(pool))
+                return true;
+            copy = claim_copy(pool);
+            return copy != nullptr || (pool.next_eye < eyes && pool.next_eye < pool.taken + S);
+        });
+        if (!pool.ok || pool.taken >= eyes)
+            return;
+        if (can_store(pool)) {
+            store_next(pool, hold);
+        } else if (copy) {
+            hold.unlock();
+            copy_row(*copy, pool.m->rows);
+            hold.lock();
+            copy->state = SLOT_COPIED;
+            pool.changed.notify_all();
+        } else {
+            const int eye = pool.next_eye++;
+            Slot &slot = pool.slots[(size_t)(eye % S)];
+            hold.unlock();
+            eye_row(w, (*pool.places)[(size_t)eye], slot.columns, slot.values);
+            hold.lock();
+            slot.state = SLOT_COMPUTED;
+            place_rows(pool);
+            pool.changed.notify_all();
+        }
+    }
+}
+
+/* True when every eye has a patch of its own, in ascending order: each row then goes to
+ * the end of the block, where the workers place it. */
+static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
+{
+    for (int eye = 1; eye < m.eye_count; eye++)
+        if (m.eye_patch[eye] <= m.eye_patch[eye - 1])
+            return false;
     return true;
 }
 
 /* Every eye's row with the workers given (their hemicubes placed on the emitter
- * surface): one worker runs on this thread, more on a pool of threads. */
+ * surface): one worker runs on this thread; more run as a pool, this thread the first
+ * of them, over a block with room for every row dense. */
 static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
                                 const std::vector<EyePlace> &places, const std::string &bar,
-                                long long reserved, long long max_bytes)
+                                RowRoom &room)
 {
-    long long entries = 0;
-    if (workers.size() == 1) {
-        Slot slot{false, {}, {}};
-        for (int eye = 0; eye < m.eye_count; eye++) {
-            eye_row(workers[0], places[(size_t)eye], slot.columns, slot.values);
-            if (!store_eye_row(m, eye, places[(size_t)eye], bar, slot, reserved, max_bytes,
-                               entries))
-                return false;
-        }
-        return true;
-    }
+    if (workers.size() == 1 || !eyes_ascend(m) ||
+        m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0))
+        return rows_on_this_thread(m, workers[0], places, bar, room);
     Pool pool;
-    pool.next_eye = pool.taken = 0;
-    pool.stop = false;
-    pool.rows = &m.rows;
-    pool.next_chunk = 0;
-    pool.stored = m.rows.entries;
-    if (m.rows.capacity > 0)
-        pool.chunk_done.assign((size_t)((m.rows.capacity + TOUCH_CHUNK - 1) / TOUCH_CHUNK), 0);
+    pool.m = &m;
+    pool.places = &places;
+    pool.bar = &bar;
+    pool.room = &room;
+    pool.next_eye = pool.placed = pool.taken = 0;
+    pool.end = m.rows.entries;
+    pool.storing = false;
+    pool.ok = true;
     pool.slots.resize(2 * workers.size());
     for (Slot &slot : pool.slots)
-        slot.ready = false;
+        slot.state = SLOT_FREE;
     std::vector<std::thread> threads;
-    for (Worker &w : workers) {
+    for (size_t k = 1; k < workers.size(); k++) {
         /* Eyes are pulled, so the workers that did start share them all. */
         try {
-            threads.emplace_back(work, std::ref(pool), std::ref(w), std::cref(places));
+            threads.emplace_back(work, std::ref(pool), std::ref(workers[k]));
         } catch (const std::system_error &) {
             break;
         }
     }
-    if (threads.empty()) {
-        std::vector<Worker> one(1, workers[0]);
-        return compute_all_rows_on(m, one, places, bar, reserved, max_bytes);
-    }
-    bool ok = true;
-    const int S = (int)pool.slots.size();
-    for (int eye = 0; ok && eye < m.eye_count; eye++) {
-        Slot &slot = pool.slots[(size_t)(eye % S)];
-        {
-            std::unique_lock<std::mutex> hold(pool.lock);
-            pool.changed.wait(hold, [&] { return slot.ready; });
-        }
-        chunks_ready(pool, m.rows.entries + (long long)slot.columns.size());
-        ok = store_eye_row(m, eye, places[(size_t)eye], bar, slot, reserved, max_bytes,
-                           entries);
-        std::lock_guard<std::mutex> hold(pool.lock);
-        pool.stored = m.rows.entries;
-        slot.ready = false;
-        pool.taken = eye + 1;
-        pool.stop = !ok;
-        pool.changed.notify_all();
-    }
+    work(pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
-    return ok;
+    return pool.ok;
 }
 
 static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
                              long long reserved, long long max_bytes)
 {
+    RowRoom room{reserved, max_bytes, 0};
     const std::vector<EyePlace> places = place_eyes(m);
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
-    return compute_all_rows_on(m, workers, places, bar, reserved, max_bytes);
+    return compute_all_rows_on(m, workers, places, bar, room);
 }
 
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution)
@@ -491,9 +555,10 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     const long long reserved =
         hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
     /* More than one worker runs only where every row fits dense (workers_that_fit): room
-     * for them all up front keeps the block in place while the workers write ahead in it
-     * (pages not written take no memory). */
-    if (workers.size() > 1)
+     * for them all up front keeps the block in place while the workers copy rows into it
+     * (pages not written take no memory).  One worker takes that room too when it fits,
+     * so that the block never moves. */
+    if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
         kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
     const bool ok = compute_all_rows(m, workers, reserved, max_bytes);
     kfl_kvfm_rows_shrink(m.rows);

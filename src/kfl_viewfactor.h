@@ -5,9 +5,10 @@
  * KFL_ViewFactorMatrix.  The kgl library and memory managers live only inside one
  * computation, which creates and frees all its objects.  A factor comes from one eye
  * per patch (the patch's mean centre and mean normal), so it is exact only for patches
- * small against their distance.  The rows run on a pool of threads (kfl_thread_count);
- * everything else, the kgl objects included, stays on the calling thread.  Progress goes
- * to standard output, the errors to standard error.
+ * small against their distance.  The rows run on a pool of threads (kfl_thread_count),
+ * the calling thread one of them; each eye's console line and row are stored by one
+ * worker at a time, in eye order.  Everything else, the kgl objects included, stays on
+ * the calling thread.  Progress goes to standard output, the errors to standard error.
  */
 #ifndef KFL_VIEWFACTOR_H
 #define KFL_VIEWFACTOR_H

@@ -12,6 +12,7 @@
 #include "kfl_kvfm.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_builders.h"
+#include "kgl_thread_pool.h"
 
 namespace {
 
@@ -163,6 +164,54 @@ TEST(CalmorPatchBalance, StoredColumnsGiveTheLiteralSystem)
             }
         }
     }
+}
+
+/* Rows are assembled in blocks on the worker pool: a system of several blocks, with
+ * fixed, grey, black and emissivity-0 patches and rows of every length, is the literal
+ * system bit for bit whatever the thread count. */
+TEST(CalmorPatchBalance, AnyThreadCountGivesTheLiteralSystem)
+{
+    const int P = 300;
+    std::vector<Row> rows((size_t)P);
+    KGL_IntegerVector eq(P);
+    KGL_Vector e(P), q(P), h(P), a(P), t(P);
+    int next = 0;
+    for (int j = 0; j < P; j++) {
+        eq[j] = j % 7 == 3 ? -1 : next++;
+        e[j] = j % 5 == 0 ? 1.0 : j % 11 == 0 ? 0.0 : 0.3 + 0.001 * j;
+        q[j] = j % 3 == 0 ? 25.0 + j : 0.0;
+        h[j] = 5.0 + j % 4;
+        a[j] = 290.0 + j % 9;
+        t[j] = 300.0 + 2.5 * j;
+        /* row j sees every (j % 13 + 2)-th patch, itself included where that falls */
+        const int step = j % 13 + 2;
+        for (int k = j % step; k < P; k += step) {
+            rows[(size_t)j].columns.push_back(k);
+            rows[(size_t)j].values.push_back(0.9 / (P / step + 1));
+        }
+    }
+    KFL_ViewFactorMatrix factors;
+    fill_matrix(factors, rows);
+    KGL_Matrix literal = sparse_matrix(next, 160);
+    KGL_Vector literal_rhs(next);
+    literal_system(factors, eq, e, q, h, a, t, 295.0, literal, literal_rhs);
+    const int saved_threads = kgl_thread_pool_threads();
+    for (int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        KGL_Matrix A = sparse_matrix(next, 160);
+        KGL_Vector b(next);
+        calmor_radiation_assemble_system(factors, eq, e, q, h, a, t, 295.0, A, b);
+        const KGL_Matrix &cA = A, &cl = literal;
+        int differ = 0;
+        for (int r = 0; r < next; r++) {
+            differ += literal_rhs[r] != b[r];
+            for (int k = 0; k < next; k++)
+                differ += cl(r, k) != cA(r, k);
+        }
+        EXPECT_EQ(0, differ);
+    }
+    kgl_thread_pool_set_threads(saved_threads);
 }
 
 /* A patch that sees nothing exchanges sigma Ta^4 with the surroundings in full; a

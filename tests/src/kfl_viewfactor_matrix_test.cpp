@@ -77,8 +77,24 @@ TEST(KflViewFactorMatrix, RoundTripIsByteExact)
     KvfmBytes at_the_limits;
     at_the_limits.i32(2).i32(2).i32(0).i32(1).f64(0.0).f64(1.0000005);
     at_the_limits.i32(2).i32(0).i32(1).f64(0.6).f64(0.4009).i32(2).i32(0).i32(1);
+    /* More rows than one gathered write takes, empty ones among them. */
+    KvfmBytes many_rows;
+    const int many = 1500;
+    many_rows.i32(many);
+    for (int r = 0; r < many; r++) {
+        const int n = r % 5;
+        many_rows.i32(n);
+        for (int k = 0; k < n; k++)
+            many_rows.i32(k * 300 + r % 300);
+        for (int k = 0; k < n; k++)
+            many_rows.f64(0.125 + k / 64.0 + r / 1e7);
+    }
+    many_rows.i32(many);
+    for (int f = 0; f < many; f++)
+        many_rows.i32(many - 1 - f);
     const Case cases[] = {
         {"three patches", three_patch_file()},
+        {"1,500 rows", many_rows},
         {"no patches, faces kept", no_patches},
         {"patches without eyes: 4 + 4P bytes of counts", no_eyes},
         {"nothing at all", empty},
