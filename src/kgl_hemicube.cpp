@@ -502,6 +502,18 @@ static inline bool hits(const FaceRays &fr, const double base[3], double Q, doub
     return G < 0.0 && g0 <= edge && g1 <= edge && g2 <= edge && K < MIN_T * G;
 }
 
+/* hits as 1 or 0, its conditions combined without branches. */
+static inline int hit_bits(const FaceRays &fr, const double base[3], double Q, double K)
+{
+    const double g0 = base[0] + fr.cq[0] * Q;
+    const double g1 = base[1] + fr.cq[1] * Q;
+    const double g2 = base[2] + fr.cq[2] * Q;
+    const double G = (g0 + g1) + g2;
+    const double edge = -EDGE_TOLERANCE * G;
+    return (int)(G < 0.0) & (int)(g0 <= edge) & (int)(g1 <= edge) & (int)(g2 <= edge) &
+           (int)(K < MIN_T * G);
+}
+
 static inline void column_base(const FaceRays &fr, double P, double base[3])
 {
     for (int i = 0; i < 3; i++)
@@ -644,39 +656,56 @@ static bool row_span(const FaceRays &fr, const double base[3], double K, double 
     return rows[0] <= rows[1];
 }
 
-/* Labels the empty cells of one face range that the facet's rays meet. */
+/* Labels the empty cells of one face range that the facet's rays meet.  A face's cell
+ * index splits into a column part and a row part (see bucket_base), and so does its
+ * block's index; both are stepped here, not divided out per column or bucket. */
 static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
                         int label)
 {
     FaceRays fc;
     face_rays(fr, face, fc);
-    const int c = h->resolution / h->buckets;
+    const int r = h->resolution, b = h->buckets, c = r / b, cc = c * c;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
     const double step = Q[1] - Q[0];
-    long long tests = 0;
-    for (int col = range[0]; col <= range[1]; col++) {
+    /* cell index = column part + row bucket j * row_stride + l; block index likewise */
+    const long row_stride = face == 0 ? cc : 4L * cc;
+    const long column_stride = face == 0 ? (long)b * cc : 2L * b * cc;
+    const int block_row_stride = face == 0 ? 1 : 4;
+    const int block_column_stride = face == 0 ? b : 2 * b;
+    const long face_base = face == 0 ? 0 : (long)r * r + (long)(face - 1) * cc;
+    char *dirty = h->work->dirty.data() + face_base / cc;
+    int i = range[0] / c, k = range[0] - i * c;
+    long tests = 0;
+    for (int col = range[0]; col <= range[1]; col++, k++) {
+        if (k == c)
+            k = 0, i++;
         double base[3];
         column_base(fc, P[col], base);
-        const int i = col / c, k = col % c;
         int rows[2] = {range[2], range[3]};
         if (rows[1] - rows[0] >= 16 && !row_span(fc, base, fr.K, Q[0], step, rows))
             continue;
+        int *column = h->label + face_base + i * column_stride + k * c;
+        char *column_dirty = dirty + i * block_column_stride;
         /* the rows run through the buckets of this column, c cells each */
-        for (int j = rows[0] / c; j <= rows[1] / c; j++) {
-            const long block = bucket_base(h, face, i, j);
-            int *cells = h->label + block + k * c - j * c;
-            const int first = std::max(rows[0], j * c), last = std::min(rows[1], j * c + c - 1);
-            bool labelled = false;
-            for (int row = first; row <= last; row++)
-                if (cells[row] == 0) {
-                    tests++;
-                    if (hits(fc, base, Q[row], fr.K)) {
-                        cells[row] = label;
-                        labelled = true;
-                    }
-                }
+        int j = rows[0] / c, first = rows[0], end = (j + 1) * c;
+        for (;; j++, first = end, end += c) {
+            int *cells = column + j * row_stride - j * c;
+            const int last = std::min(rows[1], end - 1);
+            /* Every row is decided, labelled or not, and only an empty one takes the
+             * label: no branch per cell, where the cells labelled before and the
+             * facet's edges would make branches mispredict a few times a segment. */
+            int labelled = 0;
+            for (int row = first; row <= last; row++) {
+                const int held = cells[row], empty = held == 0;
+                const int take = empty & hit_bits(fc, base, Q[row], fr.K);
+                cells[row] = take ? label : held;
+                tests += empty;
+                labelled |= take;
+            }
             if (labelled)
-                h->work->dirty[block / (c * c)] = 1;
+                column_dirty[j * block_row_stride] = 1;
+            if (last == rows[1])
+                break;
         }
     }
     h->ray_tests += tests;
@@ -766,43 +795,65 @@ void kgl_hemicube_render(KGL_Hemicube *h) { render(h, true); }
 
 void kgl_hemicube_render_silent(KGL_Hemicube *h) { render(h, false); }
 
-/* Adds (and clears, when asked) the labels of the blocks that may hold one, in
- * accumulation order; lists the entries found at 0 in touched when given. */
-static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear,
-                              std::vector<int> *touched = nullptr)
+/* Adds the labels of the blocks that may hold one, cell by cell in accumulation order. */
+void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
 {
-    int *label = h->label;
+    const int *label = h->label;
     const double *factor = h->factor;
     const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
-    std::vector<char> &dirty = h->work->dirty;
+    const std::vector<char> &dirty = h->work->dirty;
     for (size_t block = 0; block < dirty.size(); block++) {
         if (!dirty[block])
             continue;
         const long end = (long)(block + 1) * cc;
         for (long cell = (long)block * cc; cell < end; cell++)
-            if (label[cell] != 0) {
-                if (label[cell] > 0) {
-                    double &sum = sums[label[cell] - 1];
-                    if (touched && sum == 0.0)
-                        touched->push_back(label[cell] - 1);
-                    sum += factor[cell];
-                }
-                if (clear)
-                    label[cell] = 0;
-            }
-        if (clear)
-            dirty[block] = 0;
+            if (label[cell] > 0)
+                sums[label[cell] - 1] += factor[cell];
     }
 }
 
-void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
+/* One block's cells added with the same additions in the same order as cell by cell:
+ * a run of one label (a facet's cells down a column of the block) is summed in a
+ * register and stored once.  found gets every label (less one) whose entry was 0 when
+ * its run began (room for count); returns how many. */
+static int accumulate_block(const int *label, const double *factor, int count, double *sums,
+                            int *found)
 {
-    accumulate_blocks((KGL_Hemicube *)h, sums, false);
+    int n = 0, k = 0;
+    while (k < count) {
+        const int L = label[k];
+        if (L <= 0) {
+            k++;
+            continue;
+        }
+        double s = sums[L - 1];
+        found[n] = L - 1;
+        n += s == 0.0;
+        s += factor[k++];
+        for (; k < count && label[k] == L; k++)
+            s += factor[k];
+        sums[L - 1] = s;
+    }
+    return n;
 }
 
 void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
 {
-    accumulate_blocks(h, sums, true, &touched);
+    int *label = h->label;
+    const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
+    std::vector<char> &dirty = h->work->dirty;
+    for (size_t block = 0; block < dirty.size(); block++) {
+        if (!dirty[block])
+            continue;
+        const long first = (long)block * cc;
+        const size_t listed = touched.size();
+        touched.resize(listed + cc); /* room for the block's finds, cut back below */
+        const int n =
+            accumulate_block(label + first, h->factor + first, cc, sums, touched.data() + listed);
+        touched.resize(listed + n);
+        std::fill(label + first, label + first + cc, 0);
+        dirty[block] = 0;
+    }
     h->work->clear = true;
 }
 
