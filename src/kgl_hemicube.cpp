@@ -22,6 +22,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
@@ -159,15 +163,18 @@ static void build_factors(KGL_Hemicube *h)
     const int r = h->resolution;
     KGL_HemicubeWork *w = h->work;
     const double t = 20.0 / (r - 1), a = 20.0 / r;
-    w->top.resize(r);
+    /* a row coordinate past the last row: rendering decides rows in pairs and may read
+     * one past the last (its decision is dropped) */
+    w->top.resize(r + 1);
     w->side_w.resize(r);
-    w->side_h.resize(r / 2);
+    w->side_h.resize(r / 2 + 1);
     for (int U = 0; U < r; U++) {
         w->top[U] = U * t - 10.0;
         w->side_w[U] = U * a - 10.0;
     }
-    for (int H = 0; H < r / 2; H++)
+    for (int H = 0; H <= r / 2; H++)
         w->side_h[H] = H * a / 2.0;
+    w->top[r] = 10.0 + t;
     for (int U = 0; U < r; U++)
         for (int V = 0; V < r; V++)
             h->factor[cell_index(h, 0, U, V)] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
@@ -197,12 +204,14 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
     h->factor = new (std::nothrow) double[h->cells];
-    h->label = new (std::nothrow) int[h->cells];
+    /* one cell more, always 0: rendering may read and rewrite one past a column's last */
+    h->label = new (std::nothrow) int[h->cells + 1];
     h->work = new (std::nothrow) KGL_HemicubeWork();
     if (!h->factor || !h->label || !h->work) {
         kgl_hemicube_free(h);
         return nullptr;
     }
+    h->label[h->cells] = 0;
     try {
         build_factors(h);
         h->work->dirty.assign(h->cells / ((resolution / buckets) * (resolution / buckets)), 0);
@@ -514,6 +523,62 @@ static inline int hit_bits(const FaceRays &fr, const double base[3], double Q, d
            (int)(K < MIN_T * G);
 }
 
+/* Decides count rows of one column of a bucket (cells and Q from the first): an empty
+ * cell whose ray meets the facet takes the label.  Every row is decided, labelled or
+ * not, and only an empty one takes the label: no branch per cell, where the cells
+ * labelled before and the facet's edges would make branches mispredict a few times a
+ * column.  Two rows at a time where the processor has SSE2 (every x86-64), with the
+ * operations of hit_bits in the same order; an odd count reads one row coordinate and
+ * one cell past the last (both arrays hold one more) and leaves that cell as it was.
+ * Counts the tests (the empty rows) and returns 1 when a cell took the label. */
+static inline int decide_rows(int *cells, const double *Q, int count, const FaceRays &fr,
+                              const double base[3], double K, int label, long &tests)
+{
+#if defined(__SSE2__)
+    const __m128d b0 = _mm_set1_pd(base[0]), b1 = _mm_set1_pd(base[1]), b2 = _mm_set1_pd(base[2]);
+    const __m128d q0 = _mm_set1_pd(fr.cq[0]), q1 = _mm_set1_pd(fr.cq[1]), q2 = _mm_set1_pd(fr.cq[2]);
+    const __m128d tolerance = _mm_set1_pd(-EDGE_TOLERANCE), min_t = _mm_set1_pd(MIN_T);
+    const __m128d k = _mm_set1_pd(K), zero = _mm_setzero_pd();
+    const __m128i labels = _mm_set1_epi32(label), none = _mm_setzero_si128();
+    const __m128i end = _mm_set1_epi32(count), two = _mm_set1_epi32(2);
+    /* lanes 0 and 1 are the pair's rows; 2 and 3 lie beyond the end */
+    __m128i at = _mm_setr_epi32(0, 1, INT_MAX, INT_MAX);
+    __m128i empties = none, taken = none;
+    for (int n = 0; n < count; n += 2) {
+        const __m128d q = _mm_loadu_pd(Q + n);
+        const __m128d g0 = _mm_add_pd(b0, _mm_mul_pd(q0, q));
+        const __m128d g1 = _mm_add_pd(b1, _mm_mul_pd(q1, q));
+        const __m128d g2 = _mm_add_pd(b2, _mm_mul_pd(q2, q));
+        const __m128d G = _mm_add_pd(_mm_add_pd(g0, g1), g2);
+        const __m128d edge = _mm_mul_pd(tolerance, G);
+        __m128d hit = _mm_and_pd(_mm_cmplt_pd(G, zero), _mm_cmple_pd(g0, edge));
+        hit = _mm_and_pd(hit, _mm_and_pd(_mm_cmple_pd(g1, edge), _mm_cmple_pd(g2, edge)));
+        hit = _mm_and_pd(hit, _mm_cmplt_pd(k, _mm_mul_pd(min_t, G)));
+        const __m128i hits = _mm_shuffle_epi32(_mm_castpd_si128(hit), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i held = _mm_loadl_epi64((const __m128i *)(cells + n));
+        const __m128i empty = _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
+        const __m128i take = _mm_and_si128(empty, hits);
+        _mm_storel_epi64((__m128i *)(cells + n),
+                         _mm_or_si128(_mm_and_si128(take, labels), _mm_andnot_si128(take, held)));
+        empties = _mm_sub_epi32(empties, empty);
+        taken = _mm_or_si128(taken, take);
+        at = _mm_add_epi32(at, two);
+    }
+    tests += _mm_cvtsi128_si32(empties) + _mm_cvtsi128_si32(_mm_srli_si128(empties, 4));
+    return _mm_movemask_epi8(taken) != 0;
+#else
+    int labelled = 0;
+    for (int n = 0; n < count; n++) {
+        const int held = cells[n], empty = held == 0;
+        const int take = empty & hit_bits(fr, base, Q[n], K);
+        cells[n] = take ? label : held;
+        tests += empty;
+        labelled |= take;
+    }
+    return labelled;
+#endif
+}
+
 static inline void column_base(const FaceRays &fr, double P, double base[3])
 {
     for (int i = 0; i < 3; i++)
@@ -617,38 +682,55 @@ static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int
 
 /* ---- rendering ---------------------------------------------------------------------- */
 
+/* The row slopes of the hit decision's linear conditions A + B Q <= 0 over one face
+ * (g_i + tol G for each edge, G itself, MIN_T G - K): they do not change from column
+ * to column, so their reciprocals are taken once. */
+struct RowSlopes {
+    double B[5], inverse[5];
+};
+
+static void row_slopes(const FaceRays &fr, RowSlopes &rs)
+{
+    const double Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
+    for (int i = 0; i < 3; i++)
+        rs.B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
+    rs.B[3] = Gq;
+    rs.B[4] = -MIN_T * Gq;
+    for (int m = 0; m < 5; m++)
+        rs.inverse[m] = 1.0 / rs.B[m];
+}
+
 /* Narrows rows (a range of row indices, coordinates origin + index * step) to those
  * where the hit decision can hold: each of its linear conditions in the row coordinate
- * bounds the rows from one side, widened by one row for rounding; a condition whose
- * slope is lost in rounding is left out.  The decision itself still runs for every row
- * that stays.  False when no row stays. */
-static bool row_span(const FaceRays &fr, const double base[3], double K, double origin,
-                     double step, int rows[2])
+ * bounds the rows from one side, widened by one row for rounding (which also covers
+ * the few units in the last place of taking products with reciprocals for quotients);
+ * a condition whose slope is lost in rounding is left out.  The decision itself still
+ * runs for every row that stays.  False when no row stays. */
+static bool row_span(const RowSlopes &rs, const double base[3], double K, double origin,
+                     double step, double inverse_step, int rows[2])
 {
-    const double Gb = (base[0] + base[1]) + base[2], Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
-    /* conditions A + B Q <= 0: g_i + tol G for each edge, G itself, MIN_T G - K */
-    double A[5], B[5];
-    for (int i = 0; i < 3; i++) {
+    const double Gb = (base[0] + base[1]) + base[2];
+    double A[5];
+    for (int i = 0; i < 3; i++)
         A[i] = base[i] + EDGE_TOLERANCE * Gb;
-        B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
-    }
-    A[3] = Gb, B[3] = Gq;
-    A[4] = K - MIN_T * Gb, B[4] = -MIN_T * Gq;
+    A[3] = Gb;
+    A[4] = K - MIN_T * Gb;
     double lo = origin + (rows[0] - 1) * step, hi = origin + (rows[1] + 1) * step;
     const double reach = std::max(std::fabs(lo), std::fabs(hi));
     for (int m = 0; m < 5; m++) {
-        if (!(std::fabs(B[m]) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B[m]) * reach)))
+        const double B = rs.B[m];
+        if (!(std::fabs(B) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B) * reach)))
             continue; /* nearly constant over the column: decided cell by cell */
-        const double root = -A[m] / B[m];
-        if (B[m] > 0.0)
+        const double root = -A[m] * rs.inverse[m];
+        if (B > 0.0)
             hi = std::min(hi, root);
         else
             lo = std::max(lo, root);
     }
     if (!(lo <= hi))
         return false;
-    const double first = std::floor((lo - origin) / step) - 1.0;
-    const double last = std::ceil((hi - origin) / step) + 1.0;
+    const double first = std::floor((lo - origin) * inverse_step) - 1.0;
+    const double last = std::ceil((hi - origin) * inverse_step) + 1.0;
     if (first > rows[0])
         rows[0] = (int)first;
     if (last < rows[1])
@@ -656,17 +738,17 @@ static bool row_span(const FaceRays &fr, const double base[3], double K, double 
     return rows[0] <= rows[1];
 }
 
-/* Labels the empty cells of one face range that the facet's rays meet.  A face's cell
- * index splits into a column part and a row part (see bucket_base), and so does its
- * block's index; both are stepped here, not divided out per column or bucket. */
+/* Labels the empty cells of one face range that the facet's rays meet (c = r / b).  A
+ * face's cell index splits into a column part and a row part (see bucket_base), and so
+ * does its block's index; both are stepped here, not divided out per column or bucket. */
 static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
-                        int label)
+                        int c, int label)
 {
     FaceRays fc;
     face_rays(fr, face, fc);
-    const int r = h->resolution, b = h->buckets, c = r / b, cc = c * c;
+    const int r = h->resolution, b = h->buckets, cc = c * c;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
-    const double step = Q[1] - Q[0];
+    const double step = Q[1] - Q[0], inverse_step = 1.0 / step;
     /* cell index = column part + row bucket j * row_stride + l; block index likewise */
     const long row_stride = face == 0 ? cc : 4L * cc;
     const long column_stride = face == 0 ? (long)b * cc : 2L * b * cc;
@@ -674,6 +756,11 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
     const int block_column_stride = face == 0 ? b : 2 * b;
     const long face_base = face == 0 ? 0 : (long)r * r + (long)(face - 1) * cc;
     char *dirty = h->work->dirty.data() + face_base / cc;
+    const bool narrow = range[3] - range[2] >= 16;
+    RowSlopes rs;
+    if (narrow)
+        row_slopes(fc, rs);
+    const int first_bucket = range[2] / c;
     int i = range[0] / c, k = range[0] - i * c;
     long tests = 0;
     for (int col = range[0]; col <= range[1]; col++, k++) {
@@ -682,30 +769,20 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
         double base[3];
         column_base(fc, P[col], base);
         int rows[2] = {range[2], range[3]};
-        if (rows[1] - rows[0] >= 16 && !row_span(fc, base, fr.K, Q[0], step, rows))
+        if (narrow && !row_span(rs, base, fr.K, Q[0], step, inverse_step, rows))
             continue;
         int *column = h->label + face_base + i * column_stride + k * c;
         char *column_dirty = dirty + i * block_column_stride;
         /* the rows run through the buckets of this column, c cells each */
-        int j = rows[0] / c, first = rows[0], end = (j + 1) * c;
-        for (;; j++, first = end, end += c) {
-            int *cells = column + j * row_stride - j * c;
-            const int last = std::min(rows[1], end - 1);
-            /* Every row is decided, labelled or not, and only an empty one takes the
-             * label: no branch per cell, where the cells labelled before and the
-             * facet's edges would make branches mispredict a few times a segment. */
-            int labelled = 0;
-            for (int row = first; row <= last; row++) {
-                const int held = cells[row], empty = held == 0;
-                const int take = empty & hit_bits(fc, base, Q[row], fr.K);
-                cells[row] = take ? label : held;
-                tests += empty;
-                labelled |= take;
-            }
-            if (labelled)
+        int j = first_bucket, top = j * c;
+        while (top + c <= rows[0])
+            j++, top += c;
+        for (int first = rows[0]; top <= rows[1]; j++, top += c, first = top) {
+            int *cells = column + j * row_stride - top;
+            const int last = std::min(rows[1], top + c - 1);
+            if (decide_rows(cells + first, Q + first, last - first + 1, fc, base, fr.K, label,
+                            tests))
                 column_dirty[j * block_row_stride] = 1;
-            if (last == rows[1])
-                break;
         }
     }
     h->ray_tests += tests;
@@ -740,7 +817,7 @@ static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
 static void render(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
-    const int total = (int)w->facets.size();
+    const int total = (int)w->facets.size(), c = h->resolution / h->buckets;
     if (meter)
         kgl_progress_start(total);
     w->visit.clear();
@@ -777,12 +854,12 @@ static void render(KGL_Hemicube *h, bool meter)
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
         if (top) {
-            render_face(h, fr, 0, range, f.id + 1);
+            render_face(h, fr, 0, range, c, f.id + 1);
             continue;
         }
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
             if (face_cells(h, fr, face, range))
-                render_face(h, fr, face, range, f.id + 1);
+                render_face(h, fr, face, range, c, f.id + 1);
     }
     if (!meter)
         return;
