@@ -25,17 +25,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KGL_HEMICUBE_AVX2 1
+#endif
 
 #include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 
+/* Helpers of rendering, inlined into both its builds (see render_wide). */
+#define INLINE __attribute__((always_inline)) inline
+
 static const double PI = 3.141592653589793;
 static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on the edge */
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
 static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
+static const int ROW_PADDING = 3;           /* row coordinates and labels past the last */
 
 /* A facet as rendering reads it. */
 struct HemicubeFacet {
@@ -163,11 +171,11 @@ static void build_factors(KGL_Hemicube *h)
     const int r = h->resolution;
     KGL_HemicubeWork *w = h->work;
     const double t = 20.0 / (r - 1), a = 20.0 / r;
-    /* a row coordinate past the last row: rendering decides rows in pairs and may read
-     * one past the last (its decision is dropped) */
-    w->top.resize(r + 1);
+    /* row coordinates past the last row: rendering decides rows two or four at a time
+     * and may read up to three past the last (their decisions are dropped) */
+    w->top.resize(r + ROW_PADDING);
     w->side_w.resize(r);
-    w->side_h.resize(r / 2 + 1);
+    w->side_h.resize(r / 2 + ROW_PADDING);
     for (int U = 0; U < r; U++) {
         w->top[U] = U * t - 10.0;
         w->side_w[U] = U * a - 10.0;
@@ -204,14 +212,16 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
     h->factor = new (std::nothrow) double[h->cells];
-    /* one cell more, always 0: rendering may read and rewrite one past a column's last */
-    h->label = new (std::nothrow) int[h->cells + 1];
+    /* cells more, always 0: rendering may read and rewrite up to three past a column's
+     * last */
+    h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
     h->work = new (std::nothrow) KGL_HemicubeWork();
     if (!h->factor || !h->label || !h->work) {
         kgl_hemicube_free(h);
         return nullptr;
     }
-    h->label[h->cells] = 0;
+    std::fill(h->label + h->cells, h->label + h->cells + ROW_PADDING, 0);
+    h->wide_rows = kgl_hemicube_wide_rows_supported();
     try {
         build_factors(h);
         h->work->dirty.assign(h->cells / ((resolution / buckets) * (resolution / buckets)), 0);
@@ -354,7 +364,7 @@ static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
 /* The cull decision, with v = centroid - eye: nothing at the eye, behind the eye's
  * plane (n . v < 0), facing away (normal . v > 0) or seen edge-on, its plane passing
  * within 1e-9 |v| of the eye.  distance gets |v| when the facet is kept. */
-static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
+INLINE static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
 {
     const double v[3] = {f.centroid[0] - h->eye[0], f.centroid[1] - h->eye[1],
                          f.centroid[2] - h->eye[2]};
@@ -452,7 +462,7 @@ struct FacetRays {
 };
 
 /* The facet's vertices in the eye's frame. */
-static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+INLINE static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
 {
     for (int i = 0; i < 3; i++) {
         const double d[3] = {f.vertex[i][0] - h->eye[0], f.vertex[i][1] - h->eye[1],
@@ -465,7 +475,7 @@ static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetR
 }
 
 /* The edge products and t's numerator from the vertices. */
-static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
+INLINE static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
 {
     /* Cross products in a left-handed frame change sign: turn them back, so that rays
      * meeting the facet's front always give G < 0. */
@@ -490,7 +500,7 @@ struct FaceRays {
     double cp[3], cq[3], cd[3];
 };
 
-static void face_rays(const FacetRays &fr, int face, FaceRays &out)
+INLINE static void face_rays(const FacetRays &fr, int face, FaceRays &out)
 {
     const FaceAxes &fa = FACES[face];
     for (int i = 0; i < 3; i++) {
@@ -579,6 +589,58 @@ static inline int decide_rows(int *cells, const double *Q, int count, const Face
 #endif
 }
 
+#if defined(KGL_HEMICUBE_AVX2)
+/* decide_rows four rows at a time with AVX2 (no FMA: the same roundings); may read and
+ * rewrite up to three rows past the last. */
+__attribute__((target("avx2"))) static inline int
+decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
+                 double K, int label, long &tests)
+{
+    const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]);
+    const __m256d b2 = _mm256_set1_pd(base[2]);
+    const __m256d q0 = _mm256_set1_pd(fr.cq[0]), q1 = _mm256_set1_pd(fr.cq[1]);
+    const __m256d q2 = _mm256_set1_pd(fr.cq[2]);
+    const __m256d tolerance = _mm256_set1_pd(-EDGE_TOLERANCE), min_t = _mm256_set1_pd(MIN_T);
+    const __m256d k = _mm256_set1_pd(K), zero = _mm256_setzero_pd();
+    const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+    const __m128i labels = _mm_set1_epi32(label), none = _mm_setzero_si128();
+    const __m128i end = _mm_set1_epi32(count), four = _mm_set1_epi32(4);
+    __m128i at = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i empties = none, taken = none;
+    for (int n = 0; n < count; n += 4) {
+        const __m256d q = _mm256_loadu_pd(Q + n);
+        const __m256d g0 = _mm256_add_pd(b0, _mm256_mul_pd(q0, q));
+        const __m256d g1 = _mm256_add_pd(b1, _mm256_mul_pd(q1, q));
+        const __m256d g2 = _mm256_add_pd(b2, _mm256_mul_pd(q2, q));
+        const __m256d G = _mm256_add_pd(_mm256_add_pd(g0, g1), g2);
+        const __m256d edge = _mm256_mul_pd(tolerance, G);
+        __m256d hit = _mm256_and_pd(_mm256_cmp_pd(G, zero, _CMP_LT_OS),
+                                    _mm256_cmp_pd(g0, edge, _CMP_LE_OS));
+        hit = _mm256_and_pd(hit, _mm256_and_pd(_mm256_cmp_pd(g1, edge, _CMP_LE_OS),
+                                               _mm256_cmp_pd(g2, edge, _CMP_LE_OS)));
+        hit = _mm256_and_pd(hit, _mm256_cmp_pd(k, _mm256_mul_pd(min_t, G), _CMP_LT_OS));
+        const __m128i hits = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low_halves));
+        const __m128i held = _mm_loadu_si128((const __m128i *)(cells + n));
+        const __m128i empty = _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
+        const __m128i take = _mm_and_si128(empty, hits);
+        _mm_storeu_si128((__m128i *)(cells + n), _mm_blendv_epi8(held, labels, take));
+        empties = _mm_sub_epi32(empties, empty);
+        taken = _mm_or_si128(taken, take);
+        at = _mm_add_epi32(at, four);
+    }
+    empties = _mm_add_epi32(empties, _mm_srli_si128(empties, 8));
+    tests += _mm_cvtsi128_si32(empties) + _mm_cvtsi128_si32(_mm_srli_si128(empties, 4));
+    return !_mm_testz_si128(taken, taken);
+}
+#else
+static inline int decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr,
+                                   const double base[3], double K, int label, long &tests)
+{
+    return decide_rows(cells, Q, count, fr, base, K, label, tests);
+}
+#endif
+
 static inline void column_base(const FaceRays &fr, double P, double base[3])
 {
     for (int i = 0; i < 3; i++)
@@ -603,7 +665,7 @@ int kgl_hemicube_ray_hits(const KGL_Hemicube *h, const KGL_Object *facet, int ce
 
 /* Bound of the facet's central projection onto a face plane, in the face's (P, Q), over
  * the part of the facet on the face's side of the eye; false when there is none. */
-static bool projection_bound(const FacetRays &fr, int face, double lo[2], double hi[2])
+INLINE static bool projection_bound(const FacetRays &fr, int face, double lo[2], double hi[2])
 {
     const FaceAxes &fa = FACES[face];
     double D[3], p[3], q[3];
@@ -651,7 +713,7 @@ static bool projection_bound(const FacetRays &fr, int face, double lo[2], double
 /* Index range of coordinates origin + index * step, 0 .. count-1, that lie within
  * [lo, hi] enlarged by a thousandth of a step (far above the rounding of the bound and
  * of the edge tolerance); false when none. */
-static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
+INLINE static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
                         int &last)
 {
     const double a = std::ceil((lo - origin) / step - BOUND_SLACK);
@@ -664,7 +726,7 @@ static bool index_range(double lo, double hi, double origin, double step, int co
 }
 
 /* Cell ranges of a face that can see the facet. */
-static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int range[4])
+INLINE static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int range[4])
 {
     double lo[2], hi[2];
     if (!projection_bound(fr, face, lo, hi))
@@ -706,7 +768,7 @@ static void row_slopes(const FaceRays &fr, RowSlopes &rs)
  * the few units in the last place of taking products with reciprocals for quotients);
  * a condition whose slope is lost in rounding is left out.  The decision itself still
  * runs for every row that stays.  False when no row stays. */
-static bool row_span(const RowSlopes &rs, const double base[3], double K, double origin,
+INLINE static bool row_span(const RowSlopes &rs, const double base[3], double K, double origin,
                      double step, double inverse_step, int rows[2])
 {
     const double Gb = (base[0] + base[1]) + base[2];
@@ -741,8 +803,10 @@ static bool row_span(const RowSlopes &rs, const double base[3], double K, double
 /* Labels the empty cells of one face range that the facet's rays meet (c = r / b).  A
  * face's cell index splits into a column part and a row part (see bucket_base), and so
  * does its block's index; both are stepped here, not divided out per column or bucket. */
-static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
-                        int c, int label)
+template <bool WIDE>
+__attribute__((always_inline)) static inline void
+render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4], int c,
+                 int label)
 {
     FaceRays fc;
     face_rays(fr, face, fc);
@@ -780,18 +844,30 @@ static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const in
         for (int first = rows[0]; top <= rows[1]; j++, top += c, first = top) {
             int *cells = column + j * row_stride - top;
             const int last = std::min(rows[1], top + c - 1);
-            if (decide_rows(cells + first, Q + first, last - first + 1, fc, base, fr.K, label,
-                            tests))
+            if (WIDE ? decide_rows_wide(cells + first, Q + first, last - first + 1, fc, base,
+                                        fr.K, label, tests)
+                     : decide_rows(cells + first, Q + first, last - first + 1, fc, base, fr.K,
+                                   label, tests))
                 column_dirty[j * block_row_stride] = 1;
         }
     }
     h->ray_tests += tests;
 }
 
+int kgl_hemicube_wide_rows_supported()
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
 /* True when the facet lies wholly in front of the eye and its vertices' central
  * projections fall inside the top face with two cells to spare: then only top cells
  * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
-static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
+INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
 {
     const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
@@ -814,7 +890,8 @@ static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
 }
 
 /* Rendering with or without the meter. */
-static void render(KGL_Hemicube *h, bool meter)
+template <bool WIDE>
+__attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
     const int total = (int)w->facets.size(), c = h->resolution / h->buckets;
@@ -854,18 +931,40 @@ static void render(KGL_Hemicube *h, bool meter)
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
         if (top) {
-            render_face(h, fr, 0, range, c, f.id + 1);
+            render_face_rows<WIDE>(h, fr, 0, range, c, f.id + 1);
             continue;
         }
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
             if (face_cells(h, fr, face, range))
-                render_face(h, fr, face, range, c, f.id + 1);
+                render_face_rows<WIDE>(h, fr, face, range, c, f.id + 1);
     }
     if (!meter)
         return;
     while (position < total)
         kgl_progress_update(++position);
     kgl_progress_finish();
+}
+
+static void render_narrow(KGL_Hemicube *h, bool meter) { render_with<false>(h, meter); }
+
+#if defined(KGL_HEMICUBE_AVX2)
+/* The whole rendering compiled for AVX2 (without FMA, so every operation rounds as in
+ * the narrow one): rows four at a time, the rest in the shorter VEX encoding. */
+__attribute__((target("avx2"))) static void render_wide(KGL_Hemicube *h, bool meter)
+{
+    render_with<true>(h, meter);
+}
+#endif
+
+static void render(KGL_Hemicube *h, bool meter)
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    if (h->wide_rows) {
+        render_wide(h, meter);
+        return;
+    }
+#endif
+    render_narrow(h, meter);
 }
 
 void kgl_hemicube_render(KGL_Hemicube *h) { render(h, true); }

@@ -218,12 +218,22 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
         const double dirs[4][3] = {{0, 0, 1}, {0, 0, -1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}};
         const double *d = dirs[scene % 4];
         place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), d[0], d[1], d[2]);
+        /* rows two at a time, and four at a time where the processor can */
+        h->wide_rows = 0;
         {
             OutputCapture quiet;
             kgl_hemicube_render(h);
         }
         const std::vector<int> got(h->label, h->label + h->cells);
         EXPECT_EQ(got, literal_labels(h, facets));
+        if (kgl_hemicube_wide_rows_supported()) {
+            const KGL_Hemicube before = *h;
+            h->wide_rows = 1;
+            kgl_hemicube_place_framed(h, before.eye, before.direction, before.frame);
+            kgl_hemicube_render_silent(h);
+            EXPECT_EQ(std::vector<int>(h->label, h->label + h->cells), got);
+            EXPECT_EQ(h->ray_tests, 2 * before.ray_tests);
+        }
         EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
         std::vector<double> sums(facets.size(), 0.0);
         kgl_hemicube_accumulate(h, sums.data());
