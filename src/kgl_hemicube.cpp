@@ -9,7 +9,10 @@
  * Only cells inside the bound of the facet's central projection onto a face (clipped to
  * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
  * whose projection lies well inside the top face is tested against top cells alone.
- * Labels are cleared per block of c x c cells that rendering touched.
+ * Labels are cleared per block of c x c cells that rendering touched.  The rows of a
+ * column are decided two at a time (SSE2) or, where the processor has AVX2, four at a
+ * time by a second build of rendering; both evaluate the scalar decision's operations
+ * in its order without FMA, so the labels do not depend on the build.
  */
 #include "kgl_hemicube.h"
 
@@ -35,7 +38,7 @@
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 
-/* Helpers of rendering, inlined into both its builds (see render_wide). */
+/* Helpers of rendering, inlined into both of its builds (see render_wide). */
 #define INLINE __attribute__((always_inline)) inline
 
 static const double PI = 3.141592653589793;
@@ -539,14 +542,16 @@ static inline int hit_bits(const FaceRays &fr, const double base[3], double Q, d
  * labelled before and the facet's edges would make branches mispredict a few times a
  * column.  Two rows at a time where the processor has SSE2 (every x86-64), with the
  * operations of hit_bits in the same order; an odd count reads one row coordinate and
- * one cell past the last (both arrays hold one more) and leaves that cell as it was.
- * Counts the tests (the empty rows) and returns 1 when a cell took the label. */
+ * one cell past the last (both arrays hold ROW_PADDING more) and leaves that cell as it
+ * was.  Counts the tests (the empty rows) and returns 1 when a cell took the label. */
 static inline int decide_rows(int *cells, const double *Q, int count, const FaceRays &fr,
                               const double base[3], double K, int label, long &tests)
 {
 #if defined(__SSE2__)
-    const __m128d b0 = _mm_set1_pd(base[0]), b1 = _mm_set1_pd(base[1]), b2 = _mm_set1_pd(base[2]);
-    const __m128d q0 = _mm_set1_pd(fr.cq[0]), q1 = _mm_set1_pd(fr.cq[1]), q2 = _mm_set1_pd(fr.cq[2]);
+    const __m128d b0 = _mm_set1_pd(base[0]), b1 = _mm_set1_pd(base[1]);
+    const __m128d b2 = _mm_set1_pd(base[2]);
+    const __m128d q0 = _mm_set1_pd(fr.cq[0]), q1 = _mm_set1_pd(fr.cq[1]);
+    const __m128d q2 = _mm_set1_pd(fr.cq[2]);
     const __m128d tolerance = _mm_set1_pd(-EDGE_TOLERANCE), min_t = _mm_set1_pd(MIN_T);
     const __m128d k = _mm_set1_pd(K), zero = _mm_setzero_pd();
     const __m128i labels = _mm_set1_epi32(label), none = _mm_setzero_si128();
@@ -713,8 +718,8 @@ INLINE static bool projection_bound(const FacetRays &fr, int face, double lo[2],
 /* Index range of coordinates origin + index * step, 0 .. count-1, that lie within
  * [lo, hi] enlarged by a thousandth of a step (far above the rounding of the bound and
  * of the edge tolerance); false when none. */
-INLINE static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
-                        int &last)
+INLINE static bool index_range(double lo, double hi, double origin, double step, int count,
+                               int &first, int &last)
 {
     const double a = std::ceil((lo - origin) / step - BOUND_SLACK);
     const double b = std::floor((hi - origin) / step + BOUND_SLACK);
@@ -726,7 +731,8 @@ INLINE static bool index_range(double lo, double hi, double origin, double step,
 }
 
 /* Cell ranges of a face that can see the facet. */
-INLINE static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int range[4])
+INLINE static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face,
+                              int range[4])
 {
     double lo[2], hi[2];
     if (!projection_bound(fr, face, lo, hi))
@@ -768,8 +774,8 @@ static void row_slopes(const FaceRays &fr, RowSlopes &rs)
  * the few units in the last place of taking products with reciprocals for quotients);
  * a condition whose slope is lost in rounding is left out.  The decision itself still
  * runs for every row that stays.  False when no row stays. */
-INLINE static bool row_span(const RowSlopes &rs, const double base[3], double K, double origin,
-                     double step, double inverse_step, int rows[2])
+INLINE static bool row_span(const RowSlopes &rs, const double base[3], double K,
+                            double origin, double step, double inverse_step, int rows[2])
 {
     const double Gb = (base[0] + base[1]) + base[2];
     double A[5];
@@ -820,9 +826,9 @@ render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range
     const int block_column_stride = face == 0 ? b : 2 * b;
     const long face_base = face == 0 ? 0 : (long)r * r + (long)(face - 1) * cc;
     char *dirty = h->work->dirty.data() + face_base / cc;
-    const bool narrow = range[3] - range[2] >= 16;
+    const bool narrows = range[3] - range[2] >= 16;
     RowSlopes rs;
-    if (narrow)
+    if (narrows)
         row_slopes(fc, rs);
     const int first_bucket = range[2] / c;
     int i = range[0] / c, k = range[0] - i * c;
@@ -833,7 +839,7 @@ render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range
         double base[3];
         column_base(fc, P[col], base);
         int rows[2] = {range[2], range[3]};
-        if (narrow && !row_span(rs, base, fr.K, Q[0], step, inverse_step, rows))
+        if (narrows && !row_span(rs, base, fr.K, Q[0], step, inverse_step, rows))
             continue;
         int *column = h->label + face_base + i * column_stride + k * c;
         char *column_dirty = dirty + i * block_column_stride;

@@ -266,7 +266,8 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
         double v[9];
         for (int c = 0; c < 9; c++)
             v[c] = 6 * rnd.next() - 3;
-        facets.push_back(lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k % labels));
+        facets.push_back(
+            lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k % labels));
     }
     KGL_Surface *s = surface_of(facets);
     kgl_hemicube_set_surface(h, s);
