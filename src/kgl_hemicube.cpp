@@ -895,7 +895,7 @@ INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int rang
     return true;
 }
 
-/* Rendering with or without the meter. */
+/* Rendering with or without the meter; WIDE decides rows four at a time (AVX2 build). */
 template <bool WIDE>
 __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, bool meter)
 {
