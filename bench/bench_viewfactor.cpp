@@ -11,7 +11,9 @@
  * relative error against the exact 0.199825, for the box the smallest and largest row
  * sum.  The computation's console output goes to /dev/null.  The rows run on as many
  * threads as CALMOR_THREADS gives (every CPU of the process when unset): run once with
- * CALMOR_THREADS=1 and once with the count to compare.  Run by hand.
+ * CALMOR_THREADS=1 and once with the count to compare.  BM_EyeSteps times one eye's
+ * rendering and accumulation apart, in-process, with rows decided two or four at a
+ * time.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
@@ -32,6 +34,7 @@
 #include "kfl_viewfactor_matrix.h"
 #include "kfl_patches.h"
 #include "kgl_hemicube.h"
+#include "kgl_object.h"
 #include "kgl_surface.h"
 
 namespace {
@@ -183,6 +186,75 @@ void BM_ClosedBox(benchmark::State &state)
         in_child(state, false, (int)state.range(0));
 }
 
+/* Rendering and accumulation of one eye timed apart, in this process: the closed box of
+ * 12 n^2 faces at resolution 200, an eye on every eighth face's centroid looking along
+ * its normal, rows decided four at a time (AVX2) when wide is 1 and the processor can,
+ * else two at a time. */
+void BM_EyeSteps(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    KFL_Mesh mesh = box(n);
+    const int groups = mesh.face_groups.rows;
+    kfl_view_factor_init_library(0);
+    KGL_Surface *emitter = kgl_surface_new();
+    KFL_EyeSurfaces eyes;
+    int eye_count = 0;
+    KGL_IntegerVector eye_patch, face_patch;
+    {
+        QuietOutput quiet;
+        face_patch = kfl_patches_create(same<double>(groups, 1e-12), same<double>(groups, 10.0),
+                                        same<int>(groups, 1), same<int>(groups, 1), mesh,
+                                        emitter, eyes, eye_count, eye_patch);
+    }
+    std::vector<double> place; /* centroid and normal of every eighth face */
+    KGL_Object *o = kgl_surface_first(emitter);
+    for (int k = 0;; k++) {
+        const KGL_FacetObject *f = (const KGL_FacetObject *)o->record;
+        const KGL_VertexObject *c = (const KGL_VertexObject *)f->centroid->record;
+        const KGL_VertexObject *d = (const KGL_VertexObject *)f->normal->record;
+        if (k % 8 == 0)
+            place.insert(place.end(), {c->x, c->y, c->z, d->x, d->y, d->z});
+        if (kgl_surface_at_end(emitter))
+            break;
+        o = kgl_surface_next(emitter);
+    }
+    KGL_Hemicube *h = kgl_hemicube_new(200, 20);
+    h->wide_rows = state.range(1) && kgl_hemicube_wide_rows_supported();
+    kgl_hemicube_set_surface(h, emitter);
+    std::vector<double> sums(face_patch.count, 0.0);
+    std::vector<int> touched;
+    double render_s = 0, accumulate_s = 0;
+    int placed = 0;
+    for (auto _ : state) {
+        for (size_t e = 0; e < place.size(); e += 6, placed++) {
+            double frame[9];
+            kgl_hemicube_frame(&place[e + 3], frame);
+            kgl_hemicube_place_framed(h, &place[e], &place[e + 3], frame);
+            auto start = std::chrono::steady_clock::now();
+            kgl_hemicube_render_silent(h);
+            render_s += seconds_since(start);
+            touched.clear();
+            start = std::chrono::steady_clock::now();
+            kgl_hemicube_accumulate_touched(h, sums.data(), touched);
+            accumulate_s += seconds_since(start);
+            for (int k : touched)
+                sums[k] = 0.0;
+        }
+    }
+    state.counters["faces"] = 12.0 * n * n;
+    state.counters["wide"] = h->wide_rows;
+    state.counters["render_ms_per_eye"] = 1e3 * render_s / placed;
+    state.counters["accumulate_ms_per_eye"] = 1e3 * accumulate_s / placed;
+    state.counters["tests_per_eye"] = (double)h->ray_tests / placed;
+    /* the matrix frees the surfaces and the hemicube */
+    KFL_ViewFactorMatrix m;
+    kfl_view_factor_matrix_set_facets(m, face_patch, emitter);
+    kfl_view_factor_matrix_set_eyes(m, eye_count, eyes, eye_patch);
+    m.hemicube = h;
+    QuietOutput quiet;
+    kfl_view_factor_matrix_cleanup(m);
+}
+
 } /* namespace */
 
 BENCHMARK(BM_ParallelPlates)
@@ -191,3 +263,6 @@ BENCHMARK(BM_ParallelPlates)
 BENCHMARK(BM_ClosedBox)
     ->Arg(8)->Arg(16)->Arg(24)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_EyeSteps)
+    ->Args({16, 0})->Args({16, 1})->Args({24, 0})->Args({24, 1})
+    ->Iterations(1)->Unit(benchmark::kSecond);

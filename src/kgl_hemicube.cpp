@@ -9,7 +9,10 @@
  * Only cells inside the bound of the facet's central projection onto a face (clipped to
  * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
  * whose projection lies well inside the top face is tested against top cells alone.
- * Labels are cleared per block of c x c cells that rendering touched.
+ * Labels are cleared per block of c x c cells that rendering touched.  The rows of a
+ * column are decided two at a time (SSE2) or, where the processor has AVX2, four at a
+ * time by a second build of rendering; both evaluate the scalar decision's operations
+ * in its order without FMA, so the labels do not depend on the build.
  */
 #include "kgl_hemicube.h"
 
@@ -22,16 +25,28 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define KGL_HEMICUBE_AVX2 1
+#endif
+
 #include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
+
+/* Helpers of rendering, inlined into both of its builds (see render_wide). */
+#define INLINE __attribute__((always_inline)) inline
 
 static const double PI = 3.141592653589793;
 static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on the edge */
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
 static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
+static const int ROW_PADDING = 3;           /* row coordinates and labels past the last */
 
 /* A facet as rendering reads it. */
 struct HemicubeFacet {
@@ -159,15 +174,18 @@ static void build_factors(KGL_Hemicube *h)
     const int r = h->resolution;
     KGL_HemicubeWork *w = h->work;
     const double t = 20.0 / (r - 1), a = 20.0 / r;
-    w->top.resize(r);
+    /* row coordinates past the last row: rendering decides rows two or four at a time
+     * and may read up to three past the last (their decisions are dropped) */
+    w->top.resize(r + ROW_PADDING);
     w->side_w.resize(r);
-    w->side_h.resize(r / 2);
+    w->side_h.resize(r / 2 + ROW_PADDING);
     for (int U = 0; U < r; U++) {
         w->top[U] = U * t - 10.0;
         w->side_w[U] = U * a - 10.0;
     }
-    for (int H = 0; H < r / 2; H++)
+    for (int H = 0; H <= r / 2; H++)
         w->side_h[H] = H * a / 2.0;
+    w->top[r] = 10.0 + t;
     for (int U = 0; U < r; U++)
         for (int V = 0; V < r; V++)
             h->factor[cell_index(h, 0, U, V)] = kgl_hemicube_delta_factor(w->top[U], w->top[V], 5.0);
@@ -197,12 +215,16 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
     h->factor = new (std::nothrow) double[h->cells];
-    h->label = new (std::nothrow) int[h->cells];
+    /* cells more, always 0: rendering may read and rewrite up to three past a column's
+     * last */
+    h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
     h->work = new (std::nothrow) KGL_HemicubeWork();
     if (!h->factor || !h->label || !h->work) {
         kgl_hemicube_free(h);
         return nullptr;
     }
+    std::fill(h->label + h->cells, h->label + h->cells + ROW_PADDING, 0);
+    h->wide_rows = kgl_hemicube_wide_rows_supported();
     try {
         build_factors(h);
         h->work->dirty.assign(h->cells / ((resolution / buckets) * (resolution / buckets)), 0);
@@ -345,7 +367,7 @@ static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
 /* The cull decision, with v = centroid - eye: nothing at the eye, behind the eye's
  * plane (n . v < 0), facing away (normal . v > 0) or seen edge-on, its plane passing
  * within 1e-9 |v| of the eye.  distance gets |v| when the facet is kept. */
-static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
+INLINE static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
 {
     const double v[3] = {f.centroid[0] - h->eye[0], f.centroid[1] - h->eye[1],
                          f.centroid[2] - h->eye[2]};
@@ -443,7 +465,7 @@ struct FacetRays {
 };
 
 /* The facet's vertices in the eye's frame. */
-static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
+INLINE static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetRays &fr)
 {
     for (int i = 0; i < 3; i++) {
         const double d[3] = {f.vertex[i][0] - h->eye[0], f.vertex[i][1] - h->eye[1],
@@ -456,7 +478,7 @@ static void facet_vertices(const KGL_Hemicube *h, const HemicubeFacet &f, FacetR
 }
 
 /* The edge products and t's numerator from the vertices. */
-static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
+INLINE static void facet_edges(const KGL_Hemicube *h, FacetRays &fr)
 {
     /* Cross products in a left-handed frame change sign: turn them back, so that rays
      * meeting the facet's front always give G < 0. */
@@ -481,7 +503,7 @@ struct FaceRays {
     double cp[3], cq[3], cd[3];
 };
 
-static void face_rays(const FacetRays &fr, int face, FaceRays &out)
+INLINE static void face_rays(const FacetRays &fr, int face, FaceRays &out)
 {
     const FaceAxes &fa = FACES[face];
     for (int i = 0; i < 3; i++) {
@@ -501,6 +523,128 @@ static inline bool hits(const FaceRays &fr, const double base[3], double Q, doub
     const double edge = -EDGE_TOLERANCE * G;
     return G < 0.0 && g0 <= edge && g1 <= edge && g2 <= edge && K < MIN_T * G;
 }
+
+/* hits as 1 or 0, its conditions combined without branches. */
+static inline int hit_bits(const FaceRays &fr, const double base[3], double Q, double K)
+{
+    const double g0 = base[0] + fr.cq[0] * Q;
+    const double g1 = base[1] + fr.cq[1] * Q;
+    const double g2 = base[2] + fr.cq[2] * Q;
+    const double G = (g0 + g1) + g2;
+    const double edge = -EDGE_TOLERANCE * G;
+    return (int)(G < 0.0) & (int)(g0 <= edge) & (int)(g1 <= edge) & (int)(g2 <= edge) &
+           (int)(K < MIN_T * G);
+}
+
+/* Decides count rows of one column of a bucket (cells and Q from the first): an empty
+ * cell whose ray meets the facet takes the label.  Every row is decided, labelled or
+ * not, and only an empty one takes the label: no branch per cell, where the cells
+ * labelled before and the facet's edges would make branches mispredict a few times a
+ * column.  Two rows at a time where the processor has SSE2 (every x86-64), with the
+ * operations of hit_bits in the same order; an odd count reads one row coordinate and
+ * one cell past the last (both arrays hold ROW_PADDING more) and leaves that cell as it
+ * was.  Counts the tests (the empty rows) and returns 1 when a cell took the label. */
+static inline int decide_rows(int *cells, const double *Q, int count, const FaceRays &fr,
+                              const double base[3], double K, int label, long &tests)
+{
+#if defined(__SSE2__)
+    const __m128d b0 = _mm_set1_pd(base[0]), b1 = _mm_set1_pd(base[1]);
+    const __m128d b2 = _mm_set1_pd(base[2]);
+    const __m128d q0 = _mm_set1_pd(fr.cq[0]), q1 = _mm_set1_pd(fr.cq[1]);
+    const __m128d q2 = _mm_set1_pd(fr.cq[2]);
+    const __m128d tolerance = _mm_set1_pd(-EDGE_TOLERANCE), min_t = _mm_set1_pd(MIN_T);
+    const __m128d k = _mm_set1_pd(K), zero = _mm_setzero_pd();
+    const __m128i labels = _mm_set1_epi32(label), none = _mm_setzero_si128();
+    const __m128i end = _mm_set1_epi32(count), two = _mm_set1_epi32(2);
+    /* lanes 0 and 1 are the pair's rows; 2 and 3 lie beyond the end */
+    __m128i at = _mm_setr_epi32(0, 1, INT_MAX, INT_MAX);
+    __m128i empties = none, taken = none;
+    for (int n = 0; n < count; n += 2) {
+        const __m128d q = _mm_loadu_pd(Q + n);
+        const __m128d g0 = _mm_add_pd(b0, _mm_mul_pd(q0, q));
+        const __m128d g1 = _mm_add_pd(b1, _mm_mul_pd(q1, q));
+        const __m128d g2 = _mm_add_pd(b2, _mm_mul_pd(q2, q));
+        const __m128d G = _mm_add_pd(_mm_add_pd(g0, g1), g2);
+        const __m128d edge = _mm_mul_pd(tolerance, G);
+        __m128d hit = _mm_and_pd(_mm_cmplt_pd(G, zero), _mm_cmple_pd(g0, edge));
+        hit = _mm_and_pd(hit, _mm_and_pd(_mm_cmple_pd(g1, edge), _mm_cmple_pd(g2, edge)));
+        hit = _mm_and_pd(hit, _mm_cmplt_pd(k, _mm_mul_pd(min_t, G)));
+        const __m128i hits = _mm_shuffle_epi32(_mm_castpd_si128(hit), _MM_SHUFFLE(3, 3, 2, 0));
+        const __m128i held = _mm_loadl_epi64((const __m128i *)(cells + n));
+        const __m128i empty = _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
+        const __m128i take = _mm_and_si128(empty, hits);
+        _mm_storel_epi64((__m128i *)(cells + n),
+                         _mm_or_si128(_mm_and_si128(take, labels), _mm_andnot_si128(take, held)));
+        empties = _mm_sub_epi32(empties, empty);
+        taken = _mm_or_si128(taken, take);
+        at = _mm_add_epi32(at, two);
+    }
+    tests += _mm_cvtsi128_si32(empties) + _mm_cvtsi128_si32(_mm_srli_si128(empties, 4));
+    return _mm_movemask_epi8(taken) != 0;
+#else
+    int labelled = 0;
+    for (int n = 0; n < count; n++) {
+        const int held = cells[n], empty = held == 0;
+        const int take = empty & hit_bits(fr, base, Q[n], K);
+        cells[n] = take ? label : held;
+        tests += empty;
+        labelled |= take;
+    }
+    return labelled;
+#endif
+}
+
+#if defined(KGL_HEMICUBE_AVX2)
+/* decide_rows four rows at a time with AVX2 (no FMA: the same roundings); may read and
+ * rewrite up to three rows past the last. */
+__attribute__((target("avx2"))) static inline int
+decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
+                 double K, int label, long &tests)
+{
+    const __m256d b0 = _mm256_set1_pd(base[0]), b1 = _mm256_set1_pd(base[1]);
+    const __m256d b2 = _mm256_set1_pd(base[2]);
+    const __m256d q0 = _mm256_set1_pd(fr.cq[0]), q1 = _mm256_set1_pd(fr.cq[1]);
+    const __m256d q2 = _mm256_set1_pd(fr.cq[2]);
+    const __m256d tolerance = _mm256_set1_pd(-EDGE_TOLERANCE), min_t = _mm256_set1_pd(MIN_T);
+    const __m256d k = _mm256_set1_pd(K), zero = _mm256_setzero_pd();
+    const __m256i low_halves = _mm256_setr_epi32(0, 2, 4, 6, 0, 0, 0, 0);
+    const __m128i labels = _mm_set1_epi32(label), none = _mm_setzero_si128();
+    const __m128i end = _mm_set1_epi32(count), four = _mm_set1_epi32(4);
+    __m128i at = _mm_setr_epi32(0, 1, 2, 3);
+    __m128i empties = none, taken = none;
+    for (int n = 0; n < count; n += 4) {
+        const __m256d q = _mm256_loadu_pd(Q + n);
+        const __m256d g0 = _mm256_add_pd(b0, _mm256_mul_pd(q0, q));
+        const __m256d g1 = _mm256_add_pd(b1, _mm256_mul_pd(q1, q));
+        const __m256d g2 = _mm256_add_pd(b2, _mm256_mul_pd(q2, q));
+        const __m256d G = _mm256_add_pd(_mm256_add_pd(g0, g1), g2);
+        const __m256d edge = _mm256_mul_pd(tolerance, G);
+        __m256d hit = _mm256_and_pd(_mm256_cmp_pd(G, zero, _CMP_LT_OS),
+                                    _mm256_cmp_pd(g0, edge, _CMP_LE_OS));
+        hit = _mm256_and_pd(hit, _mm256_and_pd(_mm256_cmp_pd(g1, edge, _CMP_LE_OS),
+                                               _mm256_cmp_pd(g2, edge, _CMP_LE_OS)));
+        hit = _mm256_and_pd(hit, _mm256_cmp_pd(k, _mm256_mul_pd(min_t, G), _CMP_LT_OS));
+        const __m128i hits = _mm256_castsi256_si128(
+            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low_halves));
+        const __m128i held = _mm_loadu_si128((const __m128i *)(cells + n));
+        const __m128i empty = _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
+        const __m128i take = _mm_and_si128(empty, hits);
+        _mm_storeu_si128((__m128i *)(cells + n), _mm_blendv_epi8(held, labels, take));
+        empties = _mm_sub_epi32(empties, empty);
+        taken = _mm_or_si128(taken, take);
+        at = _mm_add_epi32(at, four);
+    }
+    empties = _mm_add_epi32(empties, _mm_srli_si128(empties, 8));
+    tests += _mm_cvtsi128_si32(empties) + _mm_cvtsi128_si32(_mm_srli_si128(empties, 4));
+    return !_mm_testz_si128(taken, taken);
+}
+#else
+static inline int decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr,
+                                   const double base[3], double K, int label, long &tests)
+{
+    return decide_rows(cells, Q, count, fr, base, K, label, tests);
+}
+#endif
 
 static inline void column_base(const FaceRays &fr, double P, double base[3])
 {
@@ -526,7 +670,7 @@ int kgl_hemicube_ray_hits(const KGL_Hemicube *h, const KGL_Object *facet, int ce
 
 /* Bound of the facet's central projection onto a face plane, in the face's (P, Q), over
  * the part of the facet on the face's side of the eye; false when there is none. */
-static bool projection_bound(const FacetRays &fr, int face, double lo[2], double hi[2])
+INLINE static bool projection_bound(const FacetRays &fr, int face, double lo[2], double hi[2])
 {
     const FaceAxes &fa = FACES[face];
     double D[3], p[3], q[3];
@@ -574,8 +718,8 @@ static bool projection_bound(const FacetRays &fr, int face, double lo[2], double
 /* Index range of coordinates origin + index * step, 0 .. count-1, that lie within
  * [lo, hi] enlarged by a thousandth of a step (far above the rounding of the bound and
  * of the edge tolerance); false when none. */
-static bool index_range(double lo, double hi, double origin, double step, int count, int &first,
-                        int &last)
+INLINE static bool index_range(double lo, double hi, double origin, double step, int count,
+                               int &first, int &last)
 {
     const double a = std::ceil((lo - origin) / step - BOUND_SLACK);
     const double b = std::floor((hi - origin) / step + BOUND_SLACK);
@@ -587,7 +731,8 @@ static bool index_range(double lo, double hi, double origin, double step, int co
 }
 
 /* Cell ranges of a face that can see the facet. */
-static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int range[4])
+INLINE static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face,
+                              int range[4])
 {
     double lo[2], hi[2];
     if (!projection_bound(fr, face, lo, hi))
@@ -605,38 +750,55 @@ static bool face_cells(const KGL_Hemicube *h, const FacetRays &fr, int face, int
 
 /* ---- rendering ---------------------------------------------------------------------- */
 
+/* The row slopes of the hit decision's linear conditions A + B Q <= 0 over one face
+ * (g_i + tol G for each edge, G itself, MIN_T G - K): they do not change from column
+ * to column, so their reciprocals are taken once. */
+struct RowSlopes {
+    double B[5], inverse[5];
+};
+
+static void row_slopes(const FaceRays &fr, RowSlopes &rs)
+{
+    const double Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
+    for (int i = 0; i < 3; i++)
+        rs.B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
+    rs.B[3] = Gq;
+    rs.B[4] = -MIN_T * Gq;
+    for (int m = 0; m < 5; m++)
+        rs.inverse[m] = 1.0 / rs.B[m];
+}
+
 /* Narrows rows (a range of row indices, coordinates origin + index * step) to those
  * where the hit decision can hold: each of its linear conditions in the row coordinate
- * bounds the rows from one side, widened by one row for rounding; a condition whose
- * slope is lost in rounding is left out.  The decision itself still runs for every row
- * that stays.  False when no row stays. */
-static bool row_span(const FaceRays &fr, const double base[3], double K, double origin,
-                     double step, int rows[2])
+ * bounds the rows from one side, widened by one row for rounding (which also covers
+ * the few units in the last place of taking products with reciprocals for quotients);
+ * a condition whose slope is lost in rounding is left out.  The decision itself still
+ * runs for every row that stays.  False when no row stays. */
+INLINE static bool row_span(const RowSlopes &rs, const double base[3], double K,
+                            double origin, double step, double inverse_step, int rows[2])
 {
-    const double Gb = (base[0] + base[1]) + base[2], Gq = (fr.cq[0] + fr.cq[1]) + fr.cq[2];
-    /* conditions A + B Q <= 0: g_i + tol G for each edge, G itself, MIN_T G - K */
-    double A[5], B[5];
-    for (int i = 0; i < 3; i++) {
+    const double Gb = (base[0] + base[1]) + base[2];
+    double A[5];
+    for (int i = 0; i < 3; i++)
         A[i] = base[i] + EDGE_TOLERANCE * Gb;
-        B[i] = fr.cq[i] + EDGE_TOLERANCE * Gq;
-    }
-    A[3] = Gb, B[3] = Gq;
-    A[4] = K - MIN_T * Gb, B[4] = -MIN_T * Gq;
+    A[3] = Gb;
+    A[4] = K - MIN_T * Gb;
     double lo = origin + (rows[0] - 1) * step, hi = origin + (rows[1] + 1) * step;
     const double reach = std::max(std::fabs(lo), std::fabs(hi));
     for (int m = 0; m < 5; m++) {
-        if (!(std::fabs(B[m]) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B[m]) * reach)))
+        const double B = rs.B[m];
+        if (!(std::fabs(B) * step > 1e-9 * (std::fabs(A[m]) + std::fabs(B) * reach)))
             continue; /* nearly constant over the column: decided cell by cell */
-        const double root = -A[m] / B[m];
-        if (B[m] > 0.0)
+        const double root = -A[m] * rs.inverse[m];
+        if (B > 0.0)
             hi = std::min(hi, root);
         else
             lo = std::max(lo, root);
     }
     if (!(lo <= hi))
         return false;
-    const double first = std::floor((lo - origin) / step) - 1.0;
-    const double last = std::ceil((hi - origin) / step) + 1.0;
+    const double first = std::floor((lo - origin) * inverse_step) - 1.0;
+    const double last = std::ceil((hi - origin) * inverse_step) + 1.0;
     if (first > rows[0])
         rows[0] = (int)first;
     if (last < rows[1])
@@ -644,48 +806,74 @@ static bool row_span(const FaceRays &fr, const double base[3], double K, double 
     return rows[0] <= rows[1];
 }
 
-/* Labels the empty cells of one face range that the facet's rays meet. */
-static void render_face(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4],
-                        int label)
+/* Labels the empty cells of one face range that the facet's rays meet (c = r / b).  A
+ * face's cell index splits into a column part and a row part (see bucket_base), and so
+ * does its block's index; both are stepped here, not divided out per column or bucket. */
+template <bool WIDE>
+__attribute__((always_inline)) static inline void
+render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4], int c,
+                 int label)
 {
     FaceRays fc;
     face_rays(fr, face, fc);
-    const int c = h->resolution / h->buckets;
+    const int r = h->resolution, b = h->buckets, cc = c * c;
     const double *P = column_coords(h, face), *Q = row_coords(h, face);
-    const double step = Q[1] - Q[0];
-    long long tests = 0;
-    for (int col = range[0]; col <= range[1]; col++) {
+    const double step = Q[1] - Q[0], inverse_step = 1.0 / step;
+    /* cell index = column part + row bucket j * row_stride + l; block index likewise */
+    const long row_stride = face == 0 ? cc : 4L * cc;
+    const long column_stride = face == 0 ? (long)b * cc : 2L * b * cc;
+    const int block_row_stride = face == 0 ? 1 : 4;
+    const int block_column_stride = face == 0 ? b : 2 * b;
+    const long face_base = face == 0 ? 0 : (long)r * r + (long)(face - 1) * cc;
+    char *dirty = h->work->dirty.data() + face_base / cc;
+    const bool narrows = range[3] - range[2] >= 16;
+    RowSlopes rs;
+    if (narrows)
+        row_slopes(fc, rs);
+    const int first_bucket = range[2] / c;
+    int i = range[0] / c, k = range[0] - i * c;
+    long tests = 0;
+    for (int col = range[0]; col <= range[1]; col++, k++) {
+        if (k == c)
+            k = 0, i++;
         double base[3];
         column_base(fc, P[col], base);
-        const int i = col / c, k = col % c;
         int rows[2] = {range[2], range[3]};
-        if (rows[1] - rows[0] >= 16 && !row_span(fc, base, fr.K, Q[0], step, rows))
+        if (narrows && !row_span(rs, base, fr.K, Q[0], step, inverse_step, rows))
             continue;
+        int *column = h->label + face_base + i * column_stride + k * c;
+        char *column_dirty = dirty + i * block_column_stride;
         /* the rows run through the buckets of this column, c cells each */
-        for (int j = rows[0] / c; j <= rows[1] / c; j++) {
-            const long block = bucket_base(h, face, i, j);
-            int *cells = h->label + block + k * c - j * c;
-            const int first = std::max(rows[0], j * c), last = std::min(rows[1], j * c + c - 1);
-            bool labelled = false;
-            for (int row = first; row <= last; row++)
-                if (cells[row] == 0) {
-                    tests++;
-                    if (hits(fc, base, Q[row], fr.K)) {
-                        cells[row] = label;
-                        labelled = true;
-                    }
-                }
-            if (labelled)
-                h->work->dirty[block / (c * c)] = 1;
+        int j = first_bucket, top = j * c;
+        while (top + c <= rows[0])
+            j++, top += c;
+        for (int first = rows[0]; top <= rows[1]; j++, top += c, first = top) {
+            int *cells = column + j * row_stride - top;
+            const int last = std::min(rows[1], top + c - 1);
+            if (WIDE ? decide_rows_wide(cells + first, Q + first, last - first + 1, fc, base,
+                                        fr.K, label, tests)
+                     : decide_rows(cells + first, Q + first, last - first + 1, fc, base, fr.K,
+                                   label, tests))
+                column_dirty[j * block_row_stride] = 1;
         }
     }
     h->ray_tests += tests;
 }
 
+int kgl_hemicube_wide_rows_supported()
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2 ? 1 : 0;
+#else
+    return 0;
+#endif
+}
+
 /* True when the facet lies wholly in front of the eye and its vertices' central
  * projections fall inside the top face with two cells to spare: then only top cells
  * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
-static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
+INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
 {
     const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
@@ -707,11 +895,12 @@ static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
     return true;
 }
 
-/* Rendering with or without the meter. */
-static void render(KGL_Hemicube *h, bool meter)
+/* Rendering with or without the meter; WIDE decides rows four at a time (AVX2 build). */
+template <bool WIDE>
+__attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
-    const int total = (int)w->facets.size();
+    const int total = (int)w->facets.size(), c = h->resolution / h->buckets;
     if (meter)
         kgl_progress_start(total);
     w->visit.clear();
@@ -748,12 +937,12 @@ static void render(KGL_Hemicube *h, bool meter)
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
         if (top) {
-            render_face(h, fr, 0, range, f.id + 1);
+            render_face_rows<WIDE>(h, fr, 0, range, c, f.id + 1);
             continue;
         }
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
             if (face_cells(h, fr, face, range))
-                render_face(h, fr, face, range, f.id + 1);
+                render_face_rows<WIDE>(h, fr, face, range, c, f.id + 1);
     }
     if (!meter)
         return;
@@ -762,47 +951,91 @@ static void render(KGL_Hemicube *h, bool meter)
     kgl_progress_finish();
 }
 
+static void render_narrow(KGL_Hemicube *h, bool meter) { render_with<false>(h, meter); }
+
+#if defined(KGL_HEMICUBE_AVX2)
+/* The whole rendering compiled for AVX2 (without FMA, so every operation rounds as in
+ * the narrow one): rows four at a time, the rest in the shorter VEX encoding. */
+__attribute__((target("avx2"))) static void render_wide(KGL_Hemicube *h, bool meter)
+{
+    render_with<true>(h, meter);
+}
+#endif
+
+static void render(KGL_Hemicube *h, bool meter)
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    if (h->wide_rows) {
+        render_wide(h, meter);
+        return;
+    }
+#endif
+    render_narrow(h, meter);
+}
+
 void kgl_hemicube_render(KGL_Hemicube *h) { render(h, true); }
 
 void kgl_hemicube_render_silent(KGL_Hemicube *h) { render(h, false); }
 
-/* Adds (and clears, when asked) the labels of the blocks that may hold one, in
- * accumulation order; lists the entries found at 0 in touched when given. */
-static void accumulate_blocks(KGL_Hemicube *h, double *sums, bool clear,
-                              std::vector<int> *touched = nullptr)
+/* Adds the labels of the blocks that may hold one, cell by cell in accumulation order. */
+void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
 {
-    int *label = h->label;
+    const int *label = h->label;
     const double *factor = h->factor;
     const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
-    std::vector<char> &dirty = h->work->dirty;
+    const std::vector<char> &dirty = h->work->dirty;
     for (size_t block = 0; block < dirty.size(); block++) {
         if (!dirty[block])
             continue;
         const long end = (long)(block + 1) * cc;
         for (long cell = (long)block * cc; cell < end; cell++)
-            if (label[cell] != 0) {
-                if (label[cell] > 0) {
-                    double &sum = sums[label[cell] - 1];
-                    if (touched && sum == 0.0)
-                        touched->push_back(label[cell] - 1);
-                    sum += factor[cell];
-                }
-                if (clear)
-                    label[cell] = 0;
-            }
-        if (clear)
-            dirty[block] = 0;
+            if (label[cell] > 0)
+                sums[label[cell] - 1] += factor[cell];
     }
 }
 
-void kgl_hemicube_accumulate(const KGL_Hemicube *h, double *sums)
+/* One block's cells added with the same additions in the same order as cell by cell:
+ * a run of one label (a facet's cells down a column of the block) is summed in a
+ * register and stored once.  found gets every label (less one) whose entry was 0 when
+ * its run began (room for count); returns how many. */
+static int accumulate_block(const int *label, const double *factor, int count, double *sums,
+                            int *found)
 {
-    accumulate_blocks((KGL_Hemicube *)h, sums, false);
+    int n = 0, k = 0;
+    while (k < count) {
+        const int L = label[k];
+        if (L <= 0) {
+            k++;
+            continue;
+        }
+        double s = sums[L - 1];
+        found[n] = L - 1;
+        n += s == 0.0;
+        s += factor[k++];
+        for (; k < count && label[k] == L; k++)
+            s += factor[k];
+        sums[L - 1] = s;
+    }
+    return n;
 }
 
 void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
 {
-    accumulate_blocks(h, sums, true, &touched);
+    int *label = h->label;
+    const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
+    std::vector<char> &dirty = h->work->dirty;
+    for (size_t block = 0; block < dirty.size(); block++) {
+        if (!dirty[block])
+            continue;
+        const long first = (long)block * cc;
+        const size_t listed = touched.size();
+        touched.resize(listed + cc); /* room for the block's finds, cut back below */
+        const int n =
+            accumulate_block(label + first, h->factor + first, cc, sums, touched.data() + listed);
+        touched.resize(listed + n);
+        std::fill(label + first, label + first + cc, 0);
+        dirty[block] = 0;
+    }
     h->work->clear = true;
 }
 

@@ -218,12 +218,22 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
         const double dirs[4][3] = {{0, 0, 1}, {0, 0, -1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}};
         const double *d = dirs[scene % 4];
         place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), d[0], d[1], d[2]);
+        /* rows two at a time, and four at a time where the processor can */
+        h->wide_rows = 0;
         {
             OutputCapture quiet;
             kgl_hemicube_render(h);
         }
         const std::vector<int> got(h->label, h->label + h->cells);
         EXPECT_EQ(got, literal_labels(h, facets));
+        if (kgl_hemicube_wide_rows_supported()) {
+            const KGL_Hemicube before = *h;
+            h->wide_rows = 1;
+            kgl_hemicube_place_framed(h, before.eye, before.direction, before.frame);
+            kgl_hemicube_render_silent(h);
+            EXPECT_EQ(std::vector<int>(h->label, h->label + h->cells), got);
+            EXPECT_EQ(h->ray_tests, 2 * before.ray_tests);
+        }
         EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
         std::vector<double> sums(facets.size(), 0.0);
         kgl_hemicube_accumulate(h, sums.data());
@@ -238,6 +248,59 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
         kgl_surface_free(s);
         kgl_hemicube_free(h);
     }
+}
+
+/* The accumulation that clears as it goes, eye after eye on one hemicube: the sums bit
+ * for bit those of adding every labelled cell in cell order (facets share labels, so a
+ * label's cells come in several runs, across blocks), an entry that held a value starting
+ * from it, every entry found at 0 listed, and labels left as a fresh placement's (the
+ * next eye renders as the literal renderer does). */
+TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
+{
+    MeshRandom rnd{4242};
+    Library lib;
+    KGL_Hemicube *h = kgl_hemicube_new(40, 4); /* blocks of 10 x 10 cells */
+    const int labels = 7;
+    std::vector<KGL_Object *> facets;
+    for (int k = 0; k < 60; k++) {
+        double v[9];
+        for (int c = 0; c < 9; c++)
+            v[c] = 6 * rnd.next() - 3;
+        facets.push_back(
+            lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k % labels));
+    }
+    KGL_Surface *s = surface_of(facets);
+    kgl_hemicube_set_surface(h, s);
+    const double dirs[4][3] = {{0, 0, 1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}, {0, -1, 0.2}};
+    for (int eye = 0; eye < 4; eye++) {
+        SCOPED_TRACE(eye);
+        place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), dirs[eye][0],
+              dirs[eye][1], dirs[eye][2]);
+        kgl_hemicube_render_silent(h);
+        const std::vector<int> label(h->label, h->label + h->cells);
+        EXPECT_EQ(label, literal_labels(h, facets));
+        std::vector<double> start(labels, 0.0);
+        start[eye] = 0.25;
+        std::vector<double> expect = start;
+        for (int cell = 0; cell < h->cells; cell++)
+            if (label[cell] > 0)
+                expect[label[cell] - 1] += h->factor[cell];
+        std::vector<double> sums = start;
+        std::vector<int> touched;
+        kgl_hemicube_accumulate_touched(h, sums.data(), touched);
+        EXPECT_EQ(sums, expect); /* exact */
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        std::vector<int> found;
+        for (int k = 0; k < labels; k++)
+            if (start[k] == 0.0 && expect[k] != 0.0)
+                found.push_back(k);
+        EXPECT_EQ(touched, found);
+        EXPECT_GE(found.size(), 3u);
+        EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
+    }
+    kgl_surface_free(s);
+    kgl_hemicube_free(h);
 }
 
 TEST(KglHemicube, GridEdgesThroughSampleRaysLeaveNoHoles)
