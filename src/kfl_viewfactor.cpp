@@ -533,25 +533,28 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, max_bytes);
     kfl_console_print("generating hemicube\n");
     /* Every hemicube is made here: the threads share no allocation state. */
+    KGL_Hemicube *first = kgl_hemicube_new(resolution, buckets);
+    if (!first) {
+        kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
+                          std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
+                          ") !!!\n");
+        return false;
+    }
+    m.hemicube = first;
+    kfl_console_print("setting the surface\n");
+    kgl_hemicube_set_surface(first, m.emitter_surface);
+    /* The other workers' hemicubes are copies of the first: the factors and the surface's
+     * facets are made once, which on many threads is a part of the run that no thread
+     * can share. */
     std::vector<Worker> workers;
     for (int w = 0; w < wanted; w++) {
-        KGL_Hemicube *h = kgl_hemicube_new(resolution, buckets);
+        KGL_Hemicube *h = w == 0 ? first : kgl_hemicube_copy(first);
         if (!h)
             break;
         workers.push_back(Worker{h, std::vector<double>((size_t)std::max(m.patch_count, 0), 0.0),
                                  std::vector<int>()});
         workers.back().touched.reserve((size_t)std::max(m.patch_count, 0));
     }
-    if (workers.empty()) {
-        kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
-                          std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
-                          ") !!!\n");
-        return false;
-    }
-    m.hemicube = workers[0].hemicube;
-    kfl_console_print("setting the surface\n");
-    for (Worker &w : workers)
-        kgl_hemicube_set_surface(w.hemicube, m.emitter_surface);
     const long long reserved =
         hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
     /* More than one worker runs only where every row fits dense (workers_that_fit): room

@@ -236,6 +236,37 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     return h;
 }
 
+KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
+{
+    KGL_Hemicube *copy = new (std::nothrow) KGL_Hemicube();
+    if (!copy)
+        return nullptr;
+    *copy = *h;
+    copy->ray_tests = 0;
+    copy->factor = new (std::nothrow) double[h->cells];
+    copy->label = new (std::nothrow) int[h->cells + ROW_PADDING];
+    copy->work = new (std::nothrow) KGL_HemicubeWork();
+    if (!copy->factor || !copy->label || !copy->work) {
+        kgl_hemicube_free(copy);
+        return nullptr;
+    }
+    std::copy(h->factor, h->factor + h->cells, copy->factor);
+    std::fill(copy->label + h->cells, copy->label + h->cells + ROW_PADDING, 0);
+    try {
+        KGL_HemicubeWork &w = *copy->work;
+        w.top = h->work->top;
+        w.side_w = h->work->side_w;
+        w.side_h = h->work->side_h;
+        w.facets = h->work->facets;
+        w.dirty.assign(h->work->dirty.size(), 0);
+    } catch (const std::bad_alloc &) {
+        kgl_hemicube_free(copy);
+        return nullptr;
+    }
+    kgl_hemicube_reset(copy);
+    return copy;
+}
+
 int kgl_hemicube_free(KGL_Hemicube *h)
 {
     if (!h)

@@ -64,6 +64,13 @@ long long kgl_hemicube_bytes(int resolution);
  * do not fit those rules or memory cannot be obtained (nothing is printed). */
 KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
 
+/* A new hemicube with h's resolution, buckets, factors, rendering build and attached
+ * surface (its facets as h read them), placed by kgl_hemicube_reset with every label
+ * clear and no ray tests counted: it renders as a new hemicube given the same surface
+ * would, without computing the factors or reading the surface again.  Null when memory
+ * cannot be obtained (nothing is printed).  Touches nothing but the two hemicubes. */
+KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h);
+
 /* Places the hemicube at the eye point looking along direction (vertex handles; the
  * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared. */
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction);
