@@ -54,10 +54,19 @@ struct KGL_BasicMatrix {
     inline T &operator()(int row, int col);
     /* Element value: 0 for every position that is not stored; never changes the matrix. */
     inline T operator()(int row, int col) const;
+    /* A(row, cols[k]) += add[k] for k = 0 .. n-1 in that order, with the element
+     * reference's rules (so the result is that of the n separate writes), in one walk of
+     * a sparse row's slots.  cols must be n distinct columns, n at most 8. */
+    void add_to_row(int row, int n, const int cols[], const T add[]);
 
     /* New size; same size: nothing happens.  Otherwise the band is dropped, sparse slots
      * are all free and the values are 0; a 0 in either count gives the empty matrix. */
     void resize(int rows, int cols);
+    /* As resize, for a dense matrix whose every element the caller writes before it
+     * reads it: storage of a new length is not cleared, so its values are unspecified
+     * until written (clearing would only add a pass over fresh memory).  Same size:
+     * nothing happens.  A sparse matrix is resized as by resize. */
+    void resize_for_overwrite(int rows, int cols);
     /* Makes the matrix sparse with bandwidth slots per row.  Meant for the empty matrix;
      * a sized matrix whose mode or bandwidth changes is rebuilt with all slots free. */
     void set_sparse(int bandwidth);
