@@ -191,6 +191,7 @@ enum Keyword {
 /* The file under reading: where each keyword stands and how many words follow it. */
 struct MeshFile {
     std::string path;
+    bool filler_neighbors = true; /* tables of a clear flag sized and all -1 */
     KGL_IntegerVector positions;
     KGL_IntegerVector words;
     std::string fault;
@@ -420,10 +421,13 @@ static int read_elements(MeshFile &file, int t, const Size &size, int node_count
 }
 
 /* A neighbour table whose flag is set: every entry a row of the element table or -1.
- * With the flag clear the block is not read and the table is all -1. */
+ * With the flag clear the block is not read and the table is all -1, or 0 x 0 when the
+ * caller asked for no filler. */
 static int read_neighbors(MeshFile &file, int k, bool computed, int rows, int columns,
                           KGL_IntegerMatrix &table)
 {
+    if (!computed && !file.filler_neighbors)
+        return KFL_ERROR_NONE;
     if (!computed) {
         table.resize_for_overwrite(rows, columns);
         kgl_integer_matrix_fill(-1, table);
@@ -570,13 +574,15 @@ static int check_is_mesh(MeshFile &file)
                        "(TITLE:, NODES:, nodes:, ...)");
 }
 
-int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+static int read_mesh(KFL_Mesh &mesh, const std::string &path, bool filler_neighbors,
+                     std::string &fault_text)
 {
     fault_text.clear();
     if (!kfl_file_is_readable(path))
         return KFL_ERROR_FILE_READ;
     MeshFile file;
     file.path = path;
+    file.filler_neighbors = filler_neighbors;
     KGL_StringVector keywords(K_COUNT);
     for (int k = 0; k < K_COUNT; k++)
         keywords[k] = kKeywords[k];
@@ -599,6 +605,16 @@ int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_te
     mesh.file_name = path;
     mesh.unchanged = true;
     return KFL_ERROR_NONE;
+}
+
+int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+{
+    return read_mesh(mesh, path, true, fault_text);
+}
+
+int kfl_mesh_read_for_solver(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+{
+    return read_mesh(mesh, path, false, fault_text);
 }
 
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path)
