@@ -115,14 +115,16 @@ bool reader_open(TextReader &t, const std::string &file_name, int offset)
 bool skip_white(TextReader &t)
 {
     for (;;) {
-        const int c = reader_peek(t);
-        if (c == -1) {
+        /* Over the buffered bytes without a fill check per byte. */
+        const char *data = t.buffer.data();
+        while (t.at < t.length && is_white((unsigned char)data[t.at]))
+            t.at++;
+        if (t.at < t.length)
+            return true;
+        if (!reader_fill(t, 1)) {
             t.failed = true;
             return false;
         }
-        if (!is_white(c))
-            return true;
-        t.at++;
     }
 }
 

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 /* Local names: other test files of this executable use the same case-table names. */
@@ -307,6 +309,113 @@ TEST(KglMatrix, ResizeRules)
         }
         if (c.expect_rows == 0) {
             EXPECT_EQ(kgl_matrix_value(a, 0, 0), 0.0);
+        }
+    }
+}
+
+/* The overwrite resize: a dense new size without clearing (the values are not checked),
+ * otherwise resize's rules. */
+TEST(KglMatrix, ResizeForOverwrite)
+{
+    KGL_Matrix a = dense(2, 3, {1, 2, 3, 4, 5, 6});
+    kgl_matrix_compute_band(a);
+    double *storage = a.values.elements;
+    a.resize_for_overwrite(2, 3);
+    EXPECT_EQ(a.values.elements, storage);
+    EXPECT_TRUE(kgl_matrix_is_banded(a));
+    expect_values(a, 2, 3, {1, 2, 3, 4, 5, 6});
+
+    a.resize_for_overwrite(3, 2);
+    EXPECT_EQ(a.values.elements, storage);
+    EXPECT_FALSE(kgl_matrix_is_banded(a));
+    EXPECT_EQ(a.rows, 3);
+    EXPECT_EQ(a.cols, 2);
+
+    a.resize_for_overwrite(40, 7);
+    ASSERT_EQ(a.values.count, 280);
+    for (int i = 0; i < 280; i++)
+        a.values.elements[i] = i;
+    EXPECT_EQ(kgl_matrix_value(a, 39, 6), 279.0);
+
+    a.resize_for_overwrite(0, 5);
+    EXPECT_EQ(a.rows, 0);
+    EXPECT_EQ(a.cols, 0);
+    EXPECT_EQ(kgl_matrix_value(a, 0, 0), 0.0);
+
+    KGL_Matrix s = sparse(3, 5, 2);
+    kgl_matrix_ref(s, 1, 4) = 2;
+    s.resize_for_overwrite(4, 5);
+    EXPECT_TRUE(s.sparse);
+    expect_free_slots_zero(s);
+    EXPECT_TRUE(row_columns(s, 1).empty());
+}
+
+/* Writes into one row as the element reference makes them, one after the other. */
+static void add_one_by_one(KGL_Matrix &a, int row, int n, const int cols[], const double add[])
+{
+    for (int k = 0; k < n; k++)
+        kgl_matrix_ref(a, row, cols[k]) += add[k];
+}
+
+struct RowAddCase {
+    const char *name;
+    int bandwidth;                 /* 0: dense */
+    std::vector<Access> before;    /* on row 1 of a zeroed 3 x 12 matrix */
+    std::vector<int> cols;
+    std::vector<double> add;
+};
+
+static const RowAddCase kRowAddCases[] = {
+    {"empty row", 6, {}, {4, 1, 9, 2}, {1, 2, 3, 4}},
+    {"held and new columns mixed", 6, {{SET, 9, 1}, {SET, 4, 2}}, {4, 1, 9, 2}, {1, 2, 3, 4}},
+    {"a zero write relabelled by the next new column", 6, {}, {4, 1, 9}, {0, 2, 3}},
+    {"a held column holding 0 relabelled, then written again", 6,
+     {{SET, 3, 1}, {ADD, 5, 0}}, {7, 5}, {2, 4}},
+    {"a zero add keeps the slot relabelled twice", 6, {{SET, 3, 1}, {ADD, 5, 0}}, {7, 5},
+     {0, 4}},
+    {"-0 counts as 0", 6, {{SET, 3, -0.0}}, {8, 3}, {1, 2}},
+    {"a NaN slot is not relabelled", 6, {{SET, 3, kNaN}}, {8, 3}, {1, 2}},
+    {"the row fills up: later new columns are lost", 3, {{SET, 0, 1}}, {4, 1, 9, 0}, {1, 2, 3, 4}},
+    {"a full row takes only its held columns", 2, {{SET, 0, 1}, {SET, 11, 5}},
+     {4, 11, 0}, {1, 2, 3}},
+    {"slot 0 holding 0 is relabelled", 4, {{ADD, 6, 0}}, {2, 6}, {1, 1}},
+    {"dense rows", 0, {{SET, 3, 1}}, {3, 0, 11}, {1, 2, 3}},
+};
+
+static void expect_same_storage(const KGL_Matrix &expect, const KGL_Matrix &got)
+{
+    ASSERT_EQ(expect.slot_columns.count, got.slot_columns.count);
+    ASSERT_EQ(expect.values.count, got.values.count);
+    for (int s = 0; s < got.slot_columns.count; s++)
+        EXPECT_EQ(expect.slot_columns.elements[s], got.slot_columns.elements[s]) << "slot " << s;
+    for (int s = 0; s < got.values.count; s++)
+        EXPECT_EQ(0, memcmp(&expect.values.elements[s], &got.values.elements[s], sizeof(double)))
+            << "value " << s;
+}
+
+/* The one-walk form must leave every slot and value bit for bit as the separate writes
+ * do, relabelled slots and lost writes included; a banded matrix too. */
+TEST(KglMatrix, AddToRowMatchesSeparateWrites)
+{
+    for (const RowAddCase &c : kRowAddCases) {
+        for (bool banded : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (banded ? ", banded" : ""));
+            KGL_Matrix expect = c.bandwidth > 0 ? sparse(3, 12, c.bandwidth)
+                                                : kgl_matrix_construct_size(3, 12);
+            kgl_matrix_ref(expect, 0, 5) = 7;
+            for (const Access &x : c.before) {
+                double &e = kgl_matrix_ref(expect, 1, x.col);
+                e = x.op == SET ? x.v : e + x.v;
+            }
+            if (banded) {
+                kgl_matrix_ref(expect, 1, 10) = 1;
+                kgl_matrix_compute_band(expect);
+            }
+            KGL_Matrix got = kgl_matrix_copy(expect);
+            const int n = (int)c.cols.size();
+            add_one_by_one(expect, 1, n, c.cols.data(), c.add.data());
+            got.add_to_row(1, n, c.cols.data(), c.add.data());
+            expect_same_storage(expect, got);
         }
     }
 }
@@ -916,6 +1025,25 @@ TEST(KglMatrix, TransposeInPlaceKeepsStorage)
     kgl_matrix_transpose_self(q);
     expect_values(q, 2, 2, {1, 3, 2, 4});
     EXPECT_EQ(q.values.elements, storage);
+}
+
+TEST(KglMatrix, TransposeOfARowOrColumnKeepsStorage)
+{
+    KGL_Matrix r = dense(1, 3, {1, 2, 3});
+    double *storage = r.values.elements;
+    kgl_matrix_transpose_self(r);
+    expect_values(r, 3, 1, {1, 2, 3});
+    EXPECT_EQ(r.values.elements, storage);
+    kgl_matrix_transpose_self(r);
+    expect_values(r, 1, 3, {1, 2, 3});
+
+    KGL_Matrix c = dense(4, 1, {0, 5, 6, 0});
+    kgl_matrix_compute_band(c);
+    kgl_matrix_transpose_self(c);
+    EXPECT_FALSE(kgl_matrix_is_banded(c));
+    expect_values(c, 1, 4, {0, 5, 6, 0});
+    kgl_matrix_ref(c, 0, 3) = 8;
+    expect_values(c, 1, 4, {0, 5, 6, 8});
 }
 
 TEST(KglMatrix, AssignTransposeKeepsTargetMode)
