@@ -81,19 +81,6 @@ void calmor_element_combine(int n, bool transient, double dt, const double t[4],
     }
 }
 
-/* The writes into one row come in column order of the element's nodes, its diagonal
- * first; rows are apart, so each free row's writes go in one walk of its slots and the
- * matrix ends as with the pair-by-pair order.  Two nodes on one equation (a degenerate
- * element) share a row, and keep that order. */
-static bool equations_apart(int n, const int eq[4])
-{
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++)
-            if (eq[i] >= 0 && eq[i] == eq[j])
-                return false;
-    return true;
-}
-
 void calmor_element_scatter(int n, const int nodes[4], const KGL_IntegerVector &node_equation,
                             const KGL_Vector &temperature, CalmorElementArrays &e,
                             KGL_Matrix &matrix, KGL_Vector &rhs)
@@ -105,25 +92,6 @@ void calmor_element_scatter(int n, const int nodes[4], const KGL_IntegerVector &
         for (int j = 0; j < n; j++)
             if (eq[j] < 0)
                 e.b[l] = e.b[l] - temperature.elements[nodes[j]] * e.a[l][j];
-    if (equations_apart(n, eq)) {
-        for (int i = 0; i < n; i++) {
-            if (eq[i] == -1)
-                continue;
-            rhs.elements[eq[i]] += e.b[i];
-            int cols[4];
-            double add[4];
-            int m = 0;
-            cols[m] = eq[i];
-            add[m++] = e.a[i][i];
-            for (int j = 0; j < n; j++)
-                if (j != i && eq[j] != -1) {
-                    cols[m] = eq[j];
-                    add[m++] = e.a[i][j];
-                }
-            matrix.add_to_row(eq[i], m, cols, add);
-        }
-        return;
-    }
     for (int i = 0; i < n; i++) {
         if (eq[i] == -1)
             continue;

@@ -201,55 +201,6 @@ void KGL_BasicMatrix<T>::resize_for_overwrite(int r, int c)
 }
 
 template <typename T>
-void KGL_BasicMatrix<T>::add_to_row(int row, int n, const int col[], const T add[])
-{
-    if (!sparse || banded || n > 8) {
-        for (int k = 0; k < n; k++)
-            (*this)(row, col[k]) += add[k];
-        return;
-    }
-    /* One walk finds the columns the row holds and its first free slot; the writes then
-     * follow in order, each new column taking the free slot or relabelling the slot
-     * before it when that holds 0 (whose old column is then no longer held). */
-    const long long base = (long long)row * bandwidth;
-    int *sc = slot_columns.elements + base;
-    T *v = values.elements + base;
-    int at[8];
-    for (int k = 0; k < n; k++)
-        at[k] = -1;
-    int free_slot = bandwidth;
-    for (int s = 0; s < bandwidth; s++) {
-        const int c = sc[s];
-        if (c == -1) {
-            free_slot = s;
-            break;
-        }
-        for (int k = 0; k < n; k++)
-            if (col[k] == c)
-                at[k] = s;
-    }
-    for (int k = 0; k < n; k++) {
-        if (at[k] >= 0) {
-            v[at[k]] += add[k];
-            continue;
-        }
-        if (free_slot == bandwidth)
-            continue; /* full row: the write is lost */
-        int s = free_slot;
-        if (s > 0 && v[s - 1] == T(0)) {
-            s--;
-            for (int m = k + 1; m < n; m++)
-                if (at[m] == s)
-                    at[m] = -1;
-        } else {
-            free_slot++;
-        }
-        sc[s] = col[k];
-        v[s] += add[k];
-    }
-}
-
-template <typename T>
 void KGL_BasicMatrix<T>::set_sparse(int bw)
 {
     const bool mode_changes = !sparse || bandwidth != bw;

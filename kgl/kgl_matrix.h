@@ -54,10 +54,6 @@ struct KGL_BasicMatrix {
     inline T &operator()(int row, int col);
     /* Element value: 0 for every position that is not stored; never changes the matrix. */
     inline T operator()(int row, int col) const;
-    /* A(row, cols[k]) += add[k] for k = 0 .. n-1 in that order, with the element
-     * reference's rules (so the result is that of the n separate writes), in one walk of
-     * a sparse row's slots.  cols must be n distinct columns, n at most 8. */
-    void add_to_row(int row, int n, const int cols[], const T add[]);
 
     /* New size; same size: nothing happens.  Otherwise the band is dropped, sparse slots
      * are all free and the values are 0; a 0 in either count gives the empty matrix. */
