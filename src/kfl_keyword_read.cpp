@@ -115,16 +115,14 @@ bool reader_open(TextReader &t, const std::string &file_name, int offset)
 bool skip_white(TextReader &t)
 {
     for (;;) {
-        /* Over the buffered bytes without a fill check per byte. */
-        const char *data = t.buffer.data();
-        while (t.at < t.length && is_white((unsigned char)data[t.at]))
-            t.at++;
-        if (t.at < t.length)
-            return true;
-        if (!reader_fill(t, 1)) {
+        const int c = reader_peek(t);
+        if (c == -1) {
             t.failed = true;
             return false;
         }
+        if (!is_white(c))
+            return true;
+        t.at++;
     }
 }
 
