@@ -6,11 +6,14 @@
  * in-process run (read and set-up, assembly, linear solve, flux recovery, results
  * write), then the whole calmor program as a child process (wall time, processor time,
  * peak memory), its iterations and the largest nodal error against T = x.
- * Usage: bench_calmor [--direct] [CVAL] [n ...]; defaults 1e-9 and 21 46 76 99 (about
- * 10^4, 10^5, 4.6 10^5 and 10^6 nodes).  Run by hand on a Release build.
+ * Usage: bench_calmor [--direct] [--keep DIR] [CVAL] [n ...]; defaults 1e-9 and 21 46 76
+ * 99 (about 10^4, 10^5, 4.6 10^5 and 10^6 nodes).  With --keep each size's case stays in
+ * DIR/cube<n> (input, results and console text) for comparing builds and for profiling
+ * calmor on it.  Run by hand on a Release build.
  */
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -152,10 +155,15 @@ int main(int argc, char **argv)
     double cval = 1e-9;
     int matrix_solver = 1;
     std::vector<int> sizes;
+    std::string keep;
     int first = 1;
     if (argc > first && std::string(argv[first]) == "--direct") {
         matrix_solver = 2;
         first++;
+    }
+    if (argc > first + 1 && std::string(argv[first]) == "--keep") {
+        keep = argv[first + 1];
+        first += 2;
     }
     if (argc > first)
         cval = atof(argv[first]);
@@ -168,7 +176,13 @@ int main(int argc, char **argv)
            "nodes", "tets", "read", "assem", "solve", "recov", "write", "wall", "cpu",
            "peak MB", "iter", "max err", cval, matrix_solver);
     for (int n : sizes) {
-        const std::string dir = make_case_dir();
+        std::string dir = make_case_dir();
+        if (!keep.empty()) {
+            rmdir(dir.c_str());
+            dir = keep + "/cube" + std::to_string(n);
+            mkdir(keep.c_str(), 0755);
+            mkdir(dir.c_str(), 0755);
+        }
         write_case(dir, n, cval, matrix_solver);
         const Phases ph = run_in_process(dir);
         /* The program starts from the same files: a fresh empty results record. */
@@ -181,7 +195,8 @@ int main(int argc, char **argv)
                child.wall, child.cpu, child.peak_mb, child.iterations, err,
                child.exit_code == 0 ? "" : "  (calmor failed)");
         fflush(stdout);
-        remove_case(dir);
+        if (keep.empty())
+            remove_case(dir);
     }
     return 0;
 }

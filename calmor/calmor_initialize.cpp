@@ -71,7 +71,7 @@ bool read_mesh(KFL_Solver &solver)
 {
     const std::string file = solver.mesh.file_name;
     std::string fault;
-    const int code = kfl_mesh_read(solver.mesh, file, fault);
+    const int code = kfl_mesh_read_for_solver(solver.mesh, file, fault);
     if (code == 0)
         return true;
     if (code == 2)

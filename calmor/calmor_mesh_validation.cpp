@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,7 @@
 #include "kfl_material.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+#include "kgl_alloc.h"
 
 namespace {
 
@@ -212,22 +215,30 @@ bool check_assembly_measures(const KFL_Solver &solver)
 }
 
 /* Union-find over nodes with path halving (no recursion). */
-int find_root(std::vector<int> &parent, int i)
+int find_root(int *parent, int i)
 {
-    while (parent[static_cast<size_t>(i)] != i) {
-        parent[static_cast<size_t>(i)] = parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
-        i = parent[static_cast<size_t>(i)];
+    while (parent[i] != i) {
+        parent[i] = parent[parent[i]];
+        i = parent[i];
     }
     return i;
 }
 
-void join(std::vector<int> &parent, int a, int b)
+void join(int *parent, int a, int b)
 {
     a = find_root(parent, a);
     b = find_root(parent, b);
     if (a != b)
-        parent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+        parent[std::max(a, b)] = std::min(a, b);
 }
+
+/* The anchoring check's per-node state: the union-find parents from the library's
+ * allocator (huge pages for a large mesh: far fewer faults on fresh memory than small
+ * pages) and one byte of flags, not four. */
+struct FreeArray {
+    void operator()(void *p) const { free(p); }
+};
+enum NodeFlag : unsigned char { USED = 1, ANCHORED = 2, ROOT_ANCHORED = 4, REPORTED = 8 };
 
 /* True when the group's members exchange heat by convection with a non-zero
  * conductance (face, line or point groups). */
@@ -265,43 +276,42 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
                                 {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names},
                                 {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names},
                                 {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names}};
-    const size_t n = static_cast<size_t>(solver.node_count);
-    std::vector<int> parent(n);
-    for (size_t i = 0; i < n; i++)
-        parent[i] = static_cast<int>(i);
-    std::vector<char> used(n, 0), anchored(n, 0);
+    const int n = solver.node_count;
+    std::unique_ptr<int[], FreeArray> parent_array(static_cast<int *>(kgl_malloc(n, sizeof(int))));
+    std::unique_ptr<unsigned char[], FreeArray> flag_array(
+        static_cast<unsigned char *>(kgl_calloc(n, 1)));
+    int *parent = parent_array.get();
+    unsigned char *flags = flag_array.get();
+    for (int i = 0; i < n; i++)
+        parent[i] = i;
     for (int k = 0; k < 4; k++) {
         const KGL_IntegerMatrix &groups = *kinds[k].groups;
         const KGL_IntegerMatrix &elements = *kinds[k].elements;
         for (int g = 0; g < groups.rows; g++) {
-            const bool convection = convects(solver, k, g);
+            const unsigned char mark = convects(solver, k, g) ? USED | ANCHORED : USED;
             for (int m = 0; m < groups(g, 1); m++) {
                 const int e = groups(g, m + 2);
                 for (int c = 0; c < elements.cols; c++) {
                     const int node = elements(e, c);
-                    used[static_cast<size_t>(node)] = 1;
-                    if (convection)
-                        anchored[static_cast<size_t>(node)] = 1;
+                    flags[node] |= mark;
                     if (c > 0)
                         join(parent, elements(e, 0), node);
                 }
             }
         }
     }
-    std::vector<char> root_anchored(n, 0);
-    for (size_t i = 0; i < n; i++)
-        if (anchored[i] || solver.node_equation[static_cast<int>(i)] < 0)
-            root_anchored[static_cast<size_t>(find_root(parent, static_cast<int>(i)))] = 1;
+    for (int i = 0; i < n; i++)
+        if ((flags[i] & ANCHORED) || solver.node_equation[i] < 0)
+            flags[find_root(parent, i)] |= ROOT_ANCHORED;
     /* Name the groups of each part that lacks an anchor, one line per part. */
-    std::vector<char> reported(n, 0);
     bool ok = true;
-    for (size_t i = 0; i < n; i++) {
-        if (!used[i])
+    for (int i = 0; i < n; i++) {
+        if (!(flags[i] & USED))
             continue;
-        const size_t root = static_cast<size_t>(find_root(parent, static_cast<int>(i)));
-        if (root_anchored[root] || reported[root])
+        const int root = find_root(parent, i);
+        if (flags[root] & (ROOT_ANCHORED | REPORTED))
             continue;
-        reported[root] = 1;
+        flags[root] |= REPORTED;
         ok = false;
         std::string names;
         for (int k = 0; k < 4; k++) {
@@ -310,7 +320,7 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
             for (int g = 0; g < groups.rows; g++) {
                 bool touches = false;
                 for (int m = 0; m < groups(g, 1) && !touches; m++)
-                    touches = static_cast<size_t>(find_root(parent, elements(groups(g, m + 2), 0))) == root;
+                    touches = find_root(parent, elements(groups(g, m + 2), 0)) == root;
                 if (touches)
                     names += (names.empty() ? "\"" : ", \"") + group_name(*kinds[k].names, g) + "\"";
             }

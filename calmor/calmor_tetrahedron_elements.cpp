@@ -14,11 +14,9 @@
 
 #include <cmath>
 
-/* J = dN x, its inverse, and B = J^-1 dN; returns detJ. */
-static double gradient_matrix(const CalmorElementReference &ref, const double x[4][3],
-                              double b[3][4])
+/* J = dN x. */
+static void jacobian(const CalmorElementReference &ref, const double x[4][3], double j[3][3])
 {
-    double j[3][3], ji[3][3];
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 3; c++) {
             double sum = 0.0;
@@ -26,6 +24,14 @@ static double gradient_matrix(const CalmorElementReference &ref, const double x[
                 calmor_add_product(sum, ref.dn[r][k], x[k][c]);
             j[r][c] = sum;
         }
+}
+
+/* J = dN x, its inverse, and B = J^-1 dN; returns detJ. */
+static double gradient_matrix(const CalmorElementReference &ref, const double x[4][3],
+                              double b[3][4])
+{
+    double j[3][3], ji[3][3];
+    jacobian(ref, x, j);
     const double det = calmor_inverse3(j, ji);
     for (int r = 0; r < 3; r++)
         for (int c = 0; c < 4; c++) {
@@ -62,8 +68,10 @@ void calmor_tetrahedron_arrays(const CalmorElementReference &ref, const double x
 
 double calmor_tetrahedron_volume(const CalmorElementReference &ref, const double x[4][3])
 {
-    double b[3][4];
-    return std::fabs(gradient_matrix(ref, x, b)) * (1.0 / 6.0);
+    /* detJ as gradient_matrix has it, without the inverse and B the volume needs not. */
+    double j[3][3];
+    jacobian(ref, x, j);
+    return std::fabs(calmor_det3(j)) * (1.0 / 6.0);
 }
 
 void calmor_tetrahedron_flux(const CalmorElementReference &ref, const double x[4][3],

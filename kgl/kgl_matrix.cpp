@@ -7,6 +7,7 @@
 #include "kgl_matrix.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <type_traits>
 #include <utility>
 
@@ -175,6 +176,28 @@ void KGL_BasicMatrix<T>::resize(int r, int c)
         if (kept)
             values.zero();
     }
+}
+
+template <typename T>
+void KGL_BasicMatrix<T>::resize_for_overwrite(int r, int c)
+{
+    if (sparse || (r == rows && c == cols)) {
+        resize(r, c);
+        return;
+    }
+    if (r <= 0 || c <= 0) {
+        resize(0, 0);
+        return;
+    }
+    drop_band();
+    const int n = storage_count<T>(r, c);
+    if (values.count != n) {
+        free(values.elements);
+        values.elements = static_cast<T *>(kgl_malloc(n, sizeof(T)));
+        values.count = n;
+    }
+    rows = r;
+    cols = c;
 }
 
 template <typename T>
@@ -506,6 +529,13 @@ void KGL_BasicMatrix<T>::assign_transpose(const KGL_BasicMatrix &other)
 template <typename T>
 void KGL_BasicMatrix<T>::transpose_self()
 {
+    /* A dense row or column is stored as its transpose already (a banded one holds 0
+     * outside its band). */
+    if (!sparse && (rows == 1 || cols == 1)) {
+        drop_band();
+        std::swap(rows, cols);
+        return;
+    }
     KGL_BasicMatrix old(*this);
     const int old_rows = rows, old_cols = cols;
     resize(old_cols, old_rows);

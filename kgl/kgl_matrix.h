@@ -58,6 +58,11 @@ struct KGL_BasicMatrix {
     /* New size; same size: nothing happens.  Otherwise the band is dropped, sparse slots
      * are all free and the values are 0; a 0 in either count gives the empty matrix. */
     void resize(int rows, int cols);
+    /* As resize, for a dense matrix whose every element the caller writes before it
+     * reads it: storage of a new length is not cleared, so its values are unspecified
+     * until written (clearing would only add a pass over fresh memory).  Same size:
+     * nothing happens.  A sparse matrix is resized as by resize. */
+    void resize_for_overwrite(int rows, int cols);
     /* Makes the matrix sparse with bandwidth slots per row.  Meant for the empty matrix;
      * a sized matrix whose mode or bandwidth changes is rebuilt with all slots free. */
     void set_sparse(int bandwidth);

@@ -626,6 +626,38 @@ static int read_matrix(int offset, const std::string &file_name, const std::stri
     return KFL_ERROR_NONE;
 }
 
+/* read_matrix without skip words into dense storage: a failed read ends the reader,
+ * so the values read are the first ones in row order and their count says which. */
+template <typename T>
+static int read_matrix_taken(int offset, const std::string &file_name,
+                             const std::string &keyword, int rows, int columns,
+                             KGL_BasicMatrix<T> &matrix, long long &taken)
+{
+    taken = 0;
+    if (matrix.sparse)
+        matrix = KGL_BasicMatrix<T>();
+    matrix.drop_band();
+    matrix.resize_for_overwrite(rows, columns);
+    TextReader in;
+    bool found;
+    const int code = open_at_keyword(offset, file_name, keyword, in, found);
+    if (code != KFL_ERROR_NONE || !found)
+        return code;
+    const int stored_columns = matrix.rows > 0 ? columns : 0;
+    T *v = matrix.values.elements;
+    for (int i = 0; i < rows && !in.failed; i++) {
+        skip_empty_lines(in);
+        for (int j = 0; j < stored_columns; j++) {
+            T read = T();
+            if (!read_value(in, read))
+                break;
+            v[taken++] = read;
+        }
+        skip_line(in);
+    }
+    return KFL_ERROR_NONE;
+}
+
 static void resize_list(KGL_StringVector &list, int count)
 {
     kgl_stringvector_resize(list, count);
@@ -720,6 +752,20 @@ int kfl_kw_read_double_matrix(const std::string &file_name, const std::string &k
                               int rows, int columns, int skip, KGL_Matrix &matrix)
 {
     return read_matrix(0, file_name, keyword, rows, columns, skip, matrix);
+}
+
+int kfl_kw_read_int_matrix_taken_at(int offset, const std::string &file_name,
+                                    const std::string &keyword, int rows, int columns,
+                                    KGL_IntegerMatrix &matrix, long long &taken)
+{
+    return read_matrix_taken(offset, file_name, keyword, rows, columns, matrix, taken);
+}
+
+int kfl_kw_read_double_matrix_taken_at(int offset, const std::string &file_name,
+                                       const std::string &keyword, int rows, int columns,
+                                       KGL_Matrix &matrix, long long &taken)
+{
+    return read_matrix_taken(offset, file_name, keyword, rows, columns, matrix, taken);
 }
 
 int kfl_kw_read_double_matrix_complete(const std::string &file_name, const std::string &keyword,

@@ -88,6 +88,22 @@ int kfl_kw_read_double_matrix_at(int offset, const std::string &file_name,
 int kfl_kw_read_double_matrix(const std::string &file_name, const std::string &keyword,
                               int rows, int columns, int skip, KGL_Matrix &matrix);
 
+/* As kfl_kw_read_int_matrix_at without skip words, into a dense matrix made rows x
+ * columns by resize_for_overwrite (so a new storage is not cleared): taken gets the
+ * number of values read, which fill the matrix row by row from its start, each where
+ * the plain reader stores it; the elements behind them are unspecified.  For a reader
+ * that needs every value and would otherwise fill the matrix first to see which ones
+ * came.  Codes as the plain reader's; whatever the code the matrix is dense and sized
+ * (a sparse or banded one loses its mode), and taken is 0 unless the code is 0. */
+int kfl_kw_read_int_matrix_taken_at(int offset, const std::string &file_name,
+                                    const std::string &keyword, int rows, int columns,
+                                    KGL_IntegerMatrix &matrix, long long &taken);
+
+/* The double form of kfl_kw_read_int_matrix_taken_at. */
+int kfl_kw_read_double_matrix_taken_at(int offset, const std::string &file_name,
+                                       const std::string &keyword, int rows, int columns,
+                                       KGL_Matrix &matrix, long long &taken);
+
 /* As kfl_kw_read_double_matrix without skip words, into a new dense rows x columns matrix
  * of which every value is required.  missing gets the row-major position (from 0) of the
  * first value that is absent or not a number, or -1.  matrix takes the values only when

@@ -3,9 +3,9 @@
  * keyword in one pass over the file, together with the number of words behind it, and
  * reads each section from its position.  Every size is checked against those word
  * numbers (in 64 bits) before anything is allocated, so a bad size cannot cause a huge
- * allocation.  Tables are filled beforehand with a value that no read produces (the
- * smallest int, or NaN: the readers accept neither), so a value that was not read -- a
- * block cut short, or a word that is not a number -- shows after the read.
+ * allocation.  A table is read into uncleared storage, the reader telling how many
+ * values came, so a value that was not read -- a block cut short, or a word that is not
+ * a number -- shows without a pass that fills the table first.
  */
 #include "kfl_mesh_kmsh.h"
 
@@ -191,6 +191,7 @@ enum Keyword {
 /* The file under reading: where each keyword stands and how many words follow it. */
 struct MeshFile {
     std::string path;
+    bool filler_neighbors = true; /* tables of a clear flag sized and all -1 */
     KGL_IntegerVector positions;
     KGL_IntegerVector words;
     std::string fault;
@@ -356,39 +357,50 @@ static int read_description(MeshFile &file, KFL_Mesh &fresh)
     return KFL_ERROR_NONE;
 }
 
+/* The first cell of a table of n cells that no read wrote: a cell behind the taken
+ * ones, or one before them holding the unread mark (a file may spell that value out,
+ * and it is never valid); -1 when every cell was read. */
+template <typename T, typename Unread>
+static long long first_unread(const T *cells, long long n, long long taken, Unread unread)
+{
+    for (long long c = 0; c < taken; c++)
+        if (unread(cells[c]))
+            return c;
+    return taken < n ? taken : -1;
+}
+
 /* Reads the integer block of keyword k as rows x columns; 6 when a cell stays unread
  * or, with required set, when the block is missing. */
 static int read_int_block(MeshFile &file, int k, int rows, int columns, bool required,
                           KGL_IntegerMatrix &table)
 {
-    kgl_integer_matrix_resize(table, rows, columns);
-    kgl_integer_matrix_fill(kUnread, table);
-    const int code = kfl_kw_read_int_matrix_at(position(file, k), file.path, kKeywords[k], rows,
-                                               columns, 0, table);
+    long long taken = 0;
+    const int code = kfl_kw_read_int_matrix_taken_at(position(file, k), file.path, kKeywords[k],
+                                                     rows, columns, table, taken);
     if (read_broke(code))
         return code;
     if (code == KFL_ERROR_FLAG_NOT_FOUND && required)
         return fault(file, "%s is missing", kKeywords[k]);
-    for (int i = 0; i < table.rows; i++)
-        for (int j = 0; j < table.cols; j++)
-            if (table(i, j) == kUnread)
-                return fault(file, "%s row %d, column %d is not a number or is missing",
-                             kKeywords[k], i, j);
+    const long long cell = first_unread(table.values.elements, (long long)table.rows * table.cols,
+                                        taken, [](int v) { return v == kUnread; });
+    if (cell >= 0)
+        return fault(file, "%s row %d, column %d is not a number or is missing", kKeywords[k],
+                     (int)(cell / table.cols), (int)(cell % table.cols));
     return KFL_ERROR_NONE;
 }
 
 static int read_nodes(MeshFile &file, const Size &size, KGL_Matrix &nodes)
 {
-    kgl_matrix_resize(nodes, size.first, 3);
-    kgl_matrix_fill(NAN, nodes);
-    const int code = kfl_kw_read_double_matrix_at(position(file, K_NODES_BLOCK), file.path,
-                                                  "nodes:", size.first, 3, 0, nodes);
+    long long taken = 0;
+    const int code = kfl_kw_read_double_matrix_taken_at(position(file, K_NODES_BLOCK), file.path,
+                                                        "nodes:", size.first, 3, nodes, taken);
     if (read_broke(code))
         return code;
-    for (int i = 0; i < nodes.rows; i++)
-        for (int a = 0; a < 3; a++)
-            if (std::isnan(nodes(i, a)))
-                return fault(file, "nodes: row %d, column %d is not a number or is missing", i, a);
+    const long long cell = first_unread(nodes.values.elements, (long long)nodes.rows * nodes.cols,
+                                        taken, [](double v) { return std::isnan(v); });
+    if (cell >= 0)
+        return fault(file, "nodes: row %d, column %d is not a number or is missing",
+                     (int)(cell / 3), (int)(cell % 3));
     return KFL_ERROR_NONE;
 }
 
@@ -409,12 +421,15 @@ static int read_elements(MeshFile &file, int t, const Size &size, int node_count
 }
 
 /* A neighbour table whose flag is set: every entry a row of the element table or -1.
- * With the flag clear the block is not read and the table is all -1. */
+ * With the flag clear the block is not read and the table is all -1, or 0 x 0 when the
+ * caller asked for no filler. */
 static int read_neighbors(MeshFile &file, int k, bool computed, int rows, int columns,
                           KGL_IntegerMatrix &table)
 {
+    if (!computed && !file.filler_neighbors)
+        return KFL_ERROR_NONE;
     if (!computed) {
-        kgl_integer_matrix_resize(table, rows, columns);
+        table.resize_for_overwrite(rows, columns);
         kgl_integer_matrix_fill(-1, table);
         return KFL_ERROR_NONE;
     }
@@ -559,13 +574,15 @@ static int check_is_mesh(MeshFile &file)
                        "(TITLE:, NODES:, nodes:, ...)");
 }
 
-int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+static int read_mesh(KFL_Mesh &mesh, const std::string &path, bool filler_neighbors,
+                     std::string &fault_text)
 {
     fault_text.clear();
     if (!kfl_file_is_readable(path))
         return KFL_ERROR_FILE_READ;
     MeshFile file;
     file.path = path;
+    file.filler_neighbors = filler_neighbors;
     KGL_StringVector keywords(K_COUNT);
     for (int k = 0; k < K_COUNT; k++)
         keywords[k] = kKeywords[k];
@@ -588,6 +605,16 @@ int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_te
     mesh.file_name = path;
     mesh.unchanged = true;
     return KFL_ERROR_NONE;
+}
+
+int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+{
+    return read_mesh(mesh, path, true, fault_text);
+}
+
+int kfl_mesh_read_for_solver(KFL_Mesh &mesh, const std::string &path, std::string &fault_text)
+{
+    return read_mesh(mesh, path, false, fault_text);
 }
 
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path)

@@ -36,4 +36,10 @@ int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path);
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault);
 
+/* As kfl_mesh_read with fault, for a caller that never looks at the neighbour tables
+ * (the solver): a table whose computed flag is clear is left 0 x 0 instead of being
+ * sized and filled with -1, which on a large mesh spares that memory and its first
+ * touch.  A table whose flag is set is read and checked as kfl_mesh_read does. */
+int kfl_mesh_read_for_solver(KFL_Mesh &mesh, const std::string &path, std::string &fault);
+
 #endif

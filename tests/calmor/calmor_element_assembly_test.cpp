@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,6 @@ std::vector<int> row_columns(const KGL_Matrix &m, int row)
     return std::vector<int>(cols.elements, cols.elements + cols.count);
 }
 
-} // namespace
-
 TEST(CalmorElementAssembly, ScatterOrderDecidesTheSlots)
 {
     /* The unit tetrahedron's couplings (1,2), (1,3), (2,3) are exactly 0: a new column
@@ -56,6 +55,98 @@ TEST(CalmorElementAssembly, ScatterOrderDecidesTheSlots)
         EXPECT_EQ(expect[r], row_columns(solver.matrix, r)) << "row " << r;
     EXPECT_DOUBLE_EQ(3.0, solver.matrix(0, 0));
     EXPECT_DOUBLE_EQ(-1.0, solver.matrix(3, 0));
+}
+
+/* The scatter as its order reads: diagonals with their right-hand sides, then the
+ * pairs (i, j) before (j, i), each write through the element reference. */
+void literal_scatter(int n, const int eq[4], const CalmorElementArrays &e, KGL_Matrix &matrix,
+                     KGL_Vector &rhs)
+{
+    for (int i = 0; i < n; i++) {
+        if (eq[i] == -1)
+            continue;
+        rhs[eq[i]] += e.b[i];
+        matrix(eq[i], eq[i]) += e.a[i][i];
+    }
+    for (int i = 0; i < n; i++)
+        for (int j = i + 1; j < n; j++) {
+            if (eq[i] == -1 || eq[j] == -1)
+                continue;
+            matrix(eq[i], eq[j]) += e.a[i][j];
+            matrix(eq[j], eq[i]) += e.a[j][i];
+        }
+}
+
+bool same_storage(const KGL_Matrix &a, const KGL_Matrix &b)
+{
+    if (a.values.count != b.values.count || a.slot_columns.count != b.slot_columns.count)
+        return false;
+    for (int s = 0; s < a.slot_columns.count; s++)
+        if (a.slot_columns[s] != b.slot_columns[s])
+            return false;
+    return memcmp(a.values.elements, b.values.elements, sizeof(double) * a.values.count) == 0;
+}
+
+} // namespace
+
+/* Element after element into one sparse system, the slot rules decide where each
+ * column goes (zero couplings relabelled, full rows losing writes): the scatter must
+ * leave the matrix and right-hand side exactly as the literal order does. */
+TEST(CalmorElementAssembly, ScatterMatchesTheLiteralOrder)
+{
+    struct Case {
+        const char *name;
+        int slots;
+        int equations; /* of nodes 0 .. 7; node 7 and above are fixed */
+        std::vector<std::vector<int>> elements;
+        int zero_every; /* off the diagonal a[i][j] is 0 where (i + j + element) % it == 0 */
+    };
+    const Case cases[] = {
+        {"dense storage: slots as many as columns", 7, 7, {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {0, 5, 6, 3}}, 0},
+        {"tetrahedra, zero couplings relabelled", 6, 7,
+         {{0, 1, 2, 3}, {3, 2, 1, 4}, {4, 5, 6, 0}, {6, 1, 3, 5}, {0, 1, 2, 3}}, 3},
+        {"rows too short lose writes", 3, 7, {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 0, 3, 1}}, 2},
+        {"fixed nodes", 6, 5, {{0, 5, 1, 6}, {5, 6, 7, 2}, {1, 2, 3, 7}, {4, 3, 6, 0}}, 4},
+        {"triangles and lines", 5, 7, {{0, 1, 2}, {2, 1}, {3, 2, 0}, {4, 5}, {0, 4, 6}}, 2},
+        {"a degenerate element on one equation twice", 6, 7, {{0, 1, 1, 2}, {2, 2}, {3, 0, 3}}, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGL_IntegerVector node_equation(10);
+        for (int v = 0; v < 10; v++)
+            node_equation[v] = v < c.equations ? v : -1;
+        KGL_Vector temperature(10);
+        for (int v = 0; v < 10; v++)
+            temperature[v] = 300.0 + 7.0 * v;
+        KGL_Matrix fast(c.equations, c.equations, c.slots), literal(c.equations, c.equations,
+                                                                     c.slots);
+        KGL_Vector fast_rhs(c.equations), literal_rhs(c.equations);
+        for (size_t m = 0; m < c.elements.size(); m++) {
+            const int n = (int)c.elements[m].size();
+            int nodes[4] = {0, 0, 0, 0}, eq[4] = {0, 0, 0, 0};
+            CalmorElementArrays e{};
+            for (int i = 0; i < n; i++) {
+                nodes[i] = c.elements[m][(size_t)i];
+                e.b[i] = 1.0 + i + 0.5 * (double)m;
+                for (int j = 0; j < n; j++) {
+                    const bool zero = i != j && c.zero_every > 0 &&
+                                      (i + j + (int)m) % c.zero_every == 0;
+                    e.a[i][j] = zero ? 0.0 : 1.0 / (1.0 + i + 2 * j + (double)m);
+                }
+            }
+            CalmorElementArrays copy = e;
+            calmor_element_scatter(n, nodes, node_equation, temperature, e, fast, fast_rhs);
+            /* The fixed-node correction is shared; the literal order gets its result. */
+            for (int i = 0; i < n; i++) {
+                eq[i] = node_equation[nodes[i]];
+                copy.b[i] = e.b[i];
+            }
+            literal_scatter(n, eq, copy, literal, literal_rhs);
+            ASSERT_TRUE(same_storage(literal, fast)) << "element " << m;
+            for (int r = 0; r < c.equations; r++)
+                ASSERT_EQ(literal_rhs[r], fast_rhs[r]) << "element " << m << ", row " << r;
+        }
+    }
 }
 
 TEST(CalmorElementAssembly, FixedNodesMoveIntoTheRightHandSide)

@@ -107,5 +107,10 @@ TEST(CalmorTetrahedronElements, KernelMatchesLiteralFormBitForBit)
         literal_tetrahedron_flux(x, t, group.conductivity, expect);
         for (int d = 0; d < 3; d++)
             ASSERT_TRUE(literal_same_bits(expect[d], flux[d])) << d;
+
+        const LiteralReference r = literal_reference("tetrahedra", 4);
+        const double volume =
+            std::fabs(kgl_matrix_determinant(r.dn * literal_matrix(x))) * (1.0 / 6.0);
+        ASSERT_TRUE(literal_same_bits(volume, calmor_tetrahedron_volume(ref, x)));
     }
 }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 /* Local names: other test files of this executable use the same case-table names. */
@@ -309,6 +311,43 @@ TEST(KglMatrix, ResizeRules)
             EXPECT_EQ(kgl_matrix_value(a, 0, 0), 0.0);
         }
     }
+}
+
+/* The overwrite resize: a dense new size without clearing (the values are not checked),
+ * otherwise resize's rules. */
+TEST(KglMatrix, ResizeForOverwrite)
+{
+    KGL_Matrix a = dense(2, 3, {1, 2, 3, 4, 5, 6});
+    kgl_matrix_compute_band(a);
+    double *storage = a.values.elements;
+    a.resize_for_overwrite(2, 3);
+    EXPECT_EQ(a.values.elements, storage);
+    EXPECT_TRUE(kgl_matrix_is_banded(a));
+    expect_values(a, 2, 3, {1, 2, 3, 4, 5, 6});
+
+    a.resize_for_overwrite(3, 2);
+    EXPECT_EQ(a.values.elements, storage);
+    EXPECT_FALSE(kgl_matrix_is_banded(a));
+    EXPECT_EQ(a.rows, 3);
+    EXPECT_EQ(a.cols, 2);
+
+    a.resize_for_overwrite(40, 7);
+    ASSERT_EQ(a.values.count, 280);
+    for (int i = 0; i < 280; i++)
+        a.values.elements[i] = i;
+    EXPECT_EQ(kgl_matrix_value(a, 39, 6), 279.0);
+
+    a.resize_for_overwrite(0, 5);
+    EXPECT_EQ(a.rows, 0);
+    EXPECT_EQ(a.cols, 0);
+    EXPECT_EQ(kgl_matrix_value(a, 0, 0), 0.0);
+
+    KGL_Matrix s = sparse(3, 5, 2);
+    kgl_matrix_ref(s, 1, 4) = 2;
+    s.resize_for_overwrite(4, 5);
+    EXPECT_TRUE(s.sparse);
+    expect_free_slots_zero(s);
+    EXPECT_TRUE(row_columns(s, 1).empty());
 }
 
 TEST(KglMatrix, ZeroFreesSlotsAndDropsBand)
@@ -916,6 +955,25 @@ TEST(KglMatrix, TransposeInPlaceKeepsStorage)
     kgl_matrix_transpose_self(q);
     expect_values(q, 2, 2, {1, 3, 2, 4});
     EXPECT_EQ(q.values.elements, storage);
+}
+
+TEST(KglMatrix, TransposeOfARowOrColumnKeepsStorage)
+{
+    KGL_Matrix r = dense(1, 3, {1, 2, 3});
+    double *storage = r.values.elements;
+    kgl_matrix_transpose_self(r);
+    expect_values(r, 3, 1, {1, 2, 3});
+    EXPECT_EQ(r.values.elements, storage);
+    kgl_matrix_transpose_self(r);
+    expect_values(r, 1, 3, {1, 2, 3});
+
+    KGL_Matrix c = dense(4, 1, {0, 5, 6, 0});
+    kgl_matrix_compute_band(c);
+    kgl_matrix_transpose_self(c);
+    EXPECT_FALSE(kgl_matrix_is_banded(c));
+    expect_values(c, 1, 4, {0, 5, 6, 0});
+    kgl_matrix_ref(c, 0, 3) = 8;
+    expect_values(c, 1, 4, {0, 5, 6, 8});
 }
 
 TEST(KglMatrix, AssignTransposeKeepsTargetMode)

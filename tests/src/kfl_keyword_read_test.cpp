@@ -722,6 +722,72 @@ TEST(KflKeywordRead, CompleteMatrixNamesTheFirstMissingValue)
     }
 }
 
+/* The taken readers store what the plain reader stores, and say how many values came:
+ * those are the first ones in row order. */
+TEST(KflKeywordRead, TakenMatrixCountsTheValuesRead)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        int offset_of; /* 1: read from the keyword's position, 0: from the start */
+        int code;
+        long long taken;
+    };
+    const Case cases[] = {
+        {"every value", "M 1 2 3\n4 5 6\n", 0, 0, 6},
+        {"blank and comment lines between rows", "M 1 2 3\n\n# note\n4 5 6\n", 0, 0, 6},
+        {"crlf line ends", "M\r\n1 2 3\r\n4 5 6\r\n", 0, 0, 6},
+        {"rest of a line dropped", "M 1 2 3 9 9\n4 5 6 x\n", 0, 0, 6},
+        {"a word ends the read", "M 1 2 3\n4 x 6\n", 0, 0, 4},
+        {"a row reaching into the next line", "M 1 2\n3 4 5\n6\n", 0, 0, 4},
+        {"file ends in a row", "M 1 2 3\n4", 0, 0, 4},
+        {"keyword absent", "N 1 2 3\n4 5 6\n", 0, KFL_ERROR_FLAG_NOT_FOUND, 0},
+        {"read from the position", "A 0\nM -1 +2 3\n4 5 -6\n", 1, 0, 6},
+    };
+    const std::string file = make_temp_dir() + "/taken.kwd";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(file, c.text));
+        int offset = 0;
+        if (c.offset_of) {
+            KGL_IntegerVector positions;
+            KGL_StringVector keys(1);
+            keys[0] = "M";
+            ASSERT_EQ(0, kfl_kw_find_positions(file, keys, positions));
+            offset = positions[0];
+        }
+        KGL_IntegerMatrix plain(2, 3), taken_ints;
+        KGL_Matrix plain_doubles(2, 3), taken_doubles;
+        long long taken = -1, taken_d = -1;
+        EXPECT_EQ(c.code, kfl_kw_read_int_matrix_taken_at(offset, file, "M", 2, 3, taken_ints,
+                                                          taken));
+        EXPECT_EQ(c.code, kfl_kw_read_double_matrix_taken_at(offset, file, "M", 2, 3,
+                                                             taken_doubles, taken_d));
+        kfl_kw_read_int_matrix_at(offset, file, "M", 2, 3, 0, plain);
+        kfl_kw_read_double_matrix_at(offset, file, "M", 2, 3, 0, plain_doubles);
+        EXPECT_EQ(c.taken, taken);
+        EXPECT_EQ(c.taken, taken_d);
+        ASSERT_EQ(2, taken_ints.rows);
+        ASSERT_EQ(3, taken_ints.cols);
+        for (long long k = 0; k < taken; k++) {
+            EXPECT_EQ(plain.values[(int)k], taken_ints.values[(int)k]) << k;
+            EXPECT_EQ(plain_doubles.values[(int)k], taken_doubles.values[(int)k]) << k;
+        }
+        /* Nothing read behind the count: the plain reader left its zeros there. */
+        for (long long k = taken; k < 6; k++)
+            EXPECT_EQ(0, plain.values[(int)k]) << k;
+    }
+    /* A sparse target becomes dense. */
+    KGL_IntegerMatrix s;
+    s.set_sparse(1);
+    ASSERT_TRUE(write_file_bytes(file, "M 1 2 3\n4 5 6\n"));
+    long long taken = 0;
+    EXPECT_EQ(0, kfl_kw_read_int_matrix_taken_at(0, file, "M", 2, 3, s, taken));
+    EXPECT_FALSE(s.sparse);
+    EXPECT_EQ(6, taken);
+    EXPECT_EQ(6, s(1, 2));
+}
+
 /* ---- write then read ------------------------------------------------------------------- */
 
 TEST(KflKeywordRead, WriteThenReadEveryType)

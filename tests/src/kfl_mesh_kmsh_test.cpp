@@ -469,4 +469,70 @@ TEST(KflMeshKmsh, MalformedFilesGiveCode6AndLeaveTheRecord)
     }
 }
 
+/* A table's unread cell is named by row and column: the first one that no number
+ * filled, or one whose number is the mark of an unread cell, whichever comes first. */
+TEST(KflMeshKmsh, UnreadCellsAreNamedExactly)
+{
+    struct Case {
+        const char *name;
+        const char *from;
+        const char *to;
+        const char *fault;
+    };
+    static const Case cases[] = {
+        {"word in the last face row", "1 4 2 \n", "1 4 two \n",
+         "faces_all: row 4, column 2 is not a number or is missing"},
+        {"word in a face row", "0 1 3 \n", "0 x 3 \n",
+         "faces_all: row 1, column 1 is not a number or is missing"},
+        {"the unread mark spelled out", "0 1 3 \n", "0 1 -2147483648 \n",
+         "faces_all: row 1, column 2 is not a number or is missing"},
+        {"the unread mark before a word", "0 2 1 \n0 1 3 \n", "0 2 -2147483648 \n0 x 3 \n",
+         "faces_all: row 0, column 2 is not a number or is missing"},
+        {"a word before the unread mark", "0 2 1 \n0 1 3 \n", "0 x 1 \n0 1 -2147483648 \n",
+         "faces_all: row 0, column 1 is not a number or is missing"},
+        {"word in a group block", "points:\n2 \n2 \n0 \n1", "points:\n2 \n2 \nnone \n1",
+         "points: row 2, column 0 is not a number or is missing"},
+        {"sign without a number", "2.5e-1 2.500000e-01 -7.5E+00 ", "2.5e-1 2.500000e-01 - ",
+         "nodes: row 4, column 2 is not a number or is missing"},
+        {"coordinate not a number", "1.0 0 0\n", "1.0 0 zero\n",
+         "nodes: row 1, column 2 is not a number or is missing"},
+    };
+    const std::string dir = make_temp_dir();
+    const std::string good = read_file_bytes(data_path("hand_written.kmsh"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/cells.kmsh";
+        ASSERT_TRUE(write_file_bytes(path, replaced(good, c.from, c.to)));
+        KFL_Mesh m;
+        std::string fault;
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ(c.fault, fault);
+    }
+}
+
+/* The solver's read leaves a neighbour table of a clear flag empty and reads everything
+ * else as the full read does, a table of a set flag included. */
+TEST(KflMeshKmsh, SolverReadSkipsOnlyFillerNeighbours)
+{
+    const std::string dir = make_temp_dir();
+    const std::string good = read_file_bytes(data_path("hand_written.kmsh"));
+    const std::string flags_clear = replaced(good, "FACESNCOMPUTED: 1", "FACESNCOMPUTED: 0");
+    for (const std::string &text : {good, flags_clear}) {
+        const std::string path = dir + "/solver.kmsh";
+        ASSERT_TRUE(write_file_bytes(path, text));
+        KFL_Mesh full, solver;
+        std::string fault;
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(full, path, fault)) << fault;
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read_for_solver(solver, path, fault)) << fault;
+        EXPECT_EQ(0, solver.bodies_neighbors.rows);
+        EXPECT_EQ(1, full.bodies_neighbors.rows);
+        const bool faces = full.faces_neighbors_computed;
+        EXPECT_EQ(faces ? 5 : 0, solver.faces_neighbors.rows);
+        EXPECT_EQ(5, full.faces_neighbors.rows);
+        solver.bodies_neighbors = full.bodies_neighbors;
+        solver.faces_neighbors = full.faces_neighbors;
+        EXPECT_EQ(describe(full), describe(solver));
+    }
+}
+
 } // namespace
