@@ -201,8 +201,8 @@ static std::vector<EyePlace> place_eyes(const KFL_ViewFactorMatrix &m)
     return places;
 }
 
-/* One worker: its hemicube and its dense accumulator, reused from eye to eye; sums is
- * all 0 between eyes. */
+/* One worker: its hemicube (null for a further worker until its thread copies the
+ * first) and its dense accumulator, reused from eye to eye; sums is all 0 between eyes. */
 struct Worker {
     KGL_Hemicube *hemicube;
     std::vector<double> sums;
@@ -410,6 +410,10 @@ static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
 static void work(Pool &pool, Worker &w)
 {
     const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
+    if (!w.hemicube)
+        w.hemicube = kgl_hemicube_copy(pool.m->hemicube);
+    if (!w.hemicube)
+        return; /* no memory for the copy: the other workers take the eyes */
     std::unique_lock<std::mutex> hold(pool.lock);
     for (;;) {
         Slot *copy = nullptr;
@@ -543,15 +547,13 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     m.hemicube = first;
     kfl_console_print("setting the surface\n");
     kgl_hemicube_set_surface(first, m.emitter_surface);
-    /* The other workers' hemicubes are copies of the first: the factors and the surface's
-     * facets are made once, which on many threads is a part of the run that no thread
-     * can share. */
+    /* The other workers' hemicubes are copies of the first, each made by its own worker
+     * thread as it starts: the factors and the surface's facets are computed once, and
+     * writing the copies' fresh memory is shared out rather than done here first. */
     std::vector<Worker> workers;
     for (int w = 0; w < wanted; w++) {
-        KGL_Hemicube *h = w == 0 ? first : kgl_hemicube_copy(first);
-        if (!h)
-            break;
-        workers.push_back(Worker{h, std::vector<double>((size_t)std::max(m.patch_count, 0), 0.0),
+        workers.push_back(Worker{w == 0 ? first : nullptr,
+                                 std::vector<double>((size_t)std::max(m.patch_count, 0), 0.0),
                                  std::vector<int>()});
         workers.back().touched.reserve((size_t)std::max(m.patch_count, 0));
     }
@@ -567,6 +569,8 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     kfl_kvfm_rows_shrink(m.rows);
     /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
     for (size_t w = 1; w < workers.size(); w++) {
+        if (!workers[w].hemicube)
+            continue; /* its thread never ran, or no memory was left for its copy */
         m.hemicube->ray_tests += workers[w].hemicube->ray_tests;
         kgl_hemicube_free(workers[w].hemicube);
     }

@@ -241,8 +241,13 @@ KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
     KGL_Hemicube *copy = new (std::nothrow) KGL_Hemicube();
     if (!copy)
         return nullptr;
-    *copy = *h;
+    /* Only what rendering never changes is read: h may render on another thread. */
+    copy->resolution = h->resolution;
+    copy->buckets = h->buckets;
+    copy->surface = h->surface;
+    copy->cells = h->cells;
     copy->ray_tests = 0;
+    copy->wide_rows = h->wide_rows;
     copy->factor = new (std::nothrow) double[h->cells];
     copy->label = new (std::nothrow) int[h->cells + ROW_PADDING];
     copy->work = new (std::nothrow) KGL_HemicubeWork();

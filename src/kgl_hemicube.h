@@ -68,7 +68,9 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
  * surface (its facets as h read them), placed by kgl_hemicube_reset with every label
  * clear and no ray tests counted: it renders as a new hemicube given the same surface
  * would, without computing the factors or reading the surface again.  Null when memory
- * cannot be obtained (nothing is printed).  Touches nothing but the two hemicubes. */
+ * cannot be obtained (nothing is printed).  Reads only what placement and rendering of
+ * h never change and touches nothing shared, so a copy may be made on another thread
+ * while h renders. */
 KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h);
 
 /* Places the hemicube at the eye point looking along direction (vertex handles; the
