@@ -101,6 +101,17 @@ bool kfl_file_create_temp_beside(const std::string &target, std::string &temp)
     return false;
 }
 
+FILE *kfl_file_open_fresh(const std::string &temp)
+{
+    const int fd = open(temp.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    FILE *file = fdopen(fd, "wb");
+    if (!file)
+        close(fd);
+    return file;
+}
+
 int kfl_file_replace_with_temp(const std::string &temp, const std::string &target, int code)
 {
     if (code == KFL_ERROR_NONE && std::rename(temp.c_str(), target.c_str()) != 0)

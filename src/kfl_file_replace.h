@@ -14,6 +14,7 @@
 #ifndef KFL_FILE_REPLACE_H
 #define KFL_FILE_REPLACE_H
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -27,6 +28,13 @@ bool kfl_file_create_temp_beside(const std::string &target, std::string &temp);
  * otherwise temp is removed and target stays as it was.  Returns code, or 3
  * (KFL_ERROR_FILE_WRITE) when the rename fails. */
 int kfl_file_replace_with_temp(const std::string &temp, const std::string &target, int code);
+
+/* Opens the new, empty temporary file that kfl_file_write_safely hands its writer, for
+ * writing in binary from its start; null when it cannot be opened.  Unlike fopen's "wb"
+ * it does not truncate: a truncation makes some file systems write the whole file out
+ * when it is closed, so that a large file's close waits for the disk.  Only for that
+ * temporary file (a file with content would keep its tail). */
+FILE *kfl_file_open_fresh(const std::string &temp);
 
 /* Writes target safely: write is called once with the path of a new temporary file
  * beside the file target names (following symbolic links to the file they end at) and

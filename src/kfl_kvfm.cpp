@@ -334,7 +334,7 @@ static void out_doubles(KvfmOut &out, const double *values, int n)
 static int write_layout(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
                         int facet_count, const KGL_IntegerVector &facet_patch)
 {
-    KvfmOut out{fopen(path.c_str(), "wb"), false, std::vector<unsigned char>(1 << 20), 0};
+    KvfmOut out{kfl_file_open_fresh(path), false, std::vector<unsigned char>(1 << 20), 0};
     if (!out.file)
         return KFL_ERROR_FILE_WRITE;
     out_int(out, patch_count);

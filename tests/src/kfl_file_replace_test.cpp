@@ -279,6 +279,26 @@ static const WriterCase kWriterCases[] = {
 
 /* A write that fails half way leaves no new file and the old file's bytes, and nothing
  * else in the directory. */
+/* The writer's own opening of the temporary file: the content lands from its start and
+ * replaces the target (an earlier target longer than the content leaves no tail); a path
+ * that is not there opens nothing. */
+TEST(KflFileReplace, FreshTemporaryOpensForWritingFromItsStart)
+{
+    const std::string dir = make_temp_dir();
+    const std::string target = dir + "/target";
+    ASSERT_TRUE(write_file_bytes(target, "an older and much longer content\n"));
+    const int code = kfl_file_write_safely(target, [](const std::string &file) {
+        FILE *out = kfl_file_open_fresh(file);
+        if (!out)
+            return 3;
+        const bool wrote = fwrite("new\n", 1, 4, out) == 4;
+        return fclose(out) == 0 && wrote ? 0 : 3;
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(read_file_bytes(target), "new\n");
+    EXPECT_EQ(kfl_file_open_fresh(dir + "/missing"), nullptr);
+}
+
 TEST(KflFileReplace, EveryWriterFailsWithoutLosingOrFakingAFile)
 {
     for (const WriterCase &c : kWriterCases) {
