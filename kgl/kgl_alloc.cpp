@@ -28,6 +28,20 @@ void kgl_out_of_memory(long long n, long long size)
 static const long long HUGE_PAGE = 2LL << 20;
 static const long long HUGE_PAGE_THRESHOLD = 1LL << 20;
 
+bool kgl_advise_huge_pages(void *at, long long bytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t page = 4096;
+    const uintptr_t first = ((uintptr_t)at + page - 1) & ~(page - 1);
+    const uintptr_t last = ((uintptr_t)at + (uintptr_t)bytes) & ~(page - 1);
+    return bytes > 0 && last > first && madvise((void *)first, last - first, MADV_HUGEPAGE) == 0;
+#else
+    (void)at;
+    (void)bytes;
+    return false;
+#endif
+}
+
 void *kgl_alloc_or_null(size_t bytes, bool zeroed)
 {
     if (bytes == 0 || bytes > SIZE_MAX / 4)
@@ -38,9 +52,7 @@ void *kgl_alloc_or_null(size_t bytes, bool zeroed)
     void *p = nullptr;
     if (posix_memalign(&p, (size_t)HUGE_PAGE, rounded) != 0)
         return nullptr;
-#ifdef MADV_HUGEPAGE
-    (void)madvise(p, rounded, MADV_HUGEPAGE);
-#endif
+    (void)kgl_advise_huge_pages(p, (long long)rounded);
     /* Aligned memory may be reused: it is cleared here, the first touch of fresh pages. */
     if (zeroed)
         memset(p, 0, bytes);

@@ -25,6 +25,12 @@ void *kgl_calloc(long long n, long long size);
  * gives null. */
 void *kgl_malloc(long long n, long long size);
 
+/* Asks the system for huge pages over the whole 4 KiB pages among the bytes from at, for
+ * memory allocated elsewhere (kgl_calloc and kgl_malloc ask for their large arrays
+ * themselves).  Only advice: true when it was taken; where the system gives no huge
+ * pages, nothing changes. */
+bool kgl_advise_huge_pages(void *at, long long bytes);
+
 /* bytes from the same path as kgl_malloc (cleared when zeroed is set), but null when the
  * system has no memory or bytes is 0: for a library that handles a failed allocation
  * itself.  Goes back with free(). */

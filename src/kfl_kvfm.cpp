@@ -68,24 +68,13 @@ static void *grow(void *block, long long n, long long size)
     return larger;
 }
 
-/* Arrays from this size on are asked for huge pages. */
+/* Arrays from this size on are asked for huge pages: the first writes to a large block
+ * then fault 512 times less often. */
 static const long long HUGE_PAGE_BYTES = 8LL << 20;
 
-/* Asks for huge pages over the whole pages of bytes from at: the first writes to a
- * large block then fault 512 times less often.  Only advice: where the system gives
- * none, nothing changes.  True when asked. */
 static bool advise_huge_pages(void *at, long long bytes)
 {
-#ifdef MADV_HUGEPAGE
-    const uintptr_t page = 4096;
-    const uintptr_t first = ((uintptr_t)at + page - 1) & ~(page - 1);
-    const uintptr_t last = ((uintptr_t)at + (uintptr_t)bytes) & ~(page - 1);
-    return bytes >= HUGE_PAGE_BYTES && last > first &&
-           madvise((void *)first, last - first, MADV_HUGEPAGE) == 0;
-#else
-    (void)at, (void)bytes;
-    return false;
-#endif
+    return bytes >= HUGE_PAGE_BYTES && kgl_advise_huge_pages(at, bytes);
 }
 
 /* Room for capacity entries.  A block that is to keep its room asks for huge pages; a
