@@ -536,7 +536,9 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     int wanted = std::max(1, std::min(threads, m.eye_count));
     wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, max_bytes);
     kfl_console_print("generating hemicube\n");
-    /* Every hemicube is made here: the threads share no allocation state. */
+    /* The first hemicube is made and given the surface here, on this thread: reading the
+     * surface moves its shared cursor.  Further workers copy it on their own threads
+     * (kgl_hemicube_copy touches nothing shared). */
     KGL_Hemicube *first = kgl_hemicube_new(resolution, buckets);
     if (!first) {
         kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +

@@ -201,11 +201,10 @@ static void build_factors(KGL_Hemicube *h)
         h->factor[k] /= total;
 }
 
-KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
+/* A record of resolution r and b buckets with its arrays and work record allocated,
+ * the label padding 0, nothing else set; null when memory cannot be obtained. */
+static KGL_Hemicube *allocate(int resolution, int buckets)
 {
-    if (resolution < 2 || resolution > KGL_HEMICUBE_MAX_RESOLUTION || buckets <= 0 ||
-        buckets % 2 != 0 || resolution % buckets != 0)
-        return nullptr;
     KGL_Hemicube *h = new (std::nothrow) KGL_Hemicube();
     if (!h)
         return nullptr;
@@ -224,6 +223,17 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
         return nullptr;
     }
     std::fill(h->label + h->cells, h->label + h->cells + ROW_PADDING, 0);
+    return h;
+}
+
+KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
+{
+    if (resolution < 2 || resolution > KGL_HEMICUBE_MAX_RESOLUTION || buckets <= 0 ||
+        buckets % 2 != 0 || resolution % buckets != 0)
+        return nullptr;
+    KGL_Hemicube *h = allocate(resolution, buckets);
+    if (!h)
+        return nullptr;
     h->wide_rows = kgl_hemicube_wide_rows_supported();
     try {
         build_factors(h);
@@ -238,25 +248,13 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
 
 KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
 {
-    KGL_Hemicube *copy = new (std::nothrow) KGL_Hemicube();
+    /* Only what rendering never changes is read: h may render on another thread. */
+    KGL_Hemicube *copy = allocate(h->resolution, h->buckets);
     if (!copy)
         return nullptr;
-    /* Only what rendering never changes is read: h may render on another thread. */
-    copy->resolution = h->resolution;
-    copy->buckets = h->buckets;
     copy->surface = h->surface;
-    copy->cells = h->cells;
-    copy->ray_tests = 0;
     copy->wide_rows = h->wide_rows;
-    copy->factor = new (std::nothrow) double[h->cells];
-    copy->label = new (std::nothrow) int[h->cells + ROW_PADDING];
-    copy->work = new (std::nothrow) KGL_HemicubeWork();
-    if (!copy->factor || !copy->label || !copy->work) {
-        kgl_hemicube_free(copy);
-        return nullptr;
-    }
     std::copy(h->factor, h->factor + h->cells, copy->factor);
-    std::fill(copy->label + h->cells, copy->label + h->cells + ROW_PADDING, 0);
     try {
         KGL_HemicubeWork &w = *copy->work;
         w.top = h->work->top;
