@@ -42,6 +42,37 @@ bool kgl_advise_huge_pages(void *at, long long bytes)
 #endif
 }
 
+/* True when the bytes from p, a large array fresh from posix_memalign, are known to be
+ * zero already.  glibc serves such a request from a mapping of its own, straight from
+ * the system and so zeroed, never reused (freeing unmaps it), and marks it in the size
+ * word before the array: the mark its own calloc reads to skip the clearing.  Clearing
+ * it again would be the first write to every page of an array that its users write
+ * anyway.  Only under glibc's own allocator: a sanitizer's allocator keeps no such word,
+ * and MALLOC_PERTURB_ fills new memory with one byte, checked at the last one. */
+static bool known_zero(const void *p, size_t bytes)
+{
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define KGL_FOREIGN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KGL_FOREIGN_ALLOCATOR 1
+#endif
+#if defined(__GLIBC__) && !defined(KGL_FOREIGN_ALLOCATOR)
+    const size_t MAPPED_CHUNK = 2; /* glibc's IS_MMAPPED bit */
+    size_t head;
+    memcpy(&head, (const unsigned char *)p - sizeof head, sizeof head);
+    return (head & MAPPED_CHUNK) != 0 &&
+           ((const volatile unsigned char *)p)[bytes - 1] == 0;
+#else
+    (void)p;
+    (void)bytes;
+    return false;
+#endif
+}
+
 void *kgl_alloc_or_null(size_t bytes, bool zeroed)
 {
     if (bytes == 0 || bytes > SIZE_MAX / 4)
@@ -53,8 +84,8 @@ void *kgl_alloc_or_null(size_t bytes, bool zeroed)
     if (posix_memalign(&p, (size_t)HUGE_PAGE, rounded) != 0)
         return nullptr;
     (void)kgl_advise_huge_pages(p, (long long)rounded);
-    /* Aligned memory may be reused: it is cleared here, the first touch of fresh pages. */
-    if (zeroed)
+    /* Aligned memory may come from the heap, reused: that is cleared here. */
+    if (zeroed && !known_zero(p, bytes))
         memset(p, 0, bytes);
     return p;
 }

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kgl_alloc.h"
@@ -41,6 +42,18 @@ struct LibraryAllocator {
     LibraryAllocator(const LibraryAllocator<U> &) {}
     T *allocate(size_t n) { return (T *)kgl_malloc((long long)n, (long long)sizeof(T)); }
     void deallocate(T *p, size_t) { free(p); }
+    /* A sized copy is left as it comes (resize clears nothing): each is written whole
+     * before it is read, and clearing first would be the first write to fresh pages. */
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new ((void *)p) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    void construct(U *p) noexcept
+    {
+        ::new ((void *)p) U;
+    }
 };
 
 template <typename T, typename U>
@@ -141,6 +154,16 @@ void transpose(const Columns &in, Columns &out)
             out.index[(size_t)at] = (SuiteSparse_long)j;
             out.value[(size_t)at] = in.value[(size_t)t];
         }
+}
+
+/* A in compressed columns (columns) and by rows (rows, the columns of its transpose),
+ * both with ascending indices: the gathered rows keep storage order, and transposing
+ * twice sorts them. */
+void sorted_columns(const KGL_Matrix &A, long long count, Columns &rows, Columns &columns)
+{
+    gather_rows(A, count, rows);
+    transpose(rows, columns);
+    transpose(columns, rows);
 }
 
 /* Exactly symmetric: the same pattern and the same values (a NaN never is). */
@@ -378,21 +401,24 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     Outcome outcome = NOT_FACTORED;
     KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_LU;
     {
-        /* The gathered rows keep storage order; transposing twice sorts them. */
         Columns transposed, columns;
-        gather_rows(A, count, transposed);
-        transpose(transposed, columns);
-        transpose(columns, transposed);
+        sorted_columns(A, count, transposed, columns);
         if (same_matrix(columns, transposed)) {
             Columns lower;
             lower_triangle(columns, lower);
+            /* The factor is fresh memory, and its first write costs more than its
+             * arithmetic: the pages of both copies serve it.  The LU of a matrix that
+             * is not positive definite gathers them again. */
             transposed = Columns();
+            columns = Columns();
             outcome = solve_cholesky(lower, b.elements, max_bytes, solution);
             method = KGL_SPARSE_DIRECT_CHOLESKY;
         }
         if (outcome == NOT_FACTORED && n < min_rows_lu)
             return solve_with_profile_lu(A, b, max_bytes, x);
         if (outcome == NOT_FACTORED) {
+            if (columns.n == 0)
+                sorted_columns(A, count, transposed, columns);
             transposed = Columns();
             outcome = solve_lu(columns, b.elements, max_bytes, solution);
             method = KGL_SPARSE_DIRECT_LU;
