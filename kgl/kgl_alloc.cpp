@@ -5,10 +5,13 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 #include "kgl_console.h"
 
@@ -113,4 +116,62 @@ void *kgl_malloc(long long n, long long size)
     if (n <= 0)
         return nullptr;
     return allocate(n, size, false);
+}
+
+struct KGL_PagesAhead {
+    std::atomic<bool> stop{false};
+    std::thread worker;
+};
+
+/* Where faults are dear (on a virtual machine), a fresh page can cost more to fault in
+ * than the arithmetic that fills it: measured, a sparse factor of 200 MB took about
+ * 0.3 s of faults beside 0.4 s of work.  Asked for on another core, front to back, the
+ * pages are mostly ready when the owner's writes reach them. */
+static void ask_for_pages(KGL_PagesAhead *ahead, unsigned char *at, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const size_t step = (size_t)HUGE_PAGE;
+    for (size_t done = 0; done < bytes && !ahead->stop.load(std::memory_order_relaxed);
+         done += step) {
+        const size_t n = bytes - done < step ? bytes - done : step;
+        if (madvise(at + done, n, MADV_POPULATE_WRITE) != 0)
+            return;
+    }
+#else
+    (void)ahead;
+    (void)at;
+    (void)bytes;
+#endif
+}
+
+KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    /* madvise takes whole pages: the arrays of this path start on one when large */
+    if (!at || bytes < HUGE_PAGE_THRESHOLD || (uintptr_t)at % 4096 != 0)
+        return nullptr;
+    KGL_PagesAhead *ahead = new (std::nothrow) KGL_PagesAhead;
+    if (!ahead)
+        return nullptr;
+    try {
+        ahead->worker = std::thread(ask_for_pages, ahead, (unsigned char *)at, (size_t)bytes);
+    } catch (const std::system_error &) {
+        delete ahead;
+        return nullptr;
+    }
+    return ahead;
+#else
+    (void)at;
+    (void)bytes;
+    return nullptr;
+#endif
+}
+
+void kgl_pages_ahead_finish(KGL_PagesAhead *ahead)
+{
+    if (!ahead)
+        return;
+    ahead->stop.store(true, std::memory_order_relaxed);
+    ahead->worker.join();
+    delete ahead;
 }

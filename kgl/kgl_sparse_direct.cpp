@@ -217,9 +217,31 @@ bool positive_definite(const cholmod_factor *L)
     return true;
 }
 
+/* The arrays of this thread's running supernodal factorisation whose pages are asked
+ * for ahead on another thread (kgl_pages_ahead_start), known by their byte sizes from
+ * the symbolic factor: the factor's values, cleared supernode by supernode just before
+ * their arithmetic, and the largest update matrix, which the updates fill from its
+ * front as they grow.  Both are written whole, front first. */
+struct AheadArrays {
+    size_t bytes[2];
+    KGL_PagesAhead *ahead[2];
+};
+thread_local AheadArrays t_ahead = {{0, 0}, {nullptr, nullptr}};
+
+/* p, a new array of bytes: its pages are asked for ahead when it is one of them. */
+void *ask_ahead(void *p, size_t bytes)
+{
+    for (int k = 0; k < 2 && p; k++)
+        if (bytes != 0 && bytes == t_ahead.bytes[k] && !t_ahead.ahead[k]) {
+            t_ahead.ahead[k] = kgl_pages_ahead_start(p, (long long)bytes);
+            break;
+        }
+    return p;
+}
+
 void *library_malloc(size_t bytes)
 {
-    return kgl_alloc_or_null(bytes, false);
+    return ask_ahead(kgl_alloc_or_null(bytes, false), bytes);
 }
 
 void *library_calloc(size_t count, size_t size)
@@ -229,12 +251,33 @@ void *library_calloc(size_t count, size_t size)
     return kgl_alloc_or_null(count * size, true);
 }
 
-/* Large arrays of the libraries on huge pages; realloc and free stay the C library's,
- * which take what kgl_alloc_or_null gives. */
+/* Factorises A into L; see AheadArrays. */
+void factorize(cholmod_sparse &A, cholmod_factor *L, cholmod_common &c)
+{
+    if (L->is_super) {
+        t_ahead.bytes[0] = L->xsize * sizeof(double);
+        t_ahead.bytes[1] = L->maxcsize * sizeof(double);
+    }
+    cholmod_l_factorize(&A, L, &c);
+    for (int k = 0; k < 2; k++)
+        kgl_pages_ahead_finish(t_ahead.ahead[k]);
+    t_ahead = AheadArrays{{0, 0}, {nullptr, nullptr}};
+}
+
+/* CHOLMOD makes its dense and sparse work arrays (the update matrix of the supernodal
+ * factorisation among them) by reallocating from null: those are new arrays too. */
+void *library_realloc(void *p, size_t bytes)
+{
+    return p ? realloc(p, bytes) : ask_ahead(kgl_alloc_or_null(bytes, false), bytes);
+}
+
+/* Large arrays of the libraries on huge pages; growing and freeing stay the C
+ * library's, which take what kgl_alloc_or_null gives. */
 void use_library_allocation()
 {
     SuiteSparse_config.malloc_func = library_malloc;
     SuiteSparse_config.calloc_func = library_calloc;
+    SuiteSparse_config.realloc_func = library_realloc;
 }
 
 /* While one lives, the calling thread's OpenMP parallel regions run on that thread
@@ -284,7 +327,7 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
         refuse(entries, bytes, max_bytes);
         outcome = REFUSED;
     } else if (L) {
-        cholmod_l_factorize(&A, L, &c);
+        factorize(A, L, c);
         if (c.status == CHOLMOD_OUT_OF_MEMORY)
             kgl_out_of_memory((long long)entries, 8);
         if (c.status == CHOLMOD_OK && positive_definite(L)) {

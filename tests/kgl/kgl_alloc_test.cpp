@@ -1,7 +1,8 @@
 /*
  * kgl_alloc_test.cpp -- the library's allocation path: cleared arrays stay cleared when
- * they reuse freed memory, large arrays start on a huge-page boundary, the null results
- * of the non-ending variant, and the one out-of-memory line of the ending ones.
+ * they reuse freed memory or the C library fills new memory, large arrays start on a
+ * huge-page boundary, pages asked for ahead keep their contents, the null results of
+ * the non-ending variant, and the one out-of-memory line of the ending ones.
  */
 #include "kgl_alloc.h"
 
@@ -104,6 +105,37 @@ TEST(KglAlloc, ClearedArraysStayClearedWhenNewMemoryIsFilled)
     free(q);
 }
 #endif
+
+/* Asking for pages ahead changes no byte, neither the ones the owner writes meanwhile
+ * nor the untouched ones; what it cannot serve starts nothing. */
+TEST(KglAlloc, PagesAskedForAheadKeepTheirContents)
+{
+    struct Case { const char *name; size_t bytes; size_t offset; bool started; };
+    static const Case kCases[] = {
+        {"below the huge-page threshold", (1u << 20) - 8, 0, false},
+        {"not on a page boundary", 8 * HUGE_PAGE, 8, false},
+        {"several huge pages and a part", 7 * HUGE_PAGE + 999, 0, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        unsigned char *p = (unsigned char *)kgl_calloc((long long)(c.bytes + c.offset), 1);
+        ASSERT_NE(p, nullptr);
+        unsigned char *at = p + c.offset;
+        KGL_PagesAhead *ahead = kgl_pages_ahead_start(at, (long long)c.bytes);
+        EXPECT_EQ(ahead != nullptr, c.started);
+        const size_t written = c.bytes / 3;
+        for (size_t i = 0; i < written; i++)
+            at[i] = (unsigned char)(i % 251 + 1);
+        kgl_pages_ahead_finish(ahead);
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.bytes; i++)
+            wrong += at[i] != (i < written ? (unsigned char)(i % 251 + 1) : 0);
+        EXPECT_EQ(wrong, 0u);
+        free(p);
+    }
+    kgl_pages_ahead_finish(nullptr);
+    EXPECT_EQ(kgl_pages_ahead_start(nullptr, 1LL << 30), nullptr);
+}
 
 TEST(KglAlloc, NullResultsAndTheOutOfMemoryLine)
 {
