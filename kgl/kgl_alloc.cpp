@@ -51,7 +51,8 @@ bool kgl_advise_huge_pages(void *at, long long bytes)
  * word before the array: the mark its own calloc reads to skip the clearing.  Clearing
  * it again would be the first write to every page of an array that its users write
  * anyway.  Only under glibc's own allocator: a sanitizer's allocator keeps no such word,
- * and MALLOC_PERTURB_ fills new memory with one byte, checked at the last one. */
+ * and MALLOC_PERTURB_ fills new memory with one byte, which leaves its last page
+ * present. */
 static bool known_zero(const void *p, size_t bytes)
 {
 #if defined(__has_feature)
@@ -67,8 +68,15 @@ static bool known_zero(const void *p, size_t bytes)
     const size_t MAPPED_CHUNK = 2; /* glibc's IS_MMAPPED bit */
     size_t head;
     memcpy(&head, (const unsigned char *)p - sizeof head, sizeof head);
-    return (head & MAPPED_CHUNK) != 0 &&
-           ((const volatile unsigned char *)p)[bytes - 1] == 0;
+    if ((head & MAPPED_CHUNK) == 0)
+        return false;
+    /* A filled array has every page present; a fresh one has none.  Asking does not
+     * touch the page (a read would map the zero page there, which the first write
+     * then has to replace). */
+    const uintptr_t page = 4096;
+    unsigned char present = 1;
+    void *last = (void *)(((uintptr_t)p + bytes - 1) & ~(page - 1));
+    return mincore(last, page, &present) == 0 && (present & 1) == 0;
 #else
     (void)p;
     (void)bytes;
