@@ -15,6 +15,17 @@
 
 #include "kgl_console.h"
 
+/* A sanitizer brings its own allocator, whose arrays carry no glibc size word. */
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define KGL_FOREIGN_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KGL_FOREIGN_ALLOCATOR 1
+#endif
+
 void kgl_out_of_memory(long long n, long long size)
 {
     kgl_console_err("ERROR: out of memory: cannot allocate %lld elements of %lld bytes\n", n,
@@ -55,15 +66,6 @@ bool kgl_advise_huge_pages(void *at, long long bytes)
  * present. */
 static bool known_zero(const void *p, size_t bytes)
 {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define KGL_FOREIGN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KGL_FOREIGN_ALLOCATOR 1
-#endif
 #if defined(__GLIBC__) && !defined(KGL_FOREIGN_ALLOCATOR)
     const size_t MAPPED_CHUNK = 2; /* glibc's IS_MMAPPED bit */
     size_t head;
