@@ -36,6 +36,23 @@ bool kgl_advise_huge_pages(void *at, long long bytes);
  * itself.  Goes back with free(). */
 void *kgl_alloc_or_null(size_t bytes, bool zeroed);
 
+/* A thread that asks the system for the pages of one array, front to back, while its
+ * owner goes on (see kgl_pages_ahead_start). */
+struct KGL_PagesAhead;
+
+/* Starts asking for the pages of the bytes from at (a fresh array of this path, not yet
+ * written) on a thread of its own, 2 MiB at a time from the front: for an array that
+ * is written whole soon after, front first, while the caller computes, so that its first
+ * writes find their pages ready instead of faulting them one by one.  Only advice: the
+ * contents stay as they are (fresh pages read as 0), and where the system offers no such
+ * request or no thread can start, nothing happens; nor does it for an array under 1 MiB
+ * or not starting on a 4 KiB page.  Null when nothing was started; otherwise
+ * kgl_pages_ahead_finish must end it before the array is freed. */
+KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes);
+
+/* Stops the thread where it is, waits for it and frees the handle; null is allowed. */
+void kgl_pages_ahead_finish(KGL_PagesAhead *ahead);
+
 /* n default-constructed elements from new[]; n <= 0 gives null. */
 template <typename T>
 inline T *kgl_new_array(long long n)

@@ -26,6 +26,19 @@ static int storage_count(int rows, int width)
     return (int)n;
 }
 
+/* slots as n free slots (-1 each).  The fill writes every one of them, so the storage
+ * comes uncleared: clearing it first would be a second pass over fresh pages. */
+static void set_free_slots(KGL_IntegerVector &slots, int n)
+{
+    if (slots.count != n) {
+        free(slots.elements);
+        slots.elements = static_cast<int *>(kgl_malloc(n, sizeof(int)));
+        slots.count = n > 0 ? n : 0;
+    }
+    for (int i = 0; i < slots.count; i++)
+        slots.elements[i] = -1;
+}
+
 template <typename T>
 KGL_BasicMatrix<T>::KGL_BasicMatrix()
     : rows(0), cols(0), scratch(T(0)), banded(false), bandwidth(0), sparse(false)
@@ -137,9 +150,7 @@ void KGL_BasicMatrix<T>::rebuild_storage()
     if (rows == 0)
         return;
     if (sparse) {
-        slot_columns.resize(storage_count<int>(rows, bandwidth));
-        for (int i = 0; i < slot_columns.count; i++)
-            slot_columns.elements[i] = -1;
+        set_free_slots(slot_columns, storage_count<int>(rows, bandwidth));
         values.resize(storage_count<T>(rows, bandwidth));
     } else {
         values.resize(storage_count<T>(rows, cols));
@@ -162,9 +173,7 @@ void KGL_BasicMatrix<T>::resize(int r, int c)
      * only touch every page of a large matrix once more. */
     if (sparse) {
         const int n = storage_count<T>(r, bandwidth);
-        slot_columns.resize(n);
-        for (int i = 0; i < n; i++)
-            slot_columns.elements[i] = -1;
+        set_free_slots(slot_columns, n);
         const bool kept = values.count == n;
         values.resize(n);
         if (kept)

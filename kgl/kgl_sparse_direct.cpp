@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "kgl_alloc.h"
@@ -41,6 +42,18 @@ struct LibraryAllocator {
     LibraryAllocator(const LibraryAllocator<U> &) {}
     T *allocate(size_t n) { return (T *)kgl_malloc((long long)n, (long long)sizeof(T)); }
     void deallocate(T *p, size_t) { free(p); }
+    /* A sized copy is left as it comes (resize clears nothing): each is written whole
+     * before it is read, and clearing first would be the first write to fresh pages. */
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new ((void *)p) U(std::forward<Args>(args)...);
+    }
+    template <typename U>
+    void construct(U *p) noexcept
+    {
+        ::new ((void *)p) U;
+    }
 };
 
 template <typename T, typename U>
@@ -143,6 +156,16 @@ void transpose(const Columns &in, Columns &out)
         }
 }
 
+/* A in compressed columns (columns) and by rows (rows, the columns of its transpose),
+ * both with ascending indices: the gathered rows keep storage order, and transposing
+ * twice sorts them. */
+void sorted_columns(const KGL_Matrix &A, long long count, Columns &rows, Columns &columns)
+{
+    gather_rows(A, count, rows);
+    transpose(rows, columns);
+    transpose(columns, rows);
+}
+
 /* Exactly symmetric: the same pattern and the same values (a NaN never is). */
 bool same_matrix(const Columns &a, const Columns &b)
 {
@@ -194,9 +217,31 @@ bool positive_definite(const cholmod_factor *L)
     return true;
 }
 
+/* The arrays of this thread's running supernodal factorisation whose pages are asked
+ * for ahead on another thread (kgl_pages_ahead_start), known by their byte sizes from
+ * the symbolic factor: the factor's values, cleared supernode by supernode just before
+ * their arithmetic, and the largest update matrix, which the updates fill from its
+ * front as they grow.  Both are written whole, front first. */
+struct AheadArrays {
+    size_t bytes[2];
+    KGL_PagesAhead *ahead[2];
+};
+thread_local AheadArrays t_ahead = {{0, 0}, {nullptr, nullptr}};
+
+/* p, a new array of bytes: its pages are asked for ahead when it is one of them. */
+void *ask_ahead(void *p, size_t bytes)
+{
+    for (int k = 0; k < 2 && p; k++)
+        if (bytes != 0 && bytes == t_ahead.bytes[k] && !t_ahead.ahead[k]) {
+            t_ahead.ahead[k] = kgl_pages_ahead_start(p, (long long)bytes);
+            break;
+        }
+    return p;
+}
+
 void *library_malloc(size_t bytes)
 {
-    return kgl_alloc_or_null(bytes, false);
+    return ask_ahead(kgl_alloc_or_null(bytes, false), bytes);
 }
 
 void *library_calloc(size_t count, size_t size)
@@ -206,12 +251,33 @@ void *library_calloc(size_t count, size_t size)
     return kgl_alloc_or_null(count * size, true);
 }
 
-/* Large arrays of the libraries on huge pages; realloc and free stay the C library's,
- * which take what kgl_alloc_or_null gives. */
+/* Factorises A into L; see AheadArrays. */
+void factorize(cholmod_sparse &A, cholmod_factor *L, cholmod_common &c)
+{
+    if (L->is_super) {
+        t_ahead.bytes[0] = L->xsize * sizeof(double);
+        t_ahead.bytes[1] = L->maxcsize * sizeof(double);
+    }
+    cholmod_l_factorize(&A, L, &c);
+    for (int k = 0; k < 2; k++)
+        kgl_pages_ahead_finish(t_ahead.ahead[k]);
+    t_ahead = AheadArrays{{0, 0}, {nullptr, nullptr}};
+}
+
+/* CHOLMOD makes its dense and sparse work arrays (the update matrix of the supernodal
+ * factorisation among them) by reallocating from null: those are new arrays too. */
+void *library_realloc(void *p, size_t bytes)
+{
+    return p ? realloc(p, bytes) : ask_ahead(kgl_alloc_or_null(bytes, false), bytes);
+}
+
+/* Large arrays of the libraries on huge pages; growing and freeing stay the C
+ * library's, which take what kgl_alloc_or_null gives. */
 void use_library_allocation()
 {
     SuiteSparse_config.malloc_func = library_malloc;
     SuiteSparse_config.calloc_func = library_calloc;
+    SuiteSparse_config.realloc_func = library_realloc;
 }
 
 /* While one lives, the calling thread's OpenMP parallel regions run on that thread
@@ -261,7 +327,7 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
         refuse(entries, bytes, max_bytes);
         outcome = REFUSED;
     } else if (L) {
-        cholmod_l_factorize(&A, L, &c);
+        factorize(A, L, c);
         if (c.status == CHOLMOD_OUT_OF_MEMORY)
             kgl_out_of_memory((long long)entries, 8);
         if (c.status == CHOLMOD_OK && positive_definite(L)) {
@@ -378,21 +444,24 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     Outcome outcome = NOT_FACTORED;
     KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_LU;
     {
-        /* The gathered rows keep storage order; transposing twice sorts them. */
         Columns transposed, columns;
-        gather_rows(A, count, transposed);
-        transpose(transposed, columns);
-        transpose(columns, transposed);
+        sorted_columns(A, count, transposed, columns);
         if (same_matrix(columns, transposed)) {
             Columns lower;
             lower_triangle(columns, lower);
+            /* The factor is fresh memory, and its first write costs more than its
+             * arithmetic: the pages of both copies serve it.  The LU of a matrix that
+             * is not positive definite gathers them again. */
             transposed = Columns();
+            columns = Columns();
             outcome = solve_cholesky(lower, b.elements, max_bytes, solution);
             method = KGL_SPARSE_DIRECT_CHOLESKY;
         }
         if (outcome == NOT_FACTORED && n < min_rows_lu)
             return solve_with_profile_lu(A, b, max_bytes, x);
         if (outcome == NOT_FACTORED) {
+            if (columns.n == 0)
+                sorted_columns(A, count, transposed, columns);
             transposed = Columns();
             outcome = solve_lu(columns, b.elements, max_bytes, solution);
             method = KGL_SPARSE_DIRECT_LU;

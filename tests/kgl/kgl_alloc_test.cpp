@@ -1,7 +1,8 @@
 /*
  * kgl_alloc_test.cpp -- the library's allocation path: cleared arrays stay cleared when
- * they reuse freed memory, large arrays start on a huge-page boundary, the null results
- * of the non-ending variant, and the one out-of-memory line of the ending ones.
+ * they reuse freed memory or the C library fills new memory, large arrays start on a
+ * huge-page boundary, pages asked for ahead keep their contents, the null results of
+ * the non-ending variant, and the one out-of-memory line of the ending ones.
  */
 #include "kgl_alloc.h"
 
@@ -11,9 +12,22 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 const size_t HUGE_PAGE = 2u << 20;
+
+/* Counts the bytes of p[0 .. n - 1] that are not 0. */
+size_t nonzero_bytes(const unsigned char *p, size_t n)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < n; i++)
+        count += p[i] != 0;
+    return count;
+}
 
 struct SizeCase { const char *name; long long n; bool aligned; };
 static const SizeCase kSizes[] = {
@@ -23,6 +37,8 @@ static const SizeCase kSizes[] = {
     {"just below a huge page", (long long)HUGE_PAGE - 1, true},
     {"one huge page", (long long)HUGE_PAGE, true},
     {"several huge pages and a part", 5 * (long long)HUGE_PAGE + 12345, true},
+    /* beyond what the C library ever serves from its heap: always a fresh mapping */
+    {"forty megabytes", 20 * (long long)HUGE_PAGE + 4321, true},
 };
 
 TEST(KglAlloc, ClearedArraysStayClearedOnReusedMemory)
@@ -39,16 +55,86 @@ TEST(KglAlloc, ClearedArraysStayClearedOnReusedMemory)
                 round == 2 ? (const unsigned char *)kgl_alloc_or_null((size_t)c.n, true)
                            : (const unsigned char *)kgl_calloc(c.n, 1);
             ASSERT_NE(p, nullptr);
-            size_t nonzero = 0;
-            for (long long i = 0; i < c.n; i++)
-                nonzero += p[i] != 0;
-            EXPECT_EQ(nonzero, 0u);
+            EXPECT_EQ(nonzero_bytes(p, (size_t)c.n), 0u);
             if (c.aligned) {
                 EXPECT_EQ((uintptr_t)p % HUGE_PAGE, 0u);
             }
             free((void *)p);
         }
     }
+}
+
+/* Large arrays the C library serves from its heap once it has given back a larger
+ * mapping: a freed, dirty block held in place by a live one after it is where the next
+ * array goes. */
+TEST(KglAlloc, ClearedArraysStayClearedOnReusedHeapMemory)
+{
+    const size_t n = 3 * HUGE_PAGE + 777, dirty = 10 * HUGE_PAGE;
+    free(kgl_malloc(14 * (long long)HUGE_PAGE, 1));
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        unsigned char *a = (unsigned char *)kgl_malloc((long long)dirty, 1);
+        unsigned char *b = (unsigned char *)kgl_malloc((long long)HUGE_PAGE, 1);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        memset(a, 0xcd, dirty);
+        free(a);
+        unsigned char *p = (unsigned char *)kgl_calloc((long long)n, 1);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(nonzero_bytes(p, n), 0u);
+        free(p);
+        free(b);
+    }
+}
+
+#ifdef __GLIBC__
+/* A C library told to fill new memory (MALLOC_PERTURB_ does so from the start) hands out
+ * fresh mappings that are no longer zero: a cleared array must be cleared all the same. */
+TEST(KglAlloc, ClearedArraysStayClearedWhenNewMemoryIsFilled)
+{
+    const size_t n = 20 * HUGE_PAGE + 4321;
+    mallopt(M_PERTURB, 0x5a);
+    unsigned char *p = (unsigned char *)kgl_calloc((long long)n, 1);
+    unsigned char *q = (unsigned char *)kgl_alloc_or_null(n, true);
+    mallopt(M_PERTURB, 0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(nonzero_bytes(p, n), 0u);
+    EXPECT_EQ(nonzero_bytes(q, n), 0u);
+    free(p);
+    free(q);
+}
+#endif
+
+/* Asking for pages ahead changes no byte, neither the ones the owner writes meanwhile
+ * nor the untouched ones; what it cannot serve starts nothing. */
+TEST(KglAlloc, PagesAskedForAheadKeepTheirContents)
+{
+    struct Case { const char *name; size_t bytes; size_t offset; bool started; };
+    static const Case kCases[] = {
+        {"below the huge-page threshold", (1u << 20) - 8, 0, false},
+        {"not on a page boundary", 8 * HUGE_PAGE, 8, false},
+        {"several huge pages and a part", 7 * HUGE_PAGE + 999, 0, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        unsigned char *p = (unsigned char *)kgl_calloc((long long)(c.bytes + c.offset), 1);
+        ASSERT_NE(p, nullptr);
+        unsigned char *at = p + c.offset;
+        KGL_PagesAhead *ahead = kgl_pages_ahead_start(at, (long long)c.bytes);
+        EXPECT_EQ(ahead != nullptr, c.started);
+        const size_t written = c.bytes / 3;
+        for (size_t i = 0; i < written; i++)
+            at[i] = (unsigned char)(i % 251 + 1);
+        kgl_pages_ahead_finish(ahead);
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.bytes; i++)
+            wrong += at[i] != (i < written ? (unsigned char)(i % 251 + 1) : 0);
+        EXPECT_EQ(wrong, 0u);
+        free(p);
+    }
+    kgl_pages_ahead_finish(nullptr);
+    EXPECT_EQ(kgl_pages_ahead_start(nullptr, 1LL << 30), nullptr);
 }
 
 TEST(KglAlloc, NullResultsAndTheOutOfMemoryLine)
