@@ -15,17 +15,6 @@
 
 #include "kgl_console.h"
 
-/* A sanitizer brings its own allocator, whose arrays carry no glibc size word. */
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
-    __has_feature(memory_sanitizer)
-#define KGL_FOREIGN_ALLOCATOR 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KGL_FOREIGN_ALLOCATOR 1
-#endif
-
 void kgl_out_of_memory(long long n, long long size)
 {
     kgl_console_err("ERROR: out of memory: cannot allocate %lld elements of %lld bytes\n", n,
@@ -56,36 +45,6 @@ bool kgl_advise_huge_pages(void *at, long long bytes)
 #endif
 }
 
-/* True when the bytes from p, a large array fresh from posix_memalign, are known to be
- * zero already.  glibc serves such a request from a mapping of its own, straight from
- * the system and so zeroed, never reused (freeing unmaps it), and marks it in the size
- * word before the array: the mark its own calloc reads to skip the clearing.  Clearing
- * it again would be the first write to every page of an array that its users write
- * anyway.  Only under glibc's own allocator: a sanitizer's allocator keeps no such word,
- * and MALLOC_PERTURB_ fills new memory with one byte, which leaves its last page
- * present. */
-static bool known_zero(const void *p, size_t bytes)
-{
-#if defined(__GLIBC__) && !defined(KGL_FOREIGN_ALLOCATOR)
-    const size_t MAPPED_CHUNK = 2; /* glibc's IS_MMAPPED bit */
-    size_t head;
-    memcpy(&head, (const unsigned char *)p - sizeof head, sizeof head);
-    if ((head & MAPPED_CHUNK) == 0)
-        return false;
-    /* A filled array has every page present; a fresh one has none.  Asking does not
-     * touch the page (a read would map the zero page there, which the first write
-     * then has to replace). */
-    const uintptr_t page = 4096;
-    unsigned char present = 1;
-    void *last = (void *)(((uintptr_t)p + bytes - 1) & ~(page - 1));
-    return mincore(last, page, &present) == 0 && (present & 1) == 0;
-#else
-    (void)p;
-    (void)bytes;
-    return false;
-#endif
-}
-
 void *kgl_alloc_or_null(size_t bytes, bool zeroed)
 {
     if (bytes == 0 || bytes > SIZE_MAX / 4)
@@ -97,8 +56,8 @@ void *kgl_alloc_or_null(size_t bytes, bool zeroed)
     if (posix_memalign(&p, (size_t)HUGE_PAGE, rounded) != 0)
         return nullptr;
     (void)kgl_advise_huge_pages(p, (long long)rounded);
-    /* Aligned memory may come from the heap, reused: that is cleared here. */
-    if (zeroed && !known_zero(p, bytes))
+    /* Aligned memory may be reused: it is cleared here, the first touch of fresh pages. */
+    if (zeroed)
         memset(p, 0, bytes);
     return p;
 }
