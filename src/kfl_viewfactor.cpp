@@ -335,6 +335,8 @@ struct Pool {
     bool storing;   /* a worker stores eye taken */
     bool ok;        /* false once a row did not fit: the run stops */
     std::vector<Slot> slots;
+    KFL_KvfmStream *stream;    /* takes each row stored, or null */
+    long long copy_ray_tests;  /* of the copied hemicubes, freed as their workers end */
 };
 
 /* Under the lock: gives every computed eye in eye order its place after the rows
@@ -387,8 +389,11 @@ static void store_next(Pool &pool, std::unique_lock<std::mutex> &hold)
     if (print_eye(m, eye, (*pool.places)[(size_t)eye], *pool.bar)) {
         const int n = (int)slot.columns.size();
         ok = eye_row_fits(m, eye, n, *pool.room);
-        if (ok)
+        if (ok) {
             kfl_kvfm_rows_append_in_place(m.rows, m.eye_patch[eye], n);
+            if (pool.stream)
+                kfl_kvfm_stream_rows(*pool.stream, m.rows);
+        }
     }
     hold.lock();
     pool.storing = false;
@@ -405,16 +410,38 @@ static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
     std::memcpy(rows.values + slot.start, slot.values.data(), n * sizeof(double));
 }
 
+/* A worker's copied hemicube goes as the worker ends, on its own thread, its ray tests
+ * counted for the first. */
+static void free_copy(Pool &pool, Worker &w, std::unique_lock<std::mutex> &hold)
+{
+    if (!w.hemicube || w.hemicube == pool.m->hemicube)
+        return;
+    pool.copy_ray_tests += w.hemicube->ray_tests;
+    KGL_Hemicube *copy = w.hemicube;
+    w.hemicube = nullptr;
+    hold.unlock();
+    kgl_hemicube_free(copy);
+    hold.lock();
+}
+
+static void work_on(Pool &pool, Worker &w, std::unique_lock<std::mutex> &hold);
+
 /* One worker of the pool until every eye is stored or the run stops: storing the next
  * row comes first, then copying, then computing. */
 static void work(Pool &pool, Worker &w)
 {
-    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
     if (!w.hemicube)
         w.hemicube = kgl_hemicube_copy(pool.m->hemicube);
     if (!w.hemicube)
         return; /* no memory for the copy: the other workers take the eyes */
     std::unique_lock<std::mutex> hold(pool.lock);
+    work_on(pool, w, hold);
+    free_copy(pool, w, hold);
+}
+
+static void work_on(Pool &pool, Worker &w, std::unique_lock<std::mutex> &hold)
+{
+    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
     for (;;) {
         Slot *copy = nullptr;
         pool.changed.wait(hold, [&] {
@@ -458,15 +485,21 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
 
 /* Every eye's row with the workers given (their hemicubes placed on the emitter
  * surface): one worker runs on this thread; more run as a pool, this thread the first
- * of them, over a block with room for every row dense. */
+ * of them, over a block with room for every row dense, which stays in place, so that a
+ * stream writes each row as it is stored.  The copied hemicubes are freed. */
 static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
                                 const std::vector<EyePlace> &places, const std::string &bar,
-                                RowRoom &room)
+                                RowRoom &room, KFL_KvfmStream *stream)
 {
     if (workers.size() == 1 || !eyes_ascend(m) ||
         m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0))
         return rows_on_this_thread(m, workers[0], places, bar, room);
     Pool pool;
+    pool.stream = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
+                                                  m.facet_count, m.facet_patch)
+                      ? stream
+                      : nullptr;
+    pool.copy_ray_tests = 0;
     pool.m = &m;
     pool.places = &places;
     pool.bar = &bar;
@@ -490,27 +523,30 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
     work(pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
+    m.hemicube->ray_tests += pool.copy_ray_tests;
     return pool.ok;
 }
 
 static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                             long long reserved, long long max_bytes)
+                             long long reserved, long long max_bytes, KFL_KvfmStream *stream)
 {
     RowRoom room{reserved, max_bytes, 0};
     const std::vector<EyePlace> places = place_eyes(m);
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
-    return compute_all_rows_on(m, workers, places, bar, room);
+    return compute_all_rows_on(m, workers, places, bar, room, stream);
 }
 
-bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution)
+bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution,
+                                         KFL_KvfmStream *stream)
 {
-    return kfl_view_factor_matrix_compute_rows_within(m, resolution, kfl_view_factor_memory());
+    return kfl_view_factor_matrix_compute_rows_within(m, resolution, kfl_view_factor_memory(),
+                                                      stream);
 }
 
 bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
-                                                long long max_bytes)
+                                                long long max_bytes, KFL_KvfmStream *stream)
 {
     m.computed = false;
     kfl_kvfm_rows_reset(m.rows, 0);
@@ -567,15 +603,15 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
      * so that the block never moves. */
     if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
         kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
-    const bool ok = compute_all_rows(m, workers, reserved, max_bytes);
-    kfl_kvfm_rows_shrink(m.rows);
-    /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
-    for (size_t w = 1; w < workers.size(); w++) {
-        if (!workers[w].hemicube)
-            continue; /* its thread never ran, or no memory was left for its copy */
-        m.hemicube->ray_tests += workers[w].hemicube->ray_tests;
-        kgl_hemicube_free(workers[w].hemicube);
+    const bool ok = compute_all_rows(m, workers, reserved, max_bytes, stream);
+    /* The block may move from here on: the stream must have read its rows. */
+    if (stream && kfl_kvfm_stream_started(*stream)) {
+        if (ok)
+            kfl_kvfm_stream_rows_done(*stream, m.rows);
+        else
+            (void)kfl_kvfm_stream_end(*stream, false);
     }
+    kfl_kvfm_rows_shrink(m.rows);
     m.computed = ok;
     return ok;
 }
@@ -642,7 +678,7 @@ bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size
                                     const KGL_Vector &patch_angle,
                                     const KGL_IntegerVector &emitters,
                                     const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
-                                    KFL_ViewFactorMatrix &m)
+                                    KFL_ViewFactorMatrix &m, KFL_KvfmStream *stream)
 {
     kfl_view_factor_init_library(0);
     KGL_Surface *emitter = kgl_surface_new();
@@ -654,7 +690,14 @@ bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size
         eye_patch);
     kfl_view_factor_matrix_set_facets(m, face_patch, emitter);
     kfl_view_factor_matrix_set_eyes(m, eye_count, eye_surfaces, eye_patch);
-    const bool ok = kfl_view_factor_matrix_compute_rows(m, resolution);
+    const bool ok = kfl_view_factor_matrix_compute_rows(m, resolution, stream);
     kfl_view_factor_matrix_cleanup(m);
     return ok;
+}
+
+int kfl_view_factor_matrix_save(const KFL_ViewFactorMatrix &m, KFL_KvfmStream &stream)
+{
+    if (kfl_kvfm_stream_started(stream))
+        return kfl_kvfm_stream_end(stream, true);
+    return kfl_view_factor_matrix_write(m, stream.path);
 }
