@@ -335,8 +335,7 @@ struct Pool {
     bool storing;   /* a worker stores eye taken */
     bool ok;        /* false once a row did not fit: the run stops */
     std::vector<Slot> slots;
-    KFL_KvfmStream *stream;    /* takes each row stored, or null */
-    long long copy_ray_tests;  /* of the copied hemicubes, freed as their workers end */
+    KFL_KvfmStream *stream; /* takes each row stored, or null */
 };
 
 /* Under the lock: gives every computed eye in eye order its place after the rows
@@ -410,38 +409,16 @@ static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
     std::memcpy(rows.values + slot.start, slot.values.data(), n * sizeof(double));
 }
 
-/* A worker's copied hemicube goes as the worker ends, on its own thread, its ray tests
- * counted for the first. */
-static void free_copy(Pool &pool, Worker &w, std::unique_lock<std::mutex> &hold)
-{
-    if (!w.hemicube || w.hemicube == pool.m->hemicube)
-        return;
-    pool.copy_ray_tests += w.hemicube->ray_tests;
-    KGL_Hemicube *copy = w.hemicube;
-    w.hemicube = nullptr;
-    hold.unlock();
-    kgl_hemicube_free(copy);
-    hold.lock();
-}
-
-static void work_on(Pool &pool, Worker &w, std::unique_lock<std::mutex> &hold);
-
 /* One worker of the pool until every eye is stored or the run stops: storing the next
  * row comes first, then copying, then computing. */
 static void work(Pool &pool, Worker &w)
 {
+    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
     if (!w.hemicube)
         w.hemicube = kgl_hemicube_copy(pool.m->hemicube);
     if (!w.hemicube)
         return; /* no memory for the copy: the other workers take the eyes */
     std::unique_lock<std::mutex> hold(pool.lock);
-    work_on(pool, w, hold);
-    free_copy(pool, w, hold);
-}
-
-static void work_on(Pool &pool, Worker &w, std::unique_lock<std::mutex> &hold)
-{
-    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
     for (;;) {
         Slot *copy = nullptr;
         pool.changed.wait(hold, [&] {
@@ -486,7 +463,7 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
 /* Every eye's row with the workers given (their hemicubes placed on the emitter
  * surface): one worker runs on this thread; more run as a pool, this thread the first
  * of them, over a block with room for every row dense, which stays in place, so that a
- * stream writes each row as it is stored.  The copied hemicubes are freed. */
+ * stream writes each row as it is stored. */
 static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
                                 const std::vector<EyePlace> &places, const std::string &bar,
                                 RowRoom &room, KFL_KvfmStream *stream)
@@ -499,7 +476,6 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
                                                   m.facet_count, m.facet_patch)
                       ? stream
                       : nullptr;
-    pool.copy_ray_tests = 0;
     pool.m = &m;
     pool.places = &places;
     pool.bar = &bar;
@@ -523,7 +499,6 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
     work(pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
-    m.hemicube->ray_tests += pool.copy_ray_tests;
     return pool.ok;
 }
 
@@ -612,6 +587,13 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
             (void)kfl_kvfm_stream_end(*stream, false);
     }
     kfl_kvfm_rows_shrink(m.rows);
+    /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
+    for (size_t w = 1; w < workers.size(); w++) {
+        if (!workers[w].hemicube)
+            continue; /* its thread never ran, or no memory was left for its copy */
+        m.hemicube->ray_tests += workers[w].hemicube->ray_tests;
+        kgl_hemicube_free(workers[w].hemicube);
+    }
     m.computed = ok;
     return ok;
 }

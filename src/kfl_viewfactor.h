@@ -7,9 +7,8 @@
  * per patch (the patch's mean centre and mean normal), so it is exact only for patches
  * small against their distance.  The rows run on a pool of threads (kfl_thread_count),
  * the calling thread one of them; each eye's console line and row are stored by one
- * worker at a time, in eye order; a worker makes and frees its copy of the first
- * hemicube itself.  Everything else, the other kgl objects included, stays on the
- * calling thread, apart from a .kvfm written while the rows are stored
+ * worker at a time, in eye order.  Everything else, the kgl objects included, stays on
+ * the calling thread, apart from a .kvfm written while the rows are stored
  * (KFL_KvfmStream).  Progress goes to standard output, the errors to standard error.
  */
 #ifndef KFL_VIEWFACTOR_H
