@@ -130,8 +130,27 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
     rhs[r] = sums.b + (1.0 - sums.s) * CALMOR_SIGMA * (Ta2 * Ta2);
 }
 
-/* Free patches per block of rows handed to a worker. */
+/* Free patches per block of rows handed to a worker, on average. */
 static const int ROWS_PER_BLOCK = 64;
+
+/* The first row of each block and, last, count: blocks of about equal work (a row's
+ * stored entries and its diagonal), so that the pool's contiguous shares of blocks take
+ * about equal time where some rows see many more patches than others. */
+static std::vector<int> block_starts(const std::vector<long long> &work_before, int count)
+{
+    const int blocks = (count + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+    const long long total = work_before[(size_t)count];
+    std::vector<int> starts((size_t)blocks + 1, count);
+    int i = 0;
+    for (int b = 0; b < blocks; b++) {
+        const long long from = total / blocks * b + total % blocks * b / blocks;
+        while (i < count && work_before[(size_t)i] < from)
+            i++;
+        starts[(size_t)b] = i;
+    }
+    starts[0] = 0;
+    return starts;
+}
 
 void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       const KGL_IntegerVector &patch_equation,
@@ -144,13 +163,18 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
     const bool rows = factors.computed;
     const std::vector<PatchTerms> terms = patch_terms(patch_equation, e, q, h, a, t);
     std::vector<int> free_patches;
+    std::vector<long long> work_before(1, 0);
     for (int j = 0; j < patches; j++)
-        if (patch_equation[j] != -1)
+        if (patch_equation[j] != -1) {
             free_patches.push_back(j);
+            const bool stored = rows && j < factors.patch_count;
+            const int entries = stored ? kfl_kvfm_row(factors.rows, j).count : 0;
+            work_before.push_back(work_before.back() + entries + 1);
+        }
     const int count = (int)free_patches.size();
+    const std::vector<int> starts = block_starts(work_before, count);
     auto rows_of_block = [&](int block, int) {
-        const int last = std::min(count, (block + 1) * ROWS_PER_BLOCK);
-        for (int i = block * ROWS_PER_BLOCK; i < last; i++) {
+        for (int i = starts[(size_t)block]; i < starts[(size_t)block + 1]; i++) {
             const int j = free_patches[(size_t)i];
             const bool stored = rows && j < factors.patch_count;
             const KFL_KvfmRow row =
@@ -158,7 +182,7 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
             assemble_row(row, j, patch_equation[j], terms, Ta, matrix, rhs);
         }
     };
-    const int blocks = (count + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+    const int blocks = (int)starts.size() - 1;
     /* A banded matrix sends writes outside a row's band to its one scratch entry. */
     if (matrix.banded) {
         for (int block = 0; block < blocks; block++)
