@@ -79,7 +79,7 @@ static KGL_Vector patch_emissivities(const KFL_Solver &solver)
     return e;
 }
 
-int kfl_radiation_assemble_patches(KFL_Solver &solver)
+int kfl_radiation_assemble_patches(KFL_Solver &solver, CalmorFixedPrefixes *prefixes)
 {
     const int patches = solver.patch_count;
     KGL_Vector &area = calmor_patch_areas();
@@ -116,7 +116,7 @@ int kfl_radiation_assemble_patches(KFL_Solver &solver)
     calmor_radiation_assemble_system(solver.view_factors, solver.patch_equation, e,
                                      solver.patch_heat_flux, h, a, solver.patch_temperature,
                                      solver.problem.atemp,
-                                     solver.radiation_matrix, solver.radiation_rhs);
+                                     solver.radiation_matrix, solver.radiation_rhs, prefixes);
     return 1;
 }
 
@@ -228,11 +228,13 @@ bool kfl_solver_solve_radiation(KFL_Solver &solver)
     log_header();
     double previous = 0.0, error = 0.0;
     bool stopped = false;
+    /* The fixed patches and the factors stay as they are from pass to pass. */
+    CalmorFixedPrefixes prefixes;
     for (int pass = 1; pass <= passes && !stopped; pass++) {
         kgl_matrix_zero(solver.radiation_matrix);
         solver.radiation_rhs.zero();
         solver.radiation_solution.zero();
-        kfl_radiation_assemble_patches(solver);
+        kfl_radiation_assemble_patches(solver, &prefixes);
         if (!solve_patch_system(solver)) {
             kgl_timer_stop(solver.timer, solver.radiation_time);
             return false;
