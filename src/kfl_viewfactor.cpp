@@ -137,10 +137,21 @@ static bool rows_fit(int patch_count, long long entries, long long reserved, lon
     return false;
 }
 
-/* Bytes the workers beyond the first take besides the first one's hemicube. */
+/* Rows a pool of workers may hold computed but not yet stored, per worker.  Rows are
+ * stored in eye order, so one late eye (a worker that waits for the processor or for a
+ * fresh page) holds up the others once they have run this far ahead of it. */
+static const int POOL_ROWS_PER_WORKER = 24;
+
+/* Bytes the workers beyond the first take besides the first one's hemicube, and the
+ * row buffers a pool holds beyond the two per worker that worker_patch_bytes counts. */
 static long long more_workers_bytes(int workers, int resolution, int patch_count)
 {
-    return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count));
+    const long long P = patch_count > 0 ? patch_count : 0;
+    const long long buffers =
+        workers > 1 ? (long long)workers * (POOL_ROWS_PER_WORKER - 2) * P * KFL_KVFM_ENTRY_BYTES
+                    : 0;
+    return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count)) +
+           buffers;
 }
 
 /* True when the hemicubes and accumulators of this many workers leave room for every
@@ -484,7 +495,7 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
     pool.end = m.rows.entries;
     pool.storing = false;
     pool.ok = true;
-    pool.slots.resize(2 * workers.size());
+    pool.slots.resize(POOL_ROWS_PER_WORKER * workers.size());
     for (Slot &slot : pool.slots)
         slot.state = SLOT_FREE;
     std::vector<std::thread> threads;

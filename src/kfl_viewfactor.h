@@ -45,9 +45,10 @@ long long kfl_view_factor_memory();
  * the same whatever the count.  Sizes are checked before each allocation against
  * max_bytes: a hemicube of more than 2^31 - 1 cells or half of max_bytes, or rows (12
  * bytes per stored entry, 8 per patch and 8 for the block, and 36 per patch for the
- * first worker's accumulator) that do not fit in what the hemicubes and further workers
- * leave, print one "ERROR: KFL: " line naming the size on standard error and return
- * false (computed false; rows stored so far stay until the next computation).  An eye
+ * first worker's accumulator) that do not fit in what the hemicubes, further workers
+ * and a pool's row buffers leave, print one "ERROR: KFL: " line naming the size on
+ * standard error and return false (computed false; rows stored so far stay until the
+ * next computation).  An eye
  * whose normals sum to zero gets an empty row and a warning on standard error.  The
  * first worker's hemicube stays in the matrix for the clean-up, with every worker's ray
  * tests counted in it.  With a stream (not started), rows computed by several workers
