@@ -186,9 +186,8 @@ struct EyePlace {
     double eye[3], direction[3], frame[9];
 };
 
-static std::vector<EyePlace> place_eyes(const KFL_ViewFactorMatrix &m)
+static void place_eyes(const KFL_ViewFactorMatrix &m, std::vector<EyePlace> &places)
 {
-    std::vector<EyePlace> places((size_t)std::max(m.eye_count, 0));
     KGL_Object *direction = kgl_vertexobj_new();
     KGL_Object *eye_point = kgl_vertexobj_new();
     const KGL_VertexObject *d = (const KGL_VertexObject *)direction->record;
@@ -209,7 +208,6 @@ static std::vector<EyePlace> place_eyes(const KFL_ViewFactorMatrix &m)
     }
     kgl_object_destroy(direction);
     kgl_object_destroy(eye_point);
-    return places;
 }
 
 /* One worker: its hemicube (null for a further worker until its thread copies the
@@ -337,6 +335,7 @@ struct Pool {
     std::condition_variable changed;
     KFL_ViewFactorMatrix *m;
     const std::vector<EyePlace> *places;
+    bool placed_eyes; /* places holds every eye's place */
     const std::string *bar;
     RowRoom *room;
     int next_eye;
@@ -436,7 +435,8 @@ static void work(Pool &pool, Worker &w)
             if (!pool.ok || pool.taken >= eyes || can_store(pool))
                 return true;
             copy = claim_copy(pool);
-            return copy != nullptr || (pool.next_eye < eyes && pool.next_eye < pool.taken + S);
+            return copy != nullptr || (pool.placed_eyes && pool.next_eye < eyes &&
+                                       pool.next_eye < pool.taken + S);
         });
         if (!pool.ok || pool.taken >= eyes)
             return;
@@ -476,12 +476,14 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
  * of them, over a block with room for every row dense, which stays in place, so that a
  * stream writes each row as it is stored. */
 static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                                const std::vector<EyePlace> &places, const std::string &bar,
+                                std::vector<EyePlace> &places, const std::string &bar,
                                 RowRoom &room, KFL_KvfmStream *stream)
 {
     if (workers.size() == 1 || !eyes_ascend(m) ||
-        m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0))
+        m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0)) {
+        place_eyes(m, places);
         return rows_on_this_thread(m, workers[0], places, bar, room);
+    }
     Pool pool;
     pool.stream = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
                                                   m.facet_count, m.facet_patch)
@@ -489,6 +491,7 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
                       : nullptr;
     pool.m = &m;
     pool.places = &places;
+    pool.placed_eyes = false;
     pool.bar = &bar;
     pool.room = &room;
     pool.next_eye = pool.placed = pool.taken = 0;
@@ -507,6 +510,14 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
             break;
         }
     }
+    /* The eyes are placed here (placing uses the kgl memory manager) while the further
+     * workers copy their hemicubes, so that neither waits for the other. */
+    place_eyes(m, places);
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.placed_eyes = true;
+    }
+    pool.changed.notify_all();
     work(pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
@@ -517,7 +528,7 @@ static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &worke
                              long long reserved, long long max_bytes, KFL_KvfmStream *stream)
 {
     RowRoom room{reserved, max_bytes, 0};
-    const std::vector<EyePlace> places = place_eyes(m);
+    std::vector<EyePlace> places((size_t)std::max(m.eye_count, 0));
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
