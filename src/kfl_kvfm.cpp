@@ -381,8 +381,10 @@ int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows 
 /* ---- writing beside the rows' computation ---------------------------------------------- */
 
 /* What the writer thread and the storing side share, under lock.  The rows published
- * are 0 .. published - 1; of them, rows from filled on are empty (their offsets are not
- * set).  The block's arrays are taken at each publication. */
+ * are 0 .. published - 1; of them, rows from filled on are empty.  The writer reads
+ * offsets 0 .. filled - 1 and takes the end of row filled - 1 from end: the block's
+ * offset there is written again when the next row opens.  The block's arrays are taken
+ * at each publication. */
 struct KFL_KvfmStreamState {
     std::mutex lock;
     std::condition_variable changed;
@@ -390,6 +392,7 @@ struct KFL_KvfmStreamState {
     std::vector<int> facet_patch;
     int published;
     int filled;
+    long long end; /* offsets[filled] as published */
     const long long *offsets;
     const int *columns;
     const double *values;
@@ -427,6 +430,7 @@ static bool stream_rows(KFL_KvfmStreamState &s, KvfmOut &out)
             return false;
         }
         const int end = s.published, filled = s.filled;
+        const long long filled_end = s.end;
         const long long *offsets = s.offsets;
         const int *columns = s.columns;
         const double *values = s.values;
@@ -437,7 +441,8 @@ static bool stream_rows(KFL_KvfmStreamState &s, KvfmOut &out)
                 continue;
             }
             const long long first = offsets[r];
-            out_row(out, (int)(offsets[r + 1] - first), columns + first, values + first);
+            const long long last = r + 1 < filled ? offsets[r + 1] : filled_end;
+            out_row(out, (int)(last - first), columns + first, values + first);
         }
         hold.lock();
         s.read = r;
@@ -501,6 +506,7 @@ bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_Kv
     s->patch_count = std::max(patch_count, 0);
     s->facet_patch.assign(facet_patch.elements, facet_patch.elements + std::max(facet_count, 0));
     s->published = s->filled = s->wanted = s->read = 0;
+    s->end = 0;
     s->offsets = rows.offsets;
     s->columns = rows.columns;
     s->values = rows.values;
@@ -522,6 +528,7 @@ static void publish(KFL_KvfmStreamState &s, const KFL_KvfmRows &rows, int publis
 {
     s.published = std::min(published, s.patch_count);
     s.filled = std::min(rows.filled, s.published);
+    s.end = s.filled > 0 ? rows.offsets[s.filled] : 0;
     s.offsets = rows.offsets;
     s.columns = rows.columns;
     s.values = rows.values;

@@ -401,10 +401,11 @@ TEST(KflViewFactorMatrix, StreamWritesTheBytesOfTheWholeWrite)
         EXPECT_FALSE(kfl_kvfm_stream_start(stream, c.patch_count, rows, facets.count, facets));
         stream_rows(rows, c.patch_count, c.each_row ? &stream : nullptr);
         kfl_kvfm_stream_rows_done(stream, rows);
-        ASSERT_EQ(kfl_kvfm_write(dir + "/w.kvfm", c.patch_count, rows, facets.count, facets), 0);
         kfl_kvfm_rows_shrink(rows); /* the stream no longer reads the block */
         ASSERT_EQ(kfl_kvfm_stream_end(stream, true), 0);
         EXPECT_FALSE(kfl_kvfm_stream_started(stream));
+        /* one safe write at a time: the whole write after the stream's end */
+        ASSERT_EQ(kfl_kvfm_write(dir + "/w.kvfm", c.patch_count, rows, facets.count, facets), 0);
         EXPECT_TRUE(read_file_bytes(dir + "/s.kvfm") == read_file_bytes(dir + "/w.kvfm"));
         EXPECT_EQ(entries_in(dir), 2); /* no temporary left */
     }

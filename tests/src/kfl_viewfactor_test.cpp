@@ -556,15 +556,17 @@ TEST(KflViewFactor, SameRowsFileAndConsoleForAnyThreadCount)
             const std::string streamed = dir + "/s" + counts[t] + ".kvfm";
             KFL_KvfmStream stream(streamed);
             compute_within(run, mesh, c.resolution, c.max_bytes, false, &stream);
+            if (run.ok) {
+                ASSERT_EQ(kfl_view_factor_matrix_save(run.m, stream), 0);
+            } else {
+                EXPECT_FALSE(kfl_kvfm_stream_started(stream));
+                EXPECT_NE(access(streamed.c_str(), F_OK), 0);
+            }
             const std::string path = dir + "/t" + counts[t] + ".kvfm";
             ASSERT_EQ(kfl_view_factor_matrix_write(run.m, path), 0);
             bytes[t] = read_file_bytes(path);
             if (run.ok) {
-                ASSERT_EQ(kfl_view_factor_matrix_save(run.m, stream), 0);
                 EXPECT_TRUE(read_file_bytes(streamed) == bytes[t]);
-            } else {
-                EXPECT_FALSE(kfl_kvfm_stream_started(stream));
-                EXPECT_NE(access(streamed.c_str(), F_OK), 0);
             }
             out[t] = run.out;
             err[t] = run.err;
