@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "kfl_viewfactor_matrix.h"
@@ -103,12 +105,22 @@ static inline void add_entry(RowSums &row, int r, int k, double F, double d,
         add_in_order(matrix, r, p.c, row.used, 4.0 * CALMOR_SIGMA * (d - F) * p.t3, g * p.h);
 }
 
+static bool same_bits(double x, double y)
+{
+    uint64_t u, v;
+    std::memcpy(&u, &x, sizeof u);
+    std::memcpy(&v, &y, sizeof v);
+    return u == v;
+}
+
 /* Row r of the system, of free patch j with the stored factors of row: the stored
- * columns in ascending order with the diagonal at its place.  Touches only rhs[r] and
- * row r of the matrix, so rows may be assembled in any order or at once. */
+ * columns in ascending order with the diagonal at its place.  Touches only rhs[r], row
+ * r of the matrix and prefix (null: none), so rows may be assembled in any order or at
+ * once.  A prefix whose b0 is the row's starting right-hand side holds the sums after
+ * the row's leading fixed columns; any other is filled here. */
 static void assemble_row(const KFL_KvfmRow &row, int j, int r,
                          const std::vector<PatchTerms> &terms, double Ta, KGL_Matrix &matrix,
-                         KGL_Vector &rhs)
+                         KGL_Vector &rhs, CalmorFixedPrefixes::Sums *prefix)
 {
     const int *columns = row.columns;
     const double *values = row.values;
@@ -120,6 +132,18 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
      * leaves it as it is: the terms g = 0 makes zero may then be left out. */
     sums.zeros_vanish = !(sums.b == 0.0 && std::signbit(sums.b));
     int n = 0;
+    if (prefix && prefix->columns >= 0 && same_bits(prefix->b0, sums.b)) {
+        sums.b = prefix->b;
+        sums.s = prefix->s;
+        n = prefix->columns;
+    } else {
+        /* A fixed column takes no slot: the state after the prefix is b and s alone. */
+        const double b0 = sums.b;
+        for (; n < row.count && columns[n] < j && terms[(size_t)columns[n]].c == -1; n++)
+            add_entry(sums, r, columns[n], values[n], 0.0, terms, matrix);
+        if (prefix)
+            *prefix = CalmorFixedPrefixes::Sums{b0, sums.b, sums.s, n};
+    }
     for (; n < row.count && columns[n] < j; n++)
         add_entry(sums, r, columns[n], values[n], 0.0, terms, matrix);
     const double diagonal = n < row.count && columns[n] == j ? values[n++] : 0.0;
@@ -130,35 +154,114 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
     rhs[r] = sums.b + (1.0 - sums.s) * CALMOR_SIGMA * (Ta2 * Ta2);
 }
 
-/* Free patches per block of rows handed to a worker. */
+/* The fixed patches' terms as the prefixes keep them. */
+static std::vector<CalmorFixedPrefixes::FixedTerms>
+fixed_terms(const std::vector<PatchTerms> &terms)
+{
+    std::vector<CalmorFixedPrefixes::FixedTerms> fixed;
+    for (const PatchTerms &p : terms)
+        if (p.c == -1)
+            fixed.push_back(CalmorFixedPrefixes::FixedTerms{p.e, p.q, p.h, p.a, p.t});
+    return fixed;
+}
+
+static bool same_terms(const std::vector<CalmorFixedPrefixes::FixedTerms> &x,
+                       const std::vector<CalmorFixedPrefixes::FixedTerms> &y)
+{
+    if (x.size() != y.size())
+        return false;
+    for (size_t k = 0; k < x.size(); k++)
+        if (!same_bits(x[k].e, y[k].e) || !same_bits(x[k].q, y[k].q) ||
+            !same_bits(x[k].h, y[k].h) || !same_bits(x[k].a, y[k].a) ||
+            !same_bits(x[k].t, y[k].t))
+            return false;
+    return true;
+}
+
+/* Keeps prefixes that were filled from these factors, patch numbers and fixed terms;
+ * otherwise empties them for this assembly to fill (a row's columns of -1: not yet). */
+static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMatrix &factors,
+                           const KGL_IntegerVector &patch_equation,
+                           const std::vector<PatchTerms> &terms, int free_rows)
+{
+    std::vector<CalmorFixedPrefixes::FixedTerms> fixed = fixed_terms(terms);
+    const bool rows = factors.computed;
+    const int *columns = rows ? factors.rows.columns : nullptr;
+    const double *values = rows ? factors.rows.values : nullptr;
+    const int patch_count = rows ? factors.patch_count : 0;
+    if (prefixes.filled && prefixes.columns == columns && prefixes.values == values &&
+        prefixes.patch_count == patch_count && (int)prefixes.rows.size() == free_rows &&
+        (int)prefixes.patch_equation.size() == patch_equation.count &&
+        std::equal(prefixes.patch_equation.begin(), prefixes.patch_equation.end(),
+                   patch_equation.elements) &&
+        same_terms(prefixes.fixed, fixed))
+        return;
+    prefixes.filled = true;
+    prefixes.columns = columns;
+    prefixes.values = values;
+    prefixes.patch_count = patch_count;
+    prefixes.patch_equation.assign(patch_equation.elements,
+                                   patch_equation.elements + patch_equation.count);
+    prefixes.fixed = std::move(fixed);
+    prefixes.rows.assign((size_t)free_rows, CalmorFixedPrefixes::Sums{0.0, 0.0, 0.0, -1});
+}
+
+/* Free patches per block of rows handed to a worker, on average. */
 static const int ROWS_PER_BLOCK = 64;
+
+/* The first row of each block and, last, count: blocks of about equal work (a row's
+ * stored entries and its diagonal), so that the pool's contiguous shares of blocks take
+ * about equal time where some rows see many more patches than others. */
+static std::vector<int> block_starts(const std::vector<long long> &work_before, int count)
+{
+    const int blocks = (count + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+    const long long total = work_before[(size_t)count];
+    std::vector<int> starts((size_t)blocks + 1, count);
+    int i = 0;
+    for (int b = 0; b < blocks; b++) {
+        const long long from = total / blocks * b + total % blocks * b / blocks;
+        while (i < count && work_before[(size_t)i] < from)
+            i++;
+        starts[(size_t)b] = i;
+    }
+    starts[0] = 0;
+    return starts;
+}
 
 void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       const KGL_IntegerVector &patch_equation,
                                       const KGL_Vector &e, const KGL_Vector &q,
                                       const KGL_Vector &h, const KGL_Vector &a,
                                       const KGL_Vector &t, double Ta, KGL_Matrix &matrix,
-                                      KGL_Vector &rhs)
+                                      KGL_Vector &rhs, CalmorFixedPrefixes *prefixes)
 {
     const int patches = patch_equation.count;
     const bool rows = factors.computed;
     const std::vector<PatchTerms> terms = patch_terms(patch_equation, e, q, h, a, t);
     std::vector<int> free_patches;
+    std::vector<long long> work_before(1, 0);
     for (int j = 0; j < patches; j++)
-        if (patch_equation[j] != -1)
+        if (patch_equation[j] != -1) {
             free_patches.push_back(j);
+            const bool stored = rows && j < factors.patch_count;
+            const int entries = stored ? kfl_kvfm_row(factors.rows, j).count : 0;
+            work_before.push_back(work_before.back() + entries + 1);
+        }
     const int count = (int)free_patches.size();
+    const std::vector<int> starts = block_starts(work_before, count);
+    if (prefixes)
+        check_prefixes(*prefixes, factors, patch_equation, terms, count);
     auto rows_of_block = [&](int block, int) {
-        const int last = std::min(count, (block + 1) * ROWS_PER_BLOCK);
-        for (int i = block * ROWS_PER_BLOCK; i < last; i++) {
+        for (int i = starts[(size_t)block]; i < starts[(size_t)block + 1]; i++) {
             const int j = free_patches[(size_t)i];
             const bool stored = rows && j < factors.patch_count;
             const KFL_KvfmRow row =
                 stored ? kfl_kvfm_row(factors.rows, j) : KFL_KvfmRow{0, nullptr, nullptr};
-            assemble_row(row, j, patch_equation[j], terms, Ta, matrix, rhs);
+            assemble_row(row, j, patch_equation[j], terms, Ta, matrix, rhs,
+                         prefixes ? &prefixes->rows[(size_t)i] : nullptr);
         }
     };
-    const int blocks = (count + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK;
+    const int blocks = (int)starts.size() - 1;
     /* A banded matrix sends writes outside a row's band to its one scratch entry. */
     if (matrix.banded) {
         for (int block = 0; block < blocks; block++)

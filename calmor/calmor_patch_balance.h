@@ -9,6 +9,8 @@
 #ifndef CALMOR_PATCH_BALANCE_H
 #define CALMOR_PATCH_BALANCE_H
 
+#include <vector>
+
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
 
@@ -16,6 +18,29 @@ struct KFL_ViewFactorMatrix;
 
 /* Stefan-Boltzmann constant, W/(m2 K4). */
 const double CALMOR_SIGMA = 5.67e-8;
+
+/* What the systems of one iteration share: per free row, its sums after its leading
+ * stored columns that are fixed patches (before any free patch and the diagonal).  Those
+ * sums depend only on the factors and the fixed patches' terms, which the passes of an
+ * iteration do not change, so a later system starts its row there with the same bits.
+ * Filled by the first assembly that gets it; an assembly that finds other factors, other
+ * patch numbers or other terms of a fixed patch fills it anew.  Empty at first. */
+struct CalmorFixedPrefixes {
+    struct Sums {
+        double b0, b, s; /* right-hand side before and after, factor sum after */
+        int columns;     /* stored columns the prefix takes */
+    };
+    struct FixedTerms {
+        double e, q, h, a, t;
+    };
+    bool filled = false;
+    const int *columns = nullptr; /* the factors' block the sums came from */
+    const double *values = nullptr;
+    int patch_count = 0;
+    std::vector<int> patch_equation;
+    std::vector<FixedTerms> fixed; /* the fixed patches' terms, in patch order */
+    std::vector<Sums> rows;       /* per free row, in patch order */
+};
 
 /* Adds one Newton system of the patch balance into a zeroed matrix and right-hand side
  * of order (patches with patch_equation not -1).  Per patch k: emissivity e (1), heat
@@ -32,13 +57,15 @@ const double CALMOR_SIGMA = 5.67e-8;
  * slots (a dense matrix is written directly); a full row loses its further entries.
  * Rows are assembled in blocks on the worker pool (kgl_thread_pool.h), each row alone,
  * so the system is the same for every thread count; a banded matrix is assembled on
- * the calling thread. */
+ * the calling thread.  With prefixes, the rows' leading fixed columns are summed once
+ * per iteration (the system is the same bit for bit); the factors must not change in
+ * place while prefixes hold their sums. */
 void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       const KGL_IntegerVector &patch_equation,
                                       const KGL_Vector &e, const KGL_Vector &q,
                                       const KGL_Vector &h, const KGL_Vector &a,
                                       const KGL_Vector &t, double Ta, KGL_Matrix &matrix,
-                                      KGL_Vector &rhs);
+                                      KGL_Vector &rhs, CalmorFixedPrefixes *prefixes = nullptr);
 
 /* The error of a pass: the largest magnitude of correction over the largest magnitude
  * of temperature; 0 when correction is empty or the temperatures are all 0. */

@@ -48,22 +48,21 @@ KGL_Vector &calmor_patch_ambient_temperatures()
 static const char *const kTableRule =
     " +-------------+----------------------------------+-------------------------+\n";
 
-/* The 3 x 3 coordinates of face f, moved by the linked displacements when they are
- * taken. */
-static KGL_Matrix face_coordinates(const KFL_Solver &solver, int f)
+/* The coordinates of face f's three nodes (a row per node), moved by the linked
+ * displacements when they are taken; a fixed array, since every pass takes them for
+ * every face. */
+static void face_coordinates(const KFL_Solver &solver, int f, double x[3][3])
 {
-    KGL_Matrix x(3, 3);
     for (int r = 0; r < 3; r++) {
         const int node = solver.mesh.faces_all(f, r);
         for (int c = 0; c < 3; c++)
-            x(r, c) = solver.mesh.nodes(node, c);
+            x[r][c] = solver.mesh.nodes(node, c);
         if (solver.link_read) {
-            x(r, 0) += solver.link_displacement_x[node];
-            x(r, 1) += solver.link_displacement_y[node];
-            x(r, 2) += solver.link_displacement_z[node];
+            x[r][0] += solver.link_displacement_x[node];
+            x[r][1] += solver.link_displacement_y[node];
+            x[r][2] += solver.link_displacement_z[node];
         }
     }
-    return x;
 }
 
 /* Per patch, the emissivity of the last face group that lists one of its faces. */
@@ -80,7 +79,7 @@ static KGL_Vector patch_emissivities(const KFL_Solver &solver)
     return e;
 }
 
-int kfl_radiation_assemble_patches(KFL_Solver &solver)
+int kfl_radiation_assemble_patches(KFL_Solver &solver, CalmorFixedPrefixes *prefixes)
 {
     const int patches = solver.patch_count;
     KGL_Vector &area = calmor_patch_areas();
@@ -105,7 +104,9 @@ int kfl_radiation_assemble_patches(KFL_Solver &solver)
         for (int k = 0; k < members; k++) {
             const int f = groups(i, 2 + k);
             const int p = solver.face_patch[f];
-            area[p] += kfl_triangle_area(face_coordinates(solver, f));
+            double x[3][3];
+            face_coordinates(solver, f, x);
+            area[p] += calmor_heron_area(x);
             h[p] = hi;
             a[p] = ai;
             e[p] = ei;
@@ -115,7 +116,7 @@ int kfl_radiation_assemble_patches(KFL_Solver &solver)
     calmor_radiation_assemble_system(solver.view_factors, solver.patch_equation, e,
                                      solver.patch_heat_flux, h, a, solver.patch_temperature,
                                      solver.problem.atemp,
-                                     solver.radiation_matrix, solver.radiation_rhs);
+                                     solver.radiation_matrix, solver.radiation_rhs, prefixes);
     return 1;
 }
 
@@ -227,11 +228,13 @@ bool kfl_solver_solve_radiation(KFL_Solver &solver)
     log_header();
     double previous = 0.0, error = 0.0;
     bool stopped = false;
+    /* The fixed patches and the factors stay as they are from pass to pass. */
+    CalmorFixedPrefixes prefixes;
     for (int pass = 1; pass <= passes && !stopped; pass++) {
         kgl_matrix_zero(solver.radiation_matrix);
         solver.radiation_rhs.zero();
         solver.radiation_solution.zero();
-        kfl_radiation_assemble_patches(solver);
+        kfl_radiation_assemble_patches(solver, &prefixes);
         if (!solve_patch_system(solver)) {
             kgl_timer_stop(solver.timer, solver.radiation_time);
             return false;

@@ -13,6 +13,7 @@
 
 #include "kgl_vector.h"
 
+struct CalmorFixedPrefixes;
 struct KFL_Solver;
 
 /* The radiation block of the solve: at most NLINER passes (at least one) of assembly,
@@ -27,9 +28,10 @@ struct KFL_Solver;
  * patch temperature is not finite. */
 bool kfl_solver_solve_radiation(KFL_Solver &solver);
 
-/* Adds one Newton system of the patch balance into radiation_matrix and radiation_rhs;
- * returns 1. */
-int kfl_radiation_assemble_patches(KFL_Solver &solver);
+/* Adds one Newton system of the patch balance into radiation_matrix and radiation_rhs,
+ * with the sums that the passes of one iteration share kept in prefixes when given
+ * (calmor_patch_balance.h); returns 1. */
+int kfl_radiation_assemble_patches(KFL_Solver &solver, CalmorFixedPrefixes *prefixes = nullptr);
 
 /* Patch radiative loads and, when requested, the nodal radiative flux; returns 1. */
 int kfl_radiation_recover_flux(KFL_Solver &solver);

@@ -159,9 +159,12 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
     log_line(3, kRule);
     log_line(3, " Computing view factors\n");
     log_line(3, " Hemicube resolution = " + std::to_string(p.hc_resolution) + "\n");
+    /* The file is written while the rows are stored; it replaces path only once the
+     * rows are known to fit the mesh, and a stream not kept leaves path as it was. */
+    KFL_KvfmStream stream(path);
     if (!kfl_view_factor_matrix_compute(p.hc_resolution, p.patch_size, p.patch_angle,
                                         p.emitters, p.receivers, solver.mesh,
-                                        solver.view_factors)) {
+                                        solver.view_factors, &stream)) {
         calmor_error("the view factors could not be computed (HC_RESOLUTION " +
                      std::to_string(p.hc_resolution) + " in " + quoted(p.file_name) + ")\n");
         return false;
@@ -172,7 +175,7 @@ static bool compute_view_factors(KFL_Solver &solver, const std::string &path)
         return false;
     }
     log_line(3, "\n Saving view-factor matrix file: " + path + "\n");
-    const int code = kfl_view_factor_matrix_write(solver.view_factors, path);
+    const int code = kfl_view_factor_matrix_save(solver.view_factors, stream);
     if (code != KFL_ERROR_NONE) {
         calmor_warning("view-factor file " + quoted(path) + " could not be written (" +
                        kfl_error_message(code) + "); the next run computes them again\n");

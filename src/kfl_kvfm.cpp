@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -320,25 +324,49 @@ static void out_doubles(KvfmOut &out, const double *values, int n)
     }
 }
 
-static int write_layout(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
-                        int facet_count, const KGL_IntegerVector &facet_patch)
+static void out_row(KvfmOut &out, int count, const int *columns, const double *values)
 {
-    KvfmOut out{kfl_file_open_fresh(path), false, std::vector<unsigned char>(1 << 20), 0};
-    if (!out.file)
-        return KFL_ERROR_FILE_WRITE;
-    out_int(out, patch_count);
-    for (int r = 0; r < patch_count; r++) {
-        const KFL_KvfmRow row = kfl_kvfm_row(rows, r);
-        out_int(out, row.count);
-        out_ints(out, row.columns, row.count);
-        out_doubles(out, row.values, row.count);
-    }
+    out_int(out, count);
+    out_ints(out, columns, count);
+    out_doubles(out, values, count);
+}
+
+static void out_faces(KvfmOut &out, int facet_count, const int *facet_patch)
+{
     out_int(out, facet_count);
-    out_ints(out, facet_patch.elements, facet_count);
+    out_ints(out, facet_patch, facet_count);
+}
+
+static bool out_open(KvfmOut &out, const std::string &path)
+{
+    out.file = kfl_file_open_fresh(path);
+    out.failed = false;
+    out.buffer.assign(1 << 20, 0);
+    out.used = 0;
+    return out.file != nullptr;
+}
+
+static int out_close(KvfmOut &out)
+{
     out_flush(out);
     if (fclose(out.file) != 0)
         out.failed = true;
     return out.failed ? KFL_ERROR_FILE_WRITE : KFL_ERROR_NONE;
+}
+
+static int write_layout(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
+                        int facet_count, const KGL_IntegerVector &facet_patch)
+{
+    KvfmOut out;
+    if (!out_open(out, path))
+        return KFL_ERROR_FILE_WRITE;
+    out_int(out, patch_count);
+    for (int r = 0; r < patch_count; r++) {
+        const KFL_KvfmRow row = kfl_kvfm_row(rows, r);
+        out_row(out, row.count, row.columns, row.values);
+    }
+    out_faces(out, facet_count, facet_patch.elements);
+    return out_close(out);
 }
 
 int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
@@ -348,6 +376,202 @@ int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows 
         return write_layout(file, patch_count, rows, facet_count, facet_patch);
     });
     return code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
+}
+
+/* ---- writing beside the rows' computation ---------------------------------------------- */
+
+/* What the writer thread and the storing side share, under lock.  The rows published
+ * are 0 .. published - 1; of them, rows from filled on are empty.  The writer reads
+ * offsets 0 .. filled - 1 and takes the end of row filled - 1 from end: the block's
+ * offset there is written again when the next row opens.  The block's arrays are taken
+ * at each publication. */
+struct KFL_KvfmStreamState {
+    std::mutex lock;
+    std::condition_variable changed;
+    int patch_count;
+    std::vector<int> facet_patch;
+    int published;
+    int filled;
+    long long end; /* offsets[filled] as published */
+    const long long *offsets;
+    const int *columns;
+    const double *values;
+    int wanted;    /* the writer sleeps until published reaches this */
+    int read;      /* rows the writer has copied out of the block */
+    bool reading;  /* false once the writer reads no more rows */
+    bool decided;  /* kfl_kvfm_stream_end was called */
+    bool keep;
+    int code;      /* the write's result once the thread ended */
+    std::thread thread;
+};
+
+/* Rows the writer takes at a time at least (unless the rows end sooner): waking it for
+ * every stored row would cost more than its copying. */
+static const int STREAM_ROW_BATCH = 32;
+
+/* Under the lock: the writer stops reading rows. */
+static void stop_reading(KFL_KvfmStreamState &s)
+{
+    s.reading = false;
+    s.changed.notify_all();
+}
+
+/* The rows as they are published, then the face list; the rows published last are
+ * copied while the lock is free.  False when the stream was ended before every row came. */
+static bool stream_rows(KFL_KvfmStreamState &s, KvfmOut &out)
+{
+    std::unique_lock<std::mutex> hold(s.lock);
+    int r = 0;
+    while (r < s.patch_count) {
+        s.wanted = std::min(s.patch_count, r + STREAM_ROW_BATCH);
+        s.changed.wait(hold, [&] { return s.published >= s.wanted || s.decided; });
+        if (s.published <= r || (s.decided && !s.keep)) {
+            stop_reading(s); /* ended before every row came, or dropped */
+            return false;
+        }
+        const int end = s.published, filled = s.filled;
+        const long long filled_end = s.end;
+        const long long *offsets = s.offsets;
+        const int *columns = s.columns;
+        const double *values = s.values;
+        hold.unlock();
+        for (; r < end; r++) {
+            if (r >= filled) {
+                out_row(out, 0, nullptr, nullptr);
+                continue;
+            }
+            const long long first = offsets[r];
+            const long long last = r + 1 < filled ? offsets[r + 1] : filled_end;
+            out_row(out, (int)(last - first), columns + first, values + first);
+        }
+        hold.lock();
+        s.read = r;
+        s.changed.notify_all();
+    }
+    stop_reading(s);
+    return true;
+}
+
+/* The writer thread's whole write into the temporary file; the file is kept only when
+ * the end says so. */
+static int stream_layout(KFL_KvfmStreamState &s, const std::string &path)
+{
+    KvfmOut out;
+    if (!out_open(out, path)) {
+        std::lock_guard<std::mutex> hold(s.lock);
+        stop_reading(s);
+        return KFL_ERROR_FILE_WRITE;
+    }
+    out_int(out, s.patch_count);
+    const bool complete = stream_rows(s, out);
+    if (complete)
+        out_faces(out, (int)s.facet_patch.size(), s.facet_patch.data());
+    int code = out_close(out);
+    std::unique_lock<std::mutex> hold(s.lock);
+    s.changed.wait(hold, [&] { return s.decided; });
+    if (!complete || !s.keep)
+        code = KFL_ERROR_FILE_WRITE;
+    return code;
+}
+
+static void stream_thread(KFL_KvfmStreamState *s, std::string path)
+{
+    const int code = kfl_file_write_safely(path, [&](const std::string &file) {
+        return stream_layout(*s, file);
+    });
+    std::lock_guard<std::mutex> hold(s->lock);
+    stop_reading(*s); /* also when no temporary file could be made */
+    s->code = code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
+}
+
+KFL_KvfmStream::KFL_KvfmStream(const std::string &path) : path(path), state(nullptr) {}
+
+KFL_KvfmStream::~KFL_KvfmStream()
+{
+    if (state)
+        (void)kfl_kvfm_stream_end(*this, false);
+}
+
+bool kfl_kvfm_stream_started(const KFL_KvfmStream &stream)
+{
+    return stream.state != nullptr;
+}
+
+bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_KvfmRows &rows,
+                           int facet_count, const KGL_IntegerVector &facet_patch)
+{
+    if (stream.state)
+        return false;
+    KFL_KvfmStreamState *s = new KFL_KvfmStreamState;
+    s->patch_count = std::max(patch_count, 0);
+    s->facet_patch.assign(facet_patch.elements, facet_patch.elements + std::max(facet_count, 0));
+    s->published = s->filled = s->wanted = s->read = 0;
+    s->end = 0;
+    s->offsets = rows.offsets;
+    s->columns = rows.columns;
+    s->values = rows.values;
+    s->reading = true;
+    s->decided = s->keep = false;
+    s->code = KFL_ERROR_FILE_WRITE;
+    try {
+        s->thread = std::thread(stream_thread, s, stream.path);
+    } catch (const std::system_error &) {
+        delete s;
+        return false;
+    }
+    stream.state = s;
+    return true;
+}
+
+/* Under the lock: rows 0 .. published - 1 may be read from the block as it now is. */
+static void publish(KFL_KvfmStreamState &s, const KFL_KvfmRows &rows, int published)
+{
+    s.published = std::min(published, s.patch_count);
+    s.filled = std::min(rows.filled, s.published);
+    s.end = s.filled > 0 ? rows.offsets[s.filled] : 0;
+    s.offsets = rows.offsets;
+    s.columns = rows.columns;
+    s.values = rows.values;
+}
+
+void kfl_kvfm_stream_rows(KFL_KvfmStream &stream, const KFL_KvfmRows &rows)
+{
+    KFL_KvfmStreamState *s = stream.state;
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    publish(*s, rows, rows.filled);
+    if (s->published >= s->wanted)
+        s->changed.notify_all();
+}
+
+void kfl_kvfm_stream_rows_done(KFL_KvfmStream &stream, const KFL_KvfmRows &rows)
+{
+    KFL_KvfmStreamState *s = stream.state;
+    if (!s)
+        return;
+    std::unique_lock<std::mutex> hold(s->lock);
+    publish(*s, rows, s->patch_count);
+    s->changed.notify_all();
+    s->changed.wait(hold, [&] { return !s->reading || s->read >= s->patch_count; });
+}
+
+int kfl_kvfm_stream_end(KFL_KvfmStream &stream, bool keep)
+{
+    KFL_KvfmStreamState *s = stream.state;
+    if (!s)
+        return KFL_ERROR_FILE_WRITE;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->decided = true;
+        s->keep = keep;
+        s->changed.notify_all();
+    }
+    s->thread.join();
+    const int code = s->code;
+    delete s;
+    stream.state = nullptr;
+    return code;
 }
 
 /* ---- reading ------------------------------------------------------------------------- */

@@ -99,6 +99,52 @@ double kfl_kvfm_rows_max(const KFL_KvfmRows &rows);
 int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
                    int facet_count, const KGL_IntegerVector &facet_patch);
 
+/* A .kvfm write that runs beside the storing of its rows: the same bytes and the same
+ * safe write as kfl_kvfm_write, done on a thread of its own while the rows are still
+ * being computed, so that little of it is left once the last row is stored.  Made with
+ * the target's path; kfl_kvfm_stream_start begins the write, kfl_kvfm_stream_end
+ * renames the file into place or removes it.  A stream never started writes nothing;
+ * one destroyed before its end is ended with keep false.  While a stream runs, no
+ * other file is written safely: the guard against signals is one per process. */
+struct KFL_KvfmStreamState;
+struct KFL_KvfmStream {
+    std::string path;
+    KFL_KvfmStreamState *state; /* owned; null until started and after the end */
+
+    explicit KFL_KvfmStream(const std::string &path);
+    ~KFL_KvfmStream();
+    KFL_KvfmStream(const KFL_KvfmStream &) = delete;
+    KFL_KvfmStream &operator=(const KFL_KvfmStream &) = delete;
+};
+
+/* True when the stream's write was started and has not ended. */
+bool kfl_kvfm_stream_started(const KFL_KvfmStream &stream);
+
+/* Starts writing stream.path safely (kfl_file_write_safely) on a new thread: patch_count
+ * rows of rows, then the first facet_count entries of facet_patch (copied here).  Rows
+ * are read only once published (kfl_kvfm_stream_rows); until kfl_kvfm_stream_rows_done
+ * returns, the block's arrays must stay where they are and a published row unchanged.
+ * False (nothing started, nothing written) when the stream was started before or no
+ * thread can be made. */
+bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_KvfmRows &rows,
+                           int facet_count, const KGL_IntegerVector &facet_patch);
+
+/* Publishes rows 0 .. rows.filled - 1 (final from now on) to a started stream; a stream
+ * not started ignores it.  One caller at a time. */
+void kfl_kvfm_stream_rows(KFL_KvfmStream &stream, const KFL_KvfmRows &rows);
+
+/* Publishes every row (those from rows.filled on empty) and waits until the writer has
+ * read them all or has stopped: the rows may then change.  Nothing for a stream not
+ * started. */
+void kfl_kvfm_stream_rows_done(KFL_KvfmStream &stream, const KFL_KvfmRows &rows);
+
+/* Ends a started stream: waits for its thread, which renames the written file over
+ * stream.path when keep is true and every row was published, or removes it otherwise.
+ * Returns 0; 3 (KFL_ERROR_FILE_WRITE) when path is not writable, a write, the close or
+ * the rename failed, or keep is false (path then keeps what it held); 3 also for a
+ * stream not started. */
+int kfl_kvfm_stream_end(KFL_KvfmStream &stream, bool keep);
+
 /* Rounding a computed row may carry: a factor may exceed 1 by KFL_KVFM_FACTOR_SLACK and
  * a row's sum by KFL_KVFM_ROW_SUM_SLACK; anything beyond is a damaged file. */
 const double KFL_KVFM_FACTOR_SLACK = 1e-6;

@@ -137,10 +137,21 @@ static bool rows_fit(int patch_count, long long entries, long long reserved, lon
     return false;
 }
 
-/* Bytes the workers beyond the first take besides the first one's hemicube. */
+/* Rows a pool of workers may hold computed but not yet stored, per worker.  Rows are
+ * stored in eye order, so one late eye (a worker that waits for the processor or for a
+ * fresh page) holds up the others once they have run this far ahead of it. */
+static const int POOL_ROWS_PER_WORKER = 24;
+
+/* Bytes the workers beyond the first take besides the first one's hemicube, and the
+ * row buffers a pool holds beyond the two per worker that worker_patch_bytes counts. */
 static long long more_workers_bytes(int workers, int resolution, int patch_count)
 {
-    return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count));
+    const long long P = patch_count > 0 ? patch_count : 0;
+    const long long buffers =
+        workers > 1 ? (long long)workers * (POOL_ROWS_PER_WORKER - 2) * P * KFL_KVFM_ENTRY_BYTES
+                    : 0;
+    return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count)) +
+           buffers;
 }
 
 /* True when the hemicubes and accumulators of this many workers leave room for every
@@ -175,9 +186,8 @@ struct EyePlace {
     double eye[3], direction[3], frame[9];
 };
 
-static std::vector<EyePlace> place_eyes(const KFL_ViewFactorMatrix &m)
+static void place_eyes(const KFL_ViewFactorMatrix &m, std::vector<EyePlace> &places)
 {
-    std::vector<EyePlace> places((size_t)std::max(m.eye_count, 0));
     KGL_Object *direction = kgl_vertexobj_new();
     KGL_Object *eye_point = kgl_vertexobj_new();
     const KGL_VertexObject *d = (const KGL_VertexObject *)direction->record;
@@ -198,7 +208,6 @@ static std::vector<EyePlace> place_eyes(const KFL_ViewFactorMatrix &m)
     }
     kgl_object_destroy(direction);
     kgl_object_destroy(eye_point);
-    return places;
 }
 
 /* One worker: its hemicube (null for a further worker until its thread copies the
@@ -326,6 +335,7 @@ struct Pool {
     std::condition_variable changed;
     KFL_ViewFactorMatrix *m;
     const std::vector<EyePlace> *places;
+    bool placed_eyes; /* places holds every eye's place */
     const std::string *bar;
     RowRoom *room;
     int next_eye;
@@ -335,6 +345,7 @@ struct Pool {
     bool storing;   /* a worker stores eye taken */
     bool ok;        /* false once a row did not fit: the run stops */
     std::vector<Slot> slots;
+    KFL_KvfmStream *stream; /* takes each row stored, or null */
 };
 
 /* Under the lock: gives every computed eye in eye order its place after the rows
@@ -387,8 +398,11 @@ static void store_next(Pool &pool, std::unique_lock<std::mutex> &hold)
     if (print_eye(m, eye, (*pool.places)[(size_t)eye], *pool.bar)) {
         const int n = (int)slot.columns.size();
         ok = eye_row_fits(m, eye, n, *pool.room);
-        if (ok)
+        if (ok) {
             kfl_kvfm_rows_append_in_place(m.rows, m.eye_patch[eye], n);
+            if (pool.stream)
+                kfl_kvfm_stream_rows(*pool.stream, m.rows);
+        }
     }
     hold.lock();
     pool.storing = false;
@@ -421,7 +435,8 @@ static void work(Pool &pool, Worker &w)
             if (!pool.ok || pool.taken >= eyes || can_store(pool))
                 return true;
             copy = claim_copy(pool);
-            return copy != nullptr || (pool.next_eye < eyes && pool.next_eye < pool.taken + S);
+            return copy != nullptr || (pool.placed_eyes && pool.next_eye < eyes &&
+                                       pool.next_eye < pool.taken + S);
         });
         if (!pool.ok || pool.taken >= eyes)
             return;
@@ -458,24 +473,32 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
 
 /* Every eye's row with the workers given (their hemicubes placed on the emitter
  * surface): one worker runs on this thread; more run as a pool, this thread the first
- * of them, over a block with room for every row dense. */
+ * of them, over a block with room for every row dense, which stays in place, so that a
+ * stream writes each row as it is stored. */
 static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                                const std::vector<EyePlace> &places, const std::string &bar,
-                                RowRoom &room)
+                                std::vector<EyePlace> &places, const std::string &bar,
+                                RowRoom &room, KFL_KvfmStream *stream)
 {
     if (workers.size() == 1 || !eyes_ascend(m) ||
-        m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0))
+        m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0)) {
+        place_eyes(m, places);
         return rows_on_this_thread(m, workers[0], places, bar, room);
+    }
     Pool pool;
+    pool.stream = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
+                                                  m.facet_count, m.facet_patch)
+                      ? stream
+                      : nullptr;
     pool.m = &m;
     pool.places = &places;
+    pool.placed_eyes = false;
     pool.bar = &bar;
     pool.room = &room;
     pool.next_eye = pool.placed = pool.taken = 0;
     pool.end = m.rows.entries;
     pool.storing = false;
     pool.ok = true;
-    pool.slots.resize(2 * workers.size());
+    pool.slots.resize(POOL_ROWS_PER_WORKER * workers.size());
     for (Slot &slot : pool.slots)
         slot.state = SLOT_FREE;
     std::vector<std::thread> threads;
@@ -487,6 +510,14 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
             break;
         }
     }
+    /* The eyes are placed here (placing uses the kgl memory manager) while the further
+     * workers copy their hemicubes, so that neither waits for the other. */
+    place_eyes(m, places);
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.placed_eyes = true;
+    }
+    pool.changed.notify_all();
     work(pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
@@ -494,23 +525,25 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
 }
 
 static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                             long long reserved, long long max_bytes)
+                             long long reserved, long long max_bytes, KFL_KvfmStream *stream)
 {
     RowRoom room{reserved, max_bytes, 0};
-    const std::vector<EyePlace> places = place_eyes(m);
+    std::vector<EyePlace> places((size_t)std::max(m.eye_count, 0));
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
-    return compute_all_rows_on(m, workers, places, bar, room);
+    return compute_all_rows_on(m, workers, places, bar, room, stream);
 }
 
-bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution)
+bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution,
+                                         KFL_KvfmStream *stream)
 {
-    return kfl_view_factor_matrix_compute_rows_within(m, resolution, kfl_view_factor_memory());
+    return kfl_view_factor_matrix_compute_rows_within(m, resolution, kfl_view_factor_memory(),
+                                                      stream);
 }
 
 bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
-                                                long long max_bytes)
+                                                long long max_bytes, KFL_KvfmStream *stream)
 {
     m.computed = false;
     kfl_kvfm_rows_reset(m.rows, 0);
@@ -567,7 +600,14 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
      * so that the block never moves. */
     if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
         kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
-    const bool ok = compute_all_rows(m, workers, reserved, max_bytes);
+    const bool ok = compute_all_rows(m, workers, reserved, max_bytes, stream);
+    /* The block may move from here on: the stream must have read its rows. */
+    if (stream && kfl_kvfm_stream_started(*stream)) {
+        if (ok)
+            kfl_kvfm_stream_rows_done(*stream, m.rows);
+        else
+            (void)kfl_kvfm_stream_end(*stream, false);
+    }
     kfl_kvfm_rows_shrink(m.rows);
     /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
     for (size_t w = 1; w < workers.size(); w++) {
@@ -642,7 +682,7 @@ bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size
                                     const KGL_Vector &patch_angle,
                                     const KGL_IntegerVector &emitters,
                                     const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
-                                    KFL_ViewFactorMatrix &m)
+                                    KFL_ViewFactorMatrix &m, KFL_KvfmStream *stream)
 {
     kfl_view_factor_init_library(0);
     KGL_Surface *emitter = kgl_surface_new();
@@ -654,7 +694,14 @@ bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size
         eye_patch);
     kfl_view_factor_matrix_set_facets(m, face_patch, emitter);
     kfl_view_factor_matrix_set_eyes(m, eye_count, eye_surfaces, eye_patch);
-    const bool ok = kfl_view_factor_matrix_compute_rows(m, resolution);
+    const bool ok = kfl_view_factor_matrix_compute_rows(m, resolution, stream);
     kfl_view_factor_matrix_cleanup(m);
     return ok;
+}
+
+int kfl_view_factor_matrix_save(const KFL_ViewFactorMatrix &m, KFL_KvfmStream &stream)
+{
+    if (kfl_kvfm_stream_started(stream))
+        return kfl_kvfm_stream_end(stream, true);
+    return kfl_view_factor_matrix_write(m, stream.path);
 }

@@ -8,13 +8,15 @@
  * small against their distance.  The rows run on a pool of threads (kfl_thread_count),
  * the calling thread one of them; each eye's console line and row are stored by one
  * worker at a time, in eye order.  Everything else, the kgl objects included, stays on
- * the calling thread.  Progress goes to standard output, the errors to standard error.
+ * the calling thread, apart from a .kvfm written while the rows are stored
+ * (KFL_KvfmStream).  Progress goes to standard output, the errors to standard error.
  */
 #ifndef KFL_VIEWFACTOR_H
 #define KFL_VIEWFACTOR_H
 
 #include "kgl_vector.h"
 
+struct KFL_KvfmStream;
 struct KFL_Mesh;
 struct KFL_ViewFactorMatrix;
 
@@ -43,17 +45,24 @@ long long kfl_view_factor_memory();
  * the same whatever the count.  Sizes are checked before each allocation against
  * max_bytes: a hemicube of more than 2^31 - 1 cells or half of max_bytes, or rows (12
  * bytes per stored entry, 8 per patch and 8 for the block, and 36 per patch for the
- * first worker's accumulator) that do not fit in what the hemicubes and further workers
- * leave, print one "ERROR: KFL: " line naming the size on standard error and return
- * false (computed false; rows stored so far stay until the next computation).  An eye
+ * first worker's accumulator) that do not fit in what the hemicubes, further workers
+ * and a pool's row buffers leave, print one "ERROR: KFL: " line naming the size on
+ * standard error and return false (computed false; rows stored so far stay until the
+ * next computation).  An eye
  * whose normals sum to zero gets an empty row and a warning on standard error.  The
  * first worker's hemicube stays in the matrix for the clean-up, with every worker's ray
- * tests counted in it.  Returns true when the rows were computed (computed set). */
+ * tests counted in it.  With a stream (not started), rows computed by several workers
+ * are written to its file as they are stored (kfl_kvfm_stream_start, with the matrix's
+ * patch count and face list); the stream is left with every row read when the rows
+ * were computed and ended without its file otherwise.  Returns true when the rows were
+ * computed (computed set). */
 bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
-                                                long long max_bytes);
+                                                long long max_bytes,
+                                                KFL_KvfmStream *stream = nullptr);
 
 /* kfl_view_factor_matrix_compute_rows_within with kfl_view_factor_memory() as room. */
-bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution);
+bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution,
+                                         KFL_KvfmStream *stream = nullptr);
 
 /* Frees the hemicube, the surfaces and every facet and vertex object they hold (each
  * once), prints "MEMORY CLEANUP" with two progress lines, finalises the library manager
@@ -67,11 +76,17 @@ int kfl_view_factor_matrix_cleanup(KFL_ViewFactorMatrix &m);
  * rows; no emitting face gives empty rows.  Returns false (matrix rows not computed,
  * computed false) when the rows could not be computed (an unusable resolution, or a
  * hemicube or rows too large for the machine's memory: kfl_view_factor_matrix_compute_rows);
- * true otherwise. */
+ * true otherwise.  A stream is handed to kfl_view_factor_matrix_compute_rows. */
 bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size,
                                     const KGL_Vector &patch_angle,
                                     const KGL_IntegerVector &emitters,
                                     const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
-                                    KFL_ViewFactorMatrix &m);
+                                    KFL_ViewFactorMatrix &m, KFL_KvfmStream *stream = nullptr);
+
+/* Stores the computed matrix in stream.path: ends the stream's write, keeping its file,
+ * when the computation started it, else writes the matrix as held
+ * (kfl_view_factor_matrix_write).  The file's bytes are the same either way.  Returns
+ * 0, or 3 when path is not writable or a write, the close or the rename failed. */
+int kfl_view_factor_matrix_save(const KFL_ViewFactorMatrix &m, KFL_KvfmStream &stream);
 
 #endif

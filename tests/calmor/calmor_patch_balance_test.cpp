@@ -4,6 +4,7 @@
  * of a pass.
  */
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -102,6 +103,50 @@ struct Fixture {
     }
 };
 
+/* P patches with fixed ones where fixed(j) says, grey, black and emissivity-0 ones and
+ * rows of every length: row j sees every (j % 13 + 2)-th patch, itself included where
+ * that falls. */
+struct ManyPatches {
+    KFL_ViewFactorMatrix factors;
+    KGL_IntegerVector eq;
+    KGL_Vector e, q, h, a, t;
+    int free = 0;
+
+    ManyPatches(int P, bool (*fixed)(int j)) : eq(P), e(P), q(P), h(P), a(P), t(P)
+    {
+        std::vector<Row> rows((size_t)P);
+        for (int j = 0; j < P; j++) {
+            eq[j] = fixed(j) ? -1 : free++;
+            e[j] = j % 5 == 0 ? 1.0 : j % 11 == 0 ? 0.0 : 0.3 + 0.001 * j;
+            q[j] = j % 3 == 0 ? 25.0 + j : 0.0;
+            h[j] = 5.0 + j % 4;
+            a[j] = 290.0 + j % 9;
+            t[j] = 300.0 + 2.5 * j;
+            const int step = j % 13 + 2;
+            for (int k = j % step; k < P; k += step) {
+                rows[(size_t)j].columns.push_back(k);
+                rows[(size_t)j].values.push_back(0.9 / (P / step + 1));
+            }
+        }
+        fill_matrix(factors, rows);
+    }
+};
+
+/* Entries of the two systems that differ in any bit (-0 and +0 counted apart). */
+int differences(const KGL_Matrix &A, const KGL_Vector &b, const KGL_Matrix &B,
+                const KGL_Vector &c)
+{
+    int differ = 0;
+    for (int r = 0; r < b.count; r++) {
+        differ += std::memcmp(&b.elements[r], &c.elements[r], sizeof(double)) != 0;
+        for (int k = 0; k < b.count; k++) {
+            const double x = A(r, k), y = B(r, k);
+            differ += std::memcmp(&x, &y, sizeof x) != 0;
+        }
+    }
+    return differ;
+}
+
 double p4(double x) { return x * x * x * x; }
 double p3(double x) { return x * x * x; }
 
@@ -171,45 +216,62 @@ TEST(CalmorPatchBalance, StoredColumnsGiveTheLiteralSystem)
  * system bit for bit whatever the thread count. */
 TEST(CalmorPatchBalance, AnyThreadCountGivesTheLiteralSystem)
 {
-    const int P = 300;
-    std::vector<Row> rows((size_t)P);
-    KGL_IntegerVector eq(P);
-    KGL_Vector e(P), q(P), h(P), a(P), t(P);
-    int next = 0;
-    for (int j = 0; j < P; j++) {
-        eq[j] = j % 7 == 3 ? -1 : next++;
-        e[j] = j % 5 == 0 ? 1.0 : j % 11 == 0 ? 0.0 : 0.3 + 0.001 * j;
-        q[j] = j % 3 == 0 ? 25.0 + j : 0.0;
-        h[j] = 5.0 + j % 4;
-        a[j] = 290.0 + j % 9;
-        t[j] = 300.0 + 2.5 * j;
-        /* row j sees every (j % 13 + 2)-th patch, itself included where that falls */
-        const int step = j % 13 + 2;
-        for (int k = j % step; k < P; k += step) {
-            rows[(size_t)j].columns.push_back(k);
-            rows[(size_t)j].values.push_back(0.9 / (P / step + 1));
-        }
-    }
-    KFL_ViewFactorMatrix factors;
-    fill_matrix(factors, rows);
-    KGL_Matrix literal = sparse_matrix(next, 160);
-    KGL_Vector literal_rhs(next);
-    literal_system(factors, eq, e, q, h, a, t, 295.0, literal, literal_rhs);
+    ManyPatches m(300, [](int j) { return j % 7 == 3; });
+    KGL_Matrix literal = sparse_matrix(m.free, 160);
+    KGL_Vector literal_rhs(m.free);
+    literal_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0, literal, literal_rhs);
     const int saved_threads = kgl_thread_pool_threads();
     for (int threads : {1, 2, 3, 8}) {
         SCOPED_TRACE(threads);
         kgl_thread_pool_set_threads(threads);
-        KGL_Matrix A = sparse_matrix(next, 160);
-        KGL_Vector b(next);
-        calmor_radiation_assemble_system(factors, eq, e, q, h, a, t, 295.0, A, b);
-        const KGL_Matrix &cA = A, &cl = literal;
-        int differ = 0;
-        for (int r = 0; r < next; r++) {
-            differ += literal_rhs[r] != b[r];
-            for (int k = 0; k < next; k++)
-                differ += cl(r, k) != cA(r, k);
+        KGL_Matrix A = sparse_matrix(m.free, 160);
+        KGL_Vector b(m.free);
+        calmor_radiation_assemble_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0, A, b);
+        EXPECT_EQ(0, differences(literal, literal_rhs, A, b));
+    }
+    kgl_thread_pool_set_threads(saved_threads);
+}
+
+/* The passes of one iteration share the sums of the rows' leading fixed columns: each
+ * system is the one assembled without them bit for bit, also when the free
+ * temperatures change, when a fixed patch's temperature changes (the sums are made
+ * anew) and when a row starts from -0 (its sums are not taken). */
+TEST(CalmorPatchBalance, SharedFixedSumsKeepEverySystem)
+{
+    struct Case {
+        const char *name;
+        bool (*fixed)(int j);
+    };
+    static const Case cases[] = {
+        {"every seventh patch fixed", [](int j) { return j % 7 == 3; }},
+        {"the first 120 patches fixed", [](int j) { return j < 120; }},
+        {"no patch fixed", [](int) { return false; }},
+    };
+    enum Step { FREE_MOVE, FIXED_MOVE, MINUS_ZERO };
+    const int saved_threads = kgl_thread_pool_threads();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int threads : {1, 3}) {
+            SCOPED_TRACE(threads);
+            kgl_thread_pool_set_threads(threads);
+            ManyPatches m(300, c.fixed);
+            CalmorFixedPrefixes prefixes;
+            for (Step step : {FREE_MOVE, FREE_MOVE, FIXED_MOVE, MINUS_ZERO, FREE_MOVE}) {
+                SCOPED_TRACE(step);
+                for (int j = 0; j < 300; j++)
+                    if (m.eq[j] != -1 ? step == FREE_MOVE : step == FIXED_MOVE && j % 2 == 0)
+                        m.t[j] += 1.5 + 0.01 * j;
+                KGL_Matrix plain = sparse_matrix(m.free, 160), shared = sparse_matrix(m.free, 160);
+                KGL_Vector plain_rhs(m.free), shared_rhs(m.free);
+                if (step == MINUS_ZERO)
+                    plain_rhs[1] = shared_rhs[1] = -0.0;
+                calmor_radiation_assemble_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0,
+                                                 plain, plain_rhs);
+                calmor_radiation_assemble_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0,
+                                                 shared, shared_rhs, &prefixes);
+                EXPECT_EQ(0, differences(plain, plain_rhs, shared, shared_rhs));
+            }
         }
-        EXPECT_EQ(0, differ);
     }
     kgl_thread_pool_set_threads(saved_threads);
 }

@@ -317,6 +317,38 @@ TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
         unsetenv("CALMOR_THREADS");
 }
 
+/* A view-factor file that cannot be written costs the run one warning, on one thread
+ * as on several (where the file is written while the rows are computed): the run goes
+ * on, the problem file keeps VISIBILITY 1 and no file is left behind. */
+TEST(CalmorRadiationRun, UnwritableViewFactorFileLetsTheRunGoOn)
+{
+    const char *saved = getenv("CALMOR_THREADS");
+    const std::string old = saved ? saved : "";
+    for (const char *threads : {"1", "2"}) {
+        SCOPED_TRACE(threads);
+        setenv("CALMOR_THREADS", threads, 1);
+        const std::string dir = make_temp_dir();
+        Settings s;
+        s.vf_file = "missing/vf.kvfm";
+        write_case(dir, s);
+        const std::string problem = read_file_bytes(dir + "/case.kprb");
+        const std::vector<std::string> names = sorted_entries(dir);
+        const ProgramRun run = run_case(dir);
+        EXPECT_EQ(0, run.exit_code) << run.out << run.err;
+        const std::string says = "Calmor: warning: view-factor file \"missing/vf.kvfm\" could "
+                                 "not be written (";
+        EXPECT_TRUE(contains(run.out + run.err, says)) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out + run.err, "); the next run computes them again\n"));
+        EXPECT_TRUE(contains(run.out, "has exited")) << run.out;
+        EXPECT_EQ(problem, read_file_bytes(dir + "/case.kprb"));
+        EXPECT_EQ(names, sorted_entries(dir));
+    }
+    if (saved)
+        setenv("CALMOR_THREADS", old.c_str(), 1);
+    else
+        unsetenv("CALMOR_THREADS");
+}
+
 /* Each receiver ends at the root of its own balance with the view factors the run
  * stored, its shell's nodes at its patch temperature; its radiative flux is its area
  * times its load; nothing heated stays at 300 K. */

@@ -5,9 +5,11 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -342,4 +344,119 @@ TEST(KflViewFactorMatrix, FailedWriteKeepsTheOldFile)
     }
     EXPECT_EQ(read_file_bytes(path), old);
     EXPECT_EQ(entries_in(dir), 1);
+}
+
+namespace {
+
+/* Rows of patch_count patches, every third one empty, the last stored row before the
+ * end (the rows after it stay empty), appended in ascending order with room reserved
+ * for all of them (the block stays in place); each row is published as it is stored
+ * when step is set. */
+void stream_rows(KFL_KvfmRows &rows, int patch_count, KFL_KvfmStream *step)
+{
+    kfl_kvfm_rows_reset(rows, patch_count, (long long)patch_count * 4);
+    for (int r = 0; r + 2 < patch_count; r++) {
+        const int n = r % 3 == 1 ? 0 : 1 + r % 4;
+        int columns[4];
+        double values[4];
+        for (int k = 0; k < n; k++) {
+            columns[k] = (r + 7 * k) % patch_count;
+            values[k] = 0.125 + r / 1e5 + k / 64.0;
+        }
+        std::sort(columns, columns + n);
+        if (n > 0)
+            kfl_kvfm_rows_append(rows, r, n, columns, values);
+        if (step)
+            kfl_kvfm_stream_rows(*step, rows);
+    }
+}
+
+} /* namespace */
+
+/* A stream writes the bytes of the write after the rows, whether each row is published
+ * as it is stored or all of them at the end. */
+TEST(KflViewFactorMatrix, StreamWritesTheBytesOfTheWholeWrite)
+{
+    struct Case {
+        const char *name;
+        int patch_count;
+        bool each_row;
+    };
+    static const Case cases[] = {
+        {"rows published one by one", 1500, true},
+        {"rows published at the end", 1500, false},
+        {"one patch, its row empty", 1, true},
+        {"no patches", 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        KGL_IntegerVector facets(2 * c.patch_count + 1);
+        for (int f = 0; f < facets.count; f++)
+            facets[f] = c.patch_count > 0 ? f % c.patch_count : f;
+        KFL_KvfmStream stream(dir + "/s.kvfm");
+        KFL_KvfmRows rows;
+        kfl_kvfm_rows_reset(rows, c.patch_count, (long long)c.patch_count * 4);
+        ASSERT_TRUE(kfl_kvfm_stream_start(stream, c.patch_count, rows, facets.count, facets));
+        EXPECT_FALSE(kfl_kvfm_stream_start(stream, c.patch_count, rows, facets.count, facets));
+        stream_rows(rows, c.patch_count, c.each_row ? &stream : nullptr);
+        kfl_kvfm_stream_rows_done(stream, rows);
+        kfl_kvfm_rows_shrink(rows); /* the stream no longer reads the block */
+        ASSERT_EQ(kfl_kvfm_stream_end(stream, true), 0);
+        EXPECT_FALSE(kfl_kvfm_stream_started(stream));
+        /* one safe write at a time: the whole write after the stream's end */
+        ASSERT_EQ(kfl_kvfm_write(dir + "/w.kvfm", c.patch_count, rows, facets.count, facets), 0);
+        EXPECT_TRUE(read_file_bytes(dir + "/s.kvfm") == read_file_bytes(dir + "/w.kvfm"));
+        EXPECT_EQ(entries_in(dir), 2); /* no temporary left */
+    }
+}
+
+/* A stream that is not kept, cannot write or never saw every row leaves the file it
+ * would replace as it was and no temporary file. */
+TEST(KflViewFactorMatrix, StreamNotKeptLeavesThePathAsItWas)
+{
+    enum Ending { KEEP, DROP, DESTROY, KEEP_BEFORE_THE_LAST_ROWS };
+    struct Case {
+        const char *name;
+        const char *file; /* beside the old file */
+        long long size_limit; /* 0: none */
+        Ending ending;
+    };
+    static const Case cases[] = {
+        {"ended without keeping", "old.kvfm", 0, DROP},
+        {"destroyed without an end", "old.kvfm", 0, DESTROY},
+        {"kept before every row came", "old.kvfm", 0, KEEP_BEFORE_THE_LAST_ROWS},
+        {"a write fails", "old.kvfm", 4096, KEEP},
+        {"no such directory", "no/such/dir.kvfm", 0, KEEP},
+    };
+    const std::string old = three_patch_file().data;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/old.kvfm", old));
+        const int P = 3000;
+        KGL_IntegerVector facets(P);
+        for (int f = 0; f < P; f++)
+            facets[f] = f;
+        {
+            std::unique_ptr<FileSizeLimit> limit;
+            if (c.size_limit > 0)
+                limit.reset(new FileSizeLimit((rlim_t)c.size_limit));
+            KFL_KvfmStream stream(dir + "/" + c.file);
+            KFL_KvfmRows rows;
+            kfl_kvfm_rows_reset(rows, P, (long long)P * 4);
+            ASSERT_TRUE(kfl_kvfm_stream_start(stream, P, rows, P, facets));
+            stream_rows(rows, P, &stream);
+            if (c.ending != KEEP_BEFORE_THE_LAST_ROWS)
+                kfl_kvfm_stream_rows_done(stream, rows);
+            if (c.ending != DESTROY) {
+                const bool keep = c.ending != DROP;
+                EXPECT_EQ(kfl_kvfm_stream_end(stream, keep), KFL_ERROR_FILE_WRITE);
+            }
+        }
+        EXPECT_EQ(read_file_bytes(dir + "/old.kvfm"), old);
+        EXPECT_EQ(entries_in(dir), 1);
+    }
+    KFL_KvfmStream never("unused.kvfm");
+    EXPECT_EQ(kfl_kvfm_stream_end(never, true), KFL_ERROR_FILE_WRITE);
 }

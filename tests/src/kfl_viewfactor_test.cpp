@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "capture.h"
 #include "kfl_patches.h"
 #include "kfl_test_files.h"
@@ -292,7 +294,7 @@ TEST(KflViewFactor, HemicubeTooLargeForMemoryFailsBeforeAllocating)
  * does it, one patch per face, every group emitting and receiving.  With machine_limit,
  * the room is the process's memory limit (set by the caller) instead of max_bytes. */
 static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_bytes,
-                           bool machine_limit = false)
+                           bool machine_limit = false, KFL_KvfmStream *stream = nullptr)
 {
     const int groups = mesh.face_groups.rows;
     OutputCapture cap;
@@ -306,8 +308,9 @@ static void compute_within(VfRun &run, KFL_Mesh &mesh, int r, long long max_byte
         same<int>(groups, 1), mesh, emitter, eyes, eye_count, eye_patch);
     kfl_view_factor_matrix_set_facets(run.m, face_patch, emitter);
     kfl_view_factor_matrix_set_eyes(run.m, eye_count, eyes, eye_patch);
-    run.ok = machine_limit ? kfl_view_factor_matrix_compute_rows(run.m, r)
-                           : kfl_view_factor_matrix_compute_rows_within(run.m, r, max_bytes);
+    run.ok = machine_limit ? kfl_view_factor_matrix_compute_rows(run.m, r, stream)
+                           : kfl_view_factor_matrix_compute_rows_within(run.m, r, max_bytes,
+                                                                        stream);
     kfl_view_factor_matrix_cleanup(run.m);
     cap.stop();
     run.out = cap.out();
@@ -516,7 +519,8 @@ TEST(KflViewFactor, ConsoleLinesOfARun)
 
 /* The rows, the .kvfm bytes and the console are the same for 1, 2 and 8 threads: a
  * closed cube (dense rows), facing plates (sparse rows, eyes without emitters in view)
- * and a too-small room for the rows. */
+ * and a too-small room for the rows.  The file written while the rows are stored is
+ * the one written after them; rows that fail leave no file. */
 TEST(KflViewFactor, SameRowsFileAndConsoleForAnyThreadCount)
 {
     const int n = 3;
@@ -538,9 +542,9 @@ TEST(KflViewFactor, SameRowsFileAndConsoleForAnyThreadCount)
         {"facing plates", plates, 100, LLONG_MAX},
         {"rows outgrow the room", cube, 24, kgl_hemicube_bytes(24) + 40000},
     };
-    const std::string dir = make_temp_dir();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
         std::string bytes[3], out[3], err[3];
         bool ok[3];
         const char *counts[3] = {"1", "2", "8"};
@@ -549,10 +553,21 @@ TEST(KflViewFactor, SameRowsFileAndConsoleForAnyThreadCount)
             ThreadsSetting setting(counts[t]);
             KFL_Mesh mesh = plates_mesh(c.mesh);
             VfRun run;
-            compute_within(run, mesh, c.resolution, c.max_bytes);
+            const std::string streamed = dir + "/s" + counts[t] + ".kvfm";
+            KFL_KvfmStream stream(streamed);
+            compute_within(run, mesh, c.resolution, c.max_bytes, false, &stream);
+            if (run.ok) {
+                ASSERT_EQ(kfl_view_factor_matrix_save(run.m, stream), 0);
+            } else {
+                EXPECT_FALSE(kfl_kvfm_stream_started(stream));
+                EXPECT_NE(access(streamed.c_str(), F_OK), 0);
+            }
             const std::string path = dir + "/t" + counts[t] + ".kvfm";
             ASSERT_EQ(kfl_view_factor_matrix_write(run.m, path), 0);
             bytes[t] = read_file_bytes(path);
+            if (run.ok) {
+                EXPECT_TRUE(read_file_bytes(streamed) == bytes[t]);
+            }
             out[t] = run.out;
             err[t] = run.err;
             ok[t] = run.ok;
