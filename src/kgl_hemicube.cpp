@@ -10,9 +10,10 @@
  * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
  * whose projection lies well inside the top face is tested against top cells alone.
  * Labels are cleared per block of c x c cells that rendering touched.  The rows of a
- * column are decided two at a time (SSE2) or, where the processor has AVX2, four at a
- * time by a second build of rendering; both evaluate the scalar decision's operations
- * in its order without FMA, so the labels do not depend on the build.
+ * column are decided two at a time (SSE2) or, where the processor has AVX2 or AVX-512,
+ * four or eight at a time by further builds of rendering; all evaluate the scalar
+ * decision's operations in its order without FMA, so the labels do not depend on the
+ * build.
  */
 #include "kgl_hemicube.h"
 
@@ -38,7 +39,7 @@
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 
-/* Helpers of rendering, inlined into both of its builds (see render_wide). */
+/* Helpers of rendering, inlined into each of its builds (see render). */
 #define INLINE __attribute__((always_inline)) inline
 
 static const double PI = 3.141592653589793;
@@ -46,7 +47,7 @@ static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on t
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
 static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
-static const int ROW_PADDING = 3;           /* row coordinates and labels past the last */
+static const int ROW_PADDING = 7;           /* row coordinates and labels past the last */
 
 /* A facet as rendering reads it. */
 struct HemicubeFacet {
@@ -174,8 +175,8 @@ static void build_factors(KGL_Hemicube *h)
     const int r = h->resolution;
     KGL_HemicubeWork *w = h->work;
     const double t = 20.0 / (r - 1), a = 20.0 / r;
-    /* row coordinates past the last row: rendering decides rows two or four at a time
-     * and may read up to three past the last (their decisions are dropped) */
+    /* row coordinates past the last row: rendering decides rows two or eight at a time
+     * and may read up to seven past the last (their decisions are dropped) */
     w->top.resize(r + ROW_PADDING);
     w->side_w.resize(r);
     w->side_h.resize(r / 2 + ROW_PADDING);
@@ -214,7 +215,7 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
     h->factor = new (std::nothrow) double[h->cells];
-    /* cells more, always 0: rendering may read and rewrite up to three past a column's
+    /* cells more, always 0: rendering may read and rewrite up to seven past a column's
      * last */
     h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
     h->work = new (std::nothrow) KGL_HemicubeWork();
@@ -418,8 +419,9 @@ INLINE static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double 
 
 /* Sorts (key, facet) pairs of non-negative keys (no NaN), given in ascending facet
  * order, ascending by key and then facet, as std::sort with the pairs' order would.  A
- * stable radix sort on the keys' single-precision bits (non-decreasing in the key) leaves
- * pairs out of order only within runs of equal single-precision keys, which an
+ * stable radix sort in two passes of 12 bits on the top 24 bits of the keys'
+ * single-precision forms (non-decreasing in the key) leaves pairs out of order only
+ * within runs whose keys agree in those bits (about 5 significant digits), which an
  * insertion pass with the exact order then fixes. */
 static void sort_pairs(std::vector<std::pair<double, int>> &v,
                        std::vector<std::pair<double, int>> &spare,
@@ -430,28 +432,34 @@ static void sort_pairs(std::vector<std::pair<double, int>> &v,
         std::sort(v.begin(), v.end());
         return;
     }
+    const int DIGIT = 12, DIGITS = 1 << DIGIT;
     spare.resize(n);
     std::vector<uint32_t> &bits = work_bits, &spare_bits = work_spare_bits;
     bits.resize(n);
     spare_bits.resize(n);
+    /* both passes' counts from one reading of the keys */
+    std::vector<uint32_t> count(2 * (DIGITS + 1), 0);
+    uint32_t *low = count.data(), *high = low + DIGITS + 1;
     for (size_t k = 0; k < n; k++) {
         const float f = (float)v[k].first;
-        std::memcpy(&bits[k], &f, 4);
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        b >>= 32 - 2 * DIGIT;
+        bits[k] = b;
+        low[(b & (DIGITS - 1)) + 1]++;
+        high[(b >> DIGIT) + 1]++;
     }
-    for (int shift = 0; shift < 32; shift += 11) {
-        size_t count[2049] = {0};
-        for (size_t k = 0; k < n; k++)
-            count[((bits[k] >> shift) & 2047) + 1]++;
-        for (int d = 0; d < 2048; d++)
-            count[d + 1] += count[d];
-        for (size_t k = 0; k < n; k++) {
-            const size_t to = count[(bits[k] >> shift) & 2047]++;
-            spare[to] = v[k];
-            spare_bits[to] = bits[k];
-        }
-        v.swap(spare);
-        bits.swap(spare_bits);
+    for (int d = 0; d < DIGITS; d++) {
+        low[d + 1] += low[d];
+        high[d + 1] += high[d];
     }
+    for (size_t k = 0; k < n; k++) {
+        const size_t to = low[bits[k] & (DIGITS - 1)]++;
+        spare[to] = v[k];
+        spare_bits[to] = bits[k];
+    }
+    for (size_t k = 0; k < n; k++)
+        v[high[spare_bits[k] >> DIGIT]++] = spare[k];
     for (size_t k = 1; k < n; k++) {
         const std::pair<double, int> item = v[k];
         size_t at = k;
@@ -630,7 +638,7 @@ static inline int decide_rows(int *cells, const double *Q, int count, const Face
 
 #if defined(KGL_HEMICUBE_AVX2)
 /* decide_rows four rows at a time with AVX2 (no FMA: the same roundings); may read and
- * rewrite up to three rows past the last. */
+ * rewrite up to seven rows past the last. */
 __attribute__((target("avx2"))) static inline int
 decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
                  double K, int label, long &tests)
@@ -646,31 +654,78 @@ decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, con
     const __m128i end = _mm_set1_epi32(count), four = _mm_set1_epi32(4);
     __m128i at = _mm_setr_epi32(0, 1, 2, 3);
     __m128i empties = none, taken = none;
-    for (int n = 0; n < count; n += 4) {
-        const __m256d q = _mm256_loadu_pd(Q + n);
-        const __m256d g0 = _mm256_add_pd(b0, _mm256_mul_pd(q0, q));
-        const __m256d g1 = _mm256_add_pd(b1, _mm256_mul_pd(q1, q));
-        const __m256d g2 = _mm256_add_pd(b2, _mm256_mul_pd(q2, q));
-        const __m256d G = _mm256_add_pd(_mm256_add_pd(g0, g1), g2);
-        const __m256d edge = _mm256_mul_pd(tolerance, G);
-        __m256d hit = _mm256_and_pd(_mm256_cmp_pd(G, zero, _CMP_LT_OS),
-                                    _mm256_cmp_pd(g0, edge, _CMP_LE_OS));
-        hit = _mm256_and_pd(hit, _mm256_and_pd(_mm256_cmp_pd(g1, edge, _CMP_LE_OS),
-                                               _mm256_cmp_pd(g2, edge, _CMP_LE_OS)));
-        hit = _mm256_and_pd(hit, _mm256_cmp_pd(k, _mm256_mul_pd(min_t, G), _CMP_LT_OS));
-        const __m128i hits = _mm256_castsi256_si128(
-            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low_halves));
-        const __m128i held = _mm_loadu_si128((const __m128i *)(cells + n));
-        const __m128i empty = _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
-        const __m128i take = _mm_and_si128(empty, hits);
-        _mm_storeu_si128((__m128i *)(cells + n), _mm_blendv_epi8(held, labels, take));
-        empties = _mm_sub_epi32(empties, empty);
-        taken = _mm_or_si128(taken, take);
-        at = _mm_add_epi32(at, four);
+    /* Eight rows a pass: a bucket's column segment mostly takes one pass, so the loop's
+     * exit is rarely mispredicted. */
+    for (int n = 0; n < count; n += 8) {
+        for (int half = 0; half < 8; half += 4) {
+            const __m256d q = _mm256_loadu_pd(Q + n + half);
+            const __m256d g0 = _mm256_add_pd(b0, _mm256_mul_pd(q0, q));
+            const __m256d g1 = _mm256_add_pd(b1, _mm256_mul_pd(q1, q));
+            const __m256d g2 = _mm256_add_pd(b2, _mm256_mul_pd(q2, q));
+            const __m256d G = _mm256_add_pd(_mm256_add_pd(g0, g1), g2);
+            const __m256d edge = _mm256_mul_pd(tolerance, G);
+            __m256d hit = _mm256_and_pd(_mm256_cmp_pd(G, zero, _CMP_LT_OS),
+                                        _mm256_cmp_pd(g0, edge, _CMP_LE_OS));
+            hit = _mm256_and_pd(hit, _mm256_and_pd(_mm256_cmp_pd(g1, edge, _CMP_LE_OS),
+                                                   _mm256_cmp_pd(g2, edge, _CMP_LE_OS)));
+            hit = _mm256_and_pd(hit, _mm256_cmp_pd(k, _mm256_mul_pd(min_t, G), _CMP_LT_OS));
+            const __m128i hits = _mm256_castsi256_si128(
+                _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low_halves));
+            int *row = cells + n + half;
+            const __m128i held = _mm_loadu_si128((const __m128i *)row);
+            const __m128i empty =
+                _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
+            const __m128i take = _mm_and_si128(empty, hits);
+            _mm_storeu_si128((__m128i *)row, _mm_blendv_epi8(held, labels, take));
+            empties = _mm_sub_epi32(empties, empty);
+            taken = _mm_or_si128(taken, take);
+            at = _mm_add_epi32(at, four);
+        }
     }
     empties = _mm_add_epi32(empties, _mm_srli_si128(empties, 8));
     tests += _mm_cvtsi128_si32(empties) + _mm_cvtsi128_si32(_mm_srli_si128(empties, 4));
     return !_mm_testz_si128(taken, taken);
+}
+
+#define KGL_HEMICUBE_AVX512 "avx2,avx512f,avx512vl"
+
+/* decide_rows eight rows at a time with AVX-512 (no FMA: the same roundings): the
+ * conditions chained as masks restricted to the rows given, and only the cells that
+ * take the label stored; reads nothing past the last row. */
+__attribute__((target(KGL_HEMICUBE_AVX512))) static inline int
+decide_rows_x8(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
+               double K, int label, long &tests)
+{
+    const __m512d b0 = _mm512_set1_pd(base[0]), b1 = _mm512_set1_pd(base[1]);
+    const __m512d b2 = _mm512_set1_pd(base[2]);
+    const __m512d q0 = _mm512_set1_pd(fr.cq[0]), q1 = _mm512_set1_pd(fr.cq[1]);
+    const __m512d q2 = _mm512_set1_pd(fr.cq[2]);
+    const __m512d tolerance = _mm512_set1_pd(-EDGE_TOLERANCE), min_t = _mm512_set1_pd(MIN_T);
+    const __m512d k = _mm512_set1_pd(K), zero = _mm512_setzero_pd();
+    const __m256i labels = _mm256_set1_epi32(label), none = _mm256_setzero_si256();
+    unsigned empties = 0, taken = 0;
+    for (int n = 0; n < count; n += 8) {
+        const __mmask8 rows = count - n >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (count - n)) - 1);
+        const __m512d q = _mm512_maskz_loadu_pd(rows, Q + n);
+        const __m512d g0 = _mm512_add_pd(b0, _mm512_mul_pd(q0, q));
+        const __m512d g1 = _mm512_add_pd(b1, _mm512_mul_pd(q1, q));
+        const __m512d g2 = _mm512_add_pd(b2, _mm512_mul_pd(q2, q));
+        const __m512d G = _mm512_add_pd(_mm512_add_pd(g0, g1), g2);
+        const __m512d edge = _mm512_mul_pd(tolerance, G);
+        __mmask8 hit = _mm512_mask_cmp_pd_mask(rows, G, zero, _CMP_LT_OS);
+        hit = _mm512_mask_cmp_pd_mask(hit, g0, edge, _CMP_LE_OS);
+        hit = _mm512_mask_cmp_pd_mask(hit, g1, edge, _CMP_LE_OS);
+        hit = _mm512_mask_cmp_pd_mask(hit, g2, edge, _CMP_LE_OS);
+        hit = _mm512_mask_cmp_pd_mask(hit, k, _mm512_mul_pd(min_t, G), _CMP_LT_OS);
+        const __m256i held = _mm256_maskz_loadu_epi32(rows, cells + n);
+        const __mmask8 empty = _mm256_mask_cmpeq_epi32_mask(rows, held, none);
+        const __mmask8 take = empty & hit;
+        _mm256_mask_storeu_epi32(cells + n, take, labels);
+        empties += (unsigned)__builtin_popcount(empty);
+        taken |= take;
+    }
+    tests += empties;
+    return taken != 0;
 }
 #else
 static inline int decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr,
@@ -840,10 +895,25 @@ INLINE static bool row_span(const RowSlopes &rs, const double base[3], double K,
     return rows[0] <= rows[1];
 }
 
+/* The row decider of a build: two (SSE2), four (AVX2) or eight (AVX-512) rows a step. */
+template <int LANES>
+__attribute__((always_inline)) static inline int
+decide_segment(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
+               double K, int label, long &tests)
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    if (LANES == 8)
+        return decide_rows_x8(cells, Q, count, fr, base, K, label, tests);
+#endif
+    if (LANES == 4)
+        return decide_rows_wide(cells, Q, count, fr, base, K, label, tests);
+    return decide_rows(cells, Q, count, fr, base, K, label, tests);
+}
+
 /* Labels the empty cells of one face range that the facet's rays meet (c = r / b).  A
  * face's cell index splits into a column part and a row part (see bucket_base), and so
  * does its block's index; both are stepped here, not divided out per column or bucket. */
-template <bool WIDE>
+template <int LANES>
 __attribute__((always_inline)) static inline void
 render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4], int c,
                  int label)
@@ -884,11 +954,10 @@ render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range
         for (int first = rows[0]; top <= rows[1]; j++, top += c, first = top) {
             int *cells = column + j * row_stride - top;
             const int last = std::min(rows[1], top + c - 1);
-            if (WIDE ? decide_rows_wide(cells + first, Q + first, last - first + 1, fc, base,
-                                        fr.K, label, tests)
-                     : decide_rows(cells + first, Q + first, last - first + 1, fc, base, fr.K,
-                                   label, tests))
-                column_dirty[j * block_row_stride] = 1;
+            /* or-ed in, not branched on: whether a segment took a label is unpredictable */
+            column_dirty[j * block_row_stride] |=
+                (char)decide_segment<LANES>(cells + first, Q + first, last - first + 1, fc, base,
+                                            fr.K, label, tests);
         }
     }
     h->ray_tests += tests;
@@ -897,52 +966,161 @@ render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range
 int kgl_hemicube_wide_rows_supported()
 {
 #if defined(KGL_HEMICUBE_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? 1 : 0;
+    static const int level = __builtin_cpu_supports("avx512f") &&
+                                     __builtin_cpu_supports("avx512vl") &&
+                                     __builtin_cpu_supports("avx2")
+                                 ? 2
+                                 : (__builtin_cpu_supports("avx2") ? 1 : 0);
+    return level;
 #else
     return 0;
 #endif
 }
 
+/* Four doubles in one vector: the compiler forms each lane's quotient with the one
+ * IEEE division a scalar would, in one instruction for all four (two in the SSE2 build). */
+typedef double Quad __attribute__((vector_size(32)));
+
+/* The vertices' central projections as projection_bound forms them for vertices in
+ * front of a face (dist * p / D): top (u, v) = 5 (a0, a1) / a2, for the sides
+ * 10 (a0, a2) / a1 and 10 (a1, a2) / a0.  The faces' values are these up to sign, since
+ * changing the sign of a factor, divisor or dividend changes only the result's sign. */
+struct VertexProjections {
+    double top[3][2];
+    double side[3][4]; /* 10 a0 / a1, 10 a2 / a1, 10 a1 / a0, 10 a2 / a0 */
+};
+
+INLINE static void project_top(const FacetRays &fr, VertexProjections &vp)
+{
+    const Quad n01 = {fr.a[0][0], fr.a[0][1], fr.a[1][0], fr.a[1][1]};
+    const Quad d01 = {fr.a[0][2], fr.a[0][2], fr.a[1][2], fr.a[1][2]};
+    const Quad n2 = {fr.a[2][0], fr.a[2][1], 1.0, 1.0};
+    const Quad d2 = {fr.a[2][2], fr.a[2][2], 1.0, 1.0};
+    const Quad t01 = 5.0 * n01 / d01, t2 = 5.0 * n2 / d2;
+    vp.top[0][0] = t01[0], vp.top[0][1] = t01[1];
+    vp.top[1][0] = t01[2], vp.top[1][1] = t01[3];
+    vp.top[2][0] = t2[0], vp.top[2][1] = t2[1];
+}
+
+INLINE static void project_sides(const FacetRays &fr, VertexProjections &vp)
+{
+    for (int i = 0; i < 3; i++) {
+        const double *a = fr.a[i];
+        const Quad n = {a[0], a[2], a[1], a[2]}, d = {a[1], a[1], a[0], a[0]};
+        const Quad q = 10.0 * n / d;
+        for (int m = 0; m < 4; m++)
+            vp.side[i][m] = q[m];
+    }
+}
+
+/* index_range for both axes of a face at once: (lo - origin) / step of the four ends in
+ * one division, then the same roundings and checks. */
+INLINE static bool index_ranges(const double lo[2], const double hi[2], double origin_q,
+                                double step_p, double step_q, int count_p, int count_q,
+                                int range[4])
+{
+    const Quad ends = {lo[0], hi[0], lo[1], hi[1]}, origin = {-10.0, -10.0, origin_q, origin_q};
+    const Quad step = {step_p, step_p, step_q, step_q};
+    const Quad x = (ends - origin) / step;
+    const double counts[2] = {(double)count_p, (double)count_q};
+    for (int m = 0; m < 2; m++) {
+        const double a = std::ceil(x[2 * m] - BOUND_SLACK);
+        const double b = std::floor(x[2 * m + 1] + BOUND_SLACK);
+        if (!(b >= 0.0) || !(a <= counts[m] - 1.0))
+            return false;
+        const int count = m == 0 ? count_p : count_q;
+        range[2 * m] = a < 0.0 ? 0 : (int)a;
+        range[2 * m + 1] = b > counts[m] - 1.0 ? count - 1 : (int)b;
+        if (!(range[2 * m] <= range[2 * m + 1]))
+            return false;
+    }
+    return true;
+}
+
 /* True when the facet lies wholly in front of the eye and its vertices' central
  * projections fall inside the top face with two cells to spare: then only top cells
  * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
-INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
+INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr,
+                                      const VertexProjections &vp, int range[4])
 {
     const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int i = 0; i < 3; i++) {
-        const double z = fr.a[i][2];
-        if (!(z > 0.0))
+        if (!(fr.a[i][2] > 0.0))
             return false;
-        const double uv[2] = {5.0 * fr.a[i][0] / z, 5.0 * fr.a[i][1] / z};
         for (int m = 0; m < 2; m++) {
-            if (!(std::fabs(uv[m]) < limit))
+            const double uv = vp.top[i][m];
+            if (!(std::fabs(uv) < limit))
                 return false;
-            lo[m] = std::min(lo[m], uv[m]);
-            hi[m] = std::max(hi[m], uv[m]);
+            lo[m] = std::min(lo[m], uv);
+            hi[m] = std::max(hi[m], uv);
         }
     }
-    if (!index_range(lo[0], hi[0], -10.0, step, h->resolution, range[0], range[1]) ||
-        !index_range(lo[1], hi[1], -10.0, step, h->resolution, range[2], range[3]))
+    if (!index_ranges(lo, hi, -10.0, step, step, h->resolution, h->resolution, range))
         range[0] = 1, range[1] = 0;
     return true;
 }
 
-/* Rendering with or without the meter; WIDE decides rows four at a time (AVX2 build). */
-template <bool WIDE>
+/* face_cells from the vertex projections where every vertex is in front of the face's
+ * plane or every one behind it; a facet the plane cuts goes through projection_bound's
+ * clipping. */
+INLINE static bool face_cells_projected(const KGL_Hemicube *h, const FacetRays &fr,
+                                        const VertexProjections &vp, int face, int range[4])
+{
+    const FaceAxes &fa = FACES[face];
+    const double D0 = fa.depth_sign * fr.a[0][fa.depth_axis];
+    const double D1 = fa.depth_sign * fr.a[1][fa.depth_axis];
+    const double D2 = fa.depth_sign * fr.a[2][fa.depth_axis];
+    if (D0 < 0.0 && D1 < 0.0 && D2 < 0.0)
+        return false;
+    if (!(D0 > 0.0 && D1 > 0.0 && D2 > 0.0))
+        return face_cells(h, fr, face, range);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < 3; i++) {
+        double value[2];
+        if (face == 0) {
+            value[0] = vp.top[i][0], value[1] = vp.top[i][1];
+        } else {
+            /* faces 1, 2 divide by +-a1, faces 3, 4 by +-a0; their P sign is p_sign times
+             * depth_sign's, Q's is depth_sign's */
+            const double *q = vp.side[i] + (face <= 2 ? 0 : 2);
+            value[0] = fa.p_sign * fa.depth_sign * q[0];
+            value[1] = fa.depth_sign * q[1];
+        }
+        for (int m = 0; m < 2; m++) {
+            lo[m] = std::min(lo[m], value[m]);
+            hi[m] = std::max(hi[m], value[m]);
+        }
+    }
+    if (!(lo[0] <= hi[0] && lo[1] <= hi[1]))
+        return false;
+    const int r = h->resolution;
+    if (face == 0) {
+        const double t = 20.0 / (r - 1);
+        return index_ranges(lo, hi, -10.0, t, t, r, r, range);
+    }
+    const double a = 20.0 / r;
+    return index_ranges(lo, hi, 0.0, a, a / 2.0, r, r / 2, range);
+}
+
+/* Rendering with or without the meter, rows decided LANES at a time (see render). */
+template <int LANES>
 __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
     const int total = (int)w->facets.size(), c = h->resolution / h->buckets;
     if (meter)
         kgl_progress_start(total);
-    w->visit.clear();
+    /* every facet written, the kept ones counted: no branch on the cull */
+    w->visit.resize(total);
+    int kept = 0;
     for (int k = 0; k < total; k++) {
-        double key;
-        if (!culled(h, w->facets[k], key))
-            w->visit.push_back(std::make_pair(key, k));
+        double key = 0.0;
+        const bool skip = culled(h, w->facets[k], key);
+        w->visit[kept] = std::make_pair(key, k);
+        kept += !skip;
     }
+    w->visit.resize(kept);
     sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);
     /* The meter sees positions 1 .. total once each, culled facets' positions last:
      * its ticks depend only on that sequence. */
@@ -963,20 +1141,23 @@ __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, b
         const HemicubeFacet &f = w->facets[v.second];
         FacetRays fr;
         facet_vertices(h, f, fr);
+        VertexProjections vp;
+        project_top(fr, vp);
         int range[4];
-        const bool top = top_only(h, fr, range);
+        const bool top = top_only(h, fr, vp, range);
         if (top && range[0] > range[1])
             continue; /* seen between the sample rays of the top face */
         facet_edges(h, fr);
         if (!(fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
         if (top) {
-            render_face_rows<WIDE>(h, fr, 0, range, c, f.id + 1);
+            render_face_rows<LANES>(h, fr, 0, range, c, f.id + 1);
             continue;
         }
+        project_sides(fr, vp);
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
-            if (face_cells(h, fr, face, range))
-                render_face_rows<WIDE>(h, fr, face, range, c, f.id + 1);
+            if (face_cells_projected(h, fr, vp, face, range))
+                render_face_rows<LANES>(h, fr, face, range, c, f.id + 1);
     }
     if (!meter)
         return;
@@ -985,21 +1166,33 @@ __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, b
     kgl_progress_finish();
 }
 
-static void render_narrow(KGL_Hemicube *h, bool meter) { render_with<false>(h, meter); }
+static void render_narrow(KGL_Hemicube *h, bool meter) { render_with<2>(h, meter); }
 
 #if defined(KGL_HEMICUBE_AVX2)
 /* The whole rendering compiled for AVX2 (without FMA, so every operation rounds as in
  * the narrow one): rows four at a time, the rest in the shorter VEX encoding. */
 __attribute__((target("avx2"))) static void render_wide(KGL_Hemicube *h, bool meter)
 {
-    render_with<true>(h, meter);
+    render_with<4>(h, meter);
+}
+
+/* The same for AVX-512 (without FMA): rows eight at a time under masks. */
+__attribute__((target(KGL_HEMICUBE_AVX512))) static void render_x8(KGL_Hemicube *h, bool meter)
+{
+    render_with<8>(h, meter);
 }
 #endif
 
 static void render(KGL_Hemicube *h, bool meter)
 {
 #if defined(KGL_HEMICUBE_AVX2)
-    if (h->wide_rows) {
+    /* never a build the processor lacks, whatever the record says */
+    const int level = std::min(h->wide_rows, kgl_hemicube_wide_rows_supported());
+    if (level >= 2) {
+        render_x8(h, meter);
+        return;
+    }
+    if (level == 1) {
         render_wide(h, meter);
         return;
     }
