@@ -712,11 +712,13 @@ decide_rows_x8(int *cells, const double *Q, int count, const FaceRays &fr, const
         const __m512d g2 = _mm512_add_pd(b2, _mm512_mul_pd(q2, q));
         const __m512d G = _mm512_add_pd(_mm512_add_pd(g0, g1), g2);
         const __m512d edge = _mm512_mul_pd(tolerance, G);
-        __mmask8 hit = _mm512_mask_cmp_pd_mask(rows, G, zero, _CMP_LT_OS);
-        hit = _mm512_mask_cmp_pd_mask(hit, g0, edge, _CMP_LE_OS);
-        hit = _mm512_mask_cmp_pd_mask(hit, g1, edge, _CMP_LE_OS);
-        hit = _mm512_mask_cmp_pd_mask(hit, g2, edge, _CMP_LE_OS);
-        hit = _mm512_mask_cmp_pd_mask(hit, k, _mm512_mul_pd(min_t, G), _CMP_LT_OS);
+        /* the conditions compared apart and combined after: not a chain of five */
+        const __mmask8 front = _mm512_cmp_pd_mask(G, zero, _CMP_LT_OS);
+        const __mmask8 in0 = _mm512_cmp_pd_mask(g0, edge, _CMP_LE_OS);
+        const __mmask8 in1 = _mm512_cmp_pd_mask(g1, edge, _CMP_LE_OS);
+        const __mmask8 in2 = _mm512_cmp_pd_mask(g2, edge, _CMP_LE_OS);
+        const __mmask8 far = _mm512_cmp_pd_mask(k, _mm512_mul_pd(min_t, G), _CMP_LT_OS);
+        const __mmask8 hit = (__mmask8)((front & in0) & (in1 & in2) & (far & rows));
         const __m256i held = _mm256_maskz_loadu_epi32(rows, cells + n);
         const __mmask8 empty = _mm256_mask_cmpeq_epi32_mask(rows, held, none);
         const __mmask8 take = empty & hit;
@@ -1103,6 +1105,25 @@ INLINE static bool face_cells_projected(const KGL_Hemicube *h, const FacetRays &
     return index_ranges(lo, hi, 0.0, a, a / 2.0, r, r / 2, range);
 }
 
+/* What rendering first needs of a facet: its rays, quotients and whether only the top
+ * face can see it (then range is that face's bound). */
+struct Prepared {
+    FacetRays fr;
+    VertexProjections vp;
+    int range[4];
+    bool top;
+    int label;
+};
+
+INLINE static void prepare(const KGL_Hemicube *h, const HemicubeFacet &f, Prepared &p)
+{
+    facet_vertices(h, f, p.fr);
+    project_top(p.fr, p.vp);
+    p.top = top_only(h, p.fr, p.vp, p.range);
+    facet_edges(h, p.fr);
+    p.label = f.id + 1;
+}
+
 /* Rendering with or without the meter, rows decided LANES at a time (see render). */
 template <int LANES>
 __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, bool meter)
@@ -1126,38 +1147,39 @@ __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, b
      * its ticks depend only on that sequence. */
     int position = 0;
     const size_t visits = w->visit.size();
+    /* Each facet's vertices, quotients, top bound and edges are made one visit ahead:
+     * their divisions then run while the facet before is decided, and the branches on
+     * them find their conditions ready. */
+    Prepared ahead[2];
+    if (visits > 0)
+        prepare(h, w->facets[(size_t)w->visit[0].second], ahead[0]);
     for (size_t i = 0; i < visits; i++) {
-        const std::pair<double, int> &v = w->visit[i];
         /* Nearest first visits the facets out of list order: fetch a few ahead, so that
          * their vertices are in cache when their turn comes. */
         if (i + 8 < visits) {
-            const char *ahead = (const char *)&w->facets[(size_t)w->visit[i + 8].second];
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+            const char *later = (const char *)&w->facets[(size_t)w->visit[i + 8].second];
+            __builtin_prefetch(later);
+            __builtin_prefetch(later + 64);
         }
+        if (i + 1 < visits)
+            prepare(h, w->facets[(size_t)w->visit[i + 1].second], ahead[(i + 1) & 1]);
         ++position;
         if (meter)
             kgl_progress_update(position);
-        const HemicubeFacet &f = w->facets[v.second];
-        FacetRays fr;
-        facet_vertices(h, f, fr);
-        VertexProjections vp;
-        project_top(fr, vp);
-        int range[4];
-        const bool top = top_only(h, fr, vp, range);
-        if (top && range[0] > range[1])
+        Prepared &p = ahead[i & 1];
+        if (p.top && p.range[0] > p.range[1])
             continue; /* seen between the sample rays of the top face */
-        facet_edges(h, fr);
-        if (!(fr.K < 0.0))
+        if (!(p.fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
-        if (top) {
-            render_face_rows<LANES>(h, fr, 0, range, c, f.id + 1);
+        if (p.top) {
+            render_face_rows<LANES>(h, p.fr, 0, p.range, c, p.label);
             continue;
         }
-        project_sides(fr, vp);
+        project_sides(p.fr, p.vp);
+        int range[4];
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
-            if (face_cells_projected(h, fr, vp, face, range))
-                render_face_rows<LANES>(h, fr, face, range, c, f.id + 1);
+            if (face_cells_projected(h, p.fr, p.vp, face, range))
+                render_face_rows<LANES>(h, p.fr, face, range, c, p.label);
     }
     if (!meter)
         return;
