@@ -70,6 +70,7 @@ struct KGL_HemicubeWork {
     bool clear;        /* every label is 0 (placement need not clear them) */
     std::vector<char> dirty; /* per bucket block (c^2 cells in accumulation order): may
                               * hold a label */
+    std::vector<int> found;  /* accumulation's finds in one block */
 };
 
 /* One face of the box: the local axes of depth, column and row, and its distance. */
@@ -1273,15 +1274,17 @@ void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<
     int *label = h->label;
     const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
     std::vector<char> &dirty = h->work->dirty;
+    /* a block's finds, before they are appended (no room cleared in touched per block) */
+    std::vector<int> &scratch = h->work->found;
+    if (scratch.size() < (size_t)cc)
+        scratch.resize(cc);
+    int *found = scratch.data();
     for (size_t block = 0; block < dirty.size(); block++) {
         if (!dirty[block])
             continue;
         const long first = (long)block * cc;
-        const size_t listed = touched.size();
-        touched.resize(listed + cc); /* room for the block's finds, cut back below */
-        const int n =
-            accumulate_block(label + first, h->factor + first, cc, sums, touched.data() + listed);
-        touched.resize(listed + n);
+        const int n = accumulate_block(label + first, h->factor + first, cc, sums, found);
+        touched.insert(touched.end(), found, found + n);
         std::fill(label + first, label + first + cc, 0);
         dirty[block] = 0;
     }
