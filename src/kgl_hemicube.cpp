@@ -71,6 +71,7 @@ struct KGL_HemicubeWork {
     std::vector<char> dirty; /* per bucket block (c^2 cells in accumulation order): may
                               * hold a label */
     std::vector<int> found;  /* accumulation's finds in one block */
+    std::vector<uint64_t> starts; /* the wide accumulation's run starts in one block */
 };
 
 /* One face of the box: the local axes of depth, column and row, and its distance. */
@@ -215,7 +216,8 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
     h->surface = nullptr;
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
-    h->factor = new (std::nothrow) double[h->cells];
+    /* ROW_PADDING more factors, 0, for the wide accumulation's reads past a block */
+    h->factor = new (std::nothrow) double[h->cells + ROW_PADDING];
     /* cells more, always 0: rendering may read and rewrite up to seven past a column's
      * last */
     h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
@@ -225,6 +227,7 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
         return nullptr;
     }
     std::fill(h->label + h->cells, h->label + h->cells + ROW_PADDING, 0);
+    std::fill(h->factor + h->cells, h->factor + h->cells + ROW_PADDING, 0.0);
     return h;
 }
 
@@ -1269,7 +1272,79 @@ static int accumulate_block(const int *label, const double *factor, int count, d
     return n;
 }
 
-void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+#if defined(KGL_HEMICUBE_AVX2)
+/* Adds the four factors from f on of which the first `take` belong to the run to s, in
+ * order; the others add -0.0, which leaves every sum as it is. */
+__attribute__((target("avx2"))) static inline double add_four(double s, const double *f, int take)
+{
+    const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+    const __m256d in = _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(take), lanes));
+    const __m256d v = _mm256_blendv_pd(_mm256_set1_pd(-0.0), _mm256_loadu_pd(f), in);
+    const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+    s += _mm_cvtsd_f64(low);
+    s += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+    s += _mm_cvtsd_f64(high);
+    s += _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    return s;
+}
+
+/* accumulate_block with AVX2 and the same additions in the same order.  The block's
+ * run starts are found first, eight label comparisons at a time, into a bit set; the
+ * runs are then taken from it, so that finding where one run ends never waits on the
+ * last (the scalar loop's exit mispredicts at nearly every run's end).  A run's
+ * factors are added four at a time, the lanes past it adding -0.0: three runs in four
+ * take one pass.  starts has room for count / 64 + 1 words.  Reads up to seven labels
+ * and factors past the block (the arrays hold ROW_PADDING more). */
+__attribute__((target("avx2"))) static int accumulate_block_wide(const int *label,
+                                                                 const double *factor, int count,
+                                                                 double *sums, int *found,
+                                                                 uint64_t *starts)
+{
+    const int last_word = count >> 6;
+    for (int w = 0; w <= last_word; w++)
+        starts[w] = 0;
+    /* bit i: label i differs from label i - 1 (lane 0 of the first eight is compared with
+     * itself and set below) */
+    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    for (int i = 0; i < count; i += 8) {
+        const __m256i cur = _mm256_loadu_si256((const __m256i *)(label + i));
+        const __m256i prev = i == 0 ? _mm256_permutevar8x32_epi32(cur, back)
+                                    : _mm256_loadu_si256((const __m256i *)(label + i - 1));
+        const unsigned same =
+            (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(cur, prev)));
+        starts[i >> 6] |= (uint64_t)(~same & 0xFFu) << (i & 63);
+    }
+    /* the first cell starts a run; count ends the last one; nothing past it */
+    starts[0] |= 1;
+    starts[last_word] &= (UINT64_C(1) << (count & 63)) - 1;
+    starts[last_word] |= UINT64_C(1) << (count & 63);
+    int n = 0, k = 0, w = 0;
+    uint64_t bits = starts[0] & ~UINT64_C(1);
+    while (k < count) {
+        while (bits == 0)
+            bits = starts[++w];
+        const int next = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        const int L = label[k];
+        if (L > 0) {
+            double s = sums[L - 1];
+            found[n] = L - 1;
+            n += s == 0.0;
+            for (int at = k; at < next; at += 4)
+                s = add_four(s, factor + at, next - at);
+            sums[L - 1] = s;
+        }
+        k = next;
+    }
+    return n;
+}
+#endif
+
+/* The blocks that may hold a label, each accumulated, cleared and marked clean; WIDE
+ * accumulates with AVX2. */
+template <bool WIDE>
+__attribute__((always_inline)) static inline void
+accumulate_touched_with(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
 {
     int *label = h->label;
     const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
@@ -1279,16 +1354,45 @@ void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<
     if (scratch.size() < (size_t)cc)
         scratch.resize(cc);
     int *found = scratch.data();
+    std::vector<uint64_t> &start_bits = h->work->starts;
+    if (start_bits.size() < (size_t)(cc / 64 + 1))
+        start_bits.resize(cc / 64 + 1);
+    uint64_t *starts = start_bits.data();
     for (size_t block = 0; block < dirty.size(); block++) {
         if (!dirty[block])
             continue;
         const long first = (long)block * cc;
+#if defined(KGL_HEMICUBE_AVX2)
+        const int n = WIDE ? accumulate_block_wide(label + first, h->factor + first, cc, sums,
+                                                   found, starts)
+                           : accumulate_block(label + first, h->factor + first, cc, sums, found);
+#else
         const int n = accumulate_block(label + first, h->factor + first, cc, sums, found);
+#endif
         touched.insert(touched.end(), found, found + n);
         std::fill(label + first, label + first + cc, 0);
         dirty[block] = 0;
     }
     h->work->clear = true;
+}
+
+#if defined(KGL_HEMICUBE_AVX2)
+__attribute__((target("avx2"))) static void
+accumulate_touched_wide(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+{
+    accumulate_touched_with<true>(h, sums, touched);
+}
+#endif
+
+void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    if (std::min(h->wide_rows, kgl_hemicube_wide_rows_supported()) >= 1) {
+        accumulate_touched_wide(h, sums, touched);
+        return;
+    }
+#endif
+    accumulate_touched_with<false>(h, sums, touched);
 }
 
 /* ---- buckets ------------------------------------------------------------------------ */

@@ -320,7 +320,6 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
 {
     MeshRandom rnd{4242};
     Library lib;
-    KGL_Hemicube *h = kgl_hemicube_new(40, 4); /* blocks of 10 x 10 cells */
     const int labels = 7;
     std::vector<KGL_Object *> facets;
     for (int k = 0; k < 60; k++) {
@@ -331,37 +330,48 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
             lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k % labels));
     }
     KGL_Surface *s = surface_of(facets);
-    kgl_hemicube_set_surface(h, s);
     const double dirs[4][3] = {{0, 0, 1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}, {0, -1, 0.2}};
-    for (int eye = 0; eye < 4; eye++) {
-        SCOPED_TRACE(eye);
-        place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), dirs[eye][0],
-              dirs[eye][1], dirs[eye][2]);
-        kgl_hemicube_render_silent(h);
-        const std::vector<int> label(h->label, h->label + h->cells);
-        EXPECT_EQ(label, literal_labels(h, facets));
-        std::vector<double> start(labels, 0.0);
-        start[eye] = 0.25;
-        std::vector<double> expect = start;
-        for (int cell = 0; cell < h->cells; cell++)
-            if (label[cell] > 0)
-                expect[label[cell] - 1] += h->factor[cell];
-        std::vector<double> sums = start;
-        std::vector<int> touched;
-        kgl_hemicube_accumulate_touched(h, sums.data(), touched);
-        EXPECT_EQ(sums, expect); /* exact */
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        std::vector<int> found;
-        for (int k = 0; k < labels; k++)
-            if (start[k] == 0.0 && expect[k] != 0.0)
-                found.push_back(k);
-        EXPECT_EQ(touched, found);
-        EXPECT_GE(found.size(), 3u);
-        EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
-    }
+    /* blocks of 10 x 10 cells and of 8 x 8 (one whole word of run starts), summed by
+     * every accumulation the processor can run */
+    const int shapes[2][2] = {{40, 4}, {48, 6}};
+    for (const int *shape : shapes)
+        for (int level = 0; level <= kgl_hemicube_wide_rows_supported(); level++) {
+            SCOPED_TRACE(shape[0]);
+            SCOPED_TRACE(level);
+            KGL_Hemicube *h = kgl_hemicube_new(shape[0], shape[1]);
+            h->wide_rows = level;
+            kgl_hemicube_set_surface(h, s);
+            MeshRandom eyes{4243};
+            for (int eye = 0; eye < 4; eye++) {
+                SCOPED_TRACE(eye);
+                place(h, lib, 0.1 * eyes.next(), 0.1 * eyes.next(), 0.1 * eyes.next(),
+                      dirs[eye][0], dirs[eye][1], dirs[eye][2]);
+                kgl_hemicube_render_silent(h);
+                const std::vector<int> label(h->label, h->label + h->cells);
+                EXPECT_EQ(label, literal_labels(h, facets));
+                std::vector<double> start(labels, 0.0);
+                start[eye] = 0.25;
+                std::vector<double> expect = start;
+                for (int cell = 0; cell < h->cells; cell++)
+                    if (label[cell] > 0)
+                        expect[label[cell] - 1] += h->factor[cell];
+                std::vector<double> sums = start;
+                std::vector<int> touched;
+                kgl_hemicube_accumulate_touched(h, sums.data(), touched);
+                EXPECT_EQ(sums, expect); /* exact */
+                std::sort(touched.begin(), touched.end());
+                touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+                std::vector<int> found;
+                for (int k = 0; k < labels; k++)
+                    if (start[k] == 0.0 && expect[k] != 0.0)
+                        found.push_back(k);
+                EXPECT_EQ(touched, found);
+                EXPECT_GE(found.size(), 3u);
+                EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
+            }
+            kgl_hemicube_free(h);
+        }
     kgl_surface_free(s);
-    kgl_hemicube_free(h);
 }
 
 /* A copy of a hemicube that has rendered and kept its labels starts clear, with the
