@@ -1292,8 +1292,8 @@ __attribute__((target("avx2"))) static inline double add_four(double s, const do
  * run starts are found first, eight label comparisons at a time, into a bit set; the
  * runs are then taken from it, so that finding where one run ends never waits on the
  * last (the scalar loop's exit mispredicts at nearly every run's end).  A run's
- * factors are added four at a time, the lanes past it adding -0.0: three runs in four
- * take one pass.  starts has room for count / 64 + 1 words.  Reads up to seven labels
+ * factors are added four at a time, the lanes past it adding -0.0, two passes for
+ * every run (nineteen in twenty are no longer) and more only past eight.  starts has room for count / 64 + 1 words.  Reads up to seven labels
  * and factors past the block (the arrays hold ROW_PADDING more). */
 __attribute__((target("avx2"))) static int accumulate_block_wide(const int *label,
                                                                  const double *factor, int count,
@@ -1330,7 +1330,9 @@ __attribute__((target("avx2"))) static int accumulate_block_wide(const int *labe
             double s = sums[L - 1];
             found[n] = L - 1;
             n += s == 0.0;
-            for (int at = k; at < next; at += 4)
+            s = add_four(s, factor + k, next - k);
+            s = add_four(s, factor + k + 4, next - k - 4);
+            for (int at = k + 8; at < next; at += 4)
                 s = add_four(s, factor + at, next - at);
             sums[L - 1] = s;
         }
