@@ -709,7 +709,8 @@ decide_rows_x8(int *cells, const double *Q, int count, const FaceRays &fr, const
     const __m256i labels = _mm256_set1_epi32(label), none = _mm256_setzero_si256();
     unsigned empties = 0, taken = 0;
     for (int n = 0; n < count; n += 8) {
-        const __mmask8 rows = count - n >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (count - n)) - 1);
+        const __mmask8 rows =
+            count - n >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (count - n)) - 1);
         const __m512d q = _mm512_maskz_loadu_pd(rows, Q + n);
         const __m512d g0 = _mm512_add_pd(b0, _mm512_mul_pd(q0, q));
         const __m512d g1 = _mm512_add_pd(b1, _mm512_mul_pd(q1, q));
@@ -1292,9 +1293,10 @@ __attribute__((target("avx2"))) static inline double add_four(double s, const do
  * run starts are found first, eight label comparisons at a time, into a bit set; the
  * runs are then taken from it, so that finding where one run ends never waits on the
  * last (the scalar loop's exit mispredicts at nearly every run's end).  A run's
- * factors are added four at a time, the lanes past it adding -0.0, two passes for
- * every run (nineteen in twenty are no longer) and more only past eight.  starts has room for count / 64 + 1 words.  Reads up to seven labels
- * and factors past the block (the arrays hold ROW_PADDING more). */
+ * factors are added four at a time, the lanes past it adding -0.0: two passes for
+ * every run (nineteen in twenty are no longer), more only past eight.  starts has room
+ * for count / 64 + 1 words.  Reads up to seven labels and factors past the block (the
+ * arrays hold ROW_PADDING more). */
 __attribute__((target("avx2"))) static int accumulate_block_wide(const int *label,
                                                                  const double *factor, int count,
                                                                  double *sums, int *found,
