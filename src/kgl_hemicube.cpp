@@ -13,7 +13,9 @@
  * column are decided two at a time (SSE2) or, where the processor has AVX2 or AVX-512,
  * four or eight at a time by further builds of rendering; all evaluate the scalar
  * decision's operations in its order without FMA, so the labels do not depend on the
- * build.
+ * build.  Accumulation adds each label's factors in cell order whatever the build; with
+ * AVX2 it finds a block's runs of one label first and adds each run without a branch
+ * per cell.
  */
 #include "kgl_hemicube.h"
 
@@ -694,7 +696,7 @@ decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, con
 #define KGL_HEMICUBE_AVX512 "avx2,avx512f,avx512vl"
 
 /* decide_rows eight rows at a time with AVX-512 (no FMA: the same roundings): the
- * conditions chained as masks restricted to the rows given, and only the cells that
+ * conditions combined as masks restricted to the rows given, and only the cells that
  * take the label stored; reads nothing past the last row. */
 __attribute__((target(KGL_HEMICUBE_AVX512))) static inline int
 decide_rows_x8(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
@@ -1048,7 +1050,7 @@ INLINE static bool index_ranges(const double lo[2], const double hi[2], double o
  * projections fall inside the top face with two cells to spare: then only top cells
  * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
 INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr,
-                                      const VertexProjections &vp, int range[4])
+                            const VertexProjections &vp, int range[4])
 {
     const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
