@@ -17,6 +17,7 @@
  */
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -188,8 +189,8 @@ void BM_ClosedBox(benchmark::State &state)
 
 /* Rendering and accumulation of one eye timed apart, in this process: the closed box of
  * 12 n^2 faces at resolution 200, an eye on every eighth face's centroid looking along
- * its normal, rows decided four at a time (AVX2) when wide is 1 and the processor can,
- * else two at a time. */
+ * its normal, rows decided two (wide 0), four (wide 1, AVX2) or eight (wide 2, AVX-512)
+ * at a time, at most as many as the processor can. */
 void BM_EyeSteps(benchmark::State &state)
 {
     const int n = (int)state.range(0);
@@ -219,7 +220,7 @@ void BM_EyeSteps(benchmark::State &state)
         o = kgl_surface_next(emitter);
     }
     KGL_Hemicube *h = kgl_hemicube_new(200, 20);
-    h->wide_rows = state.range(1) && kgl_hemicube_wide_rows_supported();
+    h->wide_rows = std::min((int)state.range(1), kgl_hemicube_wide_rows_supported());
     kgl_hemicube_set_surface(h, emitter);
     std::vector<double> sums(face_patch.count, 0.0);
     std::vector<int> touched;
@@ -264,5 +265,5 @@ BENCHMARK(BM_ClosedBox)
     ->Arg(8)->Arg(16)->Arg(24)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_EyeSteps)
-    ->Args({16, 0})->Args({16, 1})->Args({24, 0})->Args({24, 1})
+    ->Args({16, 0})->Args({16, 1})->Args({16, 2})->Args({24, 0})->Args({24, 1})->Args({24, 2})
     ->Iterations(1)->Unit(benchmark::kSecond);

@@ -10,9 +10,12 @@
  * the eye's side of that face, enlarged by a thousandth of a cell) are tested; a facet
  * whose projection lies well inside the top face is tested against top cells alone.
  * Labels are cleared per block of c x c cells that rendering touched.  The rows of a
- * column are decided two at a time (SSE2) or, where the processor has AVX2, four at a
- * time by a second build of rendering; both evaluate the scalar decision's operations
- * in its order without FMA, so the labels do not depend on the build.
+ * column are decided two at a time (SSE2) or, where the processor has AVX2 or AVX-512,
+ * four or eight at a time by further builds of rendering; all evaluate the scalar
+ * decision's operations in its order without FMA, so the labels do not depend on the
+ * build.  Accumulation adds each label's factors in cell order whatever the build; with
+ * AVX2 it finds a block's runs of one label first and adds each run without a branch
+ * per cell.
  */
 #include "kgl_hemicube.h"
 
@@ -38,7 +41,7 @@
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 
-/* Helpers of rendering, inlined into both of its builds (see render_wide). */
+/* Helpers of rendering, inlined into each of its builds (see render). */
 #define INLINE __attribute__((always_inline)) inline
 
 static const double PI = 3.141592653589793;
@@ -46,7 +49,7 @@ static const double EDGE_TOLERANCE = 1e-9; /* barycentric weight counted as on t
 static const double MIN_T = 1e-9;          /* nearest hit, in units of the cell distance */
 static const double PLANE_TOLERANCE = 1e-9; /* |cos| of a plane seen edge-on from the eye */
 static const double BOUND_SLACK = 1e-3;    /* enlargement of a projection bound, in cells */
-static const int ROW_PADDING = 3;           /* row coordinates and labels past the last */
+static const int ROW_PADDING = 7;           /* row coordinates and labels past the last */
 
 /* A facet as rendering reads it. */
 struct HemicubeFacet {
@@ -69,6 +72,8 @@ struct KGL_HemicubeWork {
     bool clear;        /* every label is 0 (placement need not clear them) */
     std::vector<char> dirty; /* per bucket block (c^2 cells in accumulation order): may
                               * hold a label */
+    std::vector<int> found;  /* accumulation's finds in one block */
+    std::vector<uint64_t> starts; /* the wide accumulation's run starts in one block */
 };
 
 /* One face of the box: the local axes of depth, column and row, and its distance. */
@@ -174,8 +179,8 @@ static void build_factors(KGL_Hemicube *h)
     const int r = h->resolution;
     KGL_HemicubeWork *w = h->work;
     const double t = 20.0 / (r - 1), a = 20.0 / r;
-    /* row coordinates past the last row: rendering decides rows two or four at a time
-     * and may read up to three past the last (their decisions are dropped) */
+    /* row coordinates past the last row: rendering decides rows two or eight at a time
+     * and may read up to seven past the last (their decisions are dropped) */
     w->top.resize(r + ROW_PADDING);
     w->side_w.resize(r);
     w->side_h.resize(r / 2 + ROW_PADDING);
@@ -213,8 +218,9 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
     h->surface = nullptr;
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
-    h->factor = new (std::nothrow) double[h->cells];
-    /* cells more, always 0: rendering may read and rewrite up to three past a column's
+    /* ROW_PADDING more factors, 0, for the wide accumulation's reads past a block */
+    h->factor = new (std::nothrow) double[h->cells + ROW_PADDING];
+    /* cells more, always 0: rendering may read and rewrite up to seven past a column's
      * last */
     h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
     h->work = new (std::nothrow) KGL_HemicubeWork();
@@ -223,6 +229,7 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
         return nullptr;
     }
     std::fill(h->label + h->cells, h->label + h->cells + ROW_PADDING, 0);
+    std::fill(h->factor + h->cells, h->factor + h->cells + ROW_PADDING, 0.0);
     return h;
 }
 
@@ -418,8 +425,9 @@ INLINE static bool culled(const KGL_Hemicube *h, const HemicubeFacet &f, double 
 
 /* Sorts (key, facet) pairs of non-negative keys (no NaN), given in ascending facet
  * order, ascending by key and then facet, as std::sort with the pairs' order would.  A
- * stable radix sort on the keys' single-precision bits (non-decreasing in the key) leaves
- * pairs out of order only within runs of equal single-precision keys, which an
+ * stable radix sort in two passes of 12 bits on the top 24 bits of the keys'
+ * single-precision forms (non-decreasing in the key) leaves pairs out of order only
+ * within runs whose keys agree in those bits (about 5 significant digits), which an
  * insertion pass with the exact order then fixes. */
 static void sort_pairs(std::vector<std::pair<double, int>> &v,
                        std::vector<std::pair<double, int>> &spare,
@@ -430,28 +438,34 @@ static void sort_pairs(std::vector<std::pair<double, int>> &v,
         std::sort(v.begin(), v.end());
         return;
     }
+    const int DIGIT = 12, DIGITS = 1 << DIGIT;
     spare.resize(n);
     std::vector<uint32_t> &bits = work_bits, &spare_bits = work_spare_bits;
     bits.resize(n);
     spare_bits.resize(n);
+    /* both passes' counts from one reading of the keys */
+    std::vector<uint32_t> count(2 * (DIGITS + 1), 0);
+    uint32_t *low = count.data(), *high = low + DIGITS + 1;
     for (size_t k = 0; k < n; k++) {
         const float f = (float)v[k].first;
-        std::memcpy(&bits[k], &f, 4);
+        uint32_t b;
+        std::memcpy(&b, &f, 4);
+        b >>= 32 - 2 * DIGIT;
+        bits[k] = b;
+        low[(b & (DIGITS - 1)) + 1]++;
+        high[(b >> DIGIT) + 1]++;
     }
-    for (int shift = 0; shift < 32; shift += 11) {
-        size_t count[2049] = {0};
-        for (size_t k = 0; k < n; k++)
-            count[((bits[k] >> shift) & 2047) + 1]++;
-        for (int d = 0; d < 2048; d++)
-            count[d + 1] += count[d];
-        for (size_t k = 0; k < n; k++) {
-            const size_t to = count[(bits[k] >> shift) & 2047]++;
-            spare[to] = v[k];
-            spare_bits[to] = bits[k];
-        }
-        v.swap(spare);
-        bits.swap(spare_bits);
+    for (int d = 0; d < DIGITS; d++) {
+        low[d + 1] += low[d];
+        high[d + 1] += high[d];
     }
+    for (size_t k = 0; k < n; k++) {
+        const size_t to = low[bits[k] & (DIGITS - 1)]++;
+        spare[to] = v[k];
+        spare_bits[to] = bits[k];
+    }
+    for (size_t k = 0; k < n; k++)
+        v[high[spare_bits[k] >> DIGIT]++] = spare[k];
     for (size_t k = 1; k < n; k++) {
         const std::pair<double, int> item = v[k];
         size_t at = k;
@@ -630,7 +644,7 @@ static inline int decide_rows(int *cells, const double *Q, int count, const Face
 
 #if defined(KGL_HEMICUBE_AVX2)
 /* decide_rows four rows at a time with AVX2 (no FMA: the same roundings); may read and
- * rewrite up to three rows past the last. */
+ * rewrite up to seven rows past the last. */
 __attribute__((target("avx2"))) static inline int
 decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
                  double K, int label, long &tests)
@@ -646,31 +660,81 @@ decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr, con
     const __m128i end = _mm_set1_epi32(count), four = _mm_set1_epi32(4);
     __m128i at = _mm_setr_epi32(0, 1, 2, 3);
     __m128i empties = none, taken = none;
-    for (int n = 0; n < count; n += 4) {
-        const __m256d q = _mm256_loadu_pd(Q + n);
-        const __m256d g0 = _mm256_add_pd(b0, _mm256_mul_pd(q0, q));
-        const __m256d g1 = _mm256_add_pd(b1, _mm256_mul_pd(q1, q));
-        const __m256d g2 = _mm256_add_pd(b2, _mm256_mul_pd(q2, q));
-        const __m256d G = _mm256_add_pd(_mm256_add_pd(g0, g1), g2);
-        const __m256d edge = _mm256_mul_pd(tolerance, G);
-        __m256d hit = _mm256_and_pd(_mm256_cmp_pd(G, zero, _CMP_LT_OS),
-                                    _mm256_cmp_pd(g0, edge, _CMP_LE_OS));
-        hit = _mm256_and_pd(hit, _mm256_and_pd(_mm256_cmp_pd(g1, edge, _CMP_LE_OS),
-                                               _mm256_cmp_pd(g2, edge, _CMP_LE_OS)));
-        hit = _mm256_and_pd(hit, _mm256_cmp_pd(k, _mm256_mul_pd(min_t, G), _CMP_LT_OS));
-        const __m128i hits = _mm256_castsi256_si128(
-            _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low_halves));
-        const __m128i held = _mm_loadu_si128((const __m128i *)(cells + n));
-        const __m128i empty = _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
-        const __m128i take = _mm_and_si128(empty, hits);
-        _mm_storeu_si128((__m128i *)(cells + n), _mm_blendv_epi8(held, labels, take));
-        empties = _mm_sub_epi32(empties, empty);
-        taken = _mm_or_si128(taken, take);
-        at = _mm_add_epi32(at, four);
+    /* Eight rows a pass: a bucket's column segment mostly takes one pass, so the loop's
+     * exit is rarely mispredicted. */
+    for (int n = 0; n < count; n += 8) {
+        for (int half = 0; half < 8; half += 4) {
+            const __m256d q = _mm256_loadu_pd(Q + n + half);
+            const __m256d g0 = _mm256_add_pd(b0, _mm256_mul_pd(q0, q));
+            const __m256d g1 = _mm256_add_pd(b1, _mm256_mul_pd(q1, q));
+            const __m256d g2 = _mm256_add_pd(b2, _mm256_mul_pd(q2, q));
+            const __m256d G = _mm256_add_pd(_mm256_add_pd(g0, g1), g2);
+            const __m256d edge = _mm256_mul_pd(tolerance, G);
+            __m256d hit = _mm256_and_pd(_mm256_cmp_pd(G, zero, _CMP_LT_OS),
+                                        _mm256_cmp_pd(g0, edge, _CMP_LE_OS));
+            hit = _mm256_and_pd(hit, _mm256_and_pd(_mm256_cmp_pd(g1, edge, _CMP_LE_OS),
+                                                   _mm256_cmp_pd(g2, edge, _CMP_LE_OS)));
+            hit = _mm256_and_pd(hit, _mm256_cmp_pd(k, _mm256_mul_pd(min_t, G), _CMP_LT_OS));
+            const __m128i hits = _mm256_castsi256_si128(
+                _mm256_permutevar8x32_epi32(_mm256_castpd_si256(hit), low_halves));
+            int *row = cells + n + half;
+            const __m128i held = _mm_loadu_si128((const __m128i *)row);
+            const __m128i empty =
+                _mm_and_si128(_mm_cmpeq_epi32(held, none), _mm_cmplt_epi32(at, end));
+            const __m128i take = _mm_and_si128(empty, hits);
+            _mm_storeu_si128((__m128i *)row, _mm_blendv_epi8(held, labels, take));
+            empties = _mm_sub_epi32(empties, empty);
+            taken = _mm_or_si128(taken, take);
+            at = _mm_add_epi32(at, four);
+        }
     }
     empties = _mm_add_epi32(empties, _mm_srli_si128(empties, 8));
     tests += _mm_cvtsi128_si32(empties) + _mm_cvtsi128_si32(_mm_srli_si128(empties, 4));
     return !_mm_testz_si128(taken, taken);
+}
+
+#define KGL_HEMICUBE_AVX512 "avx2,avx512f,avx512vl"
+
+/* decide_rows eight rows at a time with AVX-512 (no FMA: the same roundings): the
+ * conditions combined as masks restricted to the rows given, and only the cells that
+ * take the label stored; reads nothing past the last row. */
+__attribute__((target(KGL_HEMICUBE_AVX512))) static inline int
+decide_rows_x8(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
+               double K, int label, long &tests)
+{
+    const __m512d b0 = _mm512_set1_pd(base[0]), b1 = _mm512_set1_pd(base[1]);
+    const __m512d b2 = _mm512_set1_pd(base[2]);
+    const __m512d q0 = _mm512_set1_pd(fr.cq[0]), q1 = _mm512_set1_pd(fr.cq[1]);
+    const __m512d q2 = _mm512_set1_pd(fr.cq[2]);
+    const __m512d tolerance = _mm512_set1_pd(-EDGE_TOLERANCE), min_t = _mm512_set1_pd(MIN_T);
+    const __m512d k = _mm512_set1_pd(K), zero = _mm512_setzero_pd();
+    const __m256i labels = _mm256_set1_epi32(label), none = _mm256_setzero_si256();
+    unsigned empties = 0, taken = 0;
+    for (int n = 0; n < count; n += 8) {
+        const __mmask8 rows =
+            count - n >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (count - n)) - 1);
+        const __m512d q = _mm512_maskz_loadu_pd(rows, Q + n);
+        const __m512d g0 = _mm512_add_pd(b0, _mm512_mul_pd(q0, q));
+        const __m512d g1 = _mm512_add_pd(b1, _mm512_mul_pd(q1, q));
+        const __m512d g2 = _mm512_add_pd(b2, _mm512_mul_pd(q2, q));
+        const __m512d G = _mm512_add_pd(_mm512_add_pd(g0, g1), g2);
+        const __m512d edge = _mm512_mul_pd(tolerance, G);
+        /* the conditions compared apart and combined after: not a chain of five */
+        const __mmask8 front = _mm512_cmp_pd_mask(G, zero, _CMP_LT_OS);
+        const __mmask8 in0 = _mm512_cmp_pd_mask(g0, edge, _CMP_LE_OS);
+        const __mmask8 in1 = _mm512_cmp_pd_mask(g1, edge, _CMP_LE_OS);
+        const __mmask8 in2 = _mm512_cmp_pd_mask(g2, edge, _CMP_LE_OS);
+        const __mmask8 far = _mm512_cmp_pd_mask(k, _mm512_mul_pd(min_t, G), _CMP_LT_OS);
+        const __mmask8 hit = (__mmask8)((front & in0) & (in1 & in2) & (far & rows));
+        const __m256i held = _mm256_maskz_loadu_epi32(rows, cells + n);
+        const __mmask8 empty = _mm256_mask_cmpeq_epi32_mask(rows, held, none);
+        const __mmask8 take = empty & hit;
+        _mm256_mask_storeu_epi32(cells + n, take, labels);
+        empties += (unsigned)__builtin_popcount(empty);
+        taken |= take;
+    }
+    tests += empties;
+    return taken != 0;
 }
 #else
 static inline int decide_rows_wide(int *cells, const double *Q, int count, const FaceRays &fr,
@@ -840,10 +904,25 @@ INLINE static bool row_span(const RowSlopes &rs, const double base[3], double K,
     return rows[0] <= rows[1];
 }
 
+/* The row decider of a build: two (SSE2), four (AVX2) or eight (AVX-512) rows a step. */
+template <int LANES>
+__attribute__((always_inline)) static inline int
+decide_segment(int *cells, const double *Q, int count, const FaceRays &fr, const double base[3],
+               double K, int label, long &tests)
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    if (LANES == 8)
+        return decide_rows_x8(cells, Q, count, fr, base, K, label, tests);
+#endif
+    if (LANES == 4)
+        return decide_rows_wide(cells, Q, count, fr, base, K, label, tests);
+    return decide_rows(cells, Q, count, fr, base, K, label, tests);
+}
+
 /* Labels the empty cells of one face range that the facet's rays meet (c = r / b).  A
  * face's cell index splits into a column part and a row part (see bucket_base), and so
  * does its block's index; both are stepped here, not divided out per column or bucket. */
-template <bool WIDE>
+template <int LANES>
 __attribute__((always_inline)) static inline void
 render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range[4], int c,
                  int label)
@@ -884,11 +963,10 @@ render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range
         for (int first = rows[0]; top <= rows[1]; j++, top += c, first = top) {
             int *cells = column + j * row_stride - top;
             const int last = std::min(rows[1], top + c - 1);
-            if (WIDE ? decide_rows_wide(cells + first, Q + first, last - first + 1, fc, base,
-                                        fr.K, label, tests)
-                     : decide_rows(cells + first, Q + first, last - first + 1, fc, base, fr.K,
-                                   label, tests))
-                column_dirty[j * block_row_stride] = 1;
+            /* or-ed in, not branched on: whether a segment took a label is unpredictable */
+            column_dirty[j * block_row_stride] |=
+                (char)decide_segment<LANES>(cells + first, Q + first, last - first + 1, fc, base,
+                                            fr.K, label, tests);
         }
     }
     h->ray_tests += tests;
@@ -897,86 +975,218 @@ render_face_rows(KGL_Hemicube *h, const FacetRays &fr, int face, const int range
 int kgl_hemicube_wide_rows_supported()
 {
 #if defined(KGL_HEMICUBE_AVX2)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    return avx2 ? 1 : 0;
+    static const int level = __builtin_cpu_supports("avx512f") &&
+                                     __builtin_cpu_supports("avx512vl") &&
+                                     __builtin_cpu_supports("avx2")
+                                 ? 2
+                                 : (__builtin_cpu_supports("avx2") ? 1 : 0);
+    return level;
 #else
     return 0;
 #endif
 }
 
+/* Four doubles in one vector: the compiler forms each lane's quotient with the one
+ * IEEE division a scalar would, in one instruction for all four (two in the SSE2 build). */
+typedef double Quad __attribute__((vector_size(32)));
+
+/* The vertices' central projections as projection_bound forms them for vertices in
+ * front of a face (dist * p / D): top (u, v) = 5 (a0, a1) / a2, for the sides
+ * 10 (a0, a2) / a1 and 10 (a1, a2) / a0.  The faces' values are these up to sign, since
+ * changing the sign of a factor, divisor or dividend changes only the result's sign. */
+struct VertexProjections {
+    double top[3][2];
+    double side[3][4]; /* 10 a0 / a1, 10 a2 / a1, 10 a1 / a0, 10 a2 / a0 */
+};
+
+INLINE static void project_top(const FacetRays &fr, VertexProjections &vp)
+{
+    const Quad n01 = {fr.a[0][0], fr.a[0][1], fr.a[1][0], fr.a[1][1]};
+    const Quad d01 = {fr.a[0][2], fr.a[0][2], fr.a[1][2], fr.a[1][2]};
+    const Quad n2 = {fr.a[2][0], fr.a[2][1], 1.0, 1.0};
+    const Quad d2 = {fr.a[2][2], fr.a[2][2], 1.0, 1.0};
+    const Quad t01 = 5.0 * n01 / d01, t2 = 5.0 * n2 / d2;
+    vp.top[0][0] = t01[0], vp.top[0][1] = t01[1];
+    vp.top[1][0] = t01[2], vp.top[1][1] = t01[3];
+    vp.top[2][0] = t2[0], vp.top[2][1] = t2[1];
+}
+
+INLINE static void project_sides(const FacetRays &fr, VertexProjections &vp)
+{
+    for (int i = 0; i < 3; i++) {
+        const double *a = fr.a[i];
+        const Quad n = {a[0], a[2], a[1], a[2]}, d = {a[1], a[1], a[0], a[0]};
+        const Quad q = 10.0 * n / d;
+        for (int m = 0; m < 4; m++)
+            vp.side[i][m] = q[m];
+    }
+}
+
+/* index_range for both axes of a face at once: (lo - origin) / step of the four ends in
+ * one division, then the same roundings and checks. */
+INLINE static bool index_ranges(const double lo[2], const double hi[2], double origin_q,
+                                double step_p, double step_q, int count_p, int count_q,
+                                int range[4])
+{
+    const Quad ends = {lo[0], hi[0], lo[1], hi[1]}, origin = {-10.0, -10.0, origin_q, origin_q};
+    const Quad step = {step_p, step_p, step_q, step_q};
+    const Quad x = (ends - origin) / step;
+    const double counts[2] = {(double)count_p, (double)count_q};
+    for (int m = 0; m < 2; m++) {
+        const double a = std::ceil(x[2 * m] - BOUND_SLACK);
+        const double b = std::floor(x[2 * m + 1] + BOUND_SLACK);
+        if (!(b >= 0.0) || !(a <= counts[m] - 1.0))
+            return false;
+        const int count = m == 0 ? count_p : count_q;
+        range[2 * m] = a < 0.0 ? 0 : (int)a;
+        range[2 * m + 1] = b > counts[m] - 1.0 ? count - 1 : (int)b;
+        if (!(range[2 * m] <= range[2 * m + 1]))
+            return false;
+    }
+    return true;
+}
+
 /* True when the facet lies wholly in front of the eye and its vertices' central
  * projections fall inside the top face with two cells to spare: then only top cells
  * can see it, and range gets their bound (empty: false with range[0] > range[1]). */
-INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr, int range[4])
+INLINE static bool top_only(const KGL_Hemicube *h, const FacetRays &fr,
+                            const VertexProjections &vp, int range[4])
 {
     const double step = 20.0 / (h->resolution - 1), limit = 10.0 - 2.0 * step;
     double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
     for (int i = 0; i < 3; i++) {
-        const double z = fr.a[i][2];
-        if (!(z > 0.0))
+        if (!(fr.a[i][2] > 0.0))
             return false;
-        const double uv[2] = {5.0 * fr.a[i][0] / z, 5.0 * fr.a[i][1] / z};
         for (int m = 0; m < 2; m++) {
-            if (!(std::fabs(uv[m]) < limit))
+            const double uv = vp.top[i][m];
+            if (!(std::fabs(uv) < limit))
                 return false;
-            lo[m] = std::min(lo[m], uv[m]);
-            hi[m] = std::max(hi[m], uv[m]);
+            lo[m] = std::min(lo[m], uv);
+            hi[m] = std::max(hi[m], uv);
         }
     }
-    if (!index_range(lo[0], hi[0], -10.0, step, h->resolution, range[0], range[1]) ||
-        !index_range(lo[1], hi[1], -10.0, step, h->resolution, range[2], range[3]))
+    if (!index_ranges(lo, hi, -10.0, step, step, h->resolution, h->resolution, range))
         range[0] = 1, range[1] = 0;
     return true;
 }
 
-/* Rendering with or without the meter; WIDE decides rows four at a time (AVX2 build). */
-template <bool WIDE>
+/* face_cells from the vertex projections where every vertex is in front of the face's
+ * plane or every one behind it; a facet the plane cuts goes through projection_bound's
+ * clipping. */
+INLINE static bool face_cells_projected(const KGL_Hemicube *h, const FacetRays &fr,
+                                        const VertexProjections &vp, int face, int range[4])
+{
+    const FaceAxes &fa = FACES[face];
+    const double D0 = fa.depth_sign * fr.a[0][fa.depth_axis];
+    const double D1 = fa.depth_sign * fr.a[1][fa.depth_axis];
+    const double D2 = fa.depth_sign * fr.a[2][fa.depth_axis];
+    if (D0 < 0.0 && D1 < 0.0 && D2 < 0.0)
+        return false;
+    if (!(D0 > 0.0 && D1 > 0.0 && D2 > 0.0))
+        return face_cells(h, fr, face, range);
+    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    for (int i = 0; i < 3; i++) {
+        double value[2];
+        if (face == 0) {
+            value[0] = vp.top[i][0], value[1] = vp.top[i][1];
+        } else {
+            /* faces 1, 2 divide by +-a1, faces 3, 4 by +-a0; their P sign is p_sign times
+             * depth_sign's, Q's is depth_sign's */
+            const double *q = vp.side[i] + (face <= 2 ? 0 : 2);
+            value[0] = fa.p_sign * fa.depth_sign * q[0];
+            value[1] = fa.depth_sign * q[1];
+        }
+        for (int m = 0; m < 2; m++) {
+            lo[m] = std::min(lo[m], value[m]);
+            hi[m] = std::max(hi[m], value[m]);
+        }
+    }
+    if (!(lo[0] <= hi[0] && lo[1] <= hi[1]))
+        return false;
+    const int r = h->resolution;
+    if (face == 0) {
+        const double t = 20.0 / (r - 1);
+        return index_ranges(lo, hi, -10.0, t, t, r, r, range);
+    }
+    const double a = 20.0 / r;
+    return index_ranges(lo, hi, 0.0, a, a / 2.0, r, r / 2, range);
+}
+
+/* What rendering first needs of a facet: its rays, quotients and whether only the top
+ * face can see it (then range is that face's bound). */
+struct Prepared {
+    FacetRays fr;
+    VertexProjections vp;
+    int range[4];
+    bool top;
+    int label;
+};
+
+INLINE static void prepare(const KGL_Hemicube *h, const HemicubeFacet &f, Prepared &p)
+{
+    facet_vertices(h, f, p.fr);
+    project_top(p.fr, p.vp);
+    p.top = top_only(h, p.fr, p.vp, p.range);
+    facet_edges(h, p.fr);
+    p.label = f.id + 1;
+}
+
+/* Rendering with or without the meter, rows decided LANES at a time (see render). */
+template <int LANES>
 __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, bool meter)
 {
     KGL_HemicubeWork *w = h->work;
     const int total = (int)w->facets.size(), c = h->resolution / h->buckets;
     if (meter)
         kgl_progress_start(total);
-    w->visit.clear();
+    /* every facet written, the kept ones counted: no branch on the cull */
+    w->visit.resize(total);
+    int kept = 0;
     for (int k = 0; k < total; k++) {
-        double key;
-        if (!culled(h, w->facets[k], key))
-            w->visit.push_back(std::make_pair(key, k));
+        double key = 0.0;
+        const bool skip = culled(h, w->facets[k], key);
+        w->visit[kept] = std::make_pair(key, k);
+        kept += !skip;
     }
+    w->visit.resize(kept);
     sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);
     /* The meter sees positions 1 .. total once each, culled facets' positions last:
      * its ticks depend only on that sequence. */
     int position = 0;
     const size_t visits = w->visit.size();
+    /* Each facet's vertices, quotients, top bound and edges are made one visit ahead:
+     * their divisions then run while the facet before is decided, and the branches on
+     * them find their conditions ready. */
+    Prepared ahead[2];
+    if (visits > 0)
+        prepare(h, w->facets[(size_t)w->visit[0].second], ahead[0]);
     for (size_t i = 0; i < visits; i++) {
-        const std::pair<double, int> &v = w->visit[i];
         /* Nearest first visits the facets out of list order: fetch a few ahead, so that
          * their vertices are in cache when their turn comes. */
         if (i + 8 < visits) {
-            const char *ahead = (const char *)&w->facets[(size_t)w->visit[i + 8].second];
-            __builtin_prefetch(ahead);
-            __builtin_prefetch(ahead + 64);
+            const char *later = (const char *)&w->facets[(size_t)w->visit[i + 8].second];
+            __builtin_prefetch(later);
+            __builtin_prefetch(later + 64);
         }
+        if (i + 1 < visits)
+            prepare(h, w->facets[(size_t)w->visit[i + 1].second], ahead[(i + 1) & 1]);
         ++position;
         if (meter)
             kgl_progress_update(position);
-        const HemicubeFacet &f = w->facets[v.second];
-        FacetRays fr;
-        facet_vertices(h, f, fr);
-        int range[4];
-        const bool top = top_only(h, fr, range);
-        if (top && range[0] > range[1])
+        Prepared &p = ahead[i & 1];
+        if (p.top && p.range[0] > p.range[1])
             continue; /* seen between the sample rays of the top face */
-        facet_edges(h, fr);
-        if (!(fr.K < 0.0))
+        if (!(p.fr.K < 0.0))
             continue; /* rounding put the eye on the facet's back: no ray can hit it */
-        if (top) {
-            render_face_rows<WIDE>(h, fr, 0, range, c, f.id + 1);
+        if (p.top) {
+            render_face_rows<LANES>(h, p.fr, 0, p.range, c, p.label);
             continue;
         }
+        project_sides(p.fr, p.vp);
+        int range[4];
         for (int face = 0; face < KGL_HEMICUBE_FACES; face++)
-            if (face_cells(h, fr, face, range))
-                render_face_rows<WIDE>(h, fr, face, range, c, f.id + 1);
+            if (face_cells_projected(h, p.fr, p.vp, face, range))
+                render_face_rows<LANES>(h, p.fr, face, range, c, p.label);
     }
     if (!meter)
         return;
@@ -985,21 +1195,33 @@ __attribute__((always_inline)) static inline void render_with(KGL_Hemicube *h, b
     kgl_progress_finish();
 }
 
-static void render_narrow(KGL_Hemicube *h, bool meter) { render_with<false>(h, meter); }
+static void render_narrow(KGL_Hemicube *h, bool meter) { render_with<2>(h, meter); }
 
 #if defined(KGL_HEMICUBE_AVX2)
 /* The whole rendering compiled for AVX2 (without FMA, so every operation rounds as in
  * the narrow one): rows four at a time, the rest in the shorter VEX encoding. */
 __attribute__((target("avx2"))) static void render_wide(KGL_Hemicube *h, bool meter)
 {
-    render_with<true>(h, meter);
+    render_with<4>(h, meter);
+}
+
+/* The same for AVX-512 (without FMA): rows eight at a time under masks. */
+__attribute__((target(KGL_HEMICUBE_AVX512))) static void render_x8(KGL_Hemicube *h, bool meter)
+{
+    render_with<8>(h, meter);
 }
 #endif
 
 static void render(KGL_Hemicube *h, bool meter)
 {
 #if defined(KGL_HEMICUBE_AVX2)
-    if (h->wide_rows) {
+    /* never a build the processor lacks, whatever the record says */
+    const int level = std::min(h->wide_rows, kgl_hemicube_wide_rows_supported());
+    if (level >= 2) {
+        render_x8(h, meter);
+        return;
+    }
+    if (level == 1) {
         render_wide(h, meter);
         return;
     }
@@ -1053,24 +1275,130 @@ static int accumulate_block(const int *label, const double *factor, int count, d
     return n;
 }
 
-void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+#if defined(KGL_HEMICUBE_AVX2)
+/* Adds the four factors from f on of which the first `take` belong to the run to s, in
+ * order; the others add -0.0, which leaves every sum as it is. */
+__attribute__((target("avx2"))) static inline double add_four(double s, const double *f, int take)
+{
+    const __m256i lanes = _mm256_setr_epi64x(0, 1, 2, 3);
+    const __m256d in = _mm256_castsi256_pd(_mm256_cmpgt_epi64(_mm256_set1_epi64x(take), lanes));
+    const __m256d v = _mm256_blendv_pd(_mm256_set1_pd(-0.0), _mm256_loadu_pd(f), in);
+    const __m128d low = _mm256_castpd256_pd128(v), high = _mm256_extractf128_pd(v, 1);
+    s += _mm_cvtsd_f64(low);
+    s += _mm_cvtsd_f64(_mm_unpackhi_pd(low, low));
+    s += _mm_cvtsd_f64(high);
+    s += _mm_cvtsd_f64(_mm_unpackhi_pd(high, high));
+    return s;
+}
+
+/* accumulate_block with AVX2 and the same additions in the same order.  The block's
+ * run starts are found first, eight label comparisons at a time, into a bit set; the
+ * runs are then taken from it, so that finding where one run ends never waits on the
+ * last (the scalar loop's exit mispredicts at nearly every run's end).  A run's
+ * factors are added four at a time, the lanes past it adding -0.0: two passes for
+ * every run (nineteen in twenty are no longer), more only past eight.  starts has room
+ * for count / 64 + 1 words.  Reads up to seven labels and factors past the block (the
+ * arrays hold ROW_PADDING more). */
+__attribute__((target("avx2"))) static int accumulate_block_wide(const int *label,
+                                                                 const double *factor, int count,
+                                                                 double *sums, int *found,
+                                                                 uint64_t *starts)
+{
+    const int last_word = count >> 6;
+    for (int w = 0; w <= last_word; w++)
+        starts[w] = 0;
+    /* bit i: label i differs from label i - 1 (lane 0 of the first eight is compared with
+     * itself and set below) */
+    const __m256i back = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6);
+    for (int i = 0; i < count; i += 8) {
+        const __m256i cur = _mm256_loadu_si256((const __m256i *)(label + i));
+        const __m256i prev = i == 0 ? _mm256_permutevar8x32_epi32(cur, back)
+                                    : _mm256_loadu_si256((const __m256i *)(label + i - 1));
+        const unsigned same =
+            (unsigned)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(cur, prev)));
+        starts[i >> 6] |= (uint64_t)(~same & 0xFFu) << (i & 63);
+    }
+    /* the first cell starts a run; count ends the last one; nothing past it */
+    starts[0] |= 1;
+    starts[last_word] &= (UINT64_C(1) << (count & 63)) - 1;
+    starts[last_word] |= UINT64_C(1) << (count & 63);
+    int n = 0, k = 0, w = 0;
+    uint64_t bits = starts[0] & ~UINT64_C(1);
+    while (k < count) {
+        while (bits == 0)
+            bits = starts[++w];
+        const int next = w * 64 + __builtin_ctzll(bits);
+        bits &= bits - 1;
+        const int L = label[k];
+        if (L > 0) {
+            double s = sums[L - 1];
+            found[n] = L - 1;
+            n += s == 0.0;
+            s = add_four(s, factor + k, next - k);
+            s = add_four(s, factor + k + 4, next - k - 4);
+            for (int at = k + 8; at < next; at += 4)
+                s = add_four(s, factor + at, next - at);
+            sums[L - 1] = s;
+        }
+        k = next;
+    }
+    return n;
+}
+#endif
+
+/* The blocks that may hold a label, each accumulated, cleared and marked clean; WIDE
+ * accumulates with AVX2. */
+template <bool WIDE>
+__attribute__((always_inline)) static inline void
+accumulate_touched_with(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
 {
     int *label = h->label;
     const int cc = (h->resolution / h->buckets) * (h->resolution / h->buckets);
     std::vector<char> &dirty = h->work->dirty;
+    /* a block's finds, before they are appended (no room cleared in touched per block) */
+    std::vector<int> &scratch = h->work->found;
+    if (scratch.size() < (size_t)cc)
+        scratch.resize(cc);
+    int *found = scratch.data();
+    std::vector<uint64_t> &start_bits = h->work->starts;
+    if (start_bits.size() < (size_t)(cc / 64 + 1))
+        start_bits.resize(cc / 64 + 1);
+    uint64_t *starts = start_bits.data();
     for (size_t block = 0; block < dirty.size(); block++) {
         if (!dirty[block])
             continue;
         const long first = (long)block * cc;
-        const size_t listed = touched.size();
-        touched.resize(listed + cc); /* room for the block's finds, cut back below */
-        const int n =
-            accumulate_block(label + first, h->factor + first, cc, sums, touched.data() + listed);
-        touched.resize(listed + n);
+#if defined(KGL_HEMICUBE_AVX2)
+        const int n = WIDE ? accumulate_block_wide(label + first, h->factor + first, cc, sums,
+                                                   found, starts)
+                           : accumulate_block(label + first, h->factor + first, cc, sums, found);
+#else
+        const int n = accumulate_block(label + first, h->factor + first, cc, sums, found);
+#endif
+        touched.insert(touched.end(), found, found + n);
         std::fill(label + first, label + first + cc, 0);
         dirty[block] = 0;
     }
     h->work->clear = true;
+}
+
+#if defined(KGL_HEMICUBE_AVX2)
+__attribute__((target("avx2"))) static void
+accumulate_touched_wide(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+{
+    accumulate_touched_with<true>(h, sums, touched);
+}
+#endif
+
+void kgl_hemicube_accumulate_touched(KGL_Hemicube *h, double *sums, std::vector<int> &touched)
+{
+#if defined(KGL_HEMICUBE_AVX2)
+    if (std::min(h->wide_rows, kgl_hemicube_wide_rows_supported()) >= 1) {
+        accumulate_touched_wide(h, sums, touched);
+        return;
+    }
+#endif
+    accumulate_touched_with<false>(h, sums, touched);
 }
 
 /* ---- buckets ------------------------------------------------------------------------ */

@@ -43,16 +43,18 @@ struct KGL_Hemicube {
     double frame[9];         /* rows e1, e2, n of the direction's frame */
     KGL_Surface *surface;    /* attached surface, borrowed; null when none */
     int cells;               /* 3 r^2 */
-    int wide_rows;           /* 1: rendering decides rows four at a time (AVX2), 0: two at a
-                              * time; the same labels either way.  Set at creation to
-                              * kgl_hemicube_wide_rows_supported(). */
+    int wide_rows;           /* 2: rendering decides rows eight at a time (AVX-512), 1: four
+                              * at a time (AVX2), 0: two at a time; the same labels either
+                              * way, and never more than the processor can.  Set at creation
+                              * to kgl_hemicube_wide_rows_supported(). */
     double *factor;          /* cells: normalised delta form factors */
     int *label;              /* cells: 0 or facet id + 1 */
     long long ray_tests;     /* cell-facet ray tests made by rendering since creation */
     KGL_HemicubeWork *work;  /* owned: sample coordinates, attached facets, visiting order */
 };
 
-/* 1 when the processor can render rows four at a time (AVX2), else 0. */
+/* 2 when the processor can render rows eight at a time (AVX-512), else 1 when four at a
+ * time (AVX2), else 0. */
 int kgl_hemicube_wide_rows_supported();
 
 /* Bytes a hemicube of resolution r holds (64-bit; -1 when r is not positive; LLONG_MAX

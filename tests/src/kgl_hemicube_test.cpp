@@ -192,10 +192,12 @@ TEST(KglHemicube, CullTable)
 TEST(KglHemicube, RenderingMatchesLiteralRenderer)
 {
     MeshRandom rnd{777};
-    for (int scene = 0; scene < 12; scene++) {
+    /* buckets of 4 x 4 cells, then of 20 x 20, whose columns every row decider takes in
+     * several steps */
+    for (int scene = 0; scene < 18; scene++) {
         SCOPED_TRACE(scene);
         Library lib;
-        KGL_Hemicube *h = kgl_hemicube_new(24, 6);
+        KGL_Hemicube *h = scene < 12 ? kgl_hemicube_new(24, 6) : kgl_hemicube_new(40, 2);
         std::vector<KGL_Object *> facets;
         /* a fan of triangles sharing edges and its centre, and loose random triangles */
         const double cz = 0.5 + rnd.next(), cx = rnd.next() - 0.5, cy = rnd.next() - 0.5;
@@ -218,7 +220,7 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
         const double dirs[4][3] = {{0, 0, 1}, {0, 0, -1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}};
         const double *d = dirs[scene % 4];
         place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), d[0], d[1], d[2]);
-        /* rows two at a time, and four at a time where the processor can */
+        /* rows two at a time, then four and eight at a time where the processor can */
         h->wide_rows = 0;
         {
             OutputCapture quiet;
@@ -226,13 +228,14 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
         }
         const std::vector<int> got(h->label, h->label + h->cells);
         EXPECT_EQ(got, literal_labels(h, facets));
-        if (kgl_hemicube_wide_rows_supported()) {
-            const KGL_Hemicube before = *h;
-            h->wide_rows = 1;
+        const KGL_Hemicube before = *h;
+        for (int level = 1; level <= kgl_hemicube_wide_rows_supported(); level++) {
+            SCOPED_TRACE(level);
+            h->wide_rows = level;
             kgl_hemicube_place_framed(h, before.eye, before.direction, before.frame);
             kgl_hemicube_render_silent(h);
             EXPECT_EQ(std::vector<int>(h->label, h->label + h->cells), got);
-            EXPECT_EQ(h->ray_tests, 2 * before.ray_tests);
+            EXPECT_EQ(h->ray_tests, (level + 1) * before.ray_tests);
         }
         EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
         std::vector<double> sums(facets.size(), 0.0);
@@ -250,6 +253,64 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
     }
 }
 
+/* Enough facets for the visiting order's radix sort, with keys it cannot tell apart:
+ * exact copies (equal keys: list order decides) and copies scaled about the eye by
+ * 1 + 1e-7 (keys a few units in the single-precision last place apart), listed farthest
+ * first.  A copy covers the cells its original does, so every cell shows which of them
+ * came first; the labels must be the literal renderer's on every row path. */
+TEST(KglHemicube, NearlyEqualKeysVisitedInExactOrder)
+{
+    MeshRandom rnd{31337};
+    Library lib;
+    KGL_Hemicube *h = kgl_hemicube_new(24, 6);
+    std::vector<KGL_Object *> facets;
+    for (int k = 0; k < 100; k++) {
+        /* in front of the eye at the origin, turned to face it */
+        double v[9];
+        for (int c = 0; c < 9; c++)
+            v[c] = c % 3 == 2 ? 0.5 + 2 * rnd.next() : 6 * rnd.next() - 3;
+        const double e1[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]};
+        const double e2[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+        if (n[0] * v[0] + n[1] * v[1] + n[2] * v[2] > 0)
+            for (int c = 0; c < 3; c++)
+                std::swap(v[3 + c], v[6 + c]);
+        for (const double scale : {1.0 + 2e-7, 1.0 + 1e-7, 1.0, 1.0}) {
+            double w[9];
+            for (int c = 0; c < 9; c++)
+                w[c] = scale * v[c];
+            facets.push_back(lib.facet(w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8],
+                                       (int)facets.size()));
+        }
+    }
+    KGL_Surface *s = surface_of(facets);
+    kgl_hemicube_set_surface(h, s);
+    const double dirs[2][3] = {{0, 0, 1}, {0.3, -0.2, 1}};
+    for (const double *d : dirs) {
+        place(h, lib, 0, 0, 0, d[0], d[1], d[2]);
+        ASSERT_GE(std::count_if(facets.begin(), facets.end(),
+                                [h](KGL_Object *f) { return !kgl_hemicube_culls(h, f); }),
+                  256);
+        const std::vector<int> expect = literal_labels(h, facets);
+        for (int level = 0; level <= kgl_hemicube_wide_rows_supported(); level++) {
+            SCOPED_TRACE(level);
+            h->wide_rows = level;
+            place(h, lib, 0, 0, 0, d[0], d[1], d[2]);
+            kgl_hemicube_render_silent(h);
+            const std::vector<int> got(h->label, h->label + h->cells);
+            EXPECT_EQ(got, expect);
+            /* the nearest copy listed first takes every cell of its group */
+            EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
+            EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                                    [](int l) { return l > 0 && (l - 1) % 4 != 2; }),
+                      0);
+        }
+    }
+    kgl_surface_free(s);
+    kgl_hemicube_free(h);
+}
+
 /* The accumulation that clears as it goes, eye after eye on one hemicube: the sums bit
  * for bit those of adding every labelled cell in cell order (facets share labels, so a
  * label's cells come in several runs, across blocks), an entry that held a value starting
@@ -259,7 +320,6 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
 {
     MeshRandom rnd{4242};
     Library lib;
-    KGL_Hemicube *h = kgl_hemicube_new(40, 4); /* blocks of 10 x 10 cells */
     const int labels = 7;
     std::vector<KGL_Object *> facets;
     for (int k = 0; k < 60; k++) {
@@ -270,37 +330,48 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
             lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k % labels));
     }
     KGL_Surface *s = surface_of(facets);
-    kgl_hemicube_set_surface(h, s);
     const double dirs[4][3] = {{0, 0, 1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}, {0, -1, 0.2}};
-    for (int eye = 0; eye < 4; eye++) {
-        SCOPED_TRACE(eye);
-        place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), dirs[eye][0],
-              dirs[eye][1], dirs[eye][2]);
-        kgl_hemicube_render_silent(h);
-        const std::vector<int> label(h->label, h->label + h->cells);
-        EXPECT_EQ(label, literal_labels(h, facets));
-        std::vector<double> start(labels, 0.0);
-        start[eye] = 0.25;
-        std::vector<double> expect = start;
-        for (int cell = 0; cell < h->cells; cell++)
-            if (label[cell] > 0)
-                expect[label[cell] - 1] += h->factor[cell];
-        std::vector<double> sums = start;
-        std::vector<int> touched;
-        kgl_hemicube_accumulate_touched(h, sums.data(), touched);
-        EXPECT_EQ(sums, expect); /* exact */
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        std::vector<int> found;
-        for (int k = 0; k < labels; k++)
-            if (start[k] == 0.0 && expect[k] != 0.0)
-                found.push_back(k);
-        EXPECT_EQ(touched, found);
-        EXPECT_GE(found.size(), 3u);
-        EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
-    }
+    /* blocks of 10 x 10 cells and of 8 x 8 (one whole word of run starts), summed by
+     * every accumulation the processor can run */
+    const int shapes[2][2] = {{40, 4}, {48, 6}};
+    for (const int *shape : shapes)
+        for (int level = 0; level <= kgl_hemicube_wide_rows_supported(); level++) {
+            SCOPED_TRACE(shape[0]);
+            SCOPED_TRACE(level);
+            KGL_Hemicube *h = kgl_hemicube_new(shape[0], shape[1]);
+            h->wide_rows = level;
+            kgl_hemicube_set_surface(h, s);
+            MeshRandom eyes{4243};
+            for (int eye = 0; eye < 4; eye++) {
+                SCOPED_TRACE(eye);
+                place(h, lib, 0.1 * eyes.next(), 0.1 * eyes.next(), 0.1 * eyes.next(),
+                      dirs[eye][0], dirs[eye][1], dirs[eye][2]);
+                kgl_hemicube_render_silent(h);
+                const std::vector<int> label(h->label, h->label + h->cells);
+                EXPECT_EQ(label, literal_labels(h, facets));
+                std::vector<double> start(labels, 0.0);
+                start[eye] = 0.25;
+                std::vector<double> expect = start;
+                for (int cell = 0; cell < h->cells; cell++)
+                    if (label[cell] > 0)
+                        expect[label[cell] - 1] += h->factor[cell];
+                std::vector<double> sums = start;
+                std::vector<int> touched;
+                kgl_hemicube_accumulate_touched(h, sums.data(), touched);
+                EXPECT_EQ(sums, expect); /* exact */
+                std::sort(touched.begin(), touched.end());
+                touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+                std::vector<int> found;
+                for (int k = 0; k < labels; k++)
+                    if (start[k] == 0.0 && expect[k] != 0.0)
+                        found.push_back(k);
+                EXPECT_EQ(touched, found);
+                EXPECT_GE(found.size(), 3u);
+                EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
+            }
+            kgl_hemicube_free(h);
+        }
     kgl_surface_free(s);
-    kgl_hemicube_free(h);
 }
 
 /* A copy of a hemicube that has rendered and kept its labels starts clear, with the
