@@ -24,6 +24,7 @@
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
 #include "kgl_alloc.h"
+#include "kgl_thread_pool.h"
 
 KFL_KvfmRows::KFL_KvfmRows()
     : count(0), filled(0), offsets(nullptr), columns(nullptr), values(nullptr), entries(0),
@@ -775,6 +776,56 @@ static bool read_faces(KvfmIn &in, int patch_count, int &facet_count,
     return true;
 }
 
+/* Blocks from this size on are made resident by the pool's workers before the rows are
+ * read into them: the kernel clears every fresh page on its first write, and on one
+ * thread that clearing takes longer than reading the file. */
+static const long long PARALLEL_POPULATE_BYTES = 16LL << 20;
+
+/* Pieces of the block one worker makes resident at a time: whole huge pages, so that no
+ * two workers fault the same one. */
+static const uintptr_t POPULATE_PIECE = 2u << 20;
+
+/* Makes the pages of [from, to) resident and writable.  Where the kernel does not take
+ * the request, one write per page does the same (the contents are overwritten later). */
+static void populate(uintptr_t from, uintptr_t to)
+{
+    const uintptr_t page = 4096;
+    from = (from + page - 1) / page * page;
+    if (to <= from)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise((void *)from, to - from, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    for (uintptr_t at = from; at < to; at += page)
+        *(volatile unsigned char *)at = 0;
+}
+
+/* Makes the columns and values of a freshly reserved block resident on the pool's
+ * workers, each taking whole pieces; nothing on one worker or for a small block (the
+ * reader's own writes then fault the pages in as they go). */
+static void populate_in_parallel(const KFL_KvfmRows &rows)
+{
+    const long long bytes = rows.capacity * KFL_KVFM_ENTRY_BYTES;
+    if (kgl_thread_pool_threads() < 2 || bytes < PARALLEL_POPULATE_BYTES)
+        return;
+    struct Span {
+        uintptr_t begin, end;
+    };
+    const Span spans[2] = {
+        {(uintptr_t)rows.columns, (uintptr_t)(rows.columns + rows.capacity)},
+        {(uintptr_t)rows.values, (uintptr_t)(rows.values + rows.capacity)}};
+    std::vector<Span> pieces;
+    for (const Span &span : spans) {
+        for (uintptr_t at = span.begin / POPULATE_PIECE * POPULATE_PIECE; at < span.end;
+             at += POPULATE_PIECE)
+            pieces.push_back({std::max(at, span.begin), std::min(at + POPULATE_PIECE, span.end)});
+    }
+    kgl_thread_pool_run((int)pieces.size(), [&pieces](int block, int) {
+        populate(pieces[(size_t)block].begin, pieces[(size_t)block].end);
+    });
+}
+
 int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
                   int &facet_count, KGL_IntegerVector &facet_patch, std::string &fault,
                   int face_bound)
@@ -807,6 +858,7 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
          * entries of 12 bytes: one block for them all, never more than the file. */
         const long long most = (bytes_left(in) - 4LL * count - 4) / 12;
         kfl_kvfm_rows_reset(new_rows, count, count > 0 && most > 0 ? most : 0);
+        populate_in_parallel(new_rows); 
         for (int r = 0; ok && r < count; r++)
             ok = read_row(in, r, new_rows, what);
         ok = ok && read_faces(in, count, new_facet_count, new_facet_patch, what);

@@ -18,6 +18,7 @@
 #include "kfl_kvfm.h"
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_thread_pool.h"
 #include "kvfm_bytes.h"
 
 namespace {
@@ -459,4 +460,52 @@ TEST(KflViewFactorMatrix, StreamNotKeptLeavesThePathAsItWas)
     }
     KFL_KvfmStream never("unused.kvfm");
     EXPECT_EQ(kfl_kvfm_stream_end(never, true), KFL_ERROR_FILE_WRITE);
+}
+
+/* A file large enough that the pool's workers make the row block resident before the
+ * rows are read into it: every worker count reads the rows written, bit for bit, and a
+ * fault in the last row reads as the same line and leaves the matrix as it was. */
+TEST(KflViewFactorMatrix, LargeFileReadsTheSameOnEveryWorkerCount)
+{
+    const int patches = 1200; /* 1.44 million entries, 17 MB of rows */
+    KFL_KvfmRows rows;
+    kfl_kvfm_rows_reset(rows, patches, (long long)patches * patches);
+    std::vector<int> columns((size_t)patches);
+    std::vector<double> values((size_t)patches);
+    for (int r = 0; r < patches; r++) {
+        for (int c = 0; c < patches; c++) {
+            columns[(size_t)c] = c;
+            values[(size_t)c] = (1.0 + ((r * 7 + c) % 13) * 0.01) / (2.0 * patches);
+        }
+        kfl_kvfm_rows_append(rows, r, patches, columns.data(), values.data());
+    }
+    KGL_IntegerVector faces(patches);
+    for (int f = 0; f < patches; f++)
+        faces[f] = f;
+    const std::string good = temp_file("large.kvfm");
+    ASSERT_EQ(kfl_kvfm_write(good, patches, rows, patches, faces), 0);
+    /* The last row's last factor above 1: offset from the end past the face list. */
+    std::string damaged_bytes = read_file_bytes(good);
+    const size_t last_factor = damaged_bytes.size() - 4 - 4 * (size_t)patches - 8;
+    const std::string above_one = KvfmBytes().f64(1.5).data;
+    damaged_bytes.replace(last_factor, 8, above_one);
+    const std::string damaged = temp_file("large_damaged.kvfm");
+    ASSERT_TRUE(write_file_bytes(damaged, damaged_bytes));
+
+    const int saved_threads = kgl_thread_pool_threads();
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        KFL_ViewFactorMatrix m;
+        ASSERT_EQ(kfl_view_factor_matrix_read(m, good), 0);
+        ASSERT_EQ(m.patch_count, patches);
+        ASSERT_EQ(m.rows.entries, rows.entries);
+        EXPECT_EQ(std::memcmp(m.rows.columns, rows.columns, sizeof(int) * rows.entries), 0);
+        EXPECT_EQ(std::memcmp(m.rows.values, rows.values, sizeof(double) * rows.entries), 0);
+        std::string fault;
+        EXPECT_EQ(kfl_view_factor_matrix_read(m, damaged, fault), KFL_ERROR_FILE_FORMAT);
+        EXPECT_EQ(fault, damaged + ": row 1199: factor 1199 is 1.5, outside 0 .. 1");
+        EXPECT_EQ(m.rows.entries, rows.entries);
+    }
+    kgl_thread_pool_set_threads(saved_threads);
 }
