@@ -66,6 +66,11 @@ struct KGL_IterativeSolver {
     double solution_norm; /* ||x||_2 after the latest iteration */
     double residual_norm; /* ||r||_2 of the running residual after the latest iteration */
     KGL_SolverProgress progress;
+    /* Owned: GMRES's work storage and its compressed-row copy of A, kept from one solve
+     * to the next of this object so that a series of systems of one size (the passes of
+     * a nonlinear iteration) allocates and first writes them once; null before the first
+     * GMRES solve.  Released by kgl_iterative_solver_destroy. */
+    struct KGL_GmresStorage *gmres;
 
     /* As kgl_iterative_solver_init; installs the default callback program-wide. */
     KGL_IterativeSolver();
@@ -85,7 +90,8 @@ void kgl_iterative_solver_init(KGL_IterativeSolver &solver);
  * kgl_iterative_solver_print_progress installed as the program-wide callback. */
 void kgl_iterative_solver_reset(KGL_IterativeSolver &solver);
 
-/* Releases the progress name only; the program-wide callback stays as it is. */
+/* Releases the progress name and GMRES's kept storage; the program-wide callback stays
+ * as it is. */
 void kgl_iterative_solver_destroy(KGL_IterativeSolver &solver);
 
 /* True when id, taken as unsigned, is at most 11. */

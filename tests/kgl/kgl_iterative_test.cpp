@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -1118,6 +1119,50 @@ TEST(KglIterative, GmresMatchesLuOnNonSymmetricSystems)
             ASSERT_NEAR(x[i], x_lu[i], 1e-9 * scale) << i;
         /* The residual of the answer, not only the reported one. */
         EXPECT_LT(kgl_residual_norm(a, b, x), 1e-10);
+    }
+}
+
+/* One solver object keeps GMRES's storage from solve to solve.  A series of systems
+ * through it, of one size, then smaller, larger and with other restart lengths, must
+ * give every solution and report of a fresh object bit for bit. */
+TEST(KglIterative, GmresKeptStorageGivesTheNumbersOfAFreshSolver)
+{
+    struct Step {
+        const char *name;
+        int n, inner;
+        double skew; /* how far the system is from symmetric */
+    };
+    static const Step steps[] = {
+        {"first system", 40, 6, 0.3},
+        {"same size, other values", 40, 6, 0.7},
+        {"same size again", 40, 6, 0.1},
+        {"smaller", 17, 6, 0.5},
+        {"larger", 90, 6, 0.2},
+        {"larger, longer restart", 90, 25, 0.4},
+        {"shorter restart", 90, 2, 0.6},
+        {"one unknown", 1, 6, 0.0},
+    };
+    KGL_IterativeSolver kept;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        KGL_Matrix a = laplacian_1d(step.n);
+        for (int i = 1; i < step.n; i++)
+            a(i, i - 1) += -step.skew * (1.0 + 0.1 * (i % 3));
+        KGL_Vector b(step.n);
+        for (int i = 0; i < step.n; i++)
+            b[i] = 1.0 + std::sin(0.7 * i + step.skew);
+        KGL_Preconditioner P;
+        KGL_Vector x_kept, x_fresh;
+        run_solve(kept, KGL_SOLVER_GMRES, 40, step.inner, 1e-12, P, a, b, x_kept);
+        const std::vector<float> kept_reports = reported(g_reports);
+        {
+            KGL_IterativeSolver fresh;
+            run_solve(fresh, KGL_SOLVER_GMRES, 40, step.inner, 1e-12, P, a, b, x_fresh);
+        }
+        EXPECT_EQ(kept_reports, reported(g_reports));
+        ASSERT_EQ(x_kept.count, x_fresh.count);
+        for (int i = 0; i < x_kept.count; i++)
+            ASSERT_EQ(std::memcmp(&x_kept[i], &x_fresh[i], sizeof(double)), 0) << i;
     }
 }
 
