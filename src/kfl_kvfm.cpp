@@ -911,11 +911,19 @@ static bool read_rows_in_parallel(KvfmIn &in, KFL_KvfmRows &rows, std::string &f
     long long at = in.at;
     std::string count_fault;
     const std::vector<PopulatePiece> pieces = populate_pieces(rows);
-    kgl_thread_pool_run((int)pieces.size() + 1, [&](int block, int) {
-        if (block == 0)
+    /* One block per worker: the first (this thread's) counts, the others share out the
+     * pieces, so that the counting is not held up by a share of the clearing. */
+    const int workers = kgl_thread_pool_threads();
+    const int pieces_count = (int)pieces.size();
+    kgl_thread_pool_run(workers, [&](int block, int) {
+        if (block == 0) {
             count_rows(in, rows, file_at, at, count_fault);
-        else
-            populate(pieces[(size_t)block - 1].begin, pieces[(size_t)block - 1].end);
+            return;
+        }
+        const int first = (int)((long long)pieces_count * (block - 1) / (workers - 1));
+        const int last = (int)((long long)pieces_count * block / (workers - 1));
+        for (int k = first; k < last; k++)
+            populate(pieces[(size_t)k].begin, pieces[(size_t)k].end);
     });
     /* Room beyond the reservation only for a damaged file, and only now that no worker
      * writes to the block. */
