@@ -710,8 +710,8 @@ static std::string number_text(double value)
 }
 
 /* Reads one row of the file onto the end of the block as it stands in the file; its
- * columns and factors are checked later (check_rows).  False with fault set when the
- * file cannot hold the row. */
+ * columns and factors are for check_row.  False with fault set when the file cannot
+ * hold the row. */
 static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault)
 {
     int n;
@@ -779,32 +779,9 @@ static bool check_row(KFL_KvfmRows &rows, int row, std::string &fault)
     return true;
 }
 
-/* Rows per block of the checks on the pool. */
+/* Rows per block of the parallel reading. */
 static const int CHECK_ROWS_PER_BLOCK = 64;
 
-/* Checks the rows read (check_row) in blocks on the pool.  Each block stops at its first
- * faulty row; the fault of the lowest such row is the one a check in row order meets
- * first, whatever the number of workers.  False with fault set at it. */
-static bool check_rows(KFL_KvfmRows &rows, std::string &fault)
-{
-    const int blocks = (rows.filled + CHECK_ROWS_PER_BLOCK - 1) / CHECK_ROWS_PER_BLOCK;
-    std::vector<std::string> faults((size_t)blocks);
-    std::vector<char> failed((size_t)blocks, 0);
-    kgl_thread_pool_run(blocks, [&](int b, int) {
-        const int last = std::min((b + 1) * CHECK_ROWS_PER_BLOCK, rows.filled);
-        for (int r = b * CHECK_ROWS_PER_BLOCK; r < last; r++)
-            if (!check_row(rows, r, faults[(size_t)b])) {
-                failed[(size_t)b] = 1;
-                return;
-            }
-    });
-    for (int b = 0; b < blocks; b++)
-        if (failed[(size_t)b]) {
-            fault = faults[(size_t)b];
-            return false;
-        }
-    return true;
-}
 
 /* Files whose rows take this many bytes and more are read on the pool's workers
  * (read_rows_in_parallel): on one thread, the kernel's clearing of the block's fresh
@@ -1029,14 +1006,9 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
             new_rows.capacity * KFL_KVFM_ENTRY_BYTES >= PARALLEL_READ_BYTES) {
             ok = read_rows_in_parallel(in, new_rows, what);
         } else {
+            /* Each row is checked while it is still in the cache. */
             for (int r = 0; ok && r < count; r++)
-                ok = read_row(in, r, new_rows, what);
-            /* A damaged row before the one the reading stopped at is the first fault. */
-            std::string row_fault;
-            if (!check_rows(new_rows, row_fault)) {
-                what = row_fault;
-                ok = false;
-            }
+                ok = read_row(in, r, new_rows, what) && check_row(new_rows, r, what);
         }
         ok = ok && read_faces(in, count, new_facet_count, new_facet_patch, what);
     }
