@@ -590,6 +590,25 @@ static inline long long hix(int l, int j, int m)
     return (long long)l * m + j;
 }
 
+/* Rows per block of GMRES's product on the pool. */
+static const int GMRES_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
+
+/* w = A z, the rows in blocks on the pool when there are several.  Each row's sum is
+ * formed alone, in its own order, so the product is the same on any number of workers. */
+static void gmres_product(const KGL_CompressedRows &A, const double *z, double *w)
+{
+    const int blocks = (A.rows + GMRES_BLOCK_ROWS - 1) / GMRES_BLOCK_ROWS;
+    if (blocks < 2 || kgl_thread_pool_threads() < 2) {
+        kgl_compressed_rows_mul(A, z, w, nullptr);
+        return;
+    }
+    kgl_thread_pool_run(blocks, [&A, z, w](int b, int) {
+        const int first = b * GMRES_BLOCK_ROWS;
+        const int last = first + GMRES_BLOCK_ROWS < A.rows ? first + GMRES_BLOCK_ROWS : A.rows;
+        (void)kgl_compressed_rows_mul_rows(A, z, w, nullptr, first, last);
+    });
+}
+
 /* One Arnoldi step j of a cycle: Z_j = D^-1 V_j, w = A Z_j, modified Gram-Schmidt into
  * column j of H, V_{j+1}, the Givens rotations and the update of g. */
 static void gmres_arnoldi_step(const KGL_CompressedRows &A, GmresWork &wk, int n, int m,
@@ -601,7 +620,7 @@ static void gmres_arnoldi_step(const KGL_CompressedRows &A, GmresWork &wk, int n
     for (int k = 0; k < n; k++)
         Zj[k] = wk.diag[k] != 0.0 ? Vj[k] / wk.diag[k] : 0.0;
     double *w = wk.w;
-    kgl_compressed_rows_mul(A, Zj, w, nullptr);
+    gmres_product(A, Zj, w);
 
     /* Modified Gram-Schmidt.  Each subtraction pass also forms the next inner product
      * (or, after the last, the norm of w); every sum keeps its ascending order. */

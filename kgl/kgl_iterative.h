@@ -151,7 +151,10 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
  * object is not used): x starts at 0; at most outer-count cycles of at most inner-count
  * Arnoldi steps (an inner count below 1 counts as 1); error = ||b - A x||_2 at the start
  * of each cycle; stops after the report whose error is below the tolerance or whose
- * trend is below 1e-10 in magnitude.  The norms are left alone. */
+ * trend is below 1e-10 in magnitude.  The norms are left alone.  The product of a
+ * system of several blocks of KGL_CG_BLOCK_ROWS rows runs on the pool of
+ * kgl_thread_pool.h; every other sum stays in ascending order on the calling thread,
+ * so the numbers are the same for every worker count. */
 void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
 
 /* ||v||_2; 0 for the empty vector. */

@@ -1166,6 +1166,40 @@ TEST(KglIterative, GmresKeptStorageGivesTheNumbersOfAFreshSolver)
     }
 }
 
+/* A system of several row blocks: GMRES's product runs on the pool, and every worker
+ * count gives the one worker's solution and reports bit for bit. */
+TEST(KglIterative, GmresGivesTheSameNumbersOnEveryWorkerCount)
+{
+    const int n = 3 * KGL_CG_BLOCK_ROWS + 17;
+    KGL_Matrix a = laplacian_1d(n);
+    for (int i = 1; i < n; i++)
+        a(i, i - 1) += -0.3 * (1.0 + 0.1 * (i % 5));
+    KGL_Vector b(n);
+    for (int i = 0; i < n; i++)
+        b[i] = 1.0 + std::sin(0.01 * i);
+    const int saved_threads = kgl_thread_pool_threads();
+    std::vector<float> one_reports;
+    KGL_Vector one;
+    for (int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        KGL_Preconditioner P;
+        KGL_IterativeSolver s;
+        KGL_Vector x;
+        run_solve(s, KGL_SOLVER_GMRES, 3, 20, 1e-12, P, a, b, x);
+        if (threads == 1) {
+            one_reports = reported(g_reports);
+            one = x;
+            continue;
+        }
+        EXPECT_EQ(one_reports, reported(g_reports));
+        ASSERT_EQ(x.count, one.count);
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(std::memcmp(&x[i], &one[i], sizeof(double)), 0) << i;
+    }
+    kgl_thread_pool_set_threads(saved_threads);
+}
+
 /* ---- norms --------------------------------------------------------------------------- */
 
 TEST(KglIterative, Norms)
