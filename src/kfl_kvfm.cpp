@@ -780,8 +780,7 @@ static bool check_row(KFL_KvfmRows &rows, int row, std::string &fault)
 }
 
 /* Rows per block of the parallel reading. */
-static const int CHECK_ROWS_PER_BLOCK = 64;
-
+static const int PARALLEL_ROWS_PER_BLOCK = 64;
 
 /* Files whose rows take this many bytes and more are read on the pool's workers
  * (read_rows_in_parallel): on one thread, the kernel's clearing of the block's fresh
@@ -905,12 +904,12 @@ static bool read_rows_in_parallel(KvfmIn &in, KFL_KvfmRows &rows, std::string &f
     /* Room beyond the reservation only for a damaged file, and only now that no worker
      * writes to the block. */
     ensure_capacity(rows, rows.entries);
-    const int blocks = (rows.filled + CHECK_ROWS_PER_BLOCK - 1) / CHECK_ROWS_PER_BLOCK;
+    const int blocks = (rows.filled + PARALLEL_ROWS_PER_BLOCK - 1) / PARALLEL_ROWS_PER_BLOCK;
     std::vector<std::string> faults((size_t)blocks);
     std::vector<char> failed((size_t)blocks, 0);
     kgl_thread_pool_run(blocks, [&](int b, int) {
-        const int last = std::min((b + 1) * CHECK_ROWS_PER_BLOCK, rows.filled);
-        for (int r = b * CHECK_ROWS_PER_BLOCK; r < last; r++) {
+        const int last = std::min((b + 1) * PARALLEL_ROWS_PER_BLOCK, rows.filled);
+        for (int r = b * PARALLEL_ROWS_PER_BLOCK; r < last; r++) {
             const long long first = rows.offsets[r];
             const size_t n = (size_t)(rows.offsets[r + 1] - first);
             read_at(fd, file_at[(size_t)r], (unsigned char *)(rows.columns + first), n * 4);
