@@ -73,7 +73,6 @@ static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view
     const int n = A.rows;
     if (view.row_room < n + 1) {
         free(view.start);
-        view.start = nullptr;
         view.start = (long long *)kgl_malloc((long long)n + 1, sizeof(long long));
         view.row_room = n + 1;
     }
@@ -91,8 +90,6 @@ static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view
     if (view.entry_room < entries) {
         free(view.columns);
         free(view.values);
-        view.columns = nullptr;
-        view.values = nullptr;
         view.columns = (int *)kgl_malloc(entries, sizeof(int));
         view.values = (double *)kgl_malloc(entries, sizeof(double));
         view.entry_room = entries;
