@@ -40,22 +40,14 @@ static void add_in_order(KGL_Matrix &matrix, int row, int column, int &used, dou
     v += b;
 }
 
-/* What the balance takes of patch k, gathered once per system so that the entries of a
- * row read one record: c its equation (-1 fixed), e its emissivity as the balance uses
- * it (1 for a fixed patch), t its temperature with t^3 and t^4 as the entries form them;
- * finite when q, h, a and t are, so that g = 0 makes their terms exact zeros. */
-struct PatchTerms {
-    double e, q, h, a, t, t3, t4;
-    int c;
-    bool finite;
-};
+typedef CalmorPatchTerms PatchTerms;
 
-static std::vector<PatchTerms> patch_terms(const KGL_IntegerVector &patch_equation,
-                                           const KGL_Vector &e, const KGL_Vector &q,
-                                           const KGL_Vector &h, const KGL_Vector &a,
-                                           const KGL_Vector &t)
+/* Fills terms with one record per patch. */
+static void patch_terms(const KGL_IntegerVector &patch_equation, const KGL_Vector &e,
+                        const KGL_Vector &q, const KGL_Vector &h, const KGL_Vector &a,
+                        const KGL_Vector &t, std::vector<PatchTerms> &terms)
 {
-    std::vector<PatchTerms> terms((size_t)patch_equation.count);
+    terms.resize((size_t)patch_equation.count);
     for (int k = 0; k < patch_equation.count; k++) {
         PatchTerms &p = terms[(size_t)k];
         p.c = patch_equation[k];
@@ -70,7 +62,6 @@ static std::vector<PatchTerms> patch_terms(const KGL_IntegerVector &patch_equati
         p.finite = std::isfinite(p.q) && std::isfinite(p.h) && std::isfinite(p.a) &&
                    std::isfinite(p.t);
     }
-    return terms;
 }
 
 /* One row's sums while its entries are added in ascending column order. */
@@ -165,17 +156,23 @@ fixed_terms(const std::vector<PatchTerms> &terms)
     return fixed;
 }
 
-static bool same_terms(const std::vector<CalmorFixedPrefixes::FixedTerms> &x,
-                       const std::vector<CalmorFixedPrefixes::FixedTerms> &y)
+/* True when fixed holds the terms of the fixed patches of terms, in order, bit for bit;
+ * compared in place, as every pass asks. */
+static bool same_fixed_terms(const std::vector<CalmorFixedPrefixes::FixedTerms> &fixed,
+                             const std::vector<PatchTerms> &terms)
 {
-    if (x.size() != y.size())
-        return false;
-    for (size_t k = 0; k < x.size(); k++)
-        if (!same_bits(x[k].e, y[k].e) || !same_bits(x[k].q, y[k].q) ||
-            !same_bits(x[k].h, y[k].h) || !same_bits(x[k].a, y[k].a) ||
-            !same_bits(x[k].t, y[k].t))
+    size_t k = 0;
+    for (const PatchTerms &p : terms) {
+        if (p.c != -1)
+            continue;
+        if (k == fixed.size())
             return false;
-    return true;
+        const CalmorFixedPrefixes::FixedTerms &x = fixed[k++];
+        if (!same_bits(x.e, p.e) || !same_bits(x.q, p.q) || !same_bits(x.h, p.h) ||
+            !same_bits(x.a, p.a) || !same_bits(x.t, p.t))
+            return false;
+    }
+    return k == fixed.size();
 }
 
 /* Keeps prefixes that were filled from these factors, patch numbers and fixed terms;
@@ -184,7 +181,6 @@ static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMa
                            const KGL_IntegerVector &patch_equation,
                            const std::vector<PatchTerms> &terms, int free_rows)
 {
-    std::vector<CalmorFixedPrefixes::FixedTerms> fixed = fixed_terms(terms);
     const bool rows = factors.computed;
     const int *columns = rows ? factors.rows.columns : nullptr;
     const double *values = rows ? factors.rows.values : nullptr;
@@ -194,7 +190,7 @@ static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMa
         (int)prefixes.patch_equation.size() == patch_equation.count &&
         std::equal(prefixes.patch_equation.begin(), prefixes.patch_equation.end(),
                    patch_equation.elements) &&
-        same_terms(prefixes.fixed, fixed))
+        same_fixed_terms(prefixes.fixed, terms))
         return;
     prefixes.filled = true;
     prefixes.columns = columns;
@@ -202,7 +198,7 @@ static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMa
     prefixes.patch_count = patch_count;
     prefixes.patch_equation.assign(patch_equation.elements,
                                    patch_equation.elements + patch_equation.count);
-    prefixes.fixed = std::move(fixed);
+    prefixes.fixed = fixed_terms(terms);
     prefixes.rows.assign((size_t)free_rows, CalmorFixedPrefixes::Sums{0.0, 0.0, 0.0, -1});
 }
 
@@ -237,7 +233,9 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
 {
     const int patches = patch_equation.count;
     const bool rows = factors.computed;
-    const std::vector<PatchTerms> terms = patch_terms(patch_equation, e, q, h, a, t);
+    std::vector<PatchTerms> own_terms;
+    std::vector<PatchTerms> &terms = prefixes ? prefixes->terms : own_terms;
+    patch_terms(patch_equation, e, q, h, a, t, terms);
     std::vector<int> free_patches;
     std::vector<long long> work_before(1, 0);
     for (int j = 0; j < patches; j++)

@@ -25,6 +25,16 @@ const double CALMOR_SIGMA = 5.67e-8;
  * iteration do not change, so a later system starts its row there with the same bits.
  * Filled by the first assembly that gets it; an assembly that finds other factors, other
  * patch numbers or other terms of a fixed patch fills it anew.  Empty at first. */
+/* What the balance takes of patch k, gathered once per system so that the entries of a
+ * row read one record: c its equation (-1 fixed), e its emissivity as the balance uses
+ * it (1 for a fixed patch), t its temperature with t^3 and t^4 as the entries form them;
+ * finite when q, h, a and t are, so that g = 0 makes their terms exact zeros. */
+struct CalmorPatchTerms {
+    double e, q, h, a, t, t3, t4;
+    int c;
+    bool finite;
+};
+
 struct CalmorFixedPrefixes {
     struct Sums {
         double b0, b, s; /* right-hand side before and after, factor sum after */
@@ -40,6 +50,9 @@ struct CalmorFixedPrefixes {
     std::vector<int> patch_equation;
     std::vector<FixedTerms> fixed; /* the fixed patches' terms, in patch order */
     std::vector<Sums> rows;       /* per free row, in patch order */
+    /* Room for the terms of each system, kept so that every pass writes the same memory
+     * instead of a fresh allocation; it carries nothing from one system to the next. */
+    std::vector<CalmorPatchTerms> terms;
 };
 
 /* Adds one Newton system of the patch balance into a zeroed matrix and right-hand side

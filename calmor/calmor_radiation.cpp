@@ -154,9 +154,10 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
 
 /* Solves the patch system: a sparse LU for MATRIX_SOLVER 2, GMRES
  * with a point-Jacobi preconditioner otherwise (the system is not symmetric, so never
- * conjugate gradient), without progress lines.  False, with a message, when the LU
+ * conjugate gradient), without progress lines.  iterative is the passes' one GMRES
+ * object, which keeps its storage from pass to pass.  False, with a message, when the LU
  * factors do not fit in memory. */
-static bool solve_patch_system(KFL_Solver &solver)
+static bool solve_patch_system(KFL_Solver &solver, KGL_IterativeSolver &iterative)
 {
     if (solver.radiation_rhs.count == 0)
         return true;
@@ -177,7 +178,6 @@ static bool solve_patch_system(KFL_Solver &solver)
     KGL_Preconditioner preconditioner;
     kgl_precond_set_type(preconditioner, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(preconditioner, solver.radiation_matrix);
-    KGL_IterativeSolver iterative;
     kgl_iterative_solver_set_method(iterative, KGL_SOLVER_GMRES);
     kgl_iterative_solver_set_limits(iterative, kfl_problem_get_nouter(p), inner,
                                     kfl_problem_get_cval(p));
@@ -230,12 +230,13 @@ bool kfl_solver_solve_radiation(KFL_Solver &solver)
     bool stopped = false;
     /* The fixed patches and the factors stay as they are from pass to pass. */
     CalmorFixedPrefixes prefixes;
+    KGL_IterativeSolver iterative;
     for (int pass = 1; pass <= passes && !stopped; pass++) {
         kgl_matrix_zero(solver.radiation_matrix);
         solver.radiation_rhs.zero();
         solver.radiation_solution.zero();
         kfl_radiation_assemble_patches(solver, &prefixes);
-        if (!solve_patch_system(solver)) {
+        if (!solve_patch_system(solver, iterative)) {
             kgl_timer_stop(solver.timer, solver.radiation_time);
             return false;
         }

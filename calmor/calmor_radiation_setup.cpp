@@ -24,6 +24,7 @@
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
 #include "kgl_memory_fit.h"
+#include "kgl_thread_pool.h"
 
 static const char *const kRule =
     " +--------------------------------------------------------------------------+\n";
@@ -396,26 +397,51 @@ void kfl_solver_compute_bc_patches(KFL_Solver &solver)
     warn_loads_without_effect(solver, group);
 }
 
+/* Rows per block of the width's count on the pool. */
+static const int WIDTH_ROWS_PER_BLOCK = 256;
+
+/* The most entries of one row among the free rows r in [first, last) that reach the
+ * matrix: free columns only once the patches are numbered. */
+static int most_entries(const KFL_ViewFactorMatrix &vf, const KGL_IntegerVector &eq,
+                        bool numbered, int first, int last)
+{
+    int e = 0;
+    for (int r = first; r < last; r++) {
+        if (numbered && eq[r] == -1)
+            continue;
+        const KFL_KvfmRow row = kfl_kvfm_row(vf.rows, r);
+        /* No row holds more than its stored entries. */
+        if (row.count <= e)
+            continue;
+        int entries = row.count;
+        if (numbered) {
+            entries = 0;
+            for (int k = 0; k < row.count; k++)
+                entries += eq[row.columns[k]] != -1;
+        }
+        e = std::max(e, entries);
+    }
+    return e;
+}
+
 int calmor_radiation_width(const KFL_Solver &solver)
 {
     /* Only a free row is assembled, and only its free columns reach the matrix. */
     const KFL_ViewFactorMatrix &vf = solver.view_factors;
     const KGL_IntegerVector &eq = solver.patch_equation;
     const bool numbered = eq.count == solver.patch_count && eq.count >= vf.patch_count;
+    /* The rows are counted on the pool in blocks; the largest of the blocks' counts is
+     * the same whatever the number of workers. */
+    const int blocks = (vf.patch_count + WIDTH_ROWS_PER_BLOCK - 1) / WIDTH_ROWS_PER_BLOCK;
+    std::vector<int> block_most((size_t)std::max(blocks, 0), 0);
+    kgl_thread_pool_run(blocks, [&](int b, int) {
+        const int first = b * WIDTH_ROWS_PER_BLOCK;
+        const int last = std::min(first + WIDTH_ROWS_PER_BLOCK, vf.patch_count);
+        block_most[(size_t)b] = most_entries(vf, eq, numbered, first, last);
+    });
     int e = 0;
-    for (int r = 0; r < vf.patch_count; r++) {
-        if (numbered && eq[r] == -1)
-            continue;
-        const KFL_KvfmRow row = kfl_kvfm_row(vf.rows, r);
-        int entries = row.count;
-        if (numbered) {
-            entries = 0;
-            for (int k = 0; k < row.count; k++)
-                if (eq[row.columns[k]] != -1)
-                    entries++;
-        }
-        e = std::max(e, entries);
-    }
+    for (int most : block_most)
+        e = std::max(e, most);
     int m = 0;
     for (int p = 0; p < solver.patch_node_count.count; p++)
         m = std::max(m, solver.patch_node_count[p]);

@@ -13,7 +13,8 @@
 #include "kgl_alloc.h"
 
 KGL_CompressedRows::KGL_CompressedRows()
-    : rows(0), reach(0), plain(true), start(nullptr), columns(nullptr), values(nullptr)
+    : rows(0), reach(0), plain(true), start(nullptr), columns(nullptr), values(nullptr),
+      row_room(0), entry_room(0)
 {
 }
 
@@ -33,6 +34,8 @@ void kgl_compressed_rows_clear(KGL_CompressedRows &view)
     view.start = nullptr;
     view.columns = nullptr;
     view.values = nullptr;
+    view.row_room = 0;
+    view.entry_room = 0;
 }
 
 /* Number of leading occupied slots of sparse row i. */
@@ -67,9 +70,13 @@ static void walk_row(const KGL_Matrix &A, int i, Take take)
  * counted first, so each array is allocated once at its final size and written once. */
 static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view)
 {
-    kgl_compressed_rows_clear(view);
     const int n = A.rows;
-    long long *start = (long long *)kgl_malloc((long long)n + 1, sizeof(long long));
+    if (view.row_room < n + 1) {
+        free(view.start);
+        view.start = (long long *)kgl_malloc((long long)n + 1, sizeof(long long));
+        view.row_room = n + 1;
+    }
+    long long *start = view.start;
     start[0] = 0;
     for (int i = 0; i < n; i++) {
         long long len = 0;
@@ -80,8 +87,15 @@ static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view
         start[i + 1] = start[i] + len;
     }
     const long long entries = start[n];
-    int *columns = (int *)kgl_malloc(entries, sizeof(int));
-    double *values = (double *)kgl_malloc(entries, sizeof(double));
+    if (view.entry_room < entries) {
+        free(view.columns);
+        free(view.values);
+        view.columns = (int *)kgl_malloc(entries, sizeof(int));
+        view.values = (double *)kgl_malloc(entries, sizeof(double));
+        view.entry_room = entries;
+    }
+    int *columns = view.columns;
+    double *values = view.values;
     long long at = 0;
     long long reach = 0;
     bool plain = true;
@@ -98,9 +112,6 @@ static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view
     view.rows = n;
     view.reach = (int)reach;
     view.plain = plain;
-    view.start = start;
-    view.columns = columns;
-    view.values = values;
 }
 
 void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view)

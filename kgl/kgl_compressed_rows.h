@@ -20,6 +20,8 @@ struct KGL_CompressedRows {
     long long *start; /* rows + 1 offsets: row i holds entries start[i] .. start[i+1]-1 */
     int *columns;     /* column of each entry */
     double *values;   /* value of each entry */
+    int row_room;           /* rows + 1 offsets that start can hold */
+    long long entry_room;   /* entries that columns and values can hold */
 
     /* The empty view: 0 rows, no arrays. */
     KGL_CompressedRows();
@@ -28,8 +30,9 @@ struct KGL_CompressedRows {
     KGL_CompressedRows &operator=(const KGL_CompressedRows &) = delete;
 };
 
-/* Replaces view with the stored entries of A (see the file comment).  Allocation failure
- * ends the program through the library's out-of-memory path. */
+/* Replaces view with the stored entries of A (see the file comment), in the view's own
+ * arrays where they have room (a view rebuilt for each system of a series is allocated
+ * once).  Allocation failure ends the program through the library's out-of-memory path. */
 void kgl_compressed_rows_build(const KGL_Matrix &A, KGL_CompressedRows &view);
 
 /* As kgl_compressed_rows_build, leaving out the entries whose value is exactly 0.  The

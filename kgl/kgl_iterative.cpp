@@ -40,7 +40,7 @@ static const char *const METHOD_NAMES[] = {
 
 /* ---- solver object ------------------------------------------------------------------- */
 
-KGL_IterativeSolver::KGL_IterativeSolver()
+KGL_IterativeSolver::KGL_IterativeSolver() : gmres(nullptr)
 {
     kgl_iterative_solver_init(*this);
 }
@@ -78,9 +78,13 @@ void kgl_iterative_solver_reset(KGL_IterativeSolver &solver)
     s_callback = kgl_iterative_solver_print_progress;
 }
 
+static void gmres_storage_free(KGL_GmresStorage *storage);
+
 void kgl_iterative_solver_destroy(KGL_IterativeSolver &solver)
 {
     std::string().swap(solver.progress.name);
+    gmres_storage_free(solver.gmres);
+    solver.gmres = nullptr;
 }
 
 bool kgl_iterative_solver_is_valid_method(int id)
@@ -513,7 +517,7 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
 /* ---- restarted GMRES ----------------------------------------------------------------- */
 
-/* Work storage of one GMRES solve, zero-filled: basis V (m+1 vectors of n), preconditioned
+/* Work storage of GMRES, zero-filled when allocated: basis V (m+1 vectors of n), preconditioned
  * basis Z (m vectors), Hessenberg H ((m+1) x m, row-major), w, the diagonal of A, g (m+1),
  * y, c and s (m each). */
 struct GmresWork {
@@ -546,10 +550,63 @@ static void gmres_work_free(GmresWork &wk)
     free(wk.s);
 }
 
+/* What a solver object keeps from one GMRES solve to the next: the work storage for n
+ * unknowns and restart length m (n is -1 before the first solve) and the compressed rows,
+ * rebuilt in their arrays for each system.  Every element of the work storage is written
+ * before a solve reads it, so storage kept from an earlier solve gives the same numbers
+ * as fresh zeros. */
+struct KGL_GmresStorage {
+    int n = -1, m = -1;
+    GmresWork wk = {};
+    KGL_CompressedRows rows;
+};
+
+static void gmres_storage_free(KGL_GmresStorage *storage)
+{
+    if (!storage)
+        return;
+    gmres_work_free(storage->wk);
+    delete storage;
+}
+
+/* The solver's kept storage, sized for n unknowns and restart length m. */
+static KGL_GmresStorage &gmres_storage(KGL_IterativeSolver &solver, int n, int m)
+{
+    if (!solver.gmres)
+        solver.gmres = new KGL_GmresStorage();
+    KGL_GmresStorage &s = *solver.gmres;
+    if (s.n != n || s.m != m) {
+        gmres_work_free(s.wk);
+        gmres_work_alloc(s.wk, n, m);
+        s.n = n;
+        s.m = m;
+    }
+    return s;
+}
+
 /* Index of H[l][j] in the row-major (m+1) x m Hessenberg matrix. */
 static inline long long hix(int l, int j, int m)
 {
     return (long long)l * m + j;
+}
+
+/* Rows per block of GMRES's product on the pool. */
+static const int GMRES_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
+
+/* w = A z, the rows in blocks on the pool when there are several.  Each row's sum is
+ * formed alone, in its own order, so the product is the same on any number of workers. */
+static void gmres_product(const KGL_CompressedRows &A, const double *z, double *w)
+{
+    const int blocks = (A.rows + GMRES_BLOCK_ROWS - 1) / GMRES_BLOCK_ROWS;
+    if (blocks < 2 || kgl_thread_pool_threads() < 2) {
+        kgl_compressed_rows_mul(A, z, w, nullptr);
+        return;
+    }
+    kgl_thread_pool_run(blocks, [&A, z, w](int b, int) {
+        const int first = b * GMRES_BLOCK_ROWS;
+        const int last = first + GMRES_BLOCK_ROWS < A.rows ? first + GMRES_BLOCK_ROWS : A.rows;
+        (void)kgl_compressed_rows_mul_rows(A, z, w, nullptr, first, last);
+    });
 }
 
 /* One Arnoldi step j of a cycle: Z_j = D^-1 V_j, w = A Z_j, modified Gram-Schmidt into
@@ -563,7 +620,7 @@ static void gmres_arnoldi_step(const KGL_CompressedRows &A, GmresWork &wk, int n
     for (int k = 0; k < n; k++)
         Zj[k] = wk.diag[k] != 0.0 ? Vj[k] / wk.diag[k] : 0.0;
     double *w = wk.w;
-    kgl_compressed_rows_mul(A, Zj, w, nullptr);
+    gmres_product(A, Zj, w);
 
     /* Modified Gram-Schmidt.  Each subtraction pass also forms the next inner product
      * (or, after the last, the norm of w); every sum keeps its ascending order. */
@@ -649,10 +706,10 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     solver.progress.converged = false;
     double prev_error = 0.0;
 
-    GmresWork wk;
-    gmres_work_alloc(wk, n, m);
+    KGL_GmresStorage &storage = gmres_storage(solver, n, m);
+    GmresWork &wk = storage.wk;
     KGL_Vector r(n);
-    KGL_CompressedRows rows;
+    KGL_CompressedRows &rows = storage.rows;
     kgl_compressed_rows_build(A, rows);
     /* The diagonal is read by value: a row without a stored diagonal must not gain a
      * slot, and a solve leaves A untouched. */
@@ -683,7 +740,6 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
         }
         gmres_update(wk, n, m, steps, x.elements);
     }
-    gmres_work_free(wk);
 }
 
 /* ---- norms --------------------------------------------------------------------------- */

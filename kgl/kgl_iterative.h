@@ -66,6 +66,11 @@ struct KGL_IterativeSolver {
     double solution_norm; /* ||x||_2 after the latest iteration */
     double residual_norm; /* ||r||_2 of the running residual after the latest iteration */
     KGL_SolverProgress progress;
+    /* Owned: GMRES's work storage and its compressed-row copy of A, kept from one solve
+     * to the next of this object so that a series of systems of one size (the passes of
+     * a nonlinear iteration) allocates and first writes them once; null before the first
+     * GMRES solve.  Released by kgl_iterative_solver_destroy. */
+    struct KGL_GmresStorage *gmres;
 
     /* As kgl_iterative_solver_init; installs the default callback program-wide. */
     KGL_IterativeSolver();
@@ -85,7 +90,8 @@ void kgl_iterative_solver_init(KGL_IterativeSolver &solver);
  * kgl_iterative_solver_print_progress installed as the program-wide callback. */
 void kgl_iterative_solver_reset(KGL_IterativeSolver &solver);
 
-/* Releases the progress name only; the program-wide callback stays as it is. */
+/* Releases the progress name and GMRES's kept storage; the program-wide callback stays
+ * as it is. */
 void kgl_iterative_solver_destroy(KGL_IterativeSolver &solver);
 
 /* True when id, taken as unsigned, is at most 11. */
@@ -145,7 +151,10 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
  * object is not used): x starts at 0; at most outer-count cycles of at most inner-count
  * Arnoldi steps (an inner count below 1 counts as 1); error = ||b - A x||_2 at the start
  * of each cycle; stops after the report whose error is below the tolerance or whose
- * trend is below 1e-10 in magnitude.  The norms are left alone. */
+ * trend is below 1e-10 in magnitude.  The norms are left alone.  The product of a
+ * system of several blocks of KGL_CG_BLOCK_ROWS rows runs on the pool of
+ * kgl_thread_pool.h; every other sum stays in ascending order on the calling thread,
+ * so the numbers are the same for every worker count. */
 void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
 
 /* ||v||_2; 0 for the empty vector. */

@@ -19,11 +19,13 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
 #include "kgl_alloc.h"
+#include "kgl_thread_pool.h"
 
 KFL_KvfmRows::KFL_KvfmRows()
     : count(0), filled(0), offsets(nullptr), columns(nullptr), values(nullptr), entries(0),
@@ -619,6 +621,19 @@ static void in_raw(KvfmIn &in, unsigned char *dest, size_t n)
                 return;
             }
         }
+        if (in.next == in.filled && n >= in.buffer.size()) {
+            /* a large take goes straight to its place, not through the buffer */
+            const size_t got = fread(dest, 1, n, in.file);
+            in.at += (long long)got;
+            dest += got;
+            n -= got;
+            if (got == 0) {
+                std::memset(dest, 0, n);
+                in.at += (long long)n;
+                return;
+            }
+            continue;
+        }
         const size_t take = std::min(n, in.filled - in.next);
         std::memcpy(dest, in.buffer.data() + in.next, take);
         in.next += take;
@@ -628,12 +643,11 @@ static void in_raw(KvfmIn &in, unsigned char *dest, size_t n)
     }
 }
 
-/* n int32 values, little-endian, at once: the bytes land in place and each value is then
- * assembled from its own bytes (a plain load on a little-endian host). */
-static void in_ints(KvfmIn &in, int *values, int n)
+/* n int32 values, little-endian, as they stand in the file: each value is assembled from
+ * its own bytes (a plain load on a little-endian host). */
+static void from_little_endian(int *values, long long n)
 {
-    in_raw(in, (unsigned char *)values, (size_t)n * 4);
-    for (int k = 0; k < n; k++) {
+    for (long long k = 0; k < n; k++) {
         unsigned char b[4];
         std::memcpy(b, values + k, 4);
         const uint32_t bits =
@@ -643,10 +657,9 @@ static void in_ints(KvfmIn &in, int *values, int n)
 }
 
 /* n float64 values, little-endian, the same way. */
-static void in_doubles(KvfmIn &in, double *values, int n)
+static void from_little_endian(double *values, long long n)
 {
-    in_raw(in, (unsigned char *)values, (size_t)n * 8);
-    for (int k = 0; k < n; k++) {
+    for (long long k = 0; k < n; k++) {
         unsigned char b[8];
         std::memcpy(b, values + k, 8);
         uint64_t bits = 0;
@@ -654,6 +667,13 @@ static void in_doubles(KvfmIn &in, double *values, int n)
             bits = bits << 8 | b[i];
         std::memcpy(values + k, &bits, 8);
     }
+}
+
+/* n int32 values at once: the bytes land in place, then each value is assembled. */
+static void in_ints(KvfmIn &in, int *values, int n)
+{
+    in_raw(in, (unsigned char *)values, (size_t)n * 4);
+    from_little_endian(values, n);
 }
 
 static bool in_int(KvfmIn &in, int &value)
@@ -689,10 +709,11 @@ static std::string number_text(double value)
     return text;
 }
 
-/* Reads one row of the file onto the end of the block; false with fault set. */
+/* Reads one row of the file onto the end of the block as it stands in the file; its
+ * columns and factors are for check_row.  False with fault set when the file cannot
+ * hold the row. */
 static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault)
 {
-    const int patch_count = rows.count;
     int n;
     if (!in_int(in, n)) {
         fault = "row " + std::to_string(row) + ": file ends before its entry count";
@@ -706,9 +727,25 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
     open_row(rows, row);
     ensure_capacity(rows, rows.entries + n); /* reserved already unless the file is damaged */
     prefault_to(rows, rows.entries + n);
-    int *columns = rows.columns + rows.entries;
-    double *values = rows.values + rows.entries;
-    in_ints(in, columns, n);
+    in_raw(in, (unsigned char *)(rows.columns + rows.entries), (size_t)n * 4);
+    in_raw(in, (unsigned char *)(rows.values + rows.entries), (size_t)n * 8);
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
+    return true;
+}
+
+/* Takes row's entries from their file form and checks them: columns ascending and below
+ * the patch count, factors finite and within 0 .. 1 + slack, their sum (in stored order)
+ * within 1 + slack.  False with fault set at the first fault, in that order. */
+static bool check_row(KFL_KvfmRows &rows, int row, std::string &fault)
+{
+    const int patch_count = rows.count;
+    const long long first = rows.offsets[row];
+    const int n = (int)(rows.offsets[row + 1] - first);
+    int *columns = rows.columns + first;
+    double *values = rows.values + first;
+    from_little_endian(columns, n);
     for (int k = 0; k < n; k++) {
         const int c = columns[k];
         if (c < 0 || c >= patch_count || (k > 0 && c <= columns[k - 1])) {
@@ -718,7 +755,7 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
             return false;
         }
     }
-    in_doubles(in, values, n);
+    from_little_endian(values, n);
     double sum = 0.0;
     for (int k = 0; k < n; k++) {
         const double f = values[k];
@@ -739,9 +776,166 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
                 ", above 1";
         return false;
     }
-    rows.entries += n;
-    rows.filled = row + 1;
-    rows.offsets[row + 1] = rows.entries;
+    return true;
+}
+
+/* Rows per block of the parallel reading. */
+static const int PARALLEL_ROWS_PER_BLOCK = 64;
+
+/* Files whose rows take this many bytes and more are read on the pool's workers
+ * (read_rows_in_parallel): on one thread, the kernel's clearing of the block's fresh
+ * pages alone takes longer than reading the file. */
+static const long long PARALLEL_READ_BYTES = 16LL << 20;
+
+/* Pieces of the block one worker makes resident at a time: whole huge pages, so that no
+ * two workers fault the same one. */
+static const uintptr_t POPULATE_PIECE = 2u << 20;
+
+/* Makes the pages of [from, to) resident and writable.  Where the kernel does not take
+ * the request, one write per page does the same (the contents are overwritten later). */
+static void populate(uintptr_t from, uintptr_t to)
+{
+    const uintptr_t page = 4096;
+    from = (from + page - 1) / page * page;
+    if (to <= from)
+        return;
+#ifdef MADV_POPULATE_WRITE
+    if (madvise((void *)from, to - from, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    for (uintptr_t at = from; at < to; at += page)
+        *(volatile unsigned char *)at = 0;
+}
+
+/* A range of the block's bytes that one worker makes resident. */
+struct PopulatePiece {
+    uintptr_t begin, end;
+};
+
+/* The whole-huge-page pieces of the columns and values of a reserved block. */
+static std::vector<PopulatePiece> populate_pieces(const KFL_KvfmRows &rows)
+{
+    const PopulatePiece spans[2] = {
+        {(uintptr_t)rows.columns, (uintptr_t)(rows.columns + rows.capacity)},
+        {(uintptr_t)rows.values, (uintptr_t)(rows.values + rows.capacity)}};
+    std::vector<PopulatePiece> pieces;
+    for (const PopulatePiece &span : spans) {
+        for (uintptr_t at = span.begin / POPULATE_PIECE * POPULATE_PIECE; at < span.end;
+             at += POPULATE_PIECE)
+            pieces.push_back({std::max(at, span.begin), std::min(at + POPULATE_PIECE, span.end)});
+    }
+    return pieces;
+}
+
+/* n bytes of the file from offset at into dest, zeros where the file gives none (a file
+ * that changed while read), like in_raw. */
+static void read_at(int fd, long long at, unsigned char *dest, size_t n)
+{
+    while (n > 0) {
+        const ssize_t got = pread(fd, dest, n, (off_t)at);
+        if (got <= 0) {
+            std::memset(dest, 0, n);
+            return;
+        }
+        at += got;
+        dest += got;
+        n -= (size_t)got;
+    }
+}
+
+/* The entry counts of the rows from offset at on, in order, with the faults of read_row:
+ * the rows' offsets in the block (entries and filled included) and in the file.  The
+ * block's arrays are not touched.  at ends after the last row counted; count_fault is set
+ * where the counting stopped early. */
+static void count_rows(const KvfmIn &in, KFL_KvfmRows &rows, std::vector<long long> &file_at,
+                       long long &at, std::string &count_fault)
+{
+    const int fd = fileno(in.file);
+    for (int r = 0; r < rows.count; r++) {
+        if (in.size - at < 4) {
+            count_fault = "row " + std::to_string(r) + ": file ends before its entry count";
+            return;
+        }
+        int n = 0;
+        read_at(fd, at, (unsigned char *)&n, 4);
+        from_little_endian(&n, 1);
+        at += 4;
+        if (n < 0 || n > (in.size - at) / 12) {
+            count_fault = "row " + std::to_string(r) + ": entry count " + std::to_string(n) +
+                          (n < 0 ? " is negative" : " exceeds what the file holds");
+            return;
+        }
+        open_row(rows, r);
+        file_at[(size_t)r] = at;
+        rows.entries += n;
+        rows.filled = r + 1;
+        rows.offsets[r + 1] = rows.entries;
+        at += 12LL * n;
+    }
+}
+
+/* The rows of a large file on the pool (more than one worker).  While this thread reads
+ * the entry counts in order, the other workers make the block resident (the kernel
+ * clears each fresh page on its first write); then the workers read the rows' entries
+ * straight into their places and check them (check_row) in blocks.  A damaged row before
+ * the one the counting stopped at is the first fault, as in a reading in row order.  On
+ * success the file stands after the rows.  False with fault set. */
+static bool read_rows_in_parallel(KvfmIn &in, KFL_KvfmRows &rows, std::string &fault)
+{
+    const int fd = fileno(in.file);
+    std::vector<long long> file_at((size_t)rows.count);
+    long long at = in.at;
+    std::string count_fault;
+    const std::vector<PopulatePiece> pieces = populate_pieces(rows);
+    /* One block per worker: the first (this thread's) counts, the others share out the
+     * pieces, so that the counting is not held up by a share of the clearing. */
+    const int workers = kgl_thread_pool_threads();
+    const int pieces_count = (int)pieces.size();
+    kgl_thread_pool_run(workers, [&](int block, int) {
+        if (block == 0) {
+            count_rows(in, rows, file_at, at, count_fault);
+            return;
+        }
+        const int first = (int)((long long)pieces_count * (block - 1) / (workers - 1));
+        const int last = (int)((long long)pieces_count * block / (workers - 1));
+        for (int k = first; k < last; k++)
+            populate(pieces[(size_t)k].begin, pieces[(size_t)k].end);
+    });
+    /* Room beyond the reservation only for a damaged file, and only now that no worker
+     * writes to the block. */
+    ensure_capacity(rows, rows.entries);
+    const int blocks = (rows.filled + PARALLEL_ROWS_PER_BLOCK - 1) / PARALLEL_ROWS_PER_BLOCK;
+    std::vector<std::string> faults((size_t)blocks);
+    std::vector<char> failed((size_t)blocks, 0);
+    kgl_thread_pool_run(blocks, [&](int b, int) {
+        const int last = std::min((b + 1) * PARALLEL_ROWS_PER_BLOCK, rows.filled);
+        for (int r = b * PARALLEL_ROWS_PER_BLOCK; r < last; r++) {
+            const long long first = rows.offsets[r];
+            const size_t n = (size_t)(rows.offsets[r + 1] - first);
+            read_at(fd, file_at[(size_t)r], (unsigned char *)(rows.columns + first), n * 4);
+            read_at(fd, file_at[(size_t)r] + 4LL * (long long)n,
+                    (unsigned char *)(rows.values + first), n * 8);
+            if (!check_row(rows, r, faults[(size_t)b])) {
+                failed[(size_t)b] = 1;
+                return;
+            }
+        }
+    });
+    for (int b = 0; b < blocks; b++)
+        if (failed[(size_t)b]) {
+            fault = faults[(size_t)b];
+            return false;
+        }
+    if (!count_fault.empty()) {
+        fault = count_fault;
+        return false;
+    }
+    if (fseeko(in.file, (off_t)at, SEEK_SET) != 0) {
+        fault = "read error";
+        return false;
+    }
+    in.at = at;
+    in.next = in.filled = 0;
     return true;
 }
 
@@ -807,8 +1001,14 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
          * entries of 12 bytes: one block for them all, never more than the file. */
         const long long most = (bytes_left(in) - 4LL * count - 4) / 12;
         kfl_kvfm_rows_reset(new_rows, count, count > 0 && most > 0 ? most : 0);
-        for (int r = 0; ok && r < count; r++)
-            ok = read_row(in, r, new_rows, what);
+        if (kgl_thread_pool_threads() > 1 &&
+            new_rows.capacity * KFL_KVFM_ENTRY_BYTES >= PARALLEL_READ_BYTES) {
+            ok = read_rows_in_parallel(in, new_rows, what);
+        } else {
+            /* Each row is checked while it is still in the cache. */
+            for (int r = 0; ok && r < count; r++)
+                ok = read_row(in, r, new_rows, what) && check_row(new_rows, r, what);
+        }
         ok = ok && read_faces(in, count, new_facet_count, new_facet_patch, what);
     }
     if (ok && ferror(in.file)) {

@@ -162,7 +162,9 @@ const double KFL_KVFM_ROW_SUM_SLACK = 1e-3;
  * success).  A face_bound >= 0 (the second form) refuses a patch count above it from
  * the file's first four bytes, before any row is read: every patch holds a face, so a
  * reader that knows its mesh's face count need not read rows it cannot use.  A negative
- * face_bound bounds nothing. */
+ * face_bound bounds nothing.  Rows of 16 MB and more are read on the worker pool
+ * (kgl_thread_pool.h) when it has more than one worker, with the same outcome: call it
+ * from the thread that starts the pool's runs, never from within a run. */
 int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
                   int &facet_count, KGL_IntegerVector &facet_patch);
 int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,

@@ -21,6 +21,7 @@
 #include "kfl_solver.h"
 #include "kfl_test_files.h"
 #include "kgl_builders.h"
+#include "kgl_thread_pool.h"
 
 namespace {
 
@@ -175,6 +176,52 @@ TEST(CalmorRadiationSetup, RadiationWidthTable)
         vf.computed = true;
         EXPECT_EQ(c.expect, calmor_radiation_width(s));
     }
+}
+
+/* Many rows, counted in blocks on the pool: the widest free row is found wherever it
+ * lies, behind rows that store more entries but only fixed columns, on every worker
+ * count. */
+TEST(CalmorRadiationSetup, RadiationWidthOfManyRowsOnEveryWorkerCount)
+{
+    const int patches = 1000; /* 0 .. 499 fixed, 500 .. 999 free */
+    KFL_Solver s;
+    s.node_count = 5000;
+    s.patch_count = patches;
+    s.patch_node_count = KGL_IntegerVector(patches);
+    std::vector<int> equation((size_t)patches, -1);
+    for (int p = 0; p < patches; p++) {
+        s.patch_node_count[p] = 3;
+        if (p >= 500)
+            equation[(size_t)p] = p - 500;
+    }
+    s.patch_equation = ivec(equation);
+    KFL_ViewFactorMatrix &vf = s.view_factors;
+    vf.patch_count = patches;
+    kfl_kvfm_rows_reset(vf.rows, patches);
+    for (int r = 0; r < patches; r++) {
+        /* Rows store 60 fixed columns; row 700 adds 10 free ones, row 998 has 40 free. */
+        std::vector<int> columns;
+        if (r == 998) {
+            for (int c = 500; c < 540; c++)
+                columns.push_back(c);
+        } else {
+            for (int c = 0; c < 60; c++)
+                columns.push_back(c);
+            if (r == 700)
+                for (int c = 800; c < 810; c++)
+                    columns.push_back(c);
+        }
+        const std::vector<double> values(columns.size(), 0.001);
+        kfl_kvfm_rows_append(vf.rows, r, (int)columns.size(), columns.data(), values.data());
+    }
+    vf.computed = true;
+    const int saved_threads = kgl_thread_pool_threads();
+    for (int threads : {1, 3, 8}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        EXPECT_EQ(3 + 40 + 1, calmor_radiation_width(s));
+    }
+    kgl_thread_pool_set_threads(saved_threads);
 }
 
 /* A patch is fixed when one of its faces is in a Temperature face group, or when a

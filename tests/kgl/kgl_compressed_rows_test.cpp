@@ -184,4 +184,50 @@ TEST(KglCompressedRows, ConductionSystemMatchesAndViewIsACopy)
     EXPECT_EQ(view.rows, 0);
 }
 
+/* A view rebuilt from one system after another keeps its arrays where they have room;
+ * each rebuild must still equal a fresh view's, including the flags of the system
+ * before it (a larger, smaller, plain or skipping one). */
+TEST(KglCompressedRows, RebuildInUsedViewEqualsFreshView)
+{
+    struct Step {
+        const char *name;
+        KGL_Matrix (*make)();
+        bool drop_zeros;
+    };
+    static const Step steps[] = {
+        {"conduction system", [] { return tet_laplacian(4, 1.0).A; }, false},
+        {"smaller, with a NaN, an infinity and stored zeros", awkward_sparse, false},
+        {"the same, zeros left out", awkward_sparse, true},
+        {"plain", plain_sparse, false},
+        {"larger again", [] { return tet_laplacian(5, 2.0).A; }, true},
+        {"empty", [] { return KGL_Matrix(); }, false},
+        {"after the empty one", plain_sparse, true},
+    };
+    KGL_CompressedRows used;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        const KGL_Matrix a = step.make();
+        KGL_CompressedRows fresh;
+        if (step.drop_zeros) {
+            kgl_compressed_rows_build_nonzero(a, used);
+            kgl_compressed_rows_build_nonzero(a, fresh);
+        } else {
+            kgl_compressed_rows_build(a, used);
+            kgl_compressed_rows_build(a, fresh);
+        }
+        ASSERT_EQ(used.rows, fresh.rows);
+        EXPECT_EQ(used.reach, fresh.reach);
+        EXPECT_EQ(used.plain, fresh.plain);
+        if (fresh.rows == 0)
+            continue;
+        for (int i = 0; i <= fresh.rows; i++)
+            ASSERT_EQ(used.start[i], fresh.start[i]) << "row " << i;
+        const long long entries = fresh.start[fresh.rows];
+        for (long long k = 0; k < entries; k++) {
+            ASSERT_EQ(used.columns[k], fresh.columns[k]) << "entry " << k;
+            ASSERT_EQ(bits(used.values[k]), bits(fresh.values[k])) << "entry " << k;
+        }
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -1119,6 +1120,84 @@ TEST(KglIterative, GmresMatchesLuOnNonSymmetricSystems)
         /* The residual of the answer, not only the reported one. */
         EXPECT_LT(kgl_residual_norm(a, b, x), 1e-10);
     }
+}
+
+/* One solver object keeps GMRES's storage from solve to solve.  A series of systems
+ * through it, of one size, then smaller, larger and with other restart lengths, must
+ * give every solution and report of a fresh object bit for bit. */
+TEST(KglIterative, GmresKeptStorageGivesTheNumbersOfAFreshSolver)
+{
+    struct Step {
+        const char *name;
+        int n, inner;
+        double skew; /* how far the system is from symmetric */
+    };
+    static const Step steps[] = {
+        {"first system", 40, 6, 0.3},
+        {"same size, other values", 40, 6, 0.7},
+        {"same size again", 40, 6, 0.1},
+        {"smaller", 17, 6, 0.5},
+        {"larger", 90, 6, 0.2},
+        {"larger, longer restart", 90, 25, 0.4},
+        {"shorter restart", 90, 2, 0.6},
+        {"one unknown", 1, 6, 0.0},
+    };
+    KGL_IterativeSolver kept;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        KGL_Matrix a = laplacian_1d(step.n);
+        for (int i = 1; i < step.n; i++)
+            a(i, i - 1) += -step.skew * (1.0 + 0.1 * (i % 3));
+        KGL_Vector b(step.n);
+        for (int i = 0; i < step.n; i++)
+            b[i] = 1.0 + std::sin(0.7 * i + step.skew);
+        KGL_Preconditioner P;
+        KGL_Vector x_kept, x_fresh;
+        run_solve(kept, KGL_SOLVER_GMRES, 40, step.inner, 1e-12, P, a, b, x_kept);
+        const std::vector<float> kept_reports = reported(g_reports);
+        {
+            KGL_IterativeSolver fresh;
+            run_solve(fresh, KGL_SOLVER_GMRES, 40, step.inner, 1e-12, P, a, b, x_fresh);
+        }
+        EXPECT_EQ(kept_reports, reported(g_reports));
+        ASSERT_EQ(x_kept.count, x_fresh.count);
+        for (int i = 0; i < x_kept.count; i++)
+            ASSERT_EQ(std::memcmp(&x_kept[i], &x_fresh[i], sizeof(double)), 0) << i;
+    }
+}
+
+/* A system of several row blocks: GMRES's product runs on the pool, and every worker
+ * count gives the one worker's solution and reports bit for bit. */
+TEST(KglIterative, GmresGivesTheSameNumbersOnEveryWorkerCount)
+{
+    const int n = 3 * KGL_CG_BLOCK_ROWS + 17;
+    KGL_Matrix a = laplacian_1d(n);
+    for (int i = 1; i < n; i++)
+        a(i, i - 1) += -0.3 * (1.0 + 0.1 * (i % 5));
+    KGL_Vector b(n);
+    for (int i = 0; i < n; i++)
+        b[i] = 1.0 + std::sin(0.01 * i);
+    const int saved_threads = kgl_thread_pool_threads();
+    std::vector<float> one_reports;
+    KGL_Vector one;
+    for (int threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        KGL_Preconditioner P;
+        KGL_IterativeSolver s;
+        KGL_Vector x;
+        run_solve(s, KGL_SOLVER_GMRES, 3, 20, 1e-12, P, a, b, x);
+        if (threads == 1) {
+            one_reports = reported(g_reports);
+            one = x;
+            continue;
+        }
+        EXPECT_EQ(one_reports, reported(g_reports));
+        ASSERT_EQ(x.count, one.count);
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(std::memcmp(&x[i], &one[i], sizeof(double)), 0) << i;
+    }
+    kgl_thread_pool_set_threads(saved_threads);
 }
 
 /* ---- norms --------------------------------------------------------------------------- */

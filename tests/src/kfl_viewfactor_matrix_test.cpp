@@ -18,6 +18,7 @@
 #include "kfl_kvfm.h"
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_thread_pool.h"
 #include "kvfm_bytes.h"
 
 namespace {
@@ -459,4 +460,81 @@ TEST(KflViewFactorMatrix, StreamNotKeptLeavesThePathAsItWas)
     }
     KFL_KvfmStream never("unused.kvfm");
     EXPECT_EQ(kfl_kvfm_stream_end(never, true), KFL_ERROR_FILE_WRITE);
+}
+
+/* A file large enough that its rows are read on the pool's workers: every worker count
+ * reads the rows written, bit for bit, and every damaged copy gives the fault a reading
+ * in row order meets first, leaving the matrix as it was. */
+TEST(KflViewFactorMatrix, LargeFileReadsTheSameOnEveryWorkerCount)
+{
+    const int patches = 1200; /* 1.44 million entries, 17 MB of rows */
+    const size_t row_bytes = 4 + 12 * (size_t)patches;
+    KFL_KvfmRows rows;
+    kfl_kvfm_rows_reset(rows, patches, (long long)patches * patches);
+    std::vector<int> columns((size_t)patches);
+    std::vector<double> values((size_t)patches);
+    for (int r = 0; r < patches; r++) {
+        for (int c = 0; c < patches; c++) {
+            columns[(size_t)c] = c;
+            values[(size_t)c] = (1.0 + ((r * 7 + c) % 13) * 0.01) / (2.0 * patches);
+        }
+        kfl_kvfm_rows_append(rows, r, patches, columns.data(), values.data());
+    }
+    KGL_IntegerVector faces(patches);
+    for (int f = 0; f < patches; f++)
+        faces[f] = f;
+    const std::string good = temp_file("large.kvfm");
+    ASSERT_EQ(kfl_kvfm_write(good, patches, rows, patches, faces), 0);
+    const std::string bytes = read_file_bytes(good);
+    /* Offsets in the file: row r starts at 4 + r row_bytes. */
+    auto row_at = [row_bytes](int r) { return 4 + (size_t)r * row_bytes; };
+    struct Case {
+        const char *name;
+        std::string bytes;
+        const char *fault; /* null: the file reads */
+    };
+    std::string last_factor = bytes, column = bytes, cut_and_column = bytes, count = bytes;
+    last_factor.replace(row_at(patches) - 8, 8, KvfmBytes().f64(1.5).data);
+    column.replace(row_at(700) + 4 + 4 * 3, 4, KvfmBytes().i32(2).data);
+    cut_and_column.replace(row_at(900) + 4 + 4 * 10, 4, KvfmBytes().i32(patches).data);
+    cut_and_column.resize(row_at(1000) + 100);
+    count.replace(row_at(1100), 4, KvfmBytes().i32(-7).data);
+    const Case cases[] = {
+        {"whole file", bytes, nullptr},
+        {"last factor above 1", last_factor, "row 1199: factor 1199 is 1.5, outside 0 .. 1"},
+        {"column not ascending", column, "row 700: column 2 is not ascending"},
+        {"a bad column before the cut", cut_and_column,
+         "row 900: column 1200 is outside the patch count"},
+        {"cut inside a row", bytes.substr(0, row_at(1000) + 100),
+         "row 1000: entry count 1200 exceeds what the file holds"},
+        {"cut after a row", bytes.substr(0, row_at(1000)),
+         "row 1000: file ends before its entry count"},
+        {"negative entry count", count, "row 1100: entry count -7 is negative"},
+    };
+    const int saved_threads = kgl_thread_pool_threads();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = temp_file("large_case.kvfm");
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        for (int threads : {1, 3, 8}) {
+            SCOPED_TRACE(threads);
+            kgl_thread_pool_set_threads(threads);
+            KFL_ViewFactorMatrix m;
+            ASSERT_EQ(kfl_view_factor_matrix_read(m, good), 0);
+            std::string fault;
+            const int code = kfl_view_factor_matrix_read(m, path, fault);
+            if (c.fault) {
+                EXPECT_EQ(code, KFL_ERROR_FILE_FORMAT);
+                EXPECT_EQ(fault, path + ": " + c.fault);
+            } else {
+                EXPECT_EQ(code, 0);
+            }
+            /* Read or left as it was, the matrix holds the rows written. */
+            ASSERT_EQ(m.patch_count, patches);
+            ASSERT_EQ(m.rows.entries, rows.entries);
+            EXPECT_EQ(std::memcmp(m.rows.columns, rows.columns, sizeof(int) * rows.entries), 0);
+            EXPECT_EQ(std::memcmp(m.rows.values, rows.values, sizeof(double) * rows.entries), 0);
+        }
+    }
+    kgl_thread_pool_set_threads(saved_threads);
 }
