@@ -23,6 +23,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -36,6 +37,7 @@
 #define KGL_HEMICUBE_AVX2 1
 #endif
 
+#include "kgl_alloc.h"
 #include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
@@ -218,13 +220,17 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
     h->surface = nullptr;
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
-    /* ROW_PADDING more factors, 0, for the wide accumulation's reads past a block */
-    h->factor = new (std::nothrow) double[h->cells + ROW_PADDING];
-    /* cells more, always 0: rendering may read and rewrite up to seven past a column's
-     * last */
-    h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
+    /* ROW_PADDING more factors, 0, for the wide accumulation's reads past a block;
+     * ROW_PADDING more labels, always 0: rendering may read and rewrite up to seven past
+     * a column's last.  The labels follow the factors in one block, large enough at
+     * the usual resolutions for huge pages, whose first writes cost far less than
+     * those of as many small pages. */
+    const size_t padded = (size_t)h->cells + ROW_PADDING;
+    void *cells = kgl_alloc_or_null(padded * (sizeof(double) + sizeof(int)), false);
+    h->factor = (double *)cells;
+    h->label = cells ? (int *)(h->factor + padded) : nullptr;
     h->work = new (std::nothrow) KGL_HemicubeWork();
-    if (!h->factor || !h->label || !h->work) {
+    if (!cells || !h->work) {
         kgl_hemicube_free(h);
         return nullptr;
     }
@@ -281,8 +287,7 @@ int kgl_hemicube_free(KGL_Hemicube *h)
 {
     if (!h)
         return 0;
-    delete[] h->factor;
-    delete[] h->label;
+    free(h->factor); /* the labels share its block */
     delete h->work;
     delete h;
     return 0;
