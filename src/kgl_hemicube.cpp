@@ -265,7 +265,6 @@ KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
     KGL_Hemicube *copy = allocate(h->resolution, h->buckets);
     if (!copy)
         return nullptr;
-    copy->surface = h->surface;
     copy->wide_rows = h->wide_rows;
     std::copy(h->factor, h->factor + h->cells, copy->factor);
     try {
@@ -273,9 +272,12 @@ KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
         w.top = h->work->top;
         w.side_w = h->work->side_w;
         w.side_h = h->work->side_h;
-        w.facets = h->work->facets;
         w.dirty.assign(h->work->dirty.size(), 0);
     } catch (const std::bad_alloc &) {
+        kgl_hemicube_free(copy);
+        return nullptr;
+    }
+    if (!kgl_hemicube_share_surface(copy, h)) {
         kgl_hemicube_free(copy);
         return nullptr;
     }
@@ -402,6 +404,20 @@ void kgl_hemicube_set_surface(KGL_Hemicube *h, KGL_Surface *surface)
             break;
         o = kgl_surface_next(surface);
     }
+}
+
+bool kgl_hemicube_share_surface(KGL_Hemicube *h, const KGL_Hemicube *from)
+{
+    h->work->visit.clear();
+    try {
+        h->work->facets = from->work->facets;
+    } catch (const std::bad_alloc &) {
+        h->surface = nullptr;
+        h->work->facets.clear();
+        return false;
+    }
+    h->surface = from->surface;
+    return true;
 }
 
 static double distance_from_eye(const KGL_Hemicube *h, const double p[3])

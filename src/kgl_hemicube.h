@@ -75,6 +75,14 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
  * while h renders. */
 KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h);
 
+/* Attaches from's surface to h (borrowed) with its facets as from read them: h then
+ * renders as it would after kgl_hemicube_set_surface with that surface, without reading
+ * the surface again.  False, h left with no surface, when memory cannot be obtained.
+ * Like kgl_hemicube_copy it reads only what placement and rendering of from never change
+ * and touches nothing shared, so a hemicube made on another thread (kgl_hemicube_new
+ * touches nothing shared either) may take the surface there while from renders. */
+bool kgl_hemicube_share_surface(KGL_Hemicube *h, const KGL_Hemicube *from);
+
 /* Places the hemicube at the eye point looking along direction (vertex handles; the
  * direction need not be unit): frame from kgl_vertexobj_frame, every label cleared. */
 void kgl_hemicube_place(KGL_Hemicube *h, const KGL_Object *eye, const KGL_Object *direction);
