@@ -619,15 +619,15 @@ static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &worke
     return compute_all_rows_on(m, workers, pool, threads, places, bar, room, stream);
 }
 
-/* Frees the further workers' hemicubes, their ray tests counted into the first one's
- * (when there is one). */
-static void free_further_hemicubes(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers)
+/* Frees the further workers' hemicubes, their ray tests counted into first's (when not
+ * null). */
+static void free_further_hemicubes(KGL_Hemicube *first, std::vector<Worker> &workers)
 {
     for (size_t w = 1; w < workers.size(); w++) {
         if (!workers[w].hemicube)
             continue; /* its thread never ran, or no memory was left for its hemicube */
-        if (m.hemicube)
-            m.hemicube->ray_tests += workers[w].hemicube->ray_tests;
+        if (first)
+            first->ray_tests += workers[w].hemicube->ray_tests;
         kgl_hemicube_free(workers[w].hemicube);
         workers[w].hemicube = nullptr;
     }
@@ -681,7 +681,7 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     if (!first) {
         if (pooled)
             stop_pool(pool, pool_threads);
-        free_further_hemicubes(m, workers);
+        free_further_hemicubes(nullptr, workers);
         kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
                           std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
                           ") !!!\n");
@@ -719,7 +719,7 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     }
     kfl_kvfm_rows_shrink(m.rows);
     /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
-    free_further_hemicubes(m, workers);
+    free_further_hemicubes(m.hemicube, workers);
     m.computed = ok;
     return ok;
 }
