@@ -337,6 +337,8 @@ struct Pool {
     KFL_ViewFactorMatrix *m;
     int resolution, buckets; /* of the hemicubes the further workers make */
     bool first_ready; /* m->hemicube is made and has its surface */
+    std::vector<EyePlace> room_for_places; /* one per eye, or empty, once places_made */
+    bool places_made;
     const std::vector<EyePlace> *places;
     bool placed_eyes; /* places holds every eye's place (and the fields below it are set) */
     const std::string *bar;
@@ -508,6 +510,21 @@ static void start_further_workers(Pool &pool, std::vector<Worker> &workers)
             break;
         }
     }
+    /* The eyes' places are written first here, so that the calling thread, which places
+     * the eyes, finds their fresh pages mapped (a first write to a fresh page costs
+     * about as much as writing the whole page ten times). */
+    std::vector<EyePlace> room;
+    try {
+        room.resize((size_t)std::max(pool.m->eye_count, 0));
+    } catch (const std::bad_alloc &) {
+        room.clear(); /* the calling thread makes them */
+    }
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.room_for_places.swap(room);
+        pool.places_made = true;
+    }
+    pool.changed.notify_all();
     further_worker(pool, workers[1]);
     for (std::thread &t : threads)
         t.join();
@@ -523,6 +540,7 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
     pool.resolution = resolution;
     pool.buckets = buckets;
     pool.first_ready = false;
+    pool.places_made = false;
     pool.places = nullptr;
     pool.placed_eyes = false;
     pool.bar = nullptr;
@@ -538,7 +556,7 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
     try {
         threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
     } catch (const std::system_error &) {
-        /* this thread takes every eye */
+        pool.places_made = true; /* this thread takes every eye and makes their places */
     }
 }
 
@@ -579,7 +597,9 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
         stop_pool(*pool, threads);
         pool = nullptr;
     }
+    const size_t eyes = (size_t)std::max(m.eye_count, 0);
     if (!pool) {
+        places.resize(eyes);
         place_eyes(m, places);
         return rows_on_this_thread(m, workers[0], places, bar, room);
     }
@@ -587,6 +607,12 @@ static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &wo
                                                               m.facet_count, m.facet_patch)
                                   ? stream
                                   : nullptr;
+    {
+        std::unique_lock<std::mutex> hold(pool->lock);
+        pool->changed.wait(hold, [&] { return pool->places_made; });
+        places.swap(pool->room_for_places);
+    }
+    places.resize(eyes); /* made here when the second worker could not */
     /* The eyes are placed here (placing uses the kgl memory manager) while the further
      * workers take the first hemicube's facets, so that neither waits for the other. */
     place_eyes(m, places);
@@ -612,7 +638,8 @@ static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &worke
                              long long max_bytes, KFL_KvfmStream *stream)
 {
     RowRoom room{reserved, max_bytes, 0};
-    std::vector<EyePlace> places((size_t)std::max(m.eye_count, 0));
+    /* A pool's second worker makes the places (see start_further_workers). */
+    std::vector<EyePlace> places;
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
