@@ -510,9 +510,9 @@ static void start_further_workers(Pool &pool, std::vector<Worker> &workers)
             break;
         }
     }
-    /* The eyes' places are written first here, so that the calling thread, which places
-     * the eyes, finds their fresh pages mapped (a first write to a fresh page costs
-     * about as much as writing the whole page ten times). */
+    /* The eyes' places are written here first, so that the calling thread, which places
+     * the eyes, finds their pages mapped: the first write to a fresh page costs far more
+     * than writing the page, and once one thread has written it, it is cheap for all. */
     std::vector<EyePlace> room;
     try {
         room.resize((size_t)std::max(pool.m->eye_count, 0));
