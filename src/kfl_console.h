@@ -21,6 +21,13 @@ void kfl_console_print(const char *format, ...) __attribute__((format(printf, 1,
 /* Flushes standard output. */
 void kfl_console_flush();
 
+/* While into is not null, what the calling thread writes through kfl_console_write and
+ * kfl_console_print is appended to *into instead of standard output, and its
+ * kfl_console_flush does nothing; null ends that.  Other threads and standard error are
+ * not affected.  For work run beside other output whose text is to be written later, in
+ * its place. */
+void kfl_console_capture(std::string *into);
+
 /* Writes the text to standard error as it stands and flushes it. */
 void kfl_console_error(const std::string &text);
 

@@ -17,12 +17,16 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_neighbors.h"
+#include "kfl_thread_count.h"
 #include "kgl_alloc.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
@@ -558,6 +562,28 @@ static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &em
         kgl_object_destroy(v);
 }
 
+/* Where the view factors may run on more than one thread, the neighbour search (which
+ * reads only the mesh's nodes and faces and fills its neighbour table) runs on a thread
+ * of its own while the calling thread makes the facet objects, its console text kept to
+ * be written after theirs, where it stands in a search on one thread.  Not joinable when
+ * the search is left to the caller. */
+static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neighbors,
+                                         std::string &text)
+{
+    std::string fault;
+    if (kfl_thread_count(fault) < 2)
+        return std::thread();
+    try {
+        return std::thread([&mesh, &neighbors, &text] {
+            kfl_console_capture(&text);
+            neighbors = kfl_mesh_face_neighbor_list(mesh);
+            kfl_console_capture(nullptr);
+        });
+    } catch (const std::system_error &) {
+        return std::thread();
+    }
+}
+
 KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vector &patch_angle,
                                      const KGL_IntegerVector &emitters,
                                      const KGL_IntegerVector &receivers, KFL_Mesh &mesh,
@@ -565,10 +591,18 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
                                      int &eye_count, KGL_IntegerVector &eye_patch)
 {
     kfl_console_print("converting kmsh -> facets ... \n");
+    KGL_IntegerVector neighbors;
+    std::string neighbor_text;
+    std::thread search = start_neighbor_search(mesh, neighbors, neighbor_text);
     KGL_Object **facets = nullptr;
     const int N = kfl_mesh_to_facet_objects(mesh, facets);
     const KGL_IntegerVector group = kfl_mesh_face_group_rows(mesh);
-    const KGL_IntegerVector neighbors = kfl_mesh_face_neighbor_list(mesh);
+    if (search.joinable()) {
+        search.join();
+        kfl_console_write(neighbor_text);
+    } else {
+        neighbors = kfl_mesh_face_neighbor_list(mesh);
+    }
     std::vector<double> areas;
     const KFL_PatchFaces faces =
         object_faces(N, group.elements, neighbors.elements, facets, areas);

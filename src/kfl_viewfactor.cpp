@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -210,8 +211,8 @@ static void place_eyes(const KFL_ViewFactorMatrix &m, std::vector<EyePlace> &pla
     kgl_object_destroy(eye_point);
 }
 
-/* One worker: its hemicube (null for a further worker until its thread copies the
- * first) and its dense accumulator, reused from eye to eye; sums is all 0 between eyes. */
+/* One worker: its hemicube (null for a further worker until its thread makes its own)
+ * and its dense accumulator, reused from eye to eye; sums is all 0 between eyes. */
 struct Worker {
     KGL_Hemicube *hemicube;
     std::vector<double> sums;
@@ -334,8 +335,12 @@ struct Pool {
     std::mutex lock;
     std::condition_variable changed;
     KFL_ViewFactorMatrix *m;
+    int resolution, buckets; /* of the hemicubes the further workers make */
+    bool first_ready; /* m->hemicube is made and has its surface */
+    std::vector<EyePlace> room_for_places; /* one per eye, or empty, once places_made */
+    bool places_made;
     const std::vector<EyePlace> *places;
-    bool placed_eyes; /* places holds every eye's place */
+    bool placed_eyes; /* places holds every eye's place (and the fields below it are set) */
     const std::string *bar;
     RowRoom *room;
     int next_eye;
@@ -425,9 +430,7 @@ static void work(Pool &pool, Worker &w)
 {
     const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
     if (!w.hemicube)
-        w.hemicube = kgl_hemicube_copy(pool.m->hemicube);
-    if (!w.hemicube)
-        return; /* no memory for the copy: the other workers take the eyes */
+        return; /* no memory for its hemicube: the other workers take the eyes */
     std::unique_lock<std::mutex> hold(pool.lock);
     for (;;) {
         Slot *copy = nullptr;
@@ -461,6 +464,115 @@ static void work(Pool &pool, Worker &w)
     }
 }
 
+/* A further worker's thread: its hemicube and accumulator are made here, writing their
+ * fresh memory on this thread while the calling thread makes the first hemicube and
+ * reads the surface (a hemicube made anew has the first one's factors bit for bit);
+ * then it takes the first one's facets and works with the pool.  Its hemicube, if any,
+ * is left in w for the calling thread to free. */
+static void further_worker(Pool &pool, Worker &w)
+{
+    KGL_Hemicube *own = kgl_hemicube_new(pool.resolution, pool.buckets);
+    const size_t P = (size_t)std::max(pool.m->patch_count, 0);
+    try {
+        w.sums.assign(P, 0.0);
+        w.touched.reserve(P);
+    } catch (const std::bad_alloc &) {
+        kgl_hemicube_free(own);
+        own = nullptr;
+    }
+    {
+        std::unique_lock<std::mutex> hold(pool.lock);
+        pool.changed.wait(hold, [&] { return pool.first_ready || !pool.ok; });
+        if (!pool.ok) {
+            w.hemicube = own;
+            return;
+        }
+    }
+    if (own && !kgl_hemicube_share_surface(own, pool.m->hemicube)) {
+        kgl_hemicube_free(own);
+        own = nullptr;
+    }
+    w.hemicube = own;
+    work(pool, w);
+}
+
+/* The second worker's thread: starts the workers after it (thread creation costs about
+ * half a millisecond here, which the calling thread then does not wait for), works as
+ * the others, then waits for those it started. */
+static void start_further_workers(Pool &pool, std::vector<Worker> &workers)
+{
+    std::vector<std::thread> threads;
+    for (size_t k = 2; k < workers.size(); k++) {
+        /* Eyes are pulled, so the workers that did start share them all. */
+        try {
+            threads.emplace_back(further_worker, std::ref(pool), std::ref(workers[k]));
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    /* The eyes' places are written here first, so that the calling thread, which places
+     * the eyes, finds their pages mapped: the first write to a fresh page costs far more
+     * than writing the page, and once one thread has written it, it is cheap for all. */
+    std::vector<EyePlace> room;
+    try {
+        room.resize((size_t)std::max(pool.m->eye_count, 0));
+    } catch (const std::bad_alloc &) {
+        room.clear(); /* the calling thread makes them */
+    }
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.room_for_places.swap(room);
+        pool.places_made = true;
+    }
+    pool.changed.notify_all();
+    further_worker(pool, workers[1]);
+    for (std::thread &t : threads)
+        t.join();
+}
+
+/* Starts a pool's further workers (one thread started here, which starts the others),
+ * each making its hemicube at once; the eyes wait until the calling thread has placed
+ * them. */
+static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int buckets,
+                       std::vector<Worker> &workers, std::vector<std::thread> &threads)
+{
+    pool.m = &m;
+    pool.resolution = resolution;
+    pool.buckets = buckets;
+    pool.first_ready = false;
+    pool.places_made = false;
+    pool.places = nullptr;
+    pool.placed_eyes = false;
+    pool.bar = nullptr;
+    pool.room = nullptr;
+    pool.next_eye = pool.placed = pool.taken = 0;
+    pool.end = 0;
+    pool.storing = false;
+    pool.ok = true;
+    pool.stream = nullptr;
+    pool.slots.resize(POOL_ROWS_PER_WORKER * workers.size());
+    for (Slot &slot : pool.slots)
+        slot.state = SLOT_FREE;
+    try {
+        threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
+    } catch (const std::system_error &) {
+        pool.places_made = true; /* this thread takes every eye and makes their places */
+    }
+}
+
+/* Stops a pool's workers where they are and waits for them. */
+static void stop_pool(Pool &pool, std::vector<std::thread> &threads)
+{
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.ok = false;
+    }
+    pool.changed.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    threads.clear();
+}
+
 /* True when every eye has a patch of its own, in ascending order: each row then goes to
  * the end of the block, where the workers place it. */
 static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
@@ -471,68 +583,81 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
     return true;
 }
 
-/* Every eye's row with the workers given (their hemicubes placed on the emitter
- * surface): one worker runs on this thread; more run as a pool, this thread the first
- * of them, over a block with room for every row dense, which stays in place, so that a
- * stream writes each row as it is stored. */
+/* Every eye's row with the workers given (the first one's hemicube given the emitter
+ * surface): without a pool one worker runs on this thread; with one (its further
+ * workers started) this thread is the first of them, over a block with room for every
+ * row dense, which stays in place, so that a stream writes each row as it is stored.
+ * The pool's threads are joined on return. */
 static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
+                                Pool *pool, std::vector<std::thread> &threads,
                                 std::vector<EyePlace> &places, const std::string &bar,
                                 RowRoom &room, KFL_KvfmStream *stream)
 {
-    if (workers.size() == 1 || !eyes_ascend(m) ||
-        m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0)) {
+    if (pool && m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0)) {
+        stop_pool(*pool, threads);
+        pool = nullptr;
+    }
+    const size_t eyes = (size_t)std::max(m.eye_count, 0);
+    if (!pool) {
+        places.resize(eyes);
         place_eyes(m, places);
         return rows_on_this_thread(m, workers[0], places, bar, room);
     }
-    Pool pool;
-    pool.stream = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
-                                                  m.facet_count, m.facet_patch)
-                      ? stream
-                      : nullptr;
-    pool.m = &m;
-    pool.places = &places;
-    pool.placed_eyes = false;
-    pool.bar = &bar;
-    pool.room = &room;
-    pool.next_eye = pool.placed = pool.taken = 0;
-    pool.end = m.rows.entries;
-    pool.storing = false;
-    pool.ok = true;
-    pool.slots.resize(POOL_ROWS_PER_WORKER * workers.size());
-    for (Slot &slot : pool.slots)
-        slot.state = SLOT_FREE;
-    std::vector<std::thread> threads;
-    for (size_t k = 1; k < workers.size(); k++) {
-        /* Eyes are pulled, so the workers that did start share them all. */
-        try {
-            threads.emplace_back(work, std::ref(pool), std::ref(workers[k]));
-        } catch (const std::system_error &) {
-            break;
-        }
+    KFL_KvfmStream *started = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
+                                                              m.facet_count, m.facet_patch)
+                                  ? stream
+                                  : nullptr;
+    {
+        std::unique_lock<std::mutex> hold(pool->lock);
+        pool->changed.wait(hold, [&] { return pool->places_made; });
+        places.swap(pool->room_for_places);
     }
+    places.resize(eyes); /* made here when the second worker could not */
     /* The eyes are placed here (placing uses the kgl memory manager) while the further
-     * workers copy their hemicubes, so that neither waits for the other. */
+     * workers take the first hemicube's facets, so that neither waits for the other. */
     place_eyes(m, places);
     {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        pool.placed_eyes = true;
+        std::lock_guard<std::mutex> hold(pool->lock);
+        pool->stream = started;
+        pool->places = &places;
+        pool->bar = &bar;
+        pool->room = &room;
+        pool->end = m.rows.entries;
+        pool->placed_eyes = true;
     }
-    pool.changed.notify_all();
-    work(pool, workers[0]);
+    pool->changed.notify_all();
+    work(*pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
-    return pool.ok;
+    threads.clear();
+    return pool->ok;
 }
 
 static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                             long long reserved, long long max_bytes, KFL_KvfmStream *stream)
+                             Pool *pool, std::vector<std::thread> &threads, long long reserved,
+                             long long max_bytes, KFL_KvfmStream *stream)
 {
     RowRoom room{reserved, max_bytes, 0};
-    std::vector<EyePlace> places((size_t)std::max(m.eye_count, 0));
+    /* A pool's second worker makes the places (see start_further_workers). */
+    std::vector<EyePlace> places;
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
-    return compute_all_rows_on(m, workers, places, bar, room, stream);
+    return compute_all_rows_on(m, workers, pool, threads, places, bar, room, stream);
+}
+
+/* Frees the further workers' hemicubes, their ray tests counted into first's (when not
+ * null). */
+static void free_further_hemicubes(KGL_Hemicube *first, std::vector<Worker> &workers)
+{
+    for (size_t w = 1; w < workers.size(); w++) {
+        if (!workers[w].hemicube)
+            continue; /* its thread never ran, or no memory was left for its hemicube */
+        if (first)
+            first->ray_tests += workers[w].hemicube->ray_tests;
+        kgl_hemicube_free(workers[w].hemicube);
+        workers[w].hemicube = nullptr;
+    }
 }
 
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution,
@@ -568,30 +693,40 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     }
     int wanted = std::max(1, std::min(threads, m.eye_count));
     wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, max_bytes);
+    std::vector<Worker> workers((size_t)wanted, Worker{nullptr, {}, {}});
+    /* A pool's further workers start first and make their own hemicubes on their own
+     * threads (kgl_hemicube_new touches nothing shared) while this thread makes the
+     * first one and gives it the surface (reading the surface moves its shared cursor);
+     * they take its facets once it has them. */
+    Pool pool;
+    std::vector<std::thread> pool_threads;
+    const bool pooled = wanted > 1 && eyes_ascend(m);
+    if (pooled)
+        start_pool(pool, m, resolution, buckets, workers, pool_threads);
     kfl_console_print("generating hemicube\n");
-    /* The first hemicube is made and given the surface here, on this thread: reading the
-     * surface moves its shared cursor.  Further workers copy it on their own threads
-     * (kgl_hemicube_copy touches nothing shared). */
     KGL_Hemicube *first = kgl_hemicube_new(resolution, buckets);
     if (!first) {
+        if (pooled)
+            stop_pool(pool, pool_threads);
+        free_further_hemicubes(nullptr, workers);
         kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
                           std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
                           ") !!!\n");
         return false;
     }
     m.hemicube = first;
+    workers[0].hemicube = first;
     kfl_console_print("setting the surface\n");
     kgl_hemicube_set_surface(first, m.emitter_surface);
-    /* The other workers' hemicubes are copies of the first, each made by its own worker
-     * thread as it starts: the factors and the surface's facets are computed once, and
-     * writing the copies' fresh memory is shared out rather than done here first. */
-    std::vector<Worker> workers;
-    for (int w = 0; w < wanted; w++) {
-        workers.push_back(Worker{w == 0 ? first : nullptr,
-                                 std::vector<double>((size_t)std::max(m.patch_count, 0), 0.0),
-                                 std::vector<int>()});
-        workers.back().touched.reserve((size_t)std::max(m.patch_count, 0));
+    if (pooled) {
+        {
+            std::lock_guard<std::mutex> hold(pool.lock);
+            pool.first_ready = true;
+        }
+        pool.changed.notify_all();
     }
+    workers[0].sums.assign((size_t)std::max(m.patch_count, 0), 0.0);
+    workers[0].touched.reserve((size_t)std::max(m.patch_count, 0));
     const long long reserved =
         hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
     /* More than one worker runs only where every row fits dense (workers_that_fit): room
@@ -600,7 +735,8 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
      * so that the block never moves. */
     if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
         kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
-    const bool ok = compute_all_rows(m, workers, reserved, max_bytes, stream);
+    const bool ok = compute_all_rows(m, workers, pooled ? &pool : nullptr, pool_threads,
+                                     reserved, max_bytes, stream);
     /* The block may move from here on: the stream must have read its rows. */
     if (stream && kfl_kvfm_stream_started(*stream)) {
         if (ok)
@@ -610,12 +746,7 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     }
     kfl_kvfm_rows_shrink(m.rows);
     /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
-    for (size_t w = 1; w < workers.size(); w++) {
-        if (!workers[w].hemicube)
-            continue; /* its thread never ran, or no memory was left for its copy */
-        m.hemicube->ray_tests += workers[w].hemicube->ray_tests;
-        kgl_hemicube_free(workers[w].hemicube);
-    }
+    free_further_hemicubes(m.hemicube, workers);
     m.computed = ok;
     return ok;
 }

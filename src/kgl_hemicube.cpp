@@ -23,6 +23,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -36,6 +37,7 @@
 #define KGL_HEMICUBE_AVX2 1
 #endif
 
+#include "kgl_alloc.h"
 #include "kgl_memory_fit.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
@@ -218,13 +220,17 @@ static KGL_Hemicube *allocate(int resolution, int buckets)
     h->surface = nullptr;
     h->cells = 3 * resolution * resolution;
     h->ray_tests = 0;
-    /* ROW_PADDING more factors, 0, for the wide accumulation's reads past a block */
-    h->factor = new (std::nothrow) double[h->cells + ROW_PADDING];
-    /* cells more, always 0: rendering may read and rewrite up to seven past a column's
-     * last */
-    h->label = new (std::nothrow) int[h->cells + ROW_PADDING];
+    /* ROW_PADDING more factors, 0, for the wide accumulation's reads past a block;
+     * ROW_PADDING more labels, always 0: rendering may read and rewrite up to seven past
+     * a column's last.  The labels follow the factors in one block, large enough at
+     * the usual resolutions for huge pages, whose first writes cost far less than
+     * those of as many small pages. */
+    const size_t padded = (size_t)h->cells + ROW_PADDING;
+    void *cells = kgl_alloc_or_null(padded * (sizeof(double) + sizeof(int)), false);
+    h->factor = (double *)cells;
+    h->label = cells ? (int *)(h->factor + padded) : nullptr;
     h->work = new (std::nothrow) KGL_HemicubeWork();
-    if (!h->factor || !h->label || !h->work) {
+    if (!cells || !h->work) {
         kgl_hemicube_free(h);
         return nullptr;
     }
@@ -259,7 +265,6 @@ KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
     KGL_Hemicube *copy = allocate(h->resolution, h->buckets);
     if (!copy)
         return nullptr;
-    copy->surface = h->surface;
     copy->wide_rows = h->wide_rows;
     std::copy(h->factor, h->factor + h->cells, copy->factor);
     try {
@@ -267,9 +272,12 @@ KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
         w.top = h->work->top;
         w.side_w = h->work->side_w;
         w.side_h = h->work->side_h;
-        w.facets = h->work->facets;
         w.dirty.assign(h->work->dirty.size(), 0);
     } catch (const std::bad_alloc &) {
+        kgl_hemicube_free(copy);
+        return nullptr;
+    }
+    if (!kgl_hemicube_share_surface(copy, h)) {
         kgl_hemicube_free(copy);
         return nullptr;
     }
@@ -281,8 +289,7 @@ int kgl_hemicube_free(KGL_Hemicube *h)
 {
     if (!h)
         return 0;
-    delete[] h->factor;
-    delete[] h->label;
+    free(h->factor); /* the labels share its block */
     delete h->work;
     delete h;
     return 0;
@@ -397,6 +404,20 @@ void kgl_hemicube_set_surface(KGL_Hemicube *h, KGL_Surface *surface)
             break;
         o = kgl_surface_next(surface);
     }
+}
+
+bool kgl_hemicube_share_surface(KGL_Hemicube *h, const KGL_Hemicube *from)
+{
+    h->work->visit.clear();
+    try {
+        h->work->facets = from->work->facets;
+    } catch (const std::bad_alloc &) {
+        h->surface = nullptr;
+        h->work->facets.clear();
+        return false;
+    }
+    h->surface = from->surface;
+    return true;
 }
 
 static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
