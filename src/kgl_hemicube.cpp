@@ -259,32 +259,6 @@ KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets)
     return h;
 }
 
-KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h)
-{
-    /* Only what rendering never changes is read: h may render on another thread. */
-    KGL_Hemicube *copy = allocate(h->resolution, h->buckets);
-    if (!copy)
-        return nullptr;
-    copy->wide_rows = h->wide_rows;
-    std::copy(h->factor, h->factor + h->cells, copy->factor);
-    try {
-        KGL_HemicubeWork &w = *copy->work;
-        w.top = h->work->top;
-        w.side_w = h->work->side_w;
-        w.side_h = h->work->side_h;
-        w.dirty.assign(h->work->dirty.size(), 0);
-    } catch (const std::bad_alloc &) {
-        kgl_hemicube_free(copy);
-        return nullptr;
-    }
-    if (!kgl_hemicube_share_surface(copy, h)) {
-        kgl_hemicube_free(copy);
-        return nullptr;
-    }
-    kgl_hemicube_reset(copy);
-    return copy;
-}
-
 int kgl_hemicube_free(KGL_Hemicube *h)
 {
     if (!h)

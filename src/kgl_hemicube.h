@@ -14,7 +14,7 @@
  * facet's size.  The factors do not depend on the placement and are computed once.  The
  * attached surface is read at attachment and must not change while attached.  Memory
  * comes from the runtime, not from the kgl memory manager.  A hemicube is used by one
- * thread at a time; separate hemicubes may be made (kgl_hemicube_new, kgl_hemicube_copy,
+ * thread at a time; separate hemicubes may be made (kgl_hemicube_new,
  * kgl_hemicube_share_surface) and may render on separate threads once placed by
  * kgl_hemicube_place_framed (none of these touches anything shared), but
  * kgl_hemicube_set_surface, kgl_hemicube_frame, placement by vertex handles and the
@@ -67,20 +67,11 @@ long long kgl_hemicube_bytes(int resolution);
  * do not fit those rules or memory cannot be obtained (nothing is printed). */
 KGL_Hemicube *kgl_hemicube_new(int resolution, int buckets);
 
-/* A new hemicube with h's resolution, buckets, factors, rendering build and attached
- * surface (its facets as h read them), placed by kgl_hemicube_reset with every label
- * clear and no ray tests counted: it renders as a new hemicube given the same surface
- * would, without computing the factors or reading the surface again.  Null when memory
- * cannot be obtained (nothing is printed).  Reads only what placement and rendering of
- * h never change and touches nothing shared, so a copy may be made on another thread
- * while h renders. */
-KGL_Hemicube *kgl_hemicube_copy(const KGL_Hemicube *h);
-
 /* Attaches from's surface to h (borrowed) with its facets as from read them: h then
  * renders as it would after kgl_hemicube_set_surface with that surface, without reading
  * the surface again.  False, h left with no surface, when memory cannot be obtained.
- * Like kgl_hemicube_copy it reads only what placement and rendering of from never change
- * and touches nothing shared, so a hemicube made on another thread (kgl_hemicube_new
+ * It reads only what placement and rendering of from never change and touches nothing
+ * shared, so a hemicube made on another thread (kgl_hemicube_new
  * touches nothing shared either) may take the surface there while from renders. */
 bool kgl_hemicube_share_surface(KGL_Hemicube *h, const KGL_Hemicube *from);
 

@@ -374,13 +374,10 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
     kgl_surface_free(s);
 }
 
-/* A copy of a hemicube that has rendered and kept its labels starts clear, with the
- * same factors and facets, and renders and sums as the original does, placement after
- * placement, the original going on unchanged beside it. */
-/* A worker's hemicube made from the first one: a copy, or one made anew that takes the
- * first one's facets. */
-static KGL_Hemicube *copied(const KGL_Hemicube *h) { return kgl_hemicube_copy(h); }
-
+/* A worker's hemicube, made anew and given the first one's facets after the first has
+ * rendered and kept its labels, starts clear, with the same factors and facets, and
+ * renders and sums as the first does, placement after placement, the first going on
+ * unchanged beside it. */
 static KGL_Hemicube *made_and_shared(const KGL_Hemicube *h)
 {
     KGL_Hemicube *made = kgl_hemicube_new(h->resolution, h->buckets);
@@ -391,68 +388,55 @@ static KGL_Hemicube *made_and_shared(const KGL_Hemicube *h)
     return made;
 }
 
-struct SecondHemicubeCase {
-    const char *name;
-    KGL_Hemicube *(*make)(const KGL_Hemicube *);
-};
-
-static const SecondHemicubeCase kSecondHemicubeCases[] = {
-    {"copy", copied},
-    {"new with the surface shared", made_and_shared},
-};
-
-TEST(KglHemicube, CopyRendersAsTheOriginal)
+TEST(KglHemicube, SharedSurfaceRendersAsTheOriginal)
 {
-    for (const SecondHemicubeCase &c : kSecondHemicubeCases) {
-        SCOPED_TRACE(c.name);
-        MeshRandom rnd{99};
-        Library lib;
-        KGL_Hemicube *h = kgl_hemicube_new(40, 4);
-        std::vector<KGL_Object *> facets;
-        for (int k = 0; k < 40; k++) {
-            double v[9];
-            for (int i = 0; i < 9; i++)
-                v[i] = 6 * rnd.next() - 3;
-            facets.push_back(lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k));
-        }
-        KGL_Surface *s = surface_of(facets);
-        kgl_hemicube_set_surface(h, s);
-        place(h, lib, 0.05, 0.0, 0.02, 0, 0, 1);
-        kgl_hemicube_render_silent(h);
-        ASSERT_GT(std::count(h->label, h->label + h->cells, 0), 0);
-        ASSERT_LT(std::count(h->label, h->label + h->cells, 0), h->cells);
-        KGL_Hemicube *copy = c.make(h);
-        ASSERT_NE(copy, nullptr);
-        EXPECT_EQ(copy->surface, s);
-        EXPECT_EQ(copy->ray_tests, 0);
-        EXPECT_EQ(copy->wide_rows, h->wide_rows);
-        EXPECT_EQ(std::count(copy->label, copy->label + copy->cells, 0), copy->cells);
-        EXPECT_TRUE(std::equal(h->factor, h->factor + h->cells, copy->factor));
-        const double dirs[3][3] = {{0, 0, 1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}};
-        for (int eye = 0; eye < 3; eye++) {
-            SCOPED_TRACE(eye);
-            const double e[3] = {0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next()};
-            double frame[9];
-            kgl_hemicube_frame(dirs[eye], frame);
-            const long long tests = h->ray_tests, copy_tests = copy->ray_tests;
-            kgl_hemicube_place_framed(h, e, dirs[eye], frame);
-            kgl_hemicube_place_framed(copy, e, dirs[eye], frame);
-            kgl_hemicube_render_silent(h);
-            kgl_hemicube_render_silent(copy);
-            EXPECT_EQ(std::vector<int>(copy->label, copy->label + copy->cells),
-                      std::vector<int>(h->label, h->label + h->cells));
-            EXPECT_EQ(copy->ray_tests - copy_tests, h->ray_tests - tests);
-            std::vector<double> sums(facets.size(), 0.0), copy_sums(facets.size(), 0.0);
-            std::vector<int> touched, copy_touched;
-            kgl_hemicube_accumulate_touched(h, sums.data(), touched);
-            kgl_hemicube_accumulate_touched(copy, copy_sums.data(), copy_touched);
-            EXPECT_EQ(copy_sums, sums); /* exact */
-            EXPECT_EQ(copy_touched, touched);
-        }
-        kgl_hemicube_free(copy);
-        kgl_surface_free(s);
-        kgl_hemicube_free(h);
+    MeshRandom rnd{99};
+    Library lib;
+    KGL_Hemicube *h = kgl_hemicube_new(40, 4);
+    std::vector<KGL_Object *> facets;
+    for (int k = 0; k < 40; k++) {
+        double v[9];
+        for (int i = 0; i < 9; i++)
+            v[i] = 6 * rnd.next() - 3;
+        facets.push_back(lib.facet(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k));
     }
+    KGL_Surface *s = surface_of(facets);
+    kgl_hemicube_set_surface(h, s);
+    place(h, lib, 0.05, 0.0, 0.02, 0, 0, 1);
+    kgl_hemicube_render_silent(h);
+    ASSERT_GT(std::count(h->label, h->label + h->cells, 0), 0);
+    ASSERT_LT(std::count(h->label, h->label + h->cells, 0), h->cells);
+    KGL_Hemicube *second = made_and_shared(h);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->surface, s);
+    EXPECT_EQ(second->ray_tests, 0);
+    EXPECT_EQ(second->wide_rows, h->wide_rows);
+    EXPECT_EQ(std::count(second->label, second->label + second->cells, 0), second->cells);
+    EXPECT_TRUE(std::equal(h->factor, h->factor + h->cells, second->factor));
+    const double dirs[3][3] = {{0, 0, 1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}};
+    for (int eye = 0; eye < 3; eye++) {
+        SCOPED_TRACE(eye);
+        const double e[3] = {0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next()};
+        double frame[9];
+        kgl_hemicube_frame(dirs[eye], frame);
+        const long long tests = h->ray_tests, second_tests = second->ray_tests;
+        kgl_hemicube_place_framed(h, e, dirs[eye], frame);
+        kgl_hemicube_place_framed(second, e, dirs[eye], frame);
+        kgl_hemicube_render_silent(h);
+        kgl_hemicube_render_silent(second);
+        EXPECT_EQ(std::vector<int>(second->label, second->label + second->cells),
+                  std::vector<int>(h->label, h->label + h->cells));
+        EXPECT_EQ(second->ray_tests - second_tests, h->ray_tests - tests);
+        std::vector<double> sums(facets.size(), 0.0), second_sums(facets.size(), 0.0);
+        std::vector<int> touched, second_touched;
+        kgl_hemicube_accumulate_touched(h, sums.data(), touched);
+        kgl_hemicube_accumulate_touched(second, second_sums.data(), second_touched);
+        EXPECT_EQ(second_sums, sums); /* exact */
+        EXPECT_EQ(second_touched, touched);
+    }
+    kgl_hemicube_free(second);
+    kgl_surface_free(s);
+    kgl_hemicube_free(h);
 }
 
 TEST(KglHemicube, GridEdgesThroughSampleRaysLeaveNoHoles)
