@@ -182,6 +182,14 @@ static void open_row(KFL_KvfmRows &rows, int row)
     rows.filled = row;
 }
 
+/* Makes the open row final with the n entries after its start. */
+static void close_row(KFL_KvfmRows &rows, int row, int n)
+{
+    rows.entries += n;
+    rows.filled = row + 1;
+    rows.offsets[row + 1] = rows.entries;
+}
+
 void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns,
                           const double *values)
 {
@@ -192,17 +200,13 @@ void kfl_kvfm_rows_append(KFL_KvfmRows &rows, int row, int n, const int *columns
         std::memcpy(rows.columns + rows.entries, columns, (size_t)n * sizeof(int));
         std::memcpy(rows.values + rows.entries, values, (size_t)n * sizeof(double));
     }
-    rows.entries += n;
-    rows.filled = row + 1;
-    rows.offsets[row + 1] = rows.entries;
+    close_row(rows, row, n);
 }
 
 void kfl_kvfm_rows_append_in_place(KFL_KvfmRows &rows, int row, int n)
 {
     open_row(rows, row);
-    rows.entries += n;
-    rows.filled = row + 1;
-    rows.offsets[row + 1] = rows.entries;
+    close_row(rows, row, n);
 }
 
 KFL_KvfmRow kfl_kvfm_row(const KFL_KvfmRows &rows, int row)
@@ -709,6 +713,16 @@ static std::string number_text(double value)
     return text;
 }
 
+/* The fault of row's entry count n with left bytes of the file after it (12 per entry),
+ * or an empty text. */
+static std::string entry_count_fault(int row, int n, long long left)
+{
+    if (n >= 0 && n <= left / 12)
+        return std::string();
+    return "row " + std::to_string(row) + ": entry count " + std::to_string(n) +
+           (n < 0 ? " is negative" : " exceeds what the file holds");
+}
+
 /* Reads one row of the file onto the end of the block as it stands in the file; its
  * columns and factors are for check_row.  False with fault set when the file cannot
  * hold the row. */
@@ -719,19 +733,15 @@ static bool read_row(KvfmIn &in, int row, KFL_KvfmRows &rows, std::string &fault
         fault = "row " + std::to_string(row) + ": file ends before its entry count";
         return false;
     }
-    if (n < 0 || n > bytes_left(in) / 12) {
-        fault = "row " + std::to_string(row) + ": entry count " + std::to_string(n) +
-                (n < 0 ? " is negative" : " exceeds what the file holds");
+    fault = entry_count_fault(row, n, bytes_left(in));
+    if (!fault.empty())
         return false;
-    }
     open_row(rows, row);
     ensure_capacity(rows, rows.entries + n); /* reserved already unless the file is damaged */
     prefault_to(rows, rows.entries + n);
     in_raw(in, (unsigned char *)(rows.columns + rows.entries), (size_t)n * 4);
     in_raw(in, (unsigned char *)(rows.values + rows.entries), (size_t)n * 8);
-    rows.entries += n;
-    rows.filled = row + 1;
-    rows.offsets[row + 1] = rows.entries;
+    close_row(rows, row, n);
     return true;
 }
 
@@ -860,16 +870,11 @@ static void count_rows(const KvfmIn &in, KFL_KvfmRows &rows, std::vector<long lo
         read_at(fd, at, (unsigned char *)&n, 4);
         from_little_endian(&n, 1);
         at += 4;
-        if (n < 0 || n > (in.size - at) / 12) {
-            count_fault = "row " + std::to_string(r) + ": entry count " + std::to_string(n) +
-                          (n < 0 ? " is negative" : " exceeds what the file holds");
+        count_fault = entry_count_fault(r, n, in.size - at);
+        if (!count_fault.empty())
             return;
-        }
-        open_row(rows, r);
         file_at[(size_t)r] = at;
-        rows.entries += n;
-        rows.filled = r + 1;
-        rows.offsets[r + 1] = rows.entries;
+        kfl_kvfm_rows_append_in_place(rows, r, n);
         at += 12LL * n;
     }
 }
