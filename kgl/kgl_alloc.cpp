@@ -45,6 +45,21 @@ bool kgl_advise_huge_pages(void *at, long long bytes)
 #endif
 }
 
+bool kgl_populate_pages(void *at, long long bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    const uintptr_t page = 4096;
+    const uintptr_t first = (uintptr_t)at / page * page;
+    const uintptr_t end = ((uintptr_t)at + (uintptr_t)bytes + page - 1) / page * page;
+    return bytes > 0 && end > first &&
+           madvise((void *)first, end - first, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)at;
+    (void)bytes;
+    return false;
+#endif
+}
+
 void *kgl_alloc_or_null(size_t bytes, bool zeroed)
 {
     if (bytes == 0 || bytes > SIZE_MAX / 4)
@@ -98,19 +113,13 @@ struct KGL_PagesAhead {
  * pages are mostly ready when the owner's writes reach them. */
 static void ask_for_pages(KGL_PagesAhead *ahead, unsigned char *at, size_t bytes)
 {
-#ifdef MADV_POPULATE_WRITE
     const size_t step = (size_t)HUGE_PAGE;
     for (size_t done = 0; done < bytes && !ahead->stop.load(std::memory_order_relaxed);
          done += step) {
         const size_t n = bytes - done < step ? bytes - done : step;
-        if (madvise(at + done, n, MADV_POPULATE_WRITE) != 0)
+        if (!kgl_populate_pages(at + done, (long long)n))
             return;
     }
-#else
-    (void)ahead;
-    (void)at;
-    (void)bytes;
-#endif
 }
 
 KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)

@@ -31,6 +31,12 @@ void *kgl_malloc(long long n, long long size);
  * pages, nothing changes. */
 bool kgl_advise_huge_pages(void *at, long long bytes);
 
+/* Asks the system to make every 4 KiB page that the bytes from at touch resident and
+ * writable now, in one request, instead of faulting them one by one at their first
+ * writes.  Only a request: the contents stay as they are; false when the system does not
+ * take it (the pages then fault at their first writes, as they would). */
+bool kgl_populate_pages(void *at, long long bytes);
+
 /* bytes from the same path as kgl_malloc (cleared when zeroed is set), but null when the
  * system has no memory or bytes is 0: for a library that handles a failed allocation
  * itself.  Goes back with free(). */

@@ -18,7 +18,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include "kfl_error.h"
@@ -116,21 +115,6 @@ static void ensure_capacity(KFL_KvfmRows &rows, long long need)
 /* Entries asked for ahead of the writes, in windows of this many. */
 static const long long PREFAULT_WINDOW = 1 << 18;
 
-/* Asks the kernel for the pages of bytes from at in one call (a hint: a kernel that
- * does not know the request faults them one by one on first write, as it would). */
-static void prefault(void *at, long long bytes)
-{
-    const uintptr_t page = 4096;
-    const uintptr_t first = (uintptr_t)at / page * page;
-    const uintptr_t end = ((uintptr_t)at + (uintptr_t)bytes + page - 1) / page * page;
-#ifdef MADV_POPULATE_WRITE
-    if (end > first)
-        madvise((void *)first, end - first, MADV_POPULATE_WRITE);
-#else
-    (void)first, (void)end;
-#endif
-}
-
 /* Makes sure the pages of entries up to end were asked for: first writes to fresh
  * memory otherwise fault page by page, which costs more than the copying itself. */
 static void prefault_to(KFL_KvfmRows &rows, long long end)
@@ -140,8 +124,8 @@ static void prefault_to(KFL_KvfmRows &rows, long long end)
     long long to = std::max(end, rows.prefaulted + PREFAULT_WINDOW);
     to = std::min(to, rows.capacity);
     const long long from = rows.prefaulted, n = to - from;
-    prefault(rows.columns + from, n * (long long)sizeof(int));
-    prefault(rows.values + from, n * (long long)sizeof(double));
+    (void)kgl_populate_pages(rows.columns + from, n * (long long)sizeof(int));
+    (void)kgl_populate_pages(rows.values + from, n * (long long)sizeof(double));
     rows.prefaulted = to;
 }
 
@@ -809,10 +793,8 @@ static void populate(uintptr_t from, uintptr_t to)
     from = (from + page - 1) / page * page;
     if (to <= from)
         return;
-#ifdef MADV_POPULATE_WRITE
-    if (madvise((void *)from, to - from, MADV_POPULATE_WRITE) == 0)
+    if (kgl_populate_pages((void *)from, (long long)(to - from)))
         return;
-#endif
     for (uintptr_t at = from; at < to; at += page)
         *(volatile unsigned char *)at = 0;
 }

@@ -1,7 +1,7 @@
 /*
  * kgl_alloc_test.cpp -- the library's allocation path: cleared arrays stay cleared when
  * they reuse freed memory or the C library fills new memory, large arrays start on a
- * huge-page boundary, pages asked for ahead keep their contents, the null results of
+ * huge-page boundary, pages asked for (ahead or at once) keep their contents, the null results of
  * the non-ending variant, and the one out-of-memory line of the ending ones.
  */
 #include "kgl_alloc.h"
@@ -133,6 +133,19 @@ TEST(KglAlloc, PagesAskedForAheadKeepTheirContents)
         EXPECT_EQ(wrong, 0u);
         free(p);
     }
+    /* the request itself, on part of a written array from inside a page */
+    const size_t n = 3 * HUGE_PAGE;
+    unsigned char *p = (unsigned char *)kgl_calloc((long long)n, 1);
+    ASSERT_NE(p, nullptr);
+    for (size_t i = 0; i < n / 2; i++)
+        p[i] = (unsigned char)(i % 251 + 1);
+    (void)kgl_populate_pages(p + 1000, (long long)(n - 2000));
+    size_t wrong = 0;
+    for (size_t i = 0; i < n; i++)
+        wrong += p[i] != (i < n / 2 ? (unsigned char)(i % 251 + 1) : 0);
+    EXPECT_EQ(wrong, 0u);
+    free(p);
+    EXPECT_FALSE(kgl_populate_pages(nullptr, 0));
     kgl_pages_ahead_finish(nullptr);
     EXPECT_EQ(kgl_pages_ahead_start(nullptr, 1LL << 30), nullptr);
 }
