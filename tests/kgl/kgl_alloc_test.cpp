@@ -1,8 +1,8 @@
 /*
  * kgl_alloc_test.cpp -- the library's allocation path: cleared arrays stay cleared when
  * they reuse freed memory or the C library fills new memory, large arrays start on a
- * huge-page boundary, pages asked for (ahead or at once) keep their contents, the null results of
- * the non-ending variant, and the one out-of-memory line of the ending ones.
+ * huge-page boundary, pages asked for (ahead or at once) keep their contents, the null
+ * results of the non-ending variant, and the one out-of-memory line of the ending ones.
  */
 #include "kgl_alloc.h"
 
