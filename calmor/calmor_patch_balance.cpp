@@ -40,16 +40,14 @@ static void add_in_order(KGL_Matrix &matrix, int row, int column, int &used, dou
     v += b;
 }
 
-typedef CalmorPatchTerms PatchTerms;
-
 /* Fills terms with one record per patch. */
 static void patch_terms(const KGL_IntegerVector &patch_equation, const KGL_Vector &e,
                         const KGL_Vector &q, const KGL_Vector &h, const KGL_Vector &a,
-                        const KGL_Vector &t, std::vector<PatchTerms> &terms)
+                        const KGL_Vector &t, std::vector<CalmorPatchTerms> &terms)
 {
     terms.resize((size_t)patch_equation.count);
     for (int k = 0; k < patch_equation.count; k++) {
-        PatchTerms &p = terms[(size_t)k];
+        CalmorPatchTerms &p = terms[(size_t)k];
         p.c = patch_equation[k];
         /* A fixed patch is a black body: its reflection is not modelled. */
         p.e = p.c == -1 ? 1.0 : e[k];
@@ -73,10 +71,10 @@ struct RowSums {
 
 /* Adds the entry of column k, factor F and d (1 on the diagonal, else 0) to row r. */
 static inline void add_entry(RowSums &row, int r, int k, double F, double d,
-                             const std::vector<PatchTerms> &terms, KGL_Matrix &matrix)
+                             const std::vector<CalmorPatchTerms> &terms, KGL_Matrix &matrix)
 {
     row.s += F;
-    const PatchTerms &p = terms[(size_t)k];
+    const CalmorPatchTerms &p = terms[(size_t)k];
     const double ek = p.e;
     /* For a black patch and a finite factor the quotients are exact: d / 1 is d and
      * F * 0 / 1 is a zero, which leaves d; this spares two divisions per entry. */
@@ -110,8 +108,8 @@ static bool same_bits(double x, double y)
  * once.  A prefix whose b0 is the row's starting right-hand side holds the sums after
  * the row's leading fixed columns; any other is filled here. */
 static void assemble_row(const KFL_KvfmRow &row, int j, int r,
-                         const std::vector<PatchTerms> &terms, double Ta, KGL_Matrix &matrix,
-                         KGL_Vector &rhs, CalmorFixedPrefixes::Sums *prefix)
+                         const std::vector<CalmorPatchTerms> &terms, double Ta,
+                         KGL_Matrix &matrix, KGL_Vector &rhs, CalmorFixedPrefixes::Sums *prefix)
 {
     const int *columns = row.columns;
     const double *values = row.values;
@@ -147,10 +145,10 @@ static void assemble_row(const KFL_KvfmRow &row, int j, int r,
 
 /* The fixed patches' terms as the prefixes keep them. */
 static std::vector<CalmorFixedPrefixes::FixedTerms>
-fixed_terms(const std::vector<PatchTerms> &terms)
+fixed_terms(const std::vector<CalmorPatchTerms> &terms)
 {
     std::vector<CalmorFixedPrefixes::FixedTerms> fixed;
-    for (const PatchTerms &p : terms)
+    for (const CalmorPatchTerms &p : terms)
         if (p.c == -1)
             fixed.push_back(CalmorFixedPrefixes::FixedTerms{p.e, p.q, p.h, p.a, p.t});
     return fixed;
@@ -159,10 +157,10 @@ fixed_terms(const std::vector<PatchTerms> &terms)
 /* True when fixed holds the terms of the fixed patches of terms, in order, bit for bit;
  * compared in place, as every pass asks. */
 static bool same_fixed_terms(const std::vector<CalmorFixedPrefixes::FixedTerms> &fixed,
-                             const std::vector<PatchTerms> &terms)
+                             const std::vector<CalmorPatchTerms> &terms)
 {
     size_t k = 0;
-    for (const PatchTerms &p : terms) {
+    for (const CalmorPatchTerms &p : terms) {
         if (p.c != -1)
             continue;
         if (k == fixed.size())
@@ -179,7 +177,7 @@ static bool same_fixed_terms(const std::vector<CalmorFixedPrefixes::FixedTerms> 
  * otherwise empties them for this assembly to fill (a row's columns of -1: not yet). */
 static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMatrix &factors,
                            const KGL_IntegerVector &patch_equation,
-                           const std::vector<PatchTerms> &terms, int free_rows)
+                           const std::vector<CalmorPatchTerms> &terms, int free_rows)
 {
     const bool rows = factors.computed;
     const int *columns = rows ? factors.rows.columns : nullptr;
@@ -233,8 +231,8 @@ void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
 {
     const int patches = patch_equation.count;
     const bool rows = factors.computed;
-    std::vector<PatchTerms> own_terms;
-    std::vector<PatchTerms> &terms = prefixes ? prefixes->terms : own_terms;
+    std::vector<CalmorPatchTerms> own_terms;
+    std::vector<CalmorPatchTerms> &terms = prefixes ? prefixes->terms : own_terms;
     patch_terms(patch_equation, e, q, h, a, t, terms);
     std::vector<int> free_patches;
     std::vector<long long> work_before(1, 0);

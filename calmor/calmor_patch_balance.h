@@ -19,12 +19,6 @@ struct KFL_ViewFactorMatrix;
 /* Stefan-Boltzmann constant, W/(m2 K4). */
 const double CALMOR_SIGMA = 5.67e-8;
 
-/* What the systems of one iteration share: per free row, its sums after its leading
- * stored columns that are fixed patches (before any free patch and the diagonal).  Those
- * sums depend only on the factors and the fixed patches' terms, which the passes of an
- * iteration do not change, so a later system starts its row there with the same bits.
- * Filled by the first assembly that gets it; an assembly that finds other factors, other
- * patch numbers or other terms of a fixed patch fills it anew.  Empty at first. */
 /* What the balance takes of patch k, gathered once per system so that the entries of a
  * row read one record: c its equation (-1 fixed), e its emissivity as the balance uses
  * it (1 for a fixed patch), t its temperature with t^3 and t^4 as the entries form them;
@@ -35,6 +29,12 @@ struct CalmorPatchTerms {
     bool finite;
 };
 
+/* What the systems of one iteration share: per free row, its sums after its leading
+ * stored columns that are fixed patches (before any free patch and the diagonal).  Those
+ * sums depend only on the factors and the fixed patches' terms, which the passes of an
+ * iteration do not change, so a later system starts its row there with the same bits.
+ * Filled by the first assembly that gets it; an assembly that finds other factors, other
+ * patch numbers or other terms of a fixed patch fills it anew.  Empty at first. */
 struct CalmorFixedPrefixes {
     struct Sums {
         double b0, b, s; /* right-hand side before and after, factor sum after */
