@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include "calmor_problem_visibility.h"
+#include "kfl_file_replace.h"
 #include "kfl_path.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
@@ -32,8 +33,9 @@ struct RunFile {
     bool written;
 };
 
-/* What a path names: the device and inode of an existing file, else its absolute,
- * normal form (links resolved as far as they exist). */
+/* What a path names for a writer: the device and inode of an existing file, else the
+ * absolute, normal form of the file the writers would make, at the end of its links
+ * (a dangling link names the file it points to). */
 struct Identity {
     bool exists = false;
     dev_t device = 0;
@@ -41,9 +43,12 @@ struct Identity {
     std::string path;
 };
 
-Identity identity_of(const std::string &path)
+Identity identity_of(const std::string &written)
 {
     Identity id;
+    std::string path;
+    if (!kfl_file_follow_links(written, path))
+        path = written; /* a loop of links: no writer writes there */
     struct stat st;
     if (stat(path.c_str(), &st) == 0) {
         id.exists = true;

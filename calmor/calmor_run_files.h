@@ -1,9 +1,10 @@
 /*
  * calmor_run_files.h -- the files a run reads and writes, and the check that no file
- * the run writes is a file it reads in another role.  Files are compared by identity
- * (device and inode of what a path names, links followed), else by their normalised
- * absolute path.  The check reads nothing and writes nothing; it runs once the problem
- * file is read, before the log file is opened.
+ * the run writes is a file it reads in another role.  A path stands for the file the
+ * writers write for it: its symbolic links followed as kfl_file_follow_links follows
+ * them, also to a file not there yet.  Files are compared by identity (device and inode)
+ * when they exist, else by their normalised absolute path.  The check reads nothing and
+ * writes nothing; it runs once the problem file is read, before the log file is opened.
  */
 #ifndef CALMOR_RUN_FILES_H
 #define CALMOR_RUN_FILES_H

@@ -7,9 +7,10 @@
  * writer goes through kfl_file_write_safely.
  * The temporary file is ".<name>.<host>.<pid>.tmp" beside the file <name>.  A writer
  * killed outright leaves it behind; the next write of the same file removes it when it
- * was written on this host by a process that no longer runs.  While a write runs, SIGINT
- * and SIGTERM remove its temporary file before they take their usual effect, and a
- * file-size limit fails the write instead of ending the process.
+ * was written on this host by a process that no longer runs and is still a regular file
+ * of the running user with one name.  While a write runs, SIGINT and SIGTERM remove its
+ * temporary file before they take their usual effect (a signal the process ignores stays
+ * ignored), and a file-size limit fails the write instead of ending the process.
  */
 #ifndef KFL_FILE_REPLACE_H
 #define KFL_FILE_REPLACE_H
@@ -19,9 +20,11 @@
 #include <string>
 
 /* Starts a safe overwrite of target: removes the temporary files of target that dead
- * writers of this host left, creates a new, empty file beside it (same directory, the
- * name ".<name>.<host>.<pid>.tmp", the permissions of an existing target) and returns
- * its path in temp.  False when no such file can be created; temp is then meaningless. */
+ * writers of this host left (only a regular file of the running user with one link,
+ * named with a pid from 1 to 4194304 in plain decimal), creates a new, empty file beside
+ * it (same directory, the name ".<name>.<host>.<pid>.tmp", the permissions of an
+ * existing target) and returns its path in temp.  False when no such file can be
+ * created; temp is then meaningless. */
 bool kfl_file_create_temp_beside(const std::string &target, std::string &temp);
 
 /* Ends a safe overwrite: when code is 0 (KFL_ERROR_NONE) temp is renamed over target,
@@ -36,16 +39,28 @@ int kfl_file_replace_with_temp(const std::string &temp, const std::string &targe
  * temporary file (a file with content would keep its tail). */
 FILE *kfl_file_open_fresh(const std::string &temp);
 
+/* The file target names once its symbolic links are followed, also to a file that does
+ * not exist yet, in final: the file kfl_file_write_safely writes for target.  A relative
+ * link is taken from the directory of the link.  False for a loop or chain of links too
+ * long to be meant. */
+bool kfl_file_follow_links(const std::string &target, std::string &final);
+
 /* Writes target safely: write is called once with the path of a new temporary file
  * beside the file target names (following symbolic links to the file they end at) and
  * writes the whole content there, returning 0 (KFL_ERROR_NONE) or a failure code; on 0
  * the temporary file is renamed over that file, otherwise it is removed.  Returns 0, the
  * code of write, or 3 (KFL_ERROR_FILE_WRITE) when the target is not a regular file, is
  * a file the process may not write, sits behind a loop of links, when no temporary file
- * can be made beside it (write is then not called) or the rename fails.  On every
- * failure the target is as it was (absent when it was absent) and no file is left
- * behind. */
+ * can be made beside it (write is then not called), when the temporary path no longer
+ * names the file created for it (removed, or made again by a writer that opened it by
+ * name) or the rename fails.  On every failure the target is as it was (absent when it
+ * was absent) and no file is left behind at the temporary path. */
 int kfl_file_write_safely(const std::string &target,
                           const std::function<int(const std::string &file)> &write);
+
+/* For tests: hook, when not null, is called with the path of each temporary file the
+ * moment it has been created, before anything else is done with it; null (the start)
+ * calls nothing. */
+void kfl_file_replace_set_create_hook(void (*hook)(const std::string &temp));
 
 #endif

@@ -24,42 +24,52 @@ struct ClashCase {
     std::vector<std::string> extra; /* arguments behind --kprb c.kprb --kmsh <mesh> */
     bool log_write;
     const char *restart_file; /* "" for no restart */
+    const char *vf_file;      /* "" for no radiation */
     const char *says;         /* the error line; "" for a run that goes through */
 };
 
 const ClashCase kClashCases[] = {
-    {"link over the mesh", "c.kmsh", {"--kres", "c.kres", "--link", "c.kmsh"}, false, "",
+    {"link over the mesh", "c.kmsh", {"--kres", "c.kres", "--link", "c.kmsh"}, false, "", "",
      "Calmor: the link file \"c.kmsh\" is the run's mesh file \"c.kmsh\"; give each its own "
      "file\n"},
-    {"link over the problem", "c.kmsh", {"--kres", "c.kres", "--link", "c.kprb"}, false, "",
+    {"link over the problem", "c.kmsh", {"--kres", "c.kres", "--link", "c.kprb"}, false, "", "",
      "Calmor: the link file \"c.kprb\" is the run's problem file \"c.kprb\"; give each its "
      "own file\n"},
-    {"link over the results", "c.kmsh", {"--kres", "c.kres", "--link", "./c.kres"}, false, "",
+    {"link over the results", "c.kmsh", {"--kres", "c.kres", "--link", "./c.kres"}, false, "", "",
      "Calmor: the link file \"./c.kres\" is the run's results file \"c.kres\"; give each its "
      "own file\n"},
-    {"results over the mesh", "c.kmsh", {"--kres", "sub/../c.kmsh"}, false, "",
+    {"results over the mesh", "c.kmsh", {"--kres", "sub/../c.kmsh"}, false, "", "",
      "Calmor: the results file \"sub/../c.kmsh\" is the run's mesh file \"c.kmsh\"; give "
      "each its own file\n"},
-    {"results over the problem", "c.kmsh", {"--kres", "c.kprb"}, false, "",
+    {"results over the problem", "c.kmsh", {"--kres", "c.kprb"}, false, "", "",
      "Calmor: the results file \"c.kprb\" is the run's problem file \"c.kprb\"; give each "
      "its own file\n"},
-    {"log over the mesh", "r.klog", {"--kres", "r.kres"}, true, "",
+    {"log over the mesh", "r.klog", {"--kres", "r.kres"}, true, "", "",
      "Calmor: the log file \"r.klog\" is the run's mesh file \"r.klog\"; give each its own "
      "file\n"},
-    {"log over the results", "c.kmsh", {"--kres", "c.klog"}, true, "",
+    {"log over the results", "c.kmsh", {"--kres", "c.klog"}, true, "", "",
      "Calmor: the log file \"c.klog\" is the run's results file \"c.klog\"; give each its "
      "own file\n"},
     {"link over the restart file", "c.kmsh", {"--kres", "c.kres", "--link", "old.kres"}, false,
-     "old.kres",
+     "old.kres", "",
      "Calmor: the link file \"old.kres\" is the run's restart file \"old.kres\"; give each "
      "its own file\n"},
-    {"link through a symbolic link to the mesh", "c.kmsh", {"--kres", "c.kres", "--link", "to_mesh"},
-     false, "",
+    {"link through a symbolic link to the mesh", "c.kmsh",
+     {"--kres", "c.kres", "--link", "to_mesh"}, false, "", "",
      "Calmor: the link file \"to_mesh\" is the run's mesh file \"c.kmsh\"; give each its own "
      "file\n"},
     {"results continue the restart file in place", "c.kmsh", {"--kres", "c.kres"}, false,
-     "c.kres", ""},
-    {"link read and written", "c.kmsh", {"--kres", "c.kres", "--link", "c.klnk"}, false, "", ""},
+     "c.kres", "", ""},
+    {"link read and written", "c.kmsh", {"--kres", "c.kres", "--link", "c.klnk"}, false, "", "",
+     ""},
+    {"link through a dangling link to the log", "c.kmsh",
+     {"--kres", "r.kres", "--link", "to_log"}, true, "", "",
+     "Calmor: the log file \"r.klog\" is the run's link file \"to_log\"; give each its own "
+     "file\n"},
+    {"view factors through a dangling link to the log", "c.kmsh", {"--kres", "r.kres"}, true, "",
+     "to_log.kvfm",
+     "Calmor: the view-factor file \"to_log.kvfm\" is the run's log file \"r.klog\"; give each "
+     "its own file\n"},
 };
 
 } // namespace
@@ -80,11 +90,18 @@ TEST(CalmorRunFiles, OutputNamingAnInputIsRefused)
         kfl_problem_set_log_write(slab.problem, c.log_write);
         kfl_problem_set_restart(slab.problem, c.restart_file[0] != '\0');
         kfl_problem_set_restart_file(slab.problem, c.restart_file);
+        if (c.vf_file[0] != '\0') {
+            kfl_problem_set_radiation(slab.problem, true);
+            kfl_problem_set_vf_file(slab.problem, c.vf_file);
+        }
         ASSERT_EQ(0, kfl_problem_write(slab.problem));
         if (std::string(c.mesh) != "c.kmsh") {
             ASSERT_EQ(0, rename((dir + "/c.kmsh").c_str(), (dir + "/" + c.mesh).c_str()));
         }
         ASSERT_EQ(0, symlink("c.kmsh", (dir + "/to_mesh").c_str()));
+        /* Links to the log file that no run has written yet. */
+        ASSERT_EQ(0, symlink("r.klog", (dir + "/to_log").c_str()));
+        ASSERT_EQ(0, symlink("r.klog", (dir + "/to_log.kvfm").c_str()));
         const auto before = directory_files(dir);
 
         std::vector<std::string> args = {"--kprb", "c.kprb", "--kmsh", c.mesh};

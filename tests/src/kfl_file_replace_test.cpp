@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
+#include "kfl_keyword_write.h"
 #include "kfl_kvfm.h"
 #include "kfl_link.h"
 #include "kfl_material.h"
@@ -394,42 +396,94 @@ int in_child(const std::function<int()> &body)
 
 } // namespace
 
+namespace {
+
+/* What a leftover entry is. */
+enum LeftoverKind {
+    LEFT_FILE,    /* a regular file of its own */
+    LEFT_LINK,    /* a symbolic link to a user's file */
+    LEFT_FIFO,    /* a FIFO */
+    LEFT_HARDLINK, /* a second name of a user's file */
+    LEFT_FOREIGN  /* a regular file of another user */
+};
+
+struct Leftover {
+    std::string name;
+    LeftoverKind kind;
+    bool removed;
+};
+
+} // namespace
+
 /* The temporary file is ".<name>.<host>.<pid>.tmp" beside the target; a write removes
  * the leftover of a dead writer of the same target on this host and keeps everything
  * else: a live writer (pid 1 answers EPERM or is alive), another host's writer (a shared
- * directory), other targets and other names. */
+ * directory), other targets and other names, a pid spelled otherwise than the writer
+ * spells it or beyond any pid, and whatever is not a regular file of the running user
+ * with one name (a link, a FIFO, a user's file under a second name). */
 TEST(KflFileReplace, LeftoverTemporaryOfADeadWriterIsRemoved)
 {
     const std::string dir = make_temp_dir();
     const std::string host = this_host();
     const std::string dead = std::to_string((long)dead_pid());
-    struct Leftover {
-        std::string name;
-        bool removed;
-    };
+    const std::string prefix = ".c.kvfm." + host + ".";
     const Leftover leftovers[] = {
-        {".c.kvfm." + host + "." + dead + ".tmp", true},
-        {".c.kvfm." + host + ".1.tmp", false},
-        {".c.kvfm." + host + "." + std::to_string((long)getpid()) + "x.tmp", false},
-        {".c.kvfm.other-host." + dead + ".tmp", false},
-        {".d.kvfm." + host + "." + dead + ".tmp", false},
-        {"c.kvfm.tmp" + dead + "_0", false},
-        {".c.kvfm." + host + "." + dead + ".tmp.keep", false},
+        {prefix + dead + ".tmp", LEFT_FILE, true},
+        {prefix + "1.tmp", LEFT_FILE, false},
+        {prefix + std::to_string((long)getpid()) + "x.tmp", LEFT_FILE, false},
+        {".c.kvfm.other-host." + dead + ".tmp", LEFT_FILE, false},
+        {".d.kvfm." + host + "." + dead + ".tmp", LEFT_FILE, false},
+        {"c.kvfm.tmp" + dead + "_0", LEFT_FILE, false},
+        {prefix + dead + ".tmp.keep", LEFT_FILE, false},
+        {prefix + "0" + dead + ".tmp", LEFT_FILE, false},
+        {prefix + "0.tmp", LEFT_FILE, false},
+        {prefix + "4194305.tmp", LEFT_FILE, false},
+        {prefix + "99999999.tmp", LEFT_FILE, false},
+        {prefix + "+" + dead + ".tmp", LEFT_FILE, false},
+        {".d.kres." + host + "." + dead + ".tmp", LEFT_LINK, false},
+        {".e.kres." + host + "." + dead + ".tmp", LEFT_FIFO, false},
+        {".f.kres." + host + "." + dead + ".tmp", LEFT_HARDLINK, false},
+        {".g.kres." + host + "." + dead + ".tmp", LEFT_FOREIGN, false},
     };
-    for (const Leftover &l : leftovers)
-        ASSERT_TRUE(write_file_bytes(dir + "/" + l.name, "half"));
-    std::string temp_seen;
-    ASSERT_EQ(0, kfl_file_write_safely(dir + "/c.kvfm", [&](const std::string &temp) {
-        temp_seen = temp;
-        return write_file_bytes(temp, "new\n") ? 0 : 3;
-    }));
-    EXPECT_EQ(dir + "/.c.kvfm." + host + "." + std::to_string((long)getpid()) + ".tmp",
-              temp_seen);
-    EXPECT_EQ("new\n", read_file_bytes(dir + "/c.kvfm"));
+    const std::string user_file = dir + "/user.txt";
+    ASSERT_TRUE(write_file_bytes(user_file, "user\n"));
+    for (const Leftover &l : leftovers) {
+        const std::string path = dir + "/" + l.name;
+        switch (l.kind) {
+        case LEFT_FILE: ASSERT_TRUE(write_file_bytes(path, "half")); break;
+        case LEFT_LINK: ASSERT_EQ(0, symlink(user_file.c_str(), path.c_str())); break;
+        case LEFT_FIFO: ASSERT_EQ(0, mkfifo(path.c_str(), 0600)); break;
+        case LEFT_HARDLINK: ASSERT_EQ(0, link(user_file.c_str(), path.c_str())); break;
+        case LEFT_FOREIGN:
+            ASSERT_TRUE(write_file_bytes(path, "half"));
+            /* Only the superuser can give a file away; others skip the row's check. */
+            if (geteuid() == 0) {
+                ASSERT_EQ(0, chown(path.c_str(), geteuid() + 1, getegid()));
+            }
+            break;
+        }
+    }
+    /* The dead writers of d, e, f and g's targets as well. */
+    const char *targets[] = {"c.kvfm", "d.kres", "e.kres", "f.kres", "g.kres"};
+    for (const char *target : targets) {
+        std::string temp_seen;
+        ASSERT_EQ(0, kfl_file_write_safely(dir + "/" + target, [&](const std::string &temp) {
+            temp_seen = temp;
+            return write_file_bytes(temp, "new\n") ? 0 : 3;
+        }));
+        EXPECT_EQ(dir + "/." + target + "." + host + "." + std::to_string((long)getpid()) +
+                      ".tmp",
+                  temp_seen);
+        EXPECT_EQ("new\n", read_file_bytes(dir + "/" + target));
+    }
     for (const Leftover &l : leftovers) {
         SCOPED_TRACE(l.name);
-        EXPECT_EQ(!l.removed, access((dir + "/" + l.name).c_str(), F_OK) == 0);
+        if (l.kind == LEFT_FOREIGN && geteuid() != 0)
+            continue;
+        struct stat st;
+        EXPECT_EQ(!l.removed, lstat((dir + "/" + l.name).c_str(), &st) == 0);
     }
+    EXPECT_EQ("user\n", read_file_bytes(user_file));
 }
 
 /* A write ended by SIGTERM or SIGINT removes its temporary file, the target keeps its
@@ -473,4 +527,117 @@ TEST(KflFileReplace, SignalsDuringAWriteLeaveNoTemporary)
     EXPECT_EQ(3, WEXITSTATUS(status));
     EXPECT_EQ(std::vector<std::string>{"c.kvfm"}, sorted_entries(dir));
     EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kvfm"));
+}
+
+/* A signal the process ignores when a write starts stays ignored through it: the write
+ * goes on in its one temporary file, which replaces the target whole, and the signal is
+ * still ignored afterwards. */
+TEST(KflFileReplace, IgnoredSignalStaysIgnoredDuringAWrite)
+{
+    for (const int sig : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(sig);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
+        const int status = in_child([&]() {
+            std::signal(sig, SIG_IGN);
+            const int code = kfl_file_write_safely(dir + "/c.kres", [&](const std::string &temp) {
+                const int first = kfl_kw_write_string(temp, 'w', "FIRST", "1");
+                raise(sig);
+                const int second = kfl_kw_write_string(temp, 'a', "SECOND", "2");
+                return first != 0 ? first : second;
+            });
+            struct sigaction now;
+            sigaction(sig, nullptr, &now);
+            return now.sa_handler == SIG_IGN ? code : 100;
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        EXPECT_EQ("FIRST 1\nSECOND 2\n", read_file_bytes(dir + "/c.kres"));
+        EXPECT_EQ(std::vector<std::string>{"c.kres"}, sorted_entries(dir));
+    }
+}
+
+namespace {
+
+/* A program's own SIGINT handler that lets the run go on. */
+void go_on(int) {}
+
+/* What happens to the temporary file's name in the middle of a write. */
+struct SwapCase {
+    const char *name;
+    void (*swap)(const std::string &temp);
+};
+
+const SwapCase kSwapCases[] = {
+    {"name removed", [](const std::string &temp) { EXPECT_EQ(0, unlink(temp.c_str())); }},
+    {"name made again by an appending writer",
+     [](const std::string &temp) {
+         EXPECT_EQ(0, unlink(temp.c_str()));
+         EXPECT_EQ(0, kfl_kw_write_string(temp, 'a', "SECOND", "2"));
+     }},
+    {"name turned into a symbolic link",
+     [](const std::string &temp) {
+         EXPECT_EQ(0, unlink(temp.c_str()));
+         EXPECT_EQ(0, symlink("other", temp.c_str()));
+     }},
+    {"SIGINT handled by the program, the writer appends on",
+     [](const std::string &temp) {
+         raise(SIGINT);
+         EXPECT_EQ(0, kfl_kw_write_string(temp, 'a', "SECOND", "2"));
+     }},
+};
+
+} // namespace
+
+/* A write whose temporary file is no longer the file it created, by the time it would be
+ * renamed, fails: the target keeps its old content and the stray file at the temporary
+ * name goes; what a link there named stays. */
+TEST(KflFileReplace, TemporarySwappedDuringAWriteFailsIt)
+{
+    for (const SwapCase &c : kSwapCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
+        ASSERT_TRUE(write_file_bytes(dir + "/other", "other\n"));
+        const int status = in_child([&]() {
+            struct sigaction action;
+            std::memset(&action, 0, sizeof action);
+            sigemptyset(&action.sa_mask);
+            action.sa_handler = go_on;
+            sigaction(SIGINT, &action, nullptr);
+            return kfl_file_write_safely(dir + "/c.kres", [&](const std::string &temp) {
+                const int code = kfl_kw_write_string(temp, 'w', "FIRST", "1");
+                c.swap(temp);
+                return code;
+            });
+        });
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(3, WEXITSTATUS(status));
+        EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kres"));
+        EXPECT_EQ("other\n", read_file_bytes(dir + "/other"));
+        const std::vector<std::string> expect = {"c.kres", "other"};
+        EXPECT_EQ(expect, sorted_entries(dir));
+    }
+}
+
+/* A signal that comes the moment the temporary file exists, before anything else is done
+ * with it, removes it too and still ends the process. */
+TEST(KflFileReplace, SignalRightAfterTheCreateLeavesNoTemporary)
+{
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
+        const int status = in_child([&]() {
+            static int s_sig;
+            s_sig = sig;
+            kfl_file_replace_set_create_hook([](const std::string &) { raise(s_sig); });
+            return kfl_file_write_safely(dir + "/c.kres", [&](const std::string &temp) {
+                return write_file_bytes(temp, "new\n") ? 0 : 3;
+            });
+        });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+        EXPECT_EQ(std::vector<std::string>{"c.kres"}, sorted_entries(dir));
+        EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kres"));
+    }
 }
