@@ -672,6 +672,8 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
 {
     m.computed = false;
     kfl_kvfm_rows_reset(m.rows, 0);
+    /* Every change of the rows below belongs to this call's generation. */
+    kfl_view_factor_matrix_changed(m);
     if (!rows_fit(m.patch_count, 0, 0, max_bytes))
         return false;
     kfl_kvfm_rows_reset(m.rows, m.patch_count);
