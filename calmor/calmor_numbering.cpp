@@ -254,7 +254,7 @@ bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
                          [&count](int) { count++; });
         start[r + 1] = start[r] + count;
     }
-    if (start[equations] > 2147483647LL)
+    if (!kgl_memory_indexable(start[equations]))
         return false;
     graph.adjacent = int_array(start[equations]);
     std::fill(seen.get(), seen.get() + equations, -1);
