@@ -8,4 +8,7 @@
 
 enum GroupKind { POINT_GROUP, LINE_GROUP, FACE_GROUP, BODY_GROUP };
 
+/* The number of kinds: tables indexed by kind have this many entries, in enum order. */
+const int CALMOR_GROUP_KINDS = BODY_GROUP + 1;
+
 #endif

@@ -14,6 +14,7 @@
 
 #include "calmor_conditions.h"
 #include "calmor_entry.h"
+#include "calmor_group_kind.h"
 #include "calmor_initialize.h"
 #include "calmor_mesh_validation.h"
 #include "calmor_messages.h"
@@ -154,12 +155,13 @@ bool check_group_counts(const KFL_Solver &solver)
     calmor_error("data in files do not match !!!\n");
     const KFL_Mesh &mesh = solver.mesh;
     const KFL_Problem &problem = solver.problem;
-    const char *kinds[4] = {"point", "line", "face", "body"};
-    const int in_mesh[4] = {mesh.point_groups.rows, mesh.line_groups.rows,
-                            mesh.face_groups.rows, mesh.body_groups.rows};
-    const int in_problem[4] = {kfl_problem_get_np(problem), kfl_problem_get_nl(problem),
-                               kfl_problem_get_nf(problem), kfl_problem_get_nb(problem)};
-    for (int k = 0; k < 4; k++)
+    const char *kinds[CALMOR_GROUP_KINDS] = {"point", "line", "face", "body"};
+    const int in_mesh[CALMOR_GROUP_KINDS] = {mesh.point_groups.rows, mesh.line_groups.rows,
+                                             mesh.face_groups.rows, mesh.body_groups.rows};
+    const int in_problem[CALMOR_GROUP_KINDS] = {
+        kfl_problem_get_np(problem), kfl_problem_get_nl(problem), kfl_problem_get_nf(problem),
+        kfl_problem_get_nb(problem)};
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++)
         if (in_mesh[k] != in_problem[k]) {
             calmor_error("the problem file \"%s\" has %d %s groups, the mesh file \"%s\" "
                          "has %d\n", kfl_problem_get_file_name(problem).c_str(), in_problem[k],
@@ -241,16 +243,18 @@ bool read_restart(const KFL_Solver &solver, KGL_Vector &values, int &first_step)
     return true;
 }
 
-/* True when group g of a kind (0 point .. 3 body) has a Temperature condition. */
-bool prescribes_temperature(const KFL_Solver &solver, int kind, int g)
+/* True when group g of a kind has a Temperature condition. */
+bool prescribes_temperature(const KFL_Solver &solver, GroupKind kind, int g)
 {
     KFL_Problem &problem = const_cast<KFL_Problem &>(solver.problem);
+    int type = 0;
     switch (kind) {
-    case 0: return kfl_bc_get_type(kfl_problem_point_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
-    case 1: return kfl_bc_get_type(kfl_problem_get_line_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
-    case 2: return kfl_bc_get_type(kfl_problem_get_face_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
-    default: return kfl_bc_get_type(kfl_problem_get_body_bc(problem, g)) == KFL_BC_TYPE_TEMPERATURE;
+    case POINT_GROUP: type = kfl_bc_get_type(kfl_problem_point_bc(problem, g)); break;
+    case LINE_GROUP: type = kfl_bc_get_type(kfl_problem_get_line_bc(problem, g)); break;
+    case FACE_GROUP: type = kfl_bc_get_type(kfl_problem_get_face_bc(problem, g)); break;
+    case BODY_GROUP: type = kfl_bc_get_type(kfl_problem_get_body_bc(problem, g)); break;
     }
+    return type == KFL_BC_TYPE_TEMPERATURE;
 }
 
 /* One group's initial values at its nodes: a fixed node takes the prescribed
@@ -311,22 +315,22 @@ void set_initial_values(KFL_Solver &solver, const KGL_Vector &restart_values)
     for (int g = 0; g < solver.point_group_count; g++)
         set_group_initial(solver, mesh.point_groups, mesh.points_all, g,
                           kfl_solver_point_initial_temperature(solver, g),
-                          prescribes_temperature(solver, 0, g),
+                          prescribes_temperature(solver, POINT_GROUP, g),
                           kfl_solver_point_temperature(solver, g), restart_values, set);
     for (int g = 0; g < solver.line_group_count; g++)
         set_group_initial(solver, mesh.line_groups, mesh.lines_all, g,
                           kfl_solver_line_initial_temperature(solver, g),
-                          prescribes_temperature(solver, 1, g),
+                          prescribes_temperature(solver, LINE_GROUP, g),
                           kfl_solver_line_temperature(solver, g), restart_values, set);
     for (int g = 0; g < solver.face_group_count; g++)
         set_group_initial(solver, mesh.face_groups, mesh.faces_all, g,
                           kfl_solver_face_initial_temperature(solver, g),
-                          prescribes_temperature(solver, 2, g),
+                          prescribes_temperature(solver, FACE_GROUP, g),
                           kfl_solver_face_temperature(solver, g), restart_values, set);
     for (int g = 0; g < solver.body_group_count; g++)
         set_group_initial(solver, mesh.body_groups, mesh.bodies_all, g,
                           kfl_solver_body_initial_temperature(solver, g),
-                          prescribes_temperature(solver, 3, g),
+                          prescribes_temperature(solver, BODY_GROUP, g),
                           kfl_solver_body_temperature(solver, g), restart_values, set);
     set_unused_nodes(solver, restart_values);
 }

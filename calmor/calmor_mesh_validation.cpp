@@ -16,6 +16,7 @@
 #include "calmor_conditions.h"
 #include "calmor_element_assembly.h"
 #include "calmor_element_frame.h"
+#include "calmor_group_kind.h"
 #include "calmor_line_elements.h"
 #include "calmor_materials.h"
 #include "calmor_messages.h"
@@ -142,33 +143,46 @@ bool check_measures(const KFL_Solver &solver)
     return true;
 }
 
-struct GroupKind {
+/* The mesh tables of the groups of one kind: the group matrix, the element table its
+ * members index and the group names. */
+struct GroupTables {
     const KGL_IntegerMatrix *groups;
     const KGL_IntegerMatrix *elements;
     const KGL_StringVector *names;
 };
 
-/* The measure of element e of a kind (1 line, 2 face, 3 body) as its assembly computes
- * it. */
-double assembly_measure(const KFL_Solver &solver, int kind, int e,
-                        const CalmorElementReference refs[4], const CalmorAxisFrames &axes)
+/* The tables of every kind, indexed by GroupKind. */
+void group_tables(const KFL_Mesh &mesh, GroupTables kinds[CALMOR_GROUP_KINDS])
 {
-    const KGL_IntegerMatrix *tables[4] = {&solver.mesh.points_all, &solver.mesh.lines_all,
-                                          &solver.mesh.faces_all, &solver.mesh.bodies_all};
+    kinds[POINT_GROUP] = {&mesh.point_groups, &mesh.points_all, &mesh.points_names};
+    kinds[LINE_GROUP] = {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names};
+    kinds[FACE_GROUP] = {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names};
+    kinds[BODY_GROUP] = {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names};
+}
+
+/* The measure of element e of a line, face or body group as its assembly computes it. */
+double assembly_measure(const KFL_Solver &solver, GroupKind kind, int e,
+                        const CalmorElementReference refs[CALMOR_GROUP_KINDS],
+                        const CalmorAxisFrames &axes)
+{
+    GroupTables kinds[CALMOR_GROUP_KINDS];
+    group_tables(solver.mesh, kinds);
+    /* An element of kind k has k + 1 nodes. */
+    const int node_count = kind + 1;
     int nodes[4];
     double x[4][3];
-    calmor_element_nodes(*tables[kind], e, kind + 1, nodes);
-    calmor_element_coordinates(solver, kind + 1, nodes, false, x);
-    if (kind == 1) {
+    calmor_element_nodes(*kinds[kind].elements, e, node_count, nodes);
+    calmor_element_coordinates(solver, node_count, nodes, false, x);
+    if (kind == LINE_GROUP) {
         const double xl[2][3] = {{x[0][0], x[0][1], x[0][2]}, {x[1][0], x[1][1], x[1][2]}};
         return calmor_line_length(axes, xl);
     }
-    if (kind == 2) {
+    if (kind == FACE_GROUP) {
         const double xl[3][3] = {{x[0][0], x[0][1], x[0][2]}, {x[1][0], x[1][1], x[1][2]},
                                  {x[2][0], x[2][1], x[2][2]}};
-        return calmor_triangle_measure(refs[2], xl);
+        return calmor_triangle_measure(refs[FACE_GROUP], xl);
     }
-    return calmor_tetrahedron_volume(refs[3], x);
+    return calmor_tetrahedron_volume(refs[BODY_GROUP], x);
 }
 
 /* Every line, triangle and tetrahedron of a group has a positive, finite measure as its
@@ -178,25 +192,23 @@ double assembly_measure(const KFL_Solver &solver, int kind, int e,
 bool check_assembly_measures(const KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    CalmorElementReference refs[4];
-    calmor_element_reference("segment", refs[1]);
-    calmor_element_reference("triangle", refs[2]);
-    calmor_element_reference("tetrahedra", refs[3]);
+    CalmorElementReference refs[CALMOR_GROUP_KINDS];
+    calmor_element_reference("segment", refs[LINE_GROUP]);
+    calmor_element_reference("triangle", refs[FACE_GROUP]);
+    calmor_element_reference("tetrahedra", refs[BODY_GROUP]);
     CalmorAxisFrames axes;
     calmor_axis_frames(axes);
-    const GroupKind kinds[4] = {{&mesh.point_groups, &mesh.points_all, &mesh.points_names},
-                                {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names},
-                                {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names},
-                                {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names}};
-    const char *what[4][2] = {{"", ""}, {"line", "length"}, {"face", "area"},
-                              {"body", "volume"}};
-    for (int k = 1; k < 4; k++) {
+    GroupTables kinds[CALMOR_GROUP_KINDS];
+    group_tables(mesh, kinds);
+    const char *what[CALMOR_GROUP_KINDS][2] = {{"", ""}, {"line", "length"}, {"face", "area"},
+                                               {"body", "volume"}};
+    for (int k = LINE_GROUP; k <= BODY_GROUP; k++) {
         const KGL_IntegerMatrix &groups = *kinds[k].groups;
         const KGL_IntegerMatrix &elements = *kinds[k].elements;
         for (int g = 0; g < groups.rows; g++) {
             for (int m = 0; m < groups(g, 1); m++) {
                 const int e = groups(g, m + 2);
-                const double measure = assembly_measure(solver, k, e, refs, axes);
+                const double measure = assembly_measure(solver, GroupKind(k), e, refs, axes);
                 if (measure > 0.0 && std::isfinite(measure))
                     continue;
                 std::string nodes;
@@ -242,21 +254,22 @@ enum NodeFlag : unsigned char { USED = 1, ANCHORED = 2, ROOT_ANCHORED = 4, REPOR
 
 /* True when the group's members exchange heat by convection with a non-zero
  * conductance (face, line or point groups). */
-bool convects(const KFL_Solver &solver, int kind, int g)
+bool convects(const KFL_Solver &solver, GroupKind kind, int g)
 {
     const KFL_Mesh &mesh = solver.mesh;
     switch (kind) {
-    case 0:
+    case POINT_GROUP:
         return kfl_solver_point_convection_coefficient(solver, g) != 0.0 &&
                g < mesh.points_volume.count && mesh.points_volume[g] > 0.0;
-    case 1:
+    case LINE_GROUP:
         return kfl_solver_line_convection_coefficient(solver, g) != 0.0 &&
                g < mesh.lines_carea.count && mesh.lines_carea[g] > 0.0;
-    case 2:
+    case FACE_GROUP:
         return kfl_solver_face_convection_coefficient(solver, g) != 0.0;
-    default:
-        return false;
+    case BODY_GROUP:
+        break;
     }
+    return false;
 }
 
 } // namespace
@@ -272,10 +285,8 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
     if (kfl_solver_is_transient(solver) || solver.node_count <= 0)
         return true;
     const KFL_Mesh &mesh = solver.mesh;
-    const GroupKind kinds[4] = {{&mesh.point_groups, &mesh.points_all, &mesh.points_names},
-                                {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names},
-                                {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names},
-                                {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names}};
+    GroupTables kinds[CALMOR_GROUP_KINDS];
+    group_tables(mesh, kinds);
     const int n = solver.node_count;
     std::unique_ptr<int[], FreeArray> parent_array(static_cast<int *>(kgl_malloc(n, sizeof(int))));
     std::unique_ptr<unsigned char[], FreeArray> flag_array(
@@ -284,11 +295,12 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
     unsigned char *flags = flag_array.get();
     for (int i = 0; i < n; i++)
         parent[i] = i;
-    for (int k = 0; k < 4; k++) {
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
         const KGL_IntegerMatrix &groups = *kinds[k].groups;
         const KGL_IntegerMatrix &elements = *kinds[k].elements;
         for (int g = 0; g < groups.rows; g++) {
-            const unsigned char mark = convects(solver, k, g) ? USED | ANCHORED : USED;
+            const unsigned char mark =
+                convects(solver, GroupKind(k), g) ? USED | ANCHORED : USED;
             for (int m = 0; m < groups(g, 1); m++) {
                 const int e = groups(g, m + 2);
                 for (int c = 0; c < elements.cols; c++) {
@@ -314,7 +326,7 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
         flags[root] |= REPORTED;
         ok = false;
         std::string names;
-        for (int k = 0; k < 4; k++) {
+        for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
             const KGL_IntegerMatrix &groups = *kinds[k].groups;
             const KGL_IntegerMatrix &elements = *kinds[k].elements;
             for (int g = 0; g < groups.rows; g++) {

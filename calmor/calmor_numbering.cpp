@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "calmor_group_kind.h"
 #include "calmor_numbering.h"
 #include "calmor_radiation_setup.h"
 #include "kfl_boundary_condition.h"
@@ -67,22 +68,22 @@ int number_free(KGL_IntegerVector &map)
     return fixed;
 }
 
-std::vector<int> bc_types(const KFL_Solver &solver, int kind, int count)
+std::vector<int> bc_types(const KFL_Solver &solver, GroupKind kind, int count)
 {
     std::vector<int> types(static_cast<size_t>(count > 0 ? count : 0), 0);
     for (int g = 0; g < count; g++) {
         switch (kind) {
-        case 0:
+        case POINT_GROUP:
             types[static_cast<size_t>(g)] = kfl_bc_get_type(
                 kfl_problem_point_bc(const_cast<KFL_Problem &>(solver.problem), g));
             break;
-        case 1:
+        case LINE_GROUP:
             types[static_cast<size_t>(g)] = kfl_bc_get_type(kfl_problem_get_line_bc(solver.problem, g));
             break;
-        case 2:
+        case FACE_GROUP:
             types[static_cast<size_t>(g)] = kfl_bc_get_type(kfl_problem_get_face_bc(solver.problem, g));
             break;
-        default:
+        case BODY_GROUP:
             types[static_cast<size_t>(g)] = kfl_bc_get_type(kfl_problem_get_body_bc(solver.problem, g));
             break;
         }
@@ -253,7 +254,7 @@ bool equation_graph(const KFL_Solver &solver, EquationGraph &graph)
                          [&count](int) { count++; });
         start[r + 1] = start[r] + count;
     }
-    if (start[equations] > 2147483647LL)
+    if (!kgl_memory_indexable(start[equations]))
         return false;
     graph.adjacent = int_array(start[equations]);
     std::fill(seen.get(), seen.get() + equations, -1);
@@ -323,10 +324,10 @@ void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
         map[i] = held[i] ? 0 : -1;
         solver.unused_node_count += held[i] ? 0 : 1;
     }
-    mark_fixed(mesh.point_groups, mesh.points_all, bc_types(solver, 0, solver.point_group_count), map);
-    mark_fixed(mesh.line_groups, mesh.lines_all, bc_types(solver, 1, solver.line_group_count), map);
-    mark_fixed(mesh.face_groups, mesh.faces_all, bc_types(solver, 2, solver.face_group_count), map);
-    mark_fixed(mesh.body_groups, mesh.bodies_all, bc_types(solver, 3, solver.body_group_count), map);
+    mark_fixed(mesh.point_groups, mesh.points_all, bc_types(solver, POINT_GROUP, solver.point_group_count), map);
+    mark_fixed(mesh.line_groups, mesh.lines_all, bc_types(solver, LINE_GROUP, solver.line_group_count), map);
+    mark_fixed(mesh.face_groups, mesh.faces_all, bc_types(solver, FACE_GROUP, solver.face_group_count), map);
+    mark_fixed(mesh.body_groups, mesh.bodies_all, bc_types(solver, BODY_GROUP, solver.body_group_count), map);
     solver.fixed_node_count = number_free(map);
     solver.node_equation = std::move(map);
     solver.node_in_element = std::move(held);

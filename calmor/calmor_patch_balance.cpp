@@ -173,17 +173,16 @@ static bool same_fixed_terms(const std::vector<CalmorFixedPrefixes::FixedTerms> 
     return k == fixed.size();
 }
 
-/* Keeps prefixes that were filled from these factors, patch numbers and fixed terms;
- * otherwise empties them for this assembly to fill (a row's columns of -1: not yet). */
+/* Keeps prefixes that were filled from these factors (the matrix's generation), patch
+ * numbers and fixed terms; otherwise empties them for this assembly to fill (a row's
+ * columns of -1: not yet). */
 static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMatrix &factors,
                            const KGL_IntegerVector &patch_equation,
                            const std::vector<CalmorPatchTerms> &terms, int free_rows)
 {
     const bool rows = factors.computed;
-    const int *columns = rows ? factors.rows.columns : nullptr;
-    const double *values = rows ? factors.rows.values : nullptr;
     const int patch_count = rows ? factors.patch_count : 0;
-    if (prefixes.filled && prefixes.columns == columns && prefixes.values == values &&
+    if (prefixes.filled && prefixes.generation == factors.generation &&
         prefixes.patch_count == patch_count && (int)prefixes.rows.size() == free_rows &&
         (int)prefixes.patch_equation.size() == patch_equation.count &&
         std::equal(prefixes.patch_equation.begin(), prefixes.patch_equation.end(),
@@ -191,8 +190,7 @@ static void check_prefixes(CalmorFixedPrefixes &prefixes, const KFL_ViewFactorMa
         same_fixed_terms(prefixes.fixed, terms))
         return;
     prefixes.filled = true;
-    prefixes.columns = columns;
-    prefixes.values = values;
+    prefixes.generation = factors.generation;
     prefixes.patch_count = patch_count;
     prefixes.patch_equation.assign(patch_equation.elements,
                                    patch_equation.elements + patch_equation.count);

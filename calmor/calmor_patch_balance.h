@@ -33,8 +33,9 @@ struct CalmorPatchTerms {
  * stored columns that are fixed patches (before any free patch and the diagonal).  Those
  * sums depend only on the factors and the fixed patches' terms, which the passes of an
  * iteration do not change, so a later system starts its row there with the same bits.
- * Filled by the first assembly that gets it; an assembly that finds other factors, other
- * patch numbers or other terms of a fixed patch fills it anew.  Empty at first. */
+ * Filled by the first assembly that gets it; an assembly that finds other factors (another
+ * generation of the matrix), other patch numbers or other terms of a fixed patch fills it
+ * anew.  Empty at first. */
 struct CalmorFixedPrefixes {
     struct Sums {
         double b0, b, s; /* right-hand side before and after, factor sum after */
@@ -44,8 +45,7 @@ struct CalmorFixedPrefixes {
         double e, q, h, a, t;
     };
     bool filled = false;
-    const int *columns = nullptr; /* the factors' block the sums came from */
-    const double *values = nullptr;
+    unsigned long long generation = 0; /* of the factors the sums came from */
     int patch_count = 0;
     std::vector<int> patch_equation;
     std::vector<FixedTerms> fixed; /* the fixed patches' terms, in patch order */
@@ -71,8 +71,8 @@ struct CalmorFixedPrefixes {
  * Rows are assembled in blocks on the worker pool (kgl_thread_pool.h), each row alone,
  * so the system is the same for every thread count; a banded matrix is assembled on
  * the calling thread.  With prefixes, the rows' leading fixed columns are summed once
- * per iteration (the system is the same bit for bit); the factors must not change in
- * place while prefixes hold their sums. */
+ * per iteration (the system is the same bit for bit); factors changed in place must be
+ * given a new generation (kfl_view_factor_matrix_changed) before the next assembly. */
 void calmor_radiation_assemble_system(const KFL_ViewFactorMatrix &factors,
                                       const KGL_IntegerVector &patch_equation,
                                       const KGL_Vector &e, const KGL_Vector &q,

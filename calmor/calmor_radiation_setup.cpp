@@ -118,15 +118,15 @@ static bool load_view_factors(KFL_Solver &solver, const std::string &path)
     return true;
 }
 
-/* The largest resolution whose hemicube an int indexes and that takes at most half of
- * the memory (the view-factor rows need the rest). */
+/* The largest resolution whose hemicube an int indexes and that the computation's
+ * hemicube rule lets into the memory (kfl_view_factor_hemicubes_fit). */
 static int largest_resolution()
 {
-    const long long room = kgl_memory_limit() / 2;
+    const long long memory = kgl_memory_limit();
     int lo = 0, hi = KGL_HEMICUBE_MAX_RESOLUTION;
     while (lo < hi) {
         const int mid = lo + (hi - lo + 1) / 2;
-        if (kgl_hemicube_bytes(mid) <= room)
+        if (kfl_view_factor_hemicubes_fit(kgl_hemicube_bytes(mid), memory))
             lo = mid;
         else
             hi = mid - 1;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "calmor_entry.h"
+#include "calmor_group_kind.h"
 #include "calmor_report.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
@@ -41,45 +42,50 @@ std::string name_at(const KGL_StringVector &names, int g)
 /* What one group row shows: its boundary condition, initial condition or material. */
 enum Column { BOUNDARY, INITIAL, MATERIAL };
 
-std::string group_text(const KFL_Solver &solver, int kind, int g, Column column)
+std::string group_text(const KFL_Solver &solver, GroupKind kind, int g, Column column)
 {
     KFL_Problem &problem = const_cast<KFL_Problem &>(solver.problem);
     if (column == BOUNDARY) {
         switch (kind) {
-        case 0: return kfl_bc_get_name(kfl_problem_point_bc(problem, g));
-        case 1: return kfl_bc_get_name(kfl_problem_get_line_bc(problem, g));
-        case 2: return kfl_bc_get_name(kfl_problem_get_face_bc(problem, g));
-        default: return kfl_bc_get_name(kfl_problem_get_body_bc(problem, g));
+        case POINT_GROUP: return kfl_bc_get_name(kfl_problem_point_bc(problem, g));
+        case LINE_GROUP: return kfl_bc_get_name(kfl_problem_get_line_bc(problem, g));
+        case FACE_GROUP: return kfl_bc_get_name(kfl_problem_get_face_bc(problem, g));
+        case BODY_GROUP: break;
         }
+        return kfl_bc_get_name(kfl_problem_get_body_bc(problem, g));
     }
     if (column == INITIAL) {
         switch (kind) {
-        case 0: return kfl_ic_get_name(kfl_problem_get_point_ic(problem, g));
-        case 1: return kfl_ic_get_name(kfl_problem_get_line_ic(problem, g));
-        case 2: return kfl_ic_get_name(kfl_problem_get_face_ic(problem, g));
-        default: return kfl_ic_get_name(kfl_problem_get_body_ic(problem, g));
+        case POINT_GROUP: return kfl_ic_get_name(kfl_problem_get_point_ic(problem, g));
+        case LINE_GROUP: return kfl_ic_get_name(kfl_problem_get_line_ic(problem, g));
+        case FACE_GROUP: return kfl_ic_get_name(kfl_problem_get_face_ic(problem, g));
+        case BODY_GROUP: break;
         }
+        return kfl_ic_get_name(kfl_problem_get_body_ic(problem, g));
     }
     switch (kind) {
-    case 0: return kfl_material_get_name(kfl_problem_get_point_material(problem, g));
-    case 1: return kfl_material_get_name(kfl_problem_get_line_material(problem, g));
-    case 2: return kfl_material_get_name(kfl_problem_get_face_material(problem, g));
-    default: return kfl_material_get_name(kfl_problem_get_body_material(problem, g));
+    case POINT_GROUP: return kfl_material_get_name(kfl_problem_get_point_material(problem, g));
+    case LINE_GROUP: return kfl_material_get_name(kfl_problem_get_line_material(problem, g));
+    case FACE_GROUP: return kfl_material_get_name(kfl_problem_get_face_material(problem, g));
+    case BODY_GROUP: break;
     }
+    return kfl_material_get_name(kfl_problem_get_body_material(problem, g));
 }
 
 void group_block(const KFL_Solver &solver, const char *heading, Column column)
 {
-    static const char *const kHeadings[4] = {"Points", "Lines", "Faces", "Bodies"};
-    const KGL_StringVector *names[4] = {&solver.mesh.points_names, &solver.mesh.lines_names,
-                                        &solver.mesh.faces_names, &solver.mesh.bodies_names};
-    const int counts[4] = {solver.point_group_count, solver.line_group_count,
-                           solver.face_group_count, solver.body_group_count};
+    static const char *const kHeadings[CALMOR_GROUP_KINDS] = {"Points", "Lines", "Faces",
+                                                              "Bodies"};
+    const KGL_StringVector *names[CALMOR_GROUP_KINDS] = {
+        &solver.mesh.points_names, &solver.mesh.lines_names, &solver.mesh.faces_names,
+        &solver.mesh.bodies_names};
+    const int counts[CALMOR_GROUP_KINDS] = {solver.point_group_count, solver.line_group_count,
+                                            solver.face_group_count, solver.body_group_count};
     row(2, heading);
-    for (int k = 0; k < 4; k++) {
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
         row(4, kHeadings[k]);
         for (int g = 0; g < counts[k]; g++)
-            row(6, name_at(*names[k], g) + " - " + group_text(solver, k, g, column));
+            row(6, name_at(*names[k], g) + " - " + group_text(solver, GroupKind(k), g, column));
     }
     calmor_box_rule(W);
 }

@@ -1,6 +1,7 @@
 /*
  * calmor_surface_triangles.h -- the solver's surface triangle list: the mesh's face
  * elements as value-type facets of their node coordinates, without normals.
+ * No caller in either program: only its test calls it.
  */
 #ifndef CALMOR_SURFACE_TRIANGLES_H
 #define CALMOR_SURFACE_TRIANGLES_H

@@ -5,6 +5,7 @@
  * value (unstored positions read 0).  Results are written through the destination's
  * element reference and keep its storage mode, so a sparse destination holds at most its
  * slot count of values per row.  Sizes are not checked beyond what each comment states.
+ * No caller in either program: its one user, kfl_mesh_whole.h, is itself uncalled.
  */
 #ifndef KGL_CONCAT_H
 #define KGL_CONCAT_H

@@ -8,6 +8,7 @@
  * shape's size decides (KGL_RELATIVE_TOLERANCE), so the answer does not depend on the
  * units.  Nothing here prints or allocates beyond the call; degenerate input gives
  * false, the zero vector or 0 as stated.
+ * No caller in either program: its users (kgl_intersect.h among them) are all uncalled.
  */
 #ifndef KGL_GEOMETRY_H
 #define KGL_GEOMETRY_H

@@ -6,6 +6,7 @@
  * rest; such a facet must hold at least three points.  Tolerances are the absolute
  * 1e-10 of kgl_geometry.h; parameter intervals [0, 1] include both ends.  Outputs
  * are written only on success unless a routine says otherwise.
+ * No caller in either program: its one user, kfl_mesh_intersect.h, is itself uncalled.
  */
 #ifndef KGL_INTERSECT_H
 #define KGL_INTERSECT_H

@@ -7,6 +7,7 @@
  * are equal when kgl_vertexobj_equal says so.  Outputs are written to caller records;
  * "copy" means the whole vertex record, otherwise only x, y and z are written.
  * Nothing here prints or fails; degenerate input gives 0.
+ * No caller in either program: only its test and a benchmark call it.
  */
 #ifndef KGL_PREDICATES_H
 #define KGL_PREDICATES_H

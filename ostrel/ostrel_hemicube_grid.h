@@ -8,6 +8,7 @@
  * Indices are 0-based and unchecked: top cell (i, j), side cell (i, k) with height
  * k / h.  Placing the grid at a patch and rendering into it belong to the viewer's
  * view-factor computation.
+ * The viewer only builds its matrix's grid; the rest has no caller in either program.
  */
 #ifndef OSTREL_HEMICUBE_GRID_H
 #define OSTREL_HEMICUBE_GRID_H

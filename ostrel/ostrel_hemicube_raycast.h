@@ -8,6 +8,7 @@
  * keeps its cells.  "Drawing" here casts each cell's sample ray in software: no GL.  The
  * grid's layout and delta form factors live in ostrel_hemicube_grid.h, the row
  * computation over a mesh in ostrel_viewfactor_grid.h.
+ * No caller in either program: only ostrel_viewfactor_grid.h, itself uncalled, and tests.
  */
 #ifndef OSTREL_HEMICUBE_RAYCAST_H
 #define OSTREL_HEMICUBE_RAYCAST_H

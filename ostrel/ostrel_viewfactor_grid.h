@@ -6,6 +6,7 @@
  * ascending column order, never its own patch.  Rows and columns are 0-based patches;
  * face groups are rows of the mesh's face-group table.  Progress goes to standard
  * output.
+ * Neither program calls it (the viewer reads .kvfm files): only tests and a benchmark.
  */
 #ifndef OSTREL_VIEWFACTOR_GRID_H
 #define OSTREL_VIEWFACTOR_GRID_H

@@ -6,6 +6,7 @@
  * are 0-based.  The facet list holds one facet of three points per face element in
  * face order, as kfl_mesh_to_facets (kfl_facet_list_conversion.h) builds it, with its
  * unit normals stored.  No emitters, receivers or eyes here.
+ * No caller in either program: only the uncalled ostrel_viewfactor_grid.h and tests.
  */
 #ifndef KFL_FACET_PATCHES_H
 #define KFL_FACET_PATCHES_H

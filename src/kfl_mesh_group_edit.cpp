@@ -19,7 +19,7 @@
 static const int kMergeFiller = -9;
 
 /* The tables of one element kind; values is null for bodies. */
-struct GroupKind {
+struct ElementKindTables {
     KGL_IntegerMatrix &groups;
     KGL_IntegerMatrix &all;
     KGL_StringVector &names;
@@ -40,7 +40,7 @@ struct GroupRow {
     double value;
 };
 
-static std::vector<GroupRow> read_rows(const GroupKind &kind)
+static std::vector<GroupRow> read_rows(const ElementKindTables &kind)
 {
     std::vector<GroupRow> rows((size_t)kind.groups.rows);
     for (int r = 0; r < kind.groups.rows; r++) {
@@ -55,7 +55,7 @@ static std::vector<GroupRow> read_rows(const GroupKind &kind)
 }
 
 /* Writes rows back with width columns and filler in every cell that no entry takes. */
-static void write_rows(const GroupKind &kind, const std::vector<GroupRow> &rows, int width,
+static void write_rows(const ElementKindTables &kind, const std::vector<GroupRow> &rows, int width,
                        int filler)
 {
     const int n = (int)rows.size();
@@ -79,7 +79,7 @@ static void write_rows(const GroupKind &kind, const std::vector<GroupRow> &rows,
 /* Deletes group row g with its elements; returns false when g is not a row.  The caller
  * then removes unused nodes and keeps the kind's neighbours.  map receives the old-to-new
  * element ids (-1 for a deleted element). */
-static bool delete_group(const GroupKind &kind, int g, std::vector<int> &map)
+static bool delete_group(const ElementKindTables &kind, int g, std::vector<int> &map)
 {
     const int n = kind.groups.rows;
     if (g < 0 || g >= n)
@@ -178,7 +178,7 @@ void kfl_mesh_point_group_delete(KFL_Mesh &mesh, int g)
 }
 
 /* Merges row b into row a; false when the rows are not two different rows. */
-static bool merge_groups(const GroupKind &kind, int a, int b)
+static bool merge_groups(const ElementKindTables &kind, int a, int b)
 {
     const int n = kind.groups.rows, w = kind.groups.cols;
     if (a < 0 || a >= n || b < 0 || b >= n || a == b)

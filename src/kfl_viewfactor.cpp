@@ -84,6 +84,11 @@ long long kfl_view_factor_memory()
     return kgl_memory_limit();
 }
 
+bool kfl_view_factor_hemicubes_fit(long long bytes, long long max_bytes)
+{
+    return kgl_memory_fits(bytes, max_bytes / 2);
+}
+
 /* Bytes of one worker's accumulator beside its hemicube: the dense sums (a double per
  * patch), the touched list (an int per patch) and two row buffers of at most P entries
  * (the row it computes and the row waiting to be stored). */
@@ -107,7 +112,7 @@ static bool hemicube_fits(int resolution, long long max_bytes)
     const long long bytes = kgl_hemicube_bytes(resolution);
     /* 3 r^2 of an r near 2^31 leaves 64 bits: such a count is only "too many". */
     const long long cells = resolution <= 1700000000 ? 3LL * resolution * resolution : LLONG_MAX;
-    if (kgl_memory_indexable(cells) && kgl_memory_fits(bytes, max_bytes / 2))
+    if (kgl_memory_indexable(cells) && kfl_view_factor_hemicubes_fit(bytes, max_bytes))
         return true;
     kfl_console_error("ERROR: KFL: a hemicube of resolution " + std::to_string(resolution) +
                       " holds " + std::to_string(cells) + " cells (" + size_text(bytes) +
@@ -164,7 +169,7 @@ static bool dense_rows_fit(int workers, int resolution, int patch_count, int eye
     const long long dense = (long long)eye_count * (patch_count > 0 ? patch_count : 0);
     const long long reserved = hemicube + more_workers_bytes(workers, resolution, patch_count);
     const long long room = max_bytes - reserved - rows_fixed_bytes(patch_count);
-    return workers * hemicube <= max_bytes / 2 && room >= 0 &&
+    return kfl_view_factor_hemicubes_fit(workers * hemicube, max_bytes) && room >= 0 &&
            dense <= room / KFL_KVFM_ENTRY_BYTES;
 }
 
@@ -672,6 +677,8 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
 {
     m.computed = false;
     kfl_kvfm_rows_reset(m.rows, 0);
+    /* Every change of the rows below belongs to this call's generation. */
+    kfl_view_factor_matrix_changed(m);
     if (!rows_fit(m.patch_count, 0, 0, max_bytes))
         return false;
     kfl_kvfm_rows_reset(m.rows, m.patch_count);

@@ -34,6 +34,11 @@ void kfl_view_factor_init_library(int unused);
  * kfl_view_factor_matrix_compute_rows. */
 long long kfl_view_factor_memory();
 
+/* True when hemicubes of bytes in all take at most half of max_bytes (both in bytes):
+ * the rule every hemicube size of a computation is held to, the view-factor rows
+ * needing the rest. */
+bool kfl_view_factor_hemicubes_fit(long long bytes, long long max_bytes);
+
 /* Rebuilds the rows from the matrix's emitter surface, eye surfaces and eye list at
  * resolution r: computed false, patch_count empty rows, then one row per eye.  A
  * resolution outside the bucket rule prints the five error lines on standard error and

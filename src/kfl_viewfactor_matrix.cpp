@@ -4,14 +4,24 @@
  */
 #include "kfl_viewfactor_matrix.h"
 
+#include <atomic>
 #include <utility>
 
 #include "kfl_kvfm.h"
 
+/* The last generation given to any matrix; 0 is never given. */
+static std::atomic<unsigned long long> last_generation(0);
+
 KFL_ViewFactorMatrix::KFL_ViewFactorMatrix()
     : computed(false), patch_count(0), eye_count(0), facet_count(0), emitter_surface(nullptr),
-      hemicube(nullptr)
+      hemicube(nullptr), generation(0)
 {
+    kfl_view_factor_matrix_changed(*this);
+}
+
+void kfl_view_factor_matrix_changed(KFL_ViewFactorMatrix &m)
+{
+    m.generation = ++last_generation;
 }
 
 KFL_ViewFactorMatrix::~KFL_ViewFactorMatrix() { kfl_view_factor_matrix_destroy(*this); }
@@ -33,6 +43,7 @@ void kfl_view_factor_matrix_destroy(KFL_ViewFactorMatrix &m)
     kfl_kvfm_rows_reset(m.rows, 0);
     m.eye_patch.clear();
     m.facet_patch.clear();
+    kfl_view_factor_matrix_changed(m);
 }
 
 double kfl_view_factor_matrix_get(const KFL_ViewFactorMatrix &m, int row, int column)
@@ -75,6 +86,7 @@ void kfl_view_factor_matrix_set_facets(KFL_ViewFactorMatrix &m,
         if (facet_patch.elements[k] > largest)
             largest = facet_patch.elements[k];
     m.patch_count = largest + 1;
+    kfl_view_factor_matrix_changed(m);
 }
 
 void kfl_view_factor_matrix_set_eyes(KFL_ViewFactorMatrix &m, int eye_count,
@@ -103,8 +115,10 @@ int kfl_view_factor_matrix_read(KFL_ViewFactorMatrix &m, const std::string &path
     const int code =
         kfl_kvfm_read(path, m.patch_count, m.rows, m.facet_count, m.facet_patch, fault,
                       face_bound);
-    if (code == 0)
+    if (code == 0) {
         m.computed = true;
+        kfl_view_factor_matrix_changed(m);
+    }
     return code;
 }
 

@@ -34,6 +34,11 @@ struct KFL_ViewFactorMatrix {
     KFL_EyeSurfaces eye_surfaces;  /* eye_count handles during a computation, else null */
     KGL_Surface *emitter_surface;   /* borrowed during a computation, else null */
     KGL_Hemicube *hemicube;         /* borrowed during a computation, else null */
+    /* Names the rows, patch_count and facet_patch as they are: every function that
+     * changes them gives the matrix a new value (kfl_view_factor_matrix_changed), drawn
+     * from one count for all matrices, so no two states of any matrices share one.  What
+     * is kept from the factors is kept under this value, never under their addresses. */
+    unsigned long long generation;
 
     /* kfl_view_factor_matrix_init. */
     KFL_ViewFactorMatrix();
@@ -42,6 +47,10 @@ struct KFL_ViewFactorMatrix {
     KFL_ViewFactorMatrix(const KFL_ViewFactorMatrix &) = delete;
     KFL_ViewFactorMatrix &operator=(const KFL_ViewFactorMatrix &) = delete;
 };
+
+/* Gives the matrix a new generation.  Every function that changes the rows,
+ * patch_count or facet_patch calls it, and so does code that changes them in place. */
+void kfl_view_factor_matrix_changed(KFL_ViewFactorMatrix &m);
 
 /* Empties the matrix (freeing what it owns): computed false, counts 0, both lists
  * empty, no rows, no surfaces, no hemicube. */

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "calmor_case_builders.h"
@@ -57,94 +57,99 @@ TEST(CalmorElementAssembly, ScatterOrderDecidesTheSlots)
     EXPECT_DOUBLE_EQ(-1.0, solver.matrix(3, 0));
 }
 
-/* The scatter as its order reads: diagonals with their right-hand sides, then the
- * pairs (i, j) before (j, i), each write through the element reference. */
-void literal_scatter(int n, const int eq[4], const CalmorElementArrays &e, KGL_Matrix &matrix,
-                     KGL_Vector &rhs)
-{
-    for (int i = 0; i < n; i++) {
-        if (eq[i] == -1)
-            continue;
-        rhs[eq[i]] += e.b[i];
-        matrix(eq[i], eq[i]) += e.a[i][i];
-    }
-    for (int i = 0; i < n; i++)
-        for (int j = i + 1; j < n; j++) {
-            if (eq[i] == -1 || eq[j] == -1)
-                continue;
-            matrix(eq[i], eq[j]) += e.a[i][j];
-            matrix(eq[j], eq[i]) += e.a[j][i];
-        }
-}
+/* A row's stored entries (column, value): in slot order for a sparse matrix, the
+ * non-zero ones in column order for a dense one. */
+using StoredRow = std::vector<std::pair<int, double>>;
 
-bool same_storage(const KGL_Matrix &a, const KGL_Matrix &b)
+StoredRow stored_row(const KGL_Matrix &m, int row)
 {
-    if (a.values.count != b.values.count || a.slot_columns.count != b.slot_columns.count)
-        return false;
-    for (int s = 0; s < a.slot_columns.count; s++)
-        if (a.slot_columns[s] != b.slot_columns[s])
-            return false;
-    return memcmp(a.values.elements, b.values.elements, sizeof(double) * a.values.count) == 0;
+    StoredRow entries;
+    if (!m.sparse) {
+        for (int c = 0; c < m.cols; c++)
+            if (m.values[row * m.cols + c] != 0.0)
+                entries.push_back({c, m.values[row * m.cols + c]});
+        return entries;
+    }
+    for (int s = row * m.bandwidth; s < (row + 1) * m.bandwidth; s++)
+        if (m.slot_columns[s] != -1)
+            entries.push_back({m.slot_columns[s], m.values[s]});
+    return entries;
 }
 
 } // namespace
 
-/* Element after element into one sparse system, the slot rules decide where each
- * column goes (zero couplings relabelled, full rows losing writes): the scatter must
- * leave the matrix and right-hand side exactly as the literal order does. */
-TEST(CalmorElementAssembly, ScatterMatchesTheLiteralOrder)
+/* Element after element into one system of 4 equations (nodes 0 .. 3; nodes 4 and above
+ * fixed at 300 + 7 v K), element m with a[i][j] = 100 m + 10 (i + 1) + (j + 1) and
+ * b[i] = 100 m + i + 1: the rows hold what the scatter's order and the slot rules give,
+ * worked out by hand (diagonals with their right-hand sides first, then (i, j) before
+ * (j, i); a new column takes the next free slot or relabels a preceding slot that holds
+ * 0; a full row loses the write). */
+TEST(CalmorElementAssembly, ScatterFillsTheSlotsInItsOrder)
 {
     struct Case {
         const char *name;
         int slots;
-        int equations; /* of nodes 0 .. 7; node 7 and above are fixed */
         std::vector<std::vector<int>> elements;
-        int zero_every; /* off the diagonal a[i][j] is 0 where (i + j + element) % it == 0 */
+        std::vector<std::pair<int, int>> zeros; /* (i, j) of a[i][j] set to 0 */
+        StoredRow rows[4];
+        double rhs[4];
     };
     const Case cases[] = {
-        {"dense storage: slots as many as columns", 7, 7, {{0, 1, 2, 3}, {1, 2, 3, 4}, {2, 3, 4, 5}, {0, 5, 6, 3}}, 0},
-        {"tetrahedra, zero couplings relabelled", 6, 7,
-         {{0, 1, 2, 3}, {3, 2, 1, 4}, {4, 5, 6, 0}, {6, 1, 3, 5}, {0, 1, 2, 3}}, 3},
-        {"rows too short lose writes", 3, 7, {{0, 1, 2, 3}, {3, 4, 5, 6}, {6, 0, 3, 1}}, 2},
-        {"fixed nodes", 6, 5, {{0, 5, 1, 6}, {5, 6, 7, 2}, {1, 2, 3, 7}, {4, 3, 6, 0}}, 4},
-        {"triangles and lines", 5, 7, {{0, 1, 2}, {2, 1}, {3, 2, 0}, {4, 5}, {0, 4, 6}}, 2},
-        {"a degenerate element on one equation twice", 6, 7, {{0, 1, 1, 2}, {2, 2}, {3, 0, 3}}, 3},
+        {"a triangle: diagonals, then (i, j) before (j, i)", 3, {{2, 0, 1}}, {},
+         {{{0, 22}, {2, 21}, {1, 23}},
+          {{1, 33}, {2, 31}, {0, 32}},
+          {{2, 11}, {0, 12}, {1, 13}},
+          {}},
+         {2, 3, 1, 0}},
+        {"dense storage: slots as many as columns", 4, {{2, 0, 1}}, {},
+         {{{0, 22}, {1, 23}, {2, 21}},
+          {{0, 32}, {1, 33}, {2, 31}},
+          {{0, 12}, {1, 13}, {2, 11}},
+          {}},
+         {2, 3, 1, 0}},
+        {"a zero coupling's slot goes to the next new column", 3, {{0, 1, 2}}, {{0, 1}},
+         {{{0, 11}, {2, 13}}, {{1, 22}, {0, 21}, {2, 23}}, {{2, 33}, {0, 31}, {1, 32}}, {}},
+         {1, 2, 3, 0}},
+        {"a full row loses its further writes", 2, {{0, 1, 2}}, {},
+         {{{0, 11}, {1, 12}}, {{1, 22}, {0, 21}}, {{2, 33}, {0, 31}}, {}},
+         {1, 2, 3, 0}},
+        {"a fixed node moves into the right-hand side", 3, {{0, 1, 5}}, {},
+         {{{0, 11}, {1, 12}}, {{1, 22}, {0, 21}}, {}, {}},
+         {1 - 335.0 * 13, 2 - 335.0 * 23, 0, 0}},
+        {"elements add up", 3, {{0, 1}, {1, 2}}, {},
+         {{{0, 11}, {1, 12}}, {{1, 133}, {0, 21}, {2, 112}}, {{2, 122}, {1, 121}}, {}},
+         {1, 103, 102, 0}},
+        {"a degenerate line on one node twice", 3, {{1, 1}}, {},
+         {{}, {{1, 66}}, {}, {}},
+         {0, 3, 0, 0}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         KGL_IntegerVector node_equation(10);
-        for (int v = 0; v < 10; v++)
-            node_equation[v] = v < c.equations ? v : -1;
         KGL_Vector temperature(10);
-        for (int v = 0; v < 10; v++)
+        for (int v = 0; v < 10; v++) {
+            node_equation[v] = v < 4 ? v : -1;
             temperature[v] = 300.0 + 7.0 * v;
-        KGL_Matrix fast(c.equations, c.equations, c.slots), literal(c.equations, c.equations,
-                                                                     c.slots);
-        KGL_Vector fast_rhs(c.equations), literal_rhs(c.equations);
+        }
+        KGL_Matrix matrix(4, 4, c.slots);
+        KGL_Vector rhs(4);
         for (size_t m = 0; m < c.elements.size(); m++) {
             const int n = (int)c.elements[m].size();
-            int nodes[4] = {0, 0, 0, 0}, eq[4] = {0, 0, 0, 0};
+            int nodes[4] = {0, 0, 0, 0};
             CalmorElementArrays e{};
             for (int i = 0; i < n; i++) {
                 nodes[i] = c.elements[m][(size_t)i];
-                e.b[i] = 1.0 + i + 0.5 * (double)m;
-                for (int j = 0; j < n; j++) {
-                    const bool zero = i != j && c.zero_every > 0 &&
-                                      (i + j + (int)m) % c.zero_every == 0;
-                    e.a[i][j] = zero ? 0.0 : 1.0 / (1.0 + i + 2 * j + (double)m);
-                }
+                e.b[i] = 100.0 * (double)m + i + 1;
+                for (int j = 0; j < n; j++)
+                    e.a[i][j] = 100.0 * (double)m + 10 * (i + 1) + (j + 1);
             }
-            CalmorElementArrays copy = e;
-            calmor_element_scatter(n, nodes, node_equation, temperature, e, fast, fast_rhs);
-            /* The fixed-node correction is shared; the literal order gets its result. */
-            for (int i = 0; i < n; i++) {
-                eq[i] = node_equation[nodes[i]];
-                copy.b[i] = e.b[i];
-            }
-            literal_scatter(n, eq, copy, literal, literal_rhs);
-            ASSERT_TRUE(same_storage(literal, fast)) << "element " << m;
-            for (int r = 0; r < c.equations; r++)
-                ASSERT_EQ(literal_rhs[r], fast_rhs[r]) << "element " << m << ", row " << r;
+            for (const std::pair<int, int> &z : c.zeros)
+                e.a[z.first][z.second] = 0.0;
+            calmor_element_scatter(n, nodes, node_equation, temperature, e, matrix, rhs);
+        }
+        for (int r = 0; r < 4; r++) {
+            EXPECT_EQ(c.rows[r], stored_row(matrix, r)) << "row " << r;
+            EXPECT_EQ(c.rhs[r], rhs[r]) << "row " << r;
         }
     }
 }

@@ -1,8 +1,9 @@
 /*
  * calmor_memory_fit_test.cpp -- the refusals of a run that does not fit in memory, reached
  * in process through the memory limit override: the conduction system at
- * initialisation, the patch system and the hemicube resolution of the radiation set-up,
- * and the LU factors of the solve.  Each is one exact line, and the run stops there.
+ * initialisation, the patch system and the hemicube resolution of the radiation set-up
+ * (the patch system also at initialisation), and the LU factors of the solve.  Each is
+ * one exact line, and the run stops there.
  */
 #include <gtest/gtest.h>
 
@@ -102,6 +103,45 @@ TEST(CalmorMemoryFit, PatchSystemOfTheRadiationSetUp)
         EXPECT_EQ(ok, c.says[0] == '\0');
         EXPECT_EQ(capture.out(), c.says);
         EXPECT_EQ(solver.radiation_matrix.rows, ok ? c.patches : 0);
+    }
+}
+
+/* The patch system at initialisation, the view factors read from the file that a first
+ * run left (48 free patches of 29 slots: 48 * 29 * 12 = 16704 bytes, the conduction
+ * system less): refused one byte short of its size with its one line after the
+ * allocation step, and the run stops there with neither system allocated; initialised
+ * at its size. */
+TEST(CalmorMemoryFit, PatchSystemAtInitialisation)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Mesh mesh = case_build_mesh(radiation_open_box(2));
+    KFL_Problem problem = radiation_open_box_problem(mesh, 1e-6, 8);
+    ASSERT_TRUE(case_write(dir, "c", mesh, problem));
+    {
+        KFL_Solver first;
+        case_point_solver(first, dir, "c");
+        std::string out, err;
+        ASSERT_TRUE(initialize(first, out, err)) << out;
+    }
+    struct Case { const char *name; long long limit; bool ok; };
+    static const Case cases[] = {{"one byte short", 16703, false},
+                                 {"exactly its size", 16704, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Solver solver;
+        case_point_solver(solver, dir, "c");
+        ScopedMemoryLimit limit(c.limit);
+        std::string out, err;
+        EXPECT_EQ(initialize(solver, out, err), c.ok);
+        EXPECT_EQ(ends_with(out, "  -> Allocating memmory\n"
+                                 "Calmor: the radiation system of 48 rows of 29 slots needs "
+                                 "0.0 MB, more than this machine can hold\n"),
+                  !c.ok)
+            << out;
+        EXPECT_EQ(err, "");
+        EXPECT_TRUE(solver.view_factors.computed);
+        EXPECT_EQ(solver.radiation_matrix.rows, c.ok ? 48 : 0);
+        EXPECT_EQ(solver.matrix.rows, c.ok ? 54 : 0);
     }
 }
 

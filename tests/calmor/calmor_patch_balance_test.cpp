@@ -276,6 +276,34 @@ TEST(CalmorPatchBalance, SharedFixedSumsKeepEverySystem)
     kgl_thread_pool_set_threads(saved_threads);
 }
 
+/* Factors refilled in place (the same block at the same addresses, the same patch
+ * count) and given a new generation, as every change of the rows is: the next system is
+ * summed from the new factors, not from the kept sums of the old ones. */
+TEST(CalmorPatchBalance, FactorsRefilledInPlaceAreSummedAnew)
+{
+    ManyPatches m(300, [](int j) { return j % 7 == 3; });
+    CalmorFixedPrefixes prefixes;
+    KGL_Matrix first = sparse_matrix(m.free, 160);
+    KGL_Vector first_rhs(m.free);
+    calmor_radiation_assemble_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0, first,
+                                     first_rhs, &prefixes);
+    const int *columns = m.factors.rows.columns;
+    double *values = m.factors.rows.values;
+    for (long long k = 0; k < m.factors.rows.entries; k++)
+        values[k] *= 0.5;
+    kfl_view_factor_matrix_changed(m.factors);
+    ASSERT_EQ(columns, m.factors.rows.columns);
+    ASSERT_EQ(values, m.factors.rows.values);
+    KGL_Matrix plain = sparse_matrix(m.free, 160), shared = sparse_matrix(m.free, 160);
+    KGL_Vector plain_rhs(m.free), shared_rhs(m.free);
+    calmor_radiation_assemble_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0, plain,
+                                     plain_rhs);
+    calmor_radiation_assemble_system(m.factors, m.eq, m.e, m.q, m.h, m.a, m.t, 295.0, shared,
+                                     shared_rhs, &prefixes);
+    EXPECT_EQ(0, differences(plain, plain_rhs, shared, shared_rhs));
+    EXPECT_NE(0, differences(first, first_rhs, shared, shared_rhs));
+}
+
 /* A patch that sees nothing exchanges sigma Ta^4 with the surroundings in full; a
  * matrix without rows (never computed) counts as seeing nothing. */
 TEST(CalmorPatchBalance, PatchSeeingNothingFacesTheSurroundings)

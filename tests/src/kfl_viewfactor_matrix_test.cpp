@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "kfl_error.h"
 #include "kfl_kvfm.h"
 #include "kfl_test_files.h"
+#include "kfl_viewfactor.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_thread_pool.h"
 #include "kvfm_bytes.h"
@@ -181,6 +184,54 @@ TEST(KflViewFactorMatrix, RowsAppendIntoOneBlock)
     KFL_KvfmRows moved = std::move(rows);
     EXPECT_EQ(moved.count, 5);
     EXPECT_EQ(kfl_kvfm_row(moved, 1).count, 2);
+}
+
+/* What is kept from the factors is keyed on the generation: every function that changes
+ * the rows, patch_count or facet_patch gives a value that no matrix had before, so a
+ * matrix refilled where another one's rows were is never taken for it. */
+TEST(KflViewFactorMatrix, EveryChangeGivesANewGeneration)
+{
+    struct Step {
+        const char *name;
+        bool (*change)(KFL_ViewFactorMatrix &m, const std::string &path);
+    };
+    static const Step steps[] = {
+        {"facets set", [](KFL_ViewFactorMatrix &m, const std::string &) {
+             KGL_IntegerVector facet_patch(3);
+             facet_patch[2] = 1;
+             kfl_view_factor_matrix_set_facets(m, facet_patch, nullptr);
+             return m.patch_count == 2;
+         }},
+        {"rows computed (a resolution refused after the rows were reset)",
+         [](KFL_ViewFactorMatrix &m, const std::string &) {
+             OutputCapture capture;
+             const bool ok = kfl_view_factor_matrix_compute_rows_within(m, 7, LLONG_MAX);
+             capture.stop();
+             return !ok && m.rows.count == 2;
+         }},
+        {"file read", [](KFL_ViewFactorMatrix &m, const std::string &path) {
+             return write_file_bytes(path, three_patch_file().data) &&
+                    kfl_view_factor_matrix_read(m, path) == 0;
+         }},
+        {"destroyed", [](KFL_ViewFactorMatrix &m, const std::string &) {
+             kfl_view_factor_matrix_destroy(m);
+             return true;
+         }},
+        {"emptied", [](KFL_ViewFactorMatrix &m, const std::string &) {
+             kfl_view_factor_matrix_init(m);
+             return true;
+         }},
+    };
+    const std::string path = temp_file("m.kvfm");
+    std::set<unsigned long long> seen;
+    KFL_ViewFactorMatrix m, other;
+    EXPECT_TRUE(seen.insert(m.generation).second);
+    EXPECT_TRUE(seen.insert(other.generation).second);
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_TRUE(step.change(m, path));
+        EXPECT_TRUE(seen.insert(m.generation).second) << m.generation;
+    }
 }
 
 TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
