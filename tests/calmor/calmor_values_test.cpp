@@ -95,6 +95,21 @@ void needle_line(CaseMesh &c, KFL_Problem &p)
     case_set_convection(p, 'l', 1, 10.0, 350.0);
 }
 
+/* A bar of 20 x 1 x 1 cells on the unit box, k = 80, taking 2500 W in at "left" and
+ * giving it off by h = 1 to 300 K at "right" (2,800 to 2,831.25 K), solved by GMRES with
+ * NINNER 10 at the default CVAL: the restarts stall far from the answer. */
+void flux_through_bar(CaseMesh &c, KFL_Problem &p)
+{
+    c = case_slab(20, 1, 1, 1.0, 1.0, 1.0);
+    p = case_problem(case_build_mesh(c));
+    case_set_solid(p, 'b', 0, 80.0);
+    case_set_heat_flux(p, 'f', 0, 2500.0);
+    case_set_convection(p, 'f', 1, 1.0, 300.0);
+    kfl_problem_set_matrix_solver(p, 0);
+    kfl_problem_set_ninner(p, 10);
+    kfl_problem_set_cval(p, 1e-6);
+}
+
 struct RefusedCase {
     const char *name;
     std::function<void(const std::string &dir)> write;
@@ -152,6 +167,30 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          [](const std::string &dir) { write_plates(dir, 0.5, 48, 1e308, 0); },
          "Calmor: the GMRES solve of the radiation system gives the temperature nan at patch "
          "2; no results are written\n",
+         true},
+        {"GMRES stalling far from the answer",
+         [](const std::string &dir) { write_slab(dir, flux_through_bar); },
+         "Calmor: the GMRES solve of the conduction system ended at the backward error "},
+        {"conjugate gradient cut short",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &c, KFL_Problem &p) {
+                 flux_through_bar(c, p);
+                 kfl_problem_set_matrix_solver(p, 1);
+                 kfl_problem_set_nouter(p, 3);
+             });
+         },
+         "Calmor: the conjugate gradient solve of the conduction system ended at the "
+         "backward error "},
+        {"GMRES of the patch system cut short",
+         [](const std::string &dir) {
+             /* One Arnoldi step leaves the first pass's patch temperatures far off. */
+             KFL_Mesh mesh = case_build_mesh(radiation_open_box(2));
+             KFL_Problem p = radiation_open_box_problem(mesh, 10.0, 48);
+             kfl_problem_set_ninner(p, 1);
+             kfl_problem_set_nouter(p, 1);
+             ASSERT_TRUE(case_write(dir, "c", mesh, p));
+         },
+         "Calmor: the GMRES solve of the radiation system ended at the backward error ",
          true},
         {"negative emissivity",
          [](const std::string &dir) { write_plates(dir, -0.5); },
