@@ -366,34 +366,54 @@ TEST(CalmorValues, NodesInNoElementKeepTheirTemperature)
     }
 }
 
-/* Radiation is coupled one way: the black end of a bar held at 1000 K, with neither
- * convection nor a heat flux, gets no radiative load and the bar stays at 1000 K; the
- * run names that group (and only that one) in a warning. */
+/* Radiation is coupled one way: a patch's load comes from its own surface balance.  The
+ * black end of a bar held at 1000 K (L / k = 1) sees only surroundings at ATEMP 300 K:
+ * with neither convection nor a heat flux it gets no radiative load, the bar stays at
+ * 1000 K and a warning names that group (and not the held end, radiating too); convecting
+ * with h = 10 to 300 K it gets none either and sits at 300 + 700 / 11 = 363.64 K, its
+ * value without radiation, with no warning.  The held end's faces face into the bar, so
+ * there only the free end radiates: the held end would shine on it through the bar. */
 TEST(CalmorValues, RadiatingGroupWithoutLoadIsNamed)
 {
-    CaseMesh shape = case_slab(4, 1, 1, 1.0, 0.1, 0.1);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    radiation_set_up(p, 2, 10.0, 48);
-    case_set_solid(p, 'b', 0, 50.0);
-    case_set_temperature(p, 'f', 0, 1000.0);
-    radiation_set_shell(p, 0, "black", 50.0, 1.0);
-    radiation_set_shell(p, 1, "black", 50.0, 1.0);
-    const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
-    const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
-    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
-    const std::string says = "Calmor: warning: face group \"right\" has neither convection nor a "
-                             "heat flux: radiation has no effect on it (a patch's radiative load "
-                             "is its own balance of convection and heat flux, so it is 0 "
-                             "whatever the group sees)\n";
-    EXPECT_TRUE(contains(run.out, says)) << run.out;
-    EXPECT_FALSE(contains(run.out, "face group \"left\" has neither")) << run.out;
-    KFL_Results r;
-    ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
-    const KGL_Vector t = kfl_results_get_values(r, 1);
-    for (int i = 0; i < t.count; i++)
-        EXPECT_NEAR(1000.0, t[i], 1e-6) << "node " << i;
+    struct Case { const char *name; double h; bool both_radiate; bool warns; double end; };
+    const Case cases[] = {
+        {"neither convection nor a heat flux", 0.0, true, true, 1000.0},
+        {"convection to ATEMP", 10.0, false, false, 300.0 + 700.0 / 11.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseMesh shape = case_slab(4, 1, 1, 1.0, 0.1, 0.1);
+        KFL_Mesh mesh = case_build_mesh(shape);
+        KFL_Problem p = case_problem(mesh);
+        radiation_set_up(p, 2, 10.0, 48);
+        if (!c.both_radiate) {
+            KGL_IntegerVector right(2);
+            right[1] = 1;
+            kfl_problem_set_emitters(p, right);
+            kfl_problem_set_receivers(p, right);
+        }
+        case_set_solid(p, 'b', 0, 1.0);
+        case_set_temperature(p, 'f', 0, 1000.0);
+        if (c.h > 0.0)
+            case_set_convection(p, 'f', 1, c.h, 300.0);
+        radiation_set_shell(p, 0, "black", 1.0, 1.0);
+        radiation_set_shell(p, 1, "black", 1.0, 1.0);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        const std::string says = "Calmor: warning: face group \"right\" has neither convection "
+                                 "nor a heat flux, so radiation puts no load on it whatever it "
+                                 "sees\n";
+        EXPECT_EQ(c.warns, contains(run.out, says)) << run.out;
+        EXPECT_FALSE(contains(run.out, "face group \"left\" has neither")) << run.out;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        for (int i = 0; i < t.count; i++)
+            EXPECT_NEAR(1000.0 + (c.end - 1000.0) * mesh.nodes(i, 0), t[i], 1e-3)
+                << "node " << i;
+    }
 }
 
 } // namespace
