@@ -353,9 +353,8 @@ static void warn_loads_without_effect(const KFL_Solver &solver, const std::vecto
             kfl_solver_face_heat_flux(solver, g) != 0.0 || !group_conducts(solver, g, in_body))
             continue;
         calmor_warning("face group " + quoted(face_group_name(solver, g)) + " has neither "
-                       "convection nor a heat flux: radiation has no effect on it (a patch's "
-                       "radiative load is its own balance of convection and heat flux, so it "
-                       "is 0 whatever the group sees)\n");
+                       "convection nor a heat flux, so radiation puts no load on it whatever "
+                       "it sees\n");
     }
 }
 

@@ -1,5 +1,6 @@
 /*
- * calmor_solution_check.cpp -- finiteness and breakdown checks after the linear solves.
+ * calmor_solution_check.cpp -- finiteness, breakdown and backward-error checks after the
+ * linear solves.
  */
 #include "calmor_solution_check.h"
 
@@ -29,6 +30,28 @@ bool calmor_report_breakdown(const std::string &solver, const std::string &syste
 {
     calmor_error("the " + solver + " solve of the " + system + " broke down in iteration " +
                  std::to_string(completed + 1) + "; no results are written\n");
+    return false;
+}
+
+bool calmor_check_backward_error(const std::string &solver, const std::string &system,
+                                 const KGL_Matrix &A, const KGL_Vector &b,
+                                 const KGL_Vector &x, double cval)
+{
+    /* CVAL bounds the conjugate gradient's running estimate of this measure, which the
+     * true residual may exceed somewhat: the bound leaves a factor 10.  It is never below
+     * 1e-6, so that a CVAL set far tighter (GMRES takes it as an absolute residual, and
+     * may stop on a stalled trend first) does not refuse an answer good to six digits. */
+    const double bound = 10.0 * cval > 1e-6 ? 10.0 * cval : 1e-6;
+    const double beta = kgl_backward_error(A, b, x);
+    if (!(beta > bound))
+        return true;
+    const char *advice = solver == "GMRES"
+                             ? "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2"
+                             : "raise NOUTER, lower CVAL or use MATRIX_SOLVER 2";
+    char figures[96];
+    snprintf(figures, sizeof figures, "%.2e, above the %.2e allowed", beta, bound);
+    calmor_error("the " + solver + " solve of the " + system + " ended at the backward error " +
+                 figures + "; no results are written: " + advice + "\n");
     return false;
 }
 

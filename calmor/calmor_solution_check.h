@@ -1,15 +1,17 @@
 /*
  * calmor_solution_check.h -- the check after every linear solve of a run (conduction
- * and patch system) and after the heat-flux recovery: a value that is not finite, or an
- * iterative solve that broke down, ends the run before any results or link file is
- * written.  A solve that merely missed its tolerance passes; its warning is the
- * solve's own.  Messages go through the log at level 1 as "Calmor: ...".
+ * and patch system) and after the heat-flux recovery: a value that is not finite, an
+ * iterative solve that broke down, or one that ended far from the answer, ends the run
+ * before any results or link file is written.  A solve that merely missed its tolerance
+ * passes; its warning is the solve's own.  Messages go through the log at level 1 as
+ * "Calmor: ...".
  */
 #ifndef CALMOR_SOLUTION_CHECK_H
 #define CALMOR_SOLUTION_CHECK_H
 
 #include <string>
 
+#include "kgl_matrix.h"
 #include "kgl_vector.h"
 
 struct KGL_IterativeSolver;
@@ -28,6 +30,16 @@ bool calmor_iterative_broke_down(const KGL_IterativeSolver &iterative);
  * false. */
 bool calmor_report_breakdown(const std::string &solver, const std::string &system,
                              int completed);
+
+/* The check after an iterative solve of A x = b with the tolerance cval (CVAL): true
+ * when the backward error of x (kgl_backward_error) is at most max(10 cval, 1e-6), or
+ * is not a number (the finiteness check then names the value).  Otherwise logs
+ * "Calmor: the <solver> solve of the <system> ended at the backward error <beta>, above
+ * the <bound> allowed; no results are written: <what to change>" (NINNER, NOUTER, CVAL
+ * or MATRIX_SOLVER; NINNER only for GMRES) and returns false. */
+bool calmor_check_backward_error(const std::string &solver, const std::string &system,
+                                 const KGL_Matrix &A, const KGL_Vector &b,
+                                 const KGL_Vector &x, double cval);
 
 /* True when every entry of values is finite.  Otherwise logs "Calmor: the <solver> solve
  * of the <system> gives the <quantity> <value> at <item> <index>; no results are

@@ -95,7 +95,8 @@ void assemble(KFL_Solver &solver)
 }
 
 /* The iterative solve of the conduction system; warns when it ends without meeting
- * its tolerance.  False, with a message, when it broke down. */
+ * its tolerance.  False, with a message, when it broke down or ended far from the
+ * answer (calmor_check_backward_error). */
 bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
 {
     const KFL_Problem &problem = solver.problem;
@@ -119,7 +120,12 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
                                solver.solution);
     const KGL_SolverProgress &p = iterative.progress;
     const bool broke_down = calmor_iterative_broke_down(iterative);
-    if (!(iterative.tolerance > (double)p.error) && !broke_down) {
+    const bool stalled =
+        !broke_down && !calmor_check_backward_error(calmor_solver_name(matrix_solver, false),
+                                                    "conduction system", solver.matrix,
+                                                    solver.rhs, solver.solution,
+                                                    kfl_problem_get_cval(problem));
+    if (!(iterative.tolerance > (double)p.error) && !broke_down && !stalled) {
         calmor_warning("the linear solve ended after %d of %d iterations without meeting "
                        "its tolerance %g (error %g)\n",
                        p.iteration, p.maximum, iterative.tolerance, (double)p.error);
@@ -130,11 +136,12 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     if (broke_down)
         return calmor_report_breakdown(calmor_solver_name(matrix_solver, false),
                                        "conduction system", completed);
-    return true;
+    return !stalled;
 }
 
 /* False when the LU factors do not fit in memory (nothing is solved), or, with a
- * message, when the iterative solve broke down or a temperature is not finite. */
+ * message, when the iterative solve broke down or ended far from the answer, or a
+ * temperature is not finite. */
 bool solve_system(KFL_Solver &solver)
 {
     kgl_timer_start(solver.timer);

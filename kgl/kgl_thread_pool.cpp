@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -34,6 +35,7 @@ struct Pool {
     long long generation = 0;
     bool stop = false;
     int count = 0;        /* worker count of later runs; 0 until first asked */
+    int start_limit = -1; /* further thread starts allowed; negative: no limit */
 
     ~Pool()
     {
@@ -85,6 +87,24 @@ void worker_loop(Pool &p, int w)
         if (--p.pending == 0)
             p.done.notify_one();
     }
+}
+
+/* Starts the thread of worker w; false when the system refuses the thread (a process or
+ * cgroup limit), which std::thread reports by throwing.  The test limit refuses a start
+ * by the same path. */
+bool start_worker(Pool &p, int w)
+{
+    try {
+        if (p.start_limit == 0)
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
+        p.threads.emplace_back([&p, w] { worker_loop(p, w); });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    if (p.start_limit > 0)
+        p.start_limit--;
+    return true;
 }
 
 /* Strict decimal int of the whole text, blanks around it allowed. */
@@ -160,7 +180,7 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
     if (n <= 0)
         return;
     const int threads = kgl_thread_pool_threads();
-    const int k = n < threads ? n : threads;
+    int k = n < threads ? n : threads;
     if (k <= 1) {
         run_share(f, n, 1, 0);
         return;
@@ -168,9 +188,14 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
     Pool &p = pool();
     {
         std::lock_guard<std::mutex> hold(p.lock);
+        /* A thread that cannot be started leaves fewer workers, down to this one alone
+         * (k = 1: no other worker takes part); the shares follow the count, and the
+         * blocks' results do not depend on it. */
         while ((int)p.threads.size() < k - 1) {
-            const int w = (int)p.threads.size() + 1;
-            p.threads.emplace_back([&p, w] { worker_loop(p, w); });
+            if (!start_worker(p, (int)p.threads.size() + 1)) {
+                k = (int)p.threads.size() + 1;
+                break;
+            }
         }
         p.task = &f;
         p.blocks = n;
@@ -182,4 +207,11 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
     run_share(f, n, k, 0);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.pending == 0; });
+}
+
+void kgl_thread_pool_set_start_limit(int starts)
+{
+    Pool &p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.start_limit = starts;
 }

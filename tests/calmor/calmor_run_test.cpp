@@ -87,6 +87,33 @@ TEST(CalmorRun, LinearSlabWithEveryLinearSolver)
     }
 }
 
+TEST(CalmorRun, ConjugateGradientMeetingTheDefaultToleranceEndsNormally)
+{
+    /* The conjugate gradient that meets the default CVAL 1e-6 ends a little below it by
+     * the true residual (about 7e-7 on these slabs), within the backward-error bound of
+     * 1e-5: the run writes its results, within 0.21 K of the exact field (of a range of
+     * 100 K), as that tolerance allows. */
+    struct Case { const char *name; int cells; const char *unknowns; };
+    const Case cases[] = {
+        {"475 unknowns", 20, "475 unknowns"},
+        {"500 unknowns", 21, "500 unknowns"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseHeldSlab slab = case_held_slab(c.cells, 4, 4, 300.0, 400.0);
+        kfl_problem_set_matrix_solver(slab.problem, 1);
+        kfl_problem_set_nouter(slab.problem, kfl_default_nouter(1));
+        kfl_problem_set_cval(slab.problem, kfl_default_cval(1));
+        Solved s = solve(slab.shape, slab.problem);
+        ASSERT_EQ(0, s.run.exit_code) << s.run.out << s.run.err;
+        EXPECT_NE(std::string::npos, s.run.out.find(c.unknowns)) << s.run.out;
+        EXPECT_EQ(std::string::npos, s.run.out.find("Calmor: warning")) << s.run.out;
+        const KGL_Vector t = kfl_results_get_values(s.results, 1);
+        for (int i = 0; i < t.count; i++)
+            EXPECT_NEAR(300.0 + 100.0 * x_of(s.mesh, i), t[i], 0.5) << i;
+    }
+}
+
 TEST(CalmorRun, SlabWithConvectionAtOneEnd)
 {
     /* q = (T0 - Tinf) / (L / k + 1 / h), T(x) = T0 - q x / k. */

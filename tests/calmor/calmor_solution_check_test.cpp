@@ -2,7 +2,8 @@
  * calmor_solution_check_test.cpp -- the checks after a linear solve: the first value
  * that is not finite is named with the solver, the system and its place; a finite
  * vector passes silently; an iterative solve that stopped early without converging is
- * a breakdown, one that used all its iterations is not.
+ * a breakdown, one that used all its iterations is not; a backward error beyond its
+ * bound ends the solve with one line naming the solver and what to change.
  */
 #include <gtest/gtest.h>
 
@@ -82,6 +83,50 @@ TEST(CalmorSolutionCheck, SolverNamesAndBreakdown)
     EXPECT_EQ("Calmor: the conjugate gradient solve of the conduction system broke down in "
               "iteration 5; no results are written\n",
               capture.out());
+}
+
+TEST(CalmorSolutionCheck, BackwardErrorBeyondItsBoundEndsTheSolve)
+{
+    /* A = [[2, 0], [0, 2]], b = (2, 2): x = (1, 1) is exact; x = (1, 1 - d) has the
+     * backward error 2 d / (2 sqrt(2) |x| + 2 sqrt(2)).  The bound is max(10 CVAL, 1e-6). */
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    KGL_Matrix a(2, 2);
+    a(0, 0) = 2.0;
+    a(1, 1) = 2.0;
+    KGL_Vector b(2);
+    b[0] = b[1] = 2.0;
+    struct Case {
+        const char *name;
+        const char *solver;
+        double x1, cval;
+        const char *says; /* empty: passes */
+    };
+    const Case cases[] = {
+        {"exact", "GMRES", 1.0, 1e-6, ""},
+        {"within 10 CVAL", "GMRES", 1.0 - 4e-5, 1e-5, ""},
+        {"beyond 10 CVAL", "GMRES", 1.0 - 4e-4, 1e-5,
+         "Calmor: the GMRES solve of the conduction system ended at the backward error "
+         "1.17e-04, above the 1.00e-04 allowed; no results are written: raise NINNER or "
+         "NOUTER, lower CVAL or use MATRIX_SOLVER 2\n"},
+        {"a tight CVAL allows 1e-6", "conjugate gradient", 1.0 - 2e-6, 1e-12, ""},
+        {"beyond 1e-6", "conjugate gradient", 1.0 - 4e-6, 1e-12,
+         "Calmor: the conjugate gradient solve of the conduction system ended at the backward "
+         "error 1.17e-06, above the 1.00e-06 allowed; no results are written: raise NOUTER, "
+         "lower CVAL or use MATRIX_SOLVER 2\n"},
+        {"not a number is left to the finiteness check", "GMRES", nan, 1e-6, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGL_Vector x(2);
+        x[0] = 1.0;
+        x[1] = c.x1;
+        OutputCapture capture;
+        const bool ok =
+            calmor_check_backward_error(c.solver, "conduction system", a, b, x, c.cval);
+        capture.stop();
+        EXPECT_EQ(std::string(c.says).empty(), ok);
+        EXPECT_EQ(c.says, capture.out());
+    }
 }
 
 } // namespace

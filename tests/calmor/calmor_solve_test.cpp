@@ -227,28 +227,47 @@ namespace {
 
 TEST(CalmorSolve, UnmetToleranceWarns)
 {
-    struct Case { const char *name; int matrix_solver; int nouter; bool warns; };
+    /* A solve that misses CVAL warns and the run goes on while its backward error stays
+     * within max(10 CVAL, 1e-6); beyond that the solve ends with one error line instead
+     * (on this slab the cut-short solves end at 3.4e-3 and 7.4e-3). */
+    struct Case {
+        const char *name;
+        int matrix_solver, nouter;
+        double cval;
+        bool warns, ends;
+    };
     const Case cases[] = {
-        {"conjugate gradient cut short", 1, 2, true},
-        {"GMRES cut short", 0, 1, true},
-        {"conjugate gradient converged", 1, 5000, false},
+        {"conjugate gradient cut short near the answer", 1, 2, 1e-3, true, false},
+        {"GMRES cut short near the answer", 0, 2, 1e-3, true, false},
+        {"conjugate gradient converged", 1, 5000, 1e-10, false, false},
+        {"conjugate gradient cut short far from the answer", 1, 2, 1e-10, false, true},
+        {"GMRES cut short far from the answer", 0, 2, 1e-10, false, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         static int solver_code, nouter;
+        static double cval;
         solver_code = c.matrix_solver;
         nouter = c.nouter;
+        cval = c.cval;
         KFL_Solver solver;
         ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
             kfl_problem_set_matrix_solver(p, solver_code);
             kfl_problem_set_nouter(p, nouter);
             kfl_problem_set_ninner(p, 2);
-            kfl_problem_set_cval(p, 1e-10);
+            kfl_problem_set_cval(p, cval);
         }));
-        const std::string out = solve_output(solver, 0);
+        OutputCapture capture;
+        const bool solved = kfl_solver_solve(solver, 0);
+        capture.stop();
+        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+        const std::string out = capture.out();
+        EXPECT_EQ(!c.ends, solved);
         EXPECT_EQ(c.warns, out.find("Calmor: warning: the linear solve ended after") !=
                                std::string::npos) << out;
-        EXPECT_NE(std::string::npos, out.find(" Summary\n")) << "the run goes on";
+        EXPECT_EQ(c.ends, out.find("solve of the conduction system ended at the backward "
+                                   "error ") != std::string::npos) << out;
+        EXPECT_EQ(!c.ends, out.find(" Summary\n") != std::string::npos) << out;
     }
 }
 

@@ -95,6 +95,21 @@ void needle_line(CaseMesh &c, KFL_Problem &p)
     case_set_convection(p, 'l', 1, 10.0, 350.0);
 }
 
+/* A bar of 20 x 1 x 1 cells on the unit box, k = 80, taking 2500 W in at "left" and
+ * giving it off by h = 1 to 300 K at "right" (2,800 to 2,831.25 K), solved by GMRES with
+ * NINNER 10 at the default CVAL: the restarts stall far from the answer. */
+void flux_through_bar(CaseMesh &c, KFL_Problem &p)
+{
+    c = case_slab(20, 1, 1, 1.0, 1.0, 1.0);
+    p = case_problem(case_build_mesh(c));
+    case_set_solid(p, 'b', 0, 80.0);
+    case_set_heat_flux(p, 'f', 0, 2500.0);
+    case_set_convection(p, 'f', 1, 1.0, 300.0);
+    kfl_problem_set_matrix_solver(p, 0);
+    kfl_problem_set_ninner(p, 10);
+    kfl_problem_set_cval(p, 1e-6);
+}
+
 struct RefusedCase {
     const char *name;
     std::function<void(const std::string &dir)> write;
@@ -152,6 +167,30 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          [](const std::string &dir) { write_plates(dir, 0.5, 48, 1e308, 0); },
          "Calmor: the GMRES solve of the radiation system gives the temperature nan at patch "
          "2; no results are written\n",
+         true},
+        {"GMRES stalling far from the answer",
+         [](const std::string &dir) { write_slab(dir, flux_through_bar); },
+         "Calmor: the GMRES solve of the conduction system ended at the backward error "},
+        {"conjugate gradient cut short",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &c, KFL_Problem &p) {
+                 flux_through_bar(c, p);
+                 kfl_problem_set_matrix_solver(p, 1);
+                 kfl_problem_set_nouter(p, 3);
+             });
+         },
+         "Calmor: the conjugate gradient solve of the conduction system ended at the "
+         "backward error "},
+        {"GMRES of the patch system cut short",
+         [](const std::string &dir) {
+             /* One Arnoldi step leaves the first pass's patch temperatures far off. */
+             KFL_Mesh mesh = case_build_mesh(radiation_open_box(2));
+             KFL_Problem p = radiation_open_box_problem(mesh, 10.0, 48);
+             kfl_problem_set_ninner(p, 1);
+             kfl_problem_set_nouter(p, 1);
+             ASSERT_TRUE(case_write(dir, "c", mesh, p));
+         },
+         "Calmor: the GMRES solve of the radiation system ended at the backward error ",
          true},
         {"negative emissivity",
          [](const std::string &dir) { write_plates(dir, -0.5); },
@@ -327,34 +366,54 @@ TEST(CalmorValues, NodesInNoElementKeepTheirTemperature)
     }
 }
 
-/* Radiation is coupled one way: the black end of a bar held at 1000 K, with neither
- * convection nor a heat flux, gets no radiative load and the bar stays at 1000 K; the
- * run names that group (and only that one) in a warning. */
+/* Radiation is coupled one way: a patch's load comes from its own surface balance.  The
+ * black end of a bar held at 1000 K (L / k = 1) sees only surroundings at ATEMP 300 K:
+ * with neither convection nor a heat flux it gets no radiative load, the bar stays at
+ * 1000 K and a warning names that group (and not the held end, radiating too); convecting
+ * with h = 10 to 300 K it gets none either and sits at 300 + 700 / 11 = 363.64 K, its
+ * value without radiation, with no warning.  The held end's faces face into the bar, so
+ * there only the free end radiates: the held end would shine on it through the bar. */
 TEST(CalmorValues, RadiatingGroupWithoutLoadIsNamed)
 {
-    CaseMesh shape = case_slab(4, 1, 1, 1.0, 0.1, 0.1);
-    KFL_Mesh mesh = case_build_mesh(shape);
-    KFL_Problem p = case_problem(mesh);
-    radiation_set_up(p, 2, 10.0, 48);
-    case_set_solid(p, 'b', 0, 50.0);
-    case_set_temperature(p, 'f', 0, 1000.0);
-    radiation_set_shell(p, 0, "black", 50.0, 1.0);
-    radiation_set_shell(p, 1, "black", 50.0, 1.0);
-    const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", mesh, p));
-    const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
-    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
-    const std::string says = "Calmor: warning: face group \"right\" has neither convection nor a "
-                             "heat flux: radiation has no effect on it (a patch's radiative load "
-                             "is its own balance of convection and heat flux, so it is 0 "
-                             "whatever the group sees)\n";
-    EXPECT_TRUE(contains(run.out, says)) << run.out;
-    EXPECT_FALSE(contains(run.out, "face group \"left\" has neither")) << run.out;
-    KFL_Results r;
-    ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
-    const KGL_Vector t = kfl_results_get_values(r, 1);
-    for (int i = 0; i < t.count; i++)
-        EXPECT_NEAR(1000.0, t[i], 1e-6) << "node " << i;
+    struct Case { const char *name; double h; bool both_radiate; bool warns; double end; };
+    const Case cases[] = {
+        {"neither convection nor a heat flux", 0.0, true, true, 1000.0},
+        {"convection to ATEMP", 10.0, false, false, 300.0 + 700.0 / 11.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseMesh shape = case_slab(4, 1, 1, 1.0, 0.1, 0.1);
+        KFL_Mesh mesh = case_build_mesh(shape);
+        KFL_Problem p = case_problem(mesh);
+        radiation_set_up(p, 2, 10.0, 48);
+        if (!c.both_radiate) {
+            KGL_IntegerVector right(2);
+            right[1] = 1;
+            kfl_problem_set_emitters(p, right);
+            kfl_problem_set_receivers(p, right);
+        }
+        case_set_solid(p, 'b', 0, 1.0);
+        case_set_temperature(p, 'f', 0, 1000.0);
+        if (c.h > 0.0)
+            case_set_convection(p, 'f', 1, c.h, 300.0);
+        radiation_set_shell(p, 0, "black", 1.0, 1.0);
+        radiation_set_shell(p, 1, "black", 1.0, 1.0);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", mesh, p));
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        const std::string says = "Calmor: warning: face group \"right\" has neither convection "
+                                 "nor a heat flux, so radiation puts no load on it whatever it "
+                                 "sees\n";
+        EXPECT_EQ(c.warns, contains(run.out, says)) << run.out;
+        EXPECT_FALSE(contains(run.out, "face group \"left\" has neither")) << run.out;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        for (int i = 0; i < t.count; i++)
+            EXPECT_NEAR(1000.0 + (c.end - 1000.0) * mesh.nodes(i, 0), t[i], 1e-3)
+                << "node " << i;
+    }
 }
 
 } // namespace

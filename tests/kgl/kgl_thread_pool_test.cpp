@@ -7,7 +7,8 @@
 
 namespace {
 
-/* Restores the worker count and the environment variable after a test. */
+/* Restores the worker count, the start limit and the environment variable after a
+ * test. */
 struct PoolSettings {
     int threads = kgl_thread_pool_threads();
     std::string saved;
@@ -22,6 +23,7 @@ struct PoolSettings {
     ~PoolSettings()
     {
         kgl_thread_pool_set_threads(threads);
+        kgl_thread_pool_set_start_limit(-1);
         if (had)
             setenv(KGL_THREADS_VARIABLE, saved.c_str(), 1);
         else
@@ -105,4 +107,46 @@ TEST(KglThreadPool, CountFromEnvironment)
     EXPECT_TRUE(kgl_thread_count_from_environment(count, text));
     EXPECT_EQ(count, kgl_thread_count_available());
     EXPECT_GE(count, 1);
+}
+
+TEST(KglThreadPool, RefusedThreadsMeanFewerWorkers)
+{
+    /* A process or cgroup limit makes std::thread throw; the run then goes on with the
+     * workers it has, down to the calling thread alone.  The pool keeps the workers that
+     * earlier runs of this process started, so the counts are taken against the first
+     * run, which may start none and asks for more workers than any run had. */
+    PoolSettings keep;
+    struct Case { const char *name; int starts; int workers; /* beyond the first run's */ };
+    static const Case kCases[] = {
+        {"no thread may start", 0, 0},
+        {"one more thread may start", 1, 1},
+        {"two more threads may start", 2, 3},
+        {"no limit", -1, 4},
+    };
+    const int blocks = 2 * KGL_THREADS_MAX;
+    kgl_thread_pool_set_threads(KGL_THREADS_MAX);
+    int base = -1;
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        kgl_thread_pool_set_start_limit(c.starts);
+        std::vector<int> calls((size_t)blocks, 0), worker((size_t)blocks, -1);
+        kgl_thread_pool_run(blocks, [&](int b, int w) {
+            calls[(size_t)b]++;
+            worker[(size_t)b] = w;
+        });
+        int k = 0;
+        for (int w : worker)
+            k = w + 1 > k ? w + 1 : k;
+        if (base < 0) {
+            base = k; /* the workers the pool had, and the calling thread */
+            kgl_thread_pool_set_threads(base + 4);
+        }
+        EXPECT_EQ(k, base + c.workers);
+        for (int b = 0; b < blocks; b++) {
+            EXPECT_EQ(calls[(size_t)b], 1) << "block " << b;
+            const int w = worker[(size_t)b];
+            EXPECT_GE(b, (int)((long long)blocks * w / k));
+            EXPECT_LT(b, (int)((long long)blocks * (w + 1) / k));
+        }
+    }
 }
