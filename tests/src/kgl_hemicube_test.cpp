@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -109,6 +110,9 @@ const RowBuild kRowBuilds[] = {
     {"FourRowsAvx2", 1},
     {"EightRowsAvx512", 2},
 };
+
+/* A failure names the build. */
+void PrintTo(const RowBuild &build, std::ostream *os) { *os << build.name; }
 
 class KglHemicubeBuild : public ::testing::TestWithParam<RowBuild> {
 protected:
