@@ -54,6 +54,7 @@ decide_rows_x8(int *cells, const double *Q, int count, const FaceRays &fr, const
     return taken != 0;
 }
 
+/* Gain unproven: medians -26 % to +32 % against AVX2 under load (bench_viewfactor.md). */
 __attribute__((target(KGL_HEMICUBE_AVX512))) void kgl_hemicube_render_avx512(KGL_Hemicube *h,
                                                                           bool meter)
 {
