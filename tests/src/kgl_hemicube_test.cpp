@@ -3,13 +3,17 @@
  * sample points of every face, the cull table, rendering against a literal renderer
  * (every cell against every facet in visiting order) on random scenes, the centred grid
  * whose edges run through sample rays, bucket projection and selection, and
- * accumulation.
+ * accumulation.  Rendering and the clearing accumulation are tested once per build
+ * (rows two, four or eight at a time), each forced through wide_rows; a build the
+ * processor cannot run is skipped by its name.
  */
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -95,7 +99,36 @@ KGL_Surface *surface_of(const std::vector<KGL_Object *> &facets)
 int top8(int U, int V) { return ((U / 4) * 2 + V / 4) * 16 + (U % 4) * 4 + V % 4; }
 int side8(int f, int W, int H) { return 64 + ((W / 4) * 4 + (f - 1)) * 16 + (W % 4) * 4 + H; }
 
+/* A build of rendering and of the clearing accumulation, forced by setting wide_rows. */
+struct RowBuild {
+    const char *name;
+    int wide_rows;
+};
+
+const RowBuild kRowBuilds[] = {
+    {"TwoRowsSse2", 0},
+    {"FourRowsAvx2", 1},
+    {"EightRowsAvx512", 2},
+};
+
+/* A failure names the build. */
+void PrintTo(const RowBuild &build, std::ostream *os) { *os << build.name; }
+
+class KglHemicubeBuild : public ::testing::TestWithParam<RowBuild> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().wide_rows > kgl_hemicube_wide_rows_supported())
+            GTEST_SKIP() << "build " << GetParam().name << ": the processor cannot run it";
+    }
+};
+
 } /* namespace */
+
+INSTANTIATE_TEST_SUITE_P(EachBuild, KglHemicubeBuild, ::testing::ValuesIn(kRowBuilds),
+                         [](const ::testing::TestParamInfo<RowBuild> &info) {
+                             return std::string(info.param.name);
+                         });
 
 /* The size of a resolution near 2^31 is answered without forming 3 r^2 in 64 bits;
  * no hemicube is built beyond the largest resolution an int indexes. */
@@ -189,8 +222,9 @@ TEST(KglHemicube, CullTable)
     kgl_hemicube_free(h);
 }
 
-TEST(KglHemicube, RenderingMatchesLiteralRenderer)
+TEST_P(KglHemicubeBuild, RenderingMatchesLiteralRenderer)
 {
+    const int build = GetParam().wide_rows;
     MeshRandom rnd{777};
     /* buckets of 4 x 4 cells, then of 20 x 20, whose columns every row decider takes in
      * several steps */
@@ -220,23 +254,20 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
         const double dirs[4][3] = {{0, 0, 1}, {0, 0, -1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}};
         const double *d = dirs[scene % 4];
         place(h, lib, 0.1 * rnd.next(), 0.1 * rnd.next(), 0.1 * rnd.next(), d[0], d[1], d[2]);
-        /* rows two at a time, then four and eight at a time where the processor can */
-        h->wide_rows = 0;
+        h->wide_rows = build;
         {
             OutputCapture quiet;
             kgl_hemicube_render(h);
         }
         const std::vector<int> got(h->label, h->label + h->cells);
         EXPECT_EQ(got, literal_labels(h, facets));
+        /* the same placement rendered two rows at a time tests as many cells */
         const KGL_Hemicube before = *h;
-        for (int level = 1; level <= kgl_hemicube_wide_rows_supported(); level++) {
-            SCOPED_TRACE(level);
-            h->wide_rows = level;
-            kgl_hemicube_place_framed(h, before.eye, before.direction, before.frame);
-            kgl_hemicube_render_silent(h);
-            EXPECT_EQ(std::vector<int>(h->label, h->label + h->cells), got);
-            EXPECT_EQ(h->ray_tests, (level + 1) * before.ray_tests);
-        }
+        h->wide_rows = 0;
+        kgl_hemicube_place_framed(h, before.eye, before.direction, before.frame);
+        kgl_hemicube_render_silent(h);
+        EXPECT_EQ(std::vector<int>(h->label, h->label + h->cells), got);
+        EXPECT_EQ(h->ray_tests, 2 * before.ray_tests);
         EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
         std::vector<double> sums(facets.size(), 0.0);
         kgl_hemicube_accumulate(h, sums.data());
@@ -258,7 +289,7 @@ TEST(KglHemicube, RenderingMatchesLiteralRenderer)
  * 1 + 1e-7 (keys a few units in the single-precision last place apart), listed farthest
  * first.  A copy covers the cells its original does, so every cell shows which of them
  * came first; the labels must be the literal renderer's on every row path. */
-TEST(KglHemicube, NearlyEqualKeysVisitedInExactOrder)
+TEST_P(KglHemicubeBuild, NearlyEqualKeysVisitedInExactOrder)
 {
     MeshRandom rnd{31337};
     Library lib;
@@ -293,19 +324,15 @@ TEST(KglHemicube, NearlyEqualKeysVisitedInExactOrder)
                                 [h](KGL_Object *f) { return !kgl_hemicube_culls(h, f); }),
                   256);
         const std::vector<int> expect = literal_labels(h, facets);
-        for (int level = 0; level <= kgl_hemicube_wide_rows_supported(); level++) {
-            SCOPED_TRACE(level);
-            h->wide_rows = level;
-            place(h, lib, 0, 0, 0, d[0], d[1], d[2]);
-            kgl_hemicube_render_silent(h);
-            const std::vector<int> got(h->label, h->label + h->cells);
-            EXPECT_EQ(got, expect);
-            /* the nearest copy listed first takes every cell of its group */
-            EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
-            EXPECT_EQ(std::count_if(got.begin(), got.end(),
-                                    [](int l) { return l > 0 && (l - 1) % 4 != 2; }),
-                      0);
-        }
+        h->wide_rows = GetParam().wide_rows;
+        kgl_hemicube_render_silent(h);
+        const std::vector<int> got(h->label, h->label + h->cells);
+        EXPECT_EQ(got, expect);
+        /* the nearest copy listed first takes every cell of its group */
+        EXPECT_GT(std::count_if(got.begin(), got.end(), [](int l) { return l > 0; }), 0);
+        EXPECT_EQ(std::count_if(got.begin(), got.end(),
+                                [](int l) { return l > 0 && (l - 1) % 4 != 2; }),
+                  0);
     }
     kgl_surface_free(s);
     kgl_hemicube_free(h);
@@ -316,7 +343,7 @@ TEST(KglHemicube, NearlyEqualKeysVisitedInExactOrder)
  * label's cells come in several runs, across blocks), an entry that held a value starting
  * from it, every entry found at 0 listed, and labels left as a fresh placement's (the
  * next eye renders as the literal renderer does). */
-TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
+TEST_P(KglHemicubeBuild, ClearingAccumulationMatchesCellOrder)
 {
     MeshRandom rnd{4242};
     Library lib;
@@ -331,46 +358,43 @@ TEST(KglHemicube, ClearingAccumulationMatchesCellOrder)
     }
     KGL_Surface *s = surface_of(facets);
     const double dirs[4][3] = {{0, 0, 1}, {0.3, -0.2, 1}, {1, 0.5, 0.1}, {0, -1, 0.2}};
-    /* blocks of 10 x 10 cells and of 8 x 8 (one whole word of run starts), summed by
-     * every accumulation the processor can run */
+    /* blocks of 10 x 10 cells and of 8 x 8 (one whole word of run starts) */
     const int shapes[2][2] = {{40, 4}, {48, 6}};
-    for (const int *shape : shapes)
-        for (int level = 0; level <= kgl_hemicube_wide_rows_supported(); level++) {
-            SCOPED_TRACE(shape[0]);
-            SCOPED_TRACE(level);
-            KGL_Hemicube *h = kgl_hemicube_new(shape[0], shape[1]);
-            h->wide_rows = level;
-            kgl_hemicube_set_surface(h, s);
-            MeshRandom eyes{4243};
-            for (int eye = 0; eye < 4; eye++) {
-                SCOPED_TRACE(eye);
-                place(h, lib, 0.1 * eyes.next(), 0.1 * eyes.next(), 0.1 * eyes.next(),
-                      dirs[eye][0], dirs[eye][1], dirs[eye][2]);
-                kgl_hemicube_render_silent(h);
-                const std::vector<int> label(h->label, h->label + h->cells);
-                EXPECT_EQ(label, literal_labels(h, facets));
-                std::vector<double> start(labels, 0.0);
-                start[eye] = 0.25;
-                std::vector<double> expect = start;
-                for (int cell = 0; cell < h->cells; cell++)
-                    if (label[cell] > 0)
-                        expect[label[cell] - 1] += h->factor[cell];
-                std::vector<double> sums = start;
-                std::vector<int> touched;
-                kgl_hemicube_accumulate_touched(h, sums.data(), touched);
-                EXPECT_EQ(sums, expect); /* exact */
-                std::sort(touched.begin(), touched.end());
-                touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-                std::vector<int> found;
-                for (int k = 0; k < labels; k++)
-                    if (start[k] == 0.0 && expect[k] != 0.0)
-                        found.push_back(k);
-                EXPECT_EQ(touched, found);
-                EXPECT_GE(found.size(), 3u);
-                EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
-            }
-            kgl_hemicube_free(h);
+    for (const int *shape : shapes) {
+        SCOPED_TRACE(shape[0]);
+        KGL_Hemicube *h = kgl_hemicube_new(shape[0], shape[1]);
+        h->wide_rows = GetParam().wide_rows;
+        kgl_hemicube_set_surface(h, s);
+        MeshRandom eyes{4243};
+        for (int eye = 0; eye < 4; eye++) {
+            SCOPED_TRACE(eye);
+            place(h, lib, 0.1 * eyes.next(), 0.1 * eyes.next(), 0.1 * eyes.next(),
+                  dirs[eye][0], dirs[eye][1], dirs[eye][2]);
+            kgl_hemicube_render_silent(h);
+            const std::vector<int> label(h->label, h->label + h->cells);
+            EXPECT_EQ(label, literal_labels(h, facets));
+            std::vector<double> start(labels, 0.0);
+            start[eye] = 0.25;
+            std::vector<double> expect = start;
+            for (int cell = 0; cell < h->cells; cell++)
+                if (label[cell] > 0)
+                    expect[label[cell] - 1] += h->factor[cell];
+            std::vector<double> sums = start;
+            std::vector<int> touched;
+            kgl_hemicube_accumulate_touched(h, sums.data(), touched);
+            EXPECT_EQ(sums, expect); /* exact */
+            std::sort(touched.begin(), touched.end());
+            touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+            std::vector<int> found;
+            for (int k = 0; k < labels; k++)
+                if (start[k] == 0.0 && expect[k] != 0.0)
+                    found.push_back(k);
+            EXPECT_EQ(touched, found);
+            EXPECT_GE(found.size(), 3u);
+            EXPECT_EQ(std::count(h->label, h->label + h->cells, 0), h->cells);
         }
+        kgl_hemicube_free(h);
+    }
     kgl_surface_free(s);
 }
 
