@@ -211,6 +211,8 @@ TEST_F(OstrelDialogs, OpenWarnsOnlyOfWhatItLeavesAndKeepsTheModelForANonMesh)
          dir_ + "/one.kmsh", 1},
         {"a text chosen as the mesh", dir_ + "/text.kmsh", "", "Ostrel - Error",
          dir_ + "/one.kmsh", 1},
+        {"the solver's log chosen as the mesh", KLS_TEST_DATA_DIR "/kfl_mesh/plate.klog", "",
+         "Ostrel - Error", dir_ + "/one.kmsh", 1},
         {"the square without its matrix", dir_ + "/square.kmsh", "", "Ostrel - Warning",
          dir_ + "/square.kmsh", 2},
     };
