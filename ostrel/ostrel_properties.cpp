@@ -23,6 +23,11 @@ const char *const OSTREL_DEFAULT_FONT = "microsoft sans serif 8";
  * keyword without a value. */
 static const char *const EMPTY_WORD = "null";
 
+/* What the file writes for a blank of the data directory and of the font, which have to
+ * be single words. */
+static const char DATA_DIR_BLANK = '%';
+static const char FONT_BLANK = '_';
+
 OSTREL_Properties::OSTREL_Properties()
     : light(false), global_axes(false), orientation_axes(false), info_box(false),
       background(3), face_back(3), data_dir_given(false), home_dir_given(false)
@@ -148,9 +153,9 @@ bool ostrel_properties_load(OSTREL_Properties &p)
     std::string content;
     kfl_file_read_all(path, content);
     if (!p.data_dir_given)
-        read_word(content, "DDIR:", '%', p.data_dir);
+        read_word(content, "DDIR:", DATA_DIR_BLANK, p.data_dir);
     p.data_dir_given = true;
-    read_word(content, "DFONT:", '_', p.font);
+    read_word(content, "DFONT:", FONT_BLANK, p.font);
     read_rgb(path, BACKGROUND_KEYS, p.background);
     read_rgb(path, FACE_BACK_KEYS, p.face_back);
     return true;
@@ -171,8 +176,8 @@ static int write_lines(const OSTREL_Properties &p, const std::string &path)
     kfl_kw_lines_put(lines, kfl_kw_write_int, "MAXIS:", p.global_axes ? 1 : 0);
     kfl_kw_lines_put(lines, kfl_kw_write_int, "SAXIS:", p.orientation_axes ? 1 : 0);
     kfl_kw_lines_put(lines, kfl_kw_write_int, "EIBOX:", p.info_box ? 1 : 0);
-    kfl_kw_lines_put(lines, kfl_kw_write_string, "DDIR:", to_word(p.data_dir, '%'));
-    kfl_kw_lines_put(lines, kfl_kw_write_string, "DFONT:", to_word(p.font, '_'));
+    kfl_kw_lines_put(lines, kfl_kw_write_string, "DDIR:", to_word(p.data_dir, DATA_DIR_BLANK));
+    kfl_kw_lines_put(lines, kfl_kw_write_string, "DFONT:", to_word(p.font, FONT_BLANK));
     put_rgb(lines, BACKGROUND_KEYS, p.background);
     put_rgb(lines, FACE_BACK_KEYS, p.face_back);
     return lines.code;
@@ -202,6 +207,17 @@ bool ostrel_properties_value_storable(const std::string &text)
         if (text == keyword)
             return false;
     return true;
+}
+
+bool ostrel_properties_data_dir_storable(const std::string &text)
+{
+    return ostrel_properties_value_storable(text) &&
+           text.find(DATA_DIR_BLANK) == std::string::npos;
+}
+
+bool ostrel_properties_font_storable(const std::string &text)
+{
+    return ostrel_properties_value_storable(text) && text.find(FONT_BLANK) == std::string::npos;
 }
 
 KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &p)

@@ -72,6 +72,12 @@ bool ostrel_properties_save(const OSTREL_Properties &properties);
  * for these, so the dialog refuses them. */
 bool ostrel_properties_value_storable(const std::string &text);
 
+/* ostrel_properties_value_storable for the data directory and for the font, which are
+ * also false for a text that holds the character the file writes for their blanks: "%"
+ * in the data directory, "_" in the font (a load would give a blank back). */
+bool ostrel_properties_data_dir_storable(const std::string &text);
+bool ostrel_properties_font_storable(const std::string &text);
+
 /* A new vector of 3: every component 65535 - g, where g = (red + green + blue) / 3 of
  * the background in integer division. */
 KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &properties);

@@ -141,7 +141,7 @@ TEST(OstrelProperties, RoundTrips)
 
 /* Every setting saved and loaded back, the two texts empty, padded with blanks and
  * beyond ASCII ("%" in the data directory and "_" in the font are left out: the file
- * turns them into blanks on purpose). */
+ * writes blanks as them, and the dialog refuses them). */
 TEST(OstrelProperties, EverySettingRoundTrips)
 {
     struct TextCase { const char *name; const char *data_dir, *font; };
@@ -156,8 +156,8 @@ TEST(OstrelProperties, EverySettingRoundTrips)
     };
     for (const TextCase &c : kTextCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ostrel_properties_value_storable(c.data_dir));
-        ASSERT_TRUE(ostrel_properties_value_storable(c.font));
+        ASSERT_TRUE(ostrel_properties_data_dir_storable(c.data_dir));
+        ASSERT_TRUE(ostrel_properties_font_storable(c.font));
         OSTREL_Properties p = properties_in_temp_home();
         ostrel_properties_set_light(p, false);
         ostrel_properties_set_global_axes(p, false);
@@ -211,6 +211,27 @@ TEST(OstrelProperties, ValuesTheFileCannotHold)
     }
     for (const char *kept : {"", " ", " #", "/x/50%", "a_b", "nulls", "/null", "LIGHT"})
         EXPECT_TRUE(ostrel_properties_value_storable(kept)) << kept;
+}
+
+/* Each text field holds, besides, no character the file writes for its blanks: "%" in
+ * the data directory, "_" in the font.  What every field refuses, both refuse. */
+TEST(OstrelProperties, EachFieldRefusesTheSignOfItsBlanks)
+{
+    struct FieldCase { const char *name; const char *value; bool data_dir, font; };
+    static const FieldCase kCases[] = {
+        {"a percent sign", "/x/100%done", false, true},
+        {"a lone percent sign", "%", false, true},
+        {"an underscore", "Under_Score 9", true, false},
+        {"a trailing underscore", "Sans_", true, false},
+        {"a blank", "/my data", true, true},
+        {"a leading hash", "#x", false, false},
+        {"a keyword", "DFONT:", false, false},
+    };
+    for (const FieldCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ostrel_properties_data_dir_storable(c.value), c.data_dir);
+        EXPECT_EQ(ostrel_properties_font_storable(c.value), c.font);
+    }
 }
 
 TEST(OstrelProperties, PercentInTheDataDirectoryComesBackAsABlank)
