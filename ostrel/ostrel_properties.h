@@ -49,7 +49,10 @@ void ostrel_properties_set_defaults(OSTREL_Properties &properties);
  * defaults (ostrel_properties_save) and the result is false; a file that exists but
  * cannot be read as a file is left alone, the defaults stay and the result is false.
  * Otherwise every keyword is looked up on its own, a missing one or one without a
- * readable value keeping its default: LIGHT:, MAXIS:, SAXIS:, EIBOX: (on when not 0);
+ * readable value keeping its default, and so does one whose word on its own line is a
+ * keyword of the file (after the line "WARNING: "<path>": <keyword> holds the keyword
+ * <word> as its value; its default is used" on standard error; the keyword that stands
+ * there keeps its own value): LIGHT:, MAXIS:, SAXIS:, EIBOX: (on when not 0);
  * DDIR: only while data_dir_given is false ("%" turned into blanks, "null" read as the
  * empty directory), after which data_dir_given is true; DFONT: ("_" turned into blanks,
  * "null" read as empty); the six colour components.  The value of DDIR: and DFONT: is the
