@@ -76,28 +76,33 @@ void ostrel_properties_copy_load()
     properties_copy.font = ostrel_properties_font(p);
 }
 
-/* Stores text in target when the property file can hold it. */
-static bool set_storable(const std::string &text, std::string &target, std::string &fault)
+/* Stores text in target when the property file can hold it (storable); field names
+ * the target and sign the character the field must not hold, for the fault. */
+static bool set_storable(const std::string &text, bool storable, const char *field,
+                         const char *sign, std::string &target, std::string &fault)
 {
     fault.clear();
-    if (ostrel_properties_value_storable(text)) {
+    if (storable) {
         target = text;
         return true;
     }
     fault = "The property file can not hold \"" + text +
             "\": a value must not begin with \"#\", hold a tab or a line break, or be "
-            "\"null\" or a keyword of the file.";
+            "\"null\" or a keyword of the file, and a " + field + " must not hold \"" + sign +
+            "\".";
     return false;
 }
 
 bool ostrel_properties_copy_set_data_dir(const std::string &dir, std::string &fault)
 {
-    return set_storable(dir, properties_copy.data_dir, fault);
+    return set_storable(dir, ostrel_properties_data_dir_storable(dir), "folder", "%",
+                        properties_copy.data_dir, fault);
 }
 
 bool ostrel_properties_copy_set_font(const std::string &font, std::string &fault)
 {
-    return set_storable(font, properties_copy.font, fault);
+    return set_storable(font, ostrel_properties_font_storable(font), "font", "_",
+                        properties_copy.font, fault);
 }
 
 bool ostrel_properties_copy_apply()

@@ -46,8 +46,9 @@ OSTREL_PropertiesCopy &ostrel_properties_copy();
 void ostrel_properties_copy_load();
 
 /* The folder or font chosen in a properties dialog goes into the copy when the property
- * file can hold it (ostrel_properties_value_storable): true with fault cleared.  Otherwise
- * false, the copy unchanged, and fault says what the file cannot hold. */
+ * file can hold it (ostrel_properties_data_dir_storable, ostrel_properties_font_storable):
+ * true with fault cleared.  Otherwise false, the copy unchanged, and fault says what the
+ * file cannot hold, the field's own sign ("%" for a folder, "_" for a font) included. */
 bool ostrel_properties_copy_set_data_dir(const std::string &dir, std::string &fault);
 bool ostrel_properties_copy_set_font(const std::string &font, std::string &fault);
 

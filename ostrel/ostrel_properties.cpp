@@ -23,6 +23,24 @@ const char *const OSTREL_DEFAULT_FONT = "microsoft sans serif 8";
  * keyword without a value. */
 static const char *const EMPTY_WORD = "null";
 
+/* What the file writes for a blank of the data directory and of the font, which have to
+ * be single words. */
+static const char DATA_DIR_BLANK = '%';
+static const char FONT_BLANK = '_';
+
+/* Every keyword of the file: a value equal to one would be found in its place. */
+static const char *const KEYWORDS[] = {"LIGHT:", "MAXIS:", "SAXIS:", "EIBOX:", "DDIR:",
+                                       "DFONT:", "BGR:", "BGG:", "BGB:", "FBGR:", "FBGG:",
+                                       "FBGB:"};
+
+static bool is_keyword(const std::string &text)
+{
+    for (const char *keyword : KEYWORDS)
+        if (text == keyword)
+            return true;
+    return false;
+}
+
 OSTREL_Properties::OSTREL_Properties()
     : light(false), global_axes(false), orientation_axes(false), info_box(false),
       background(3), face_back(3), data_dir_given(false), home_dir_given(false)
@@ -96,6 +114,23 @@ static bool value_on_line(const std::string &content, const char *keyword, std::
     return false;
 }
 
+/* False when the word on keyword's own line in content is one of the file's keywords:
+ * that word is no value, and the setting keeps what it has, after one warning line that
+ * names it.  A file edited by hand may hold "DDIR: BGB: 0"; taking "BGB:" as the
+ * directory would save it again in front of the blue's own line, where the next load
+ * would find the blue. */
+static bool value_is_no_keyword(const OSTREL_Properties &p, const std::string &content,
+                                const char *keyword)
+{
+    std::string word;
+    if (!value_on_line(content, keyword, word) || !is_keyword(word))
+        return true;
+    ostrel_console_error("WARNING: \"%s\": %s holds the keyword %s as its value; its default "
+                         "is used\n",
+                         p.file_path.c_str(), keyword, word.c_str());
+    return false;
+}
+
 /* Reads the string setting of keyword from content into text, sep turned back into
  * blanks; a missing keyword leaves text alone. */
 static void read_word(const std::string &content, const char *keyword, char sep,
@@ -109,26 +144,25 @@ static void read_word(const std::string &content, const char *keyword, char sep,
 }
 
 /* Reads a switch: on when the value is not 0; a missing keyword or value leaves it. */
-static void read_switch(const std::string &path, const char *keyword, bool &on)
+static void read_switch(const OSTREL_Properties &p, const std::string &content,
+                        const char *keyword, bool &on)
 {
     int value = on ? 1 : 0;
-    if (kfl_kw_read_int(path, keyword, value) == KFL_ERROR_NONE)
+    if (value_is_no_keyword(p, content, keyword) &&
+        kfl_kw_read_int(p.file_path, keyword, value) == KFL_ERROR_NONE)
         on = value != 0;
 }
 
-static void read_rgb(const std::string &path, const char *const keywords[3],
-                     KGL_IntegerVector &rgb)
+static void read_rgb(const OSTREL_Properties &p, const std::string &content,
+                     const char *const keywords[3], KGL_IntegerVector &rgb)
 {
     for (int c = 0; c < 3; c++)
-        kfl_kw_read_int(path, keywords[c], rgb[c]);
+        if (value_is_no_keyword(p, content, keywords[c]))
+            kfl_kw_read_int(p.file_path, keywords[c], rgb[c]);
 }
 
 static const char *const BACKGROUND_KEYS[3] = {"BGR:", "BGG:", "BGB:"};
 static const char *const FACE_BACK_KEYS[3] = {"FBGR:", "FBGG:", "FBGB:"};
-/* Every keyword of the file: a value equal to one would be found in its place. */
-static const char *const KEYWORDS[] = {"LIGHT:", "MAXIS:", "SAXIS:", "EIBOX:", "DDIR:",
-                                       "DFONT:", "BGR:", "BGG:", "BGB:", "FBGR:", "FBGG:",
-                                       "FBGB:"};
 
 bool ostrel_properties_load(OSTREL_Properties &p)
 {
@@ -141,18 +175,19 @@ bool ostrel_properties_load(OSTREL_Properties &p)
     }
     if (!kfl_file_is_readable(path))
         return false;
-    read_switch(path, "LIGHT:", p.light);
-    read_switch(path, "MAXIS:", p.global_axes);
-    read_switch(path, "SAXIS:", p.orientation_axes);
-    read_switch(path, "EIBOX:", p.info_box);
     std::string content;
     kfl_file_read_all(path, content);
-    if (!p.data_dir_given)
-        read_word(content, "DDIR:", '%', p.data_dir);
+    read_switch(p, content, "LIGHT:", p.light);
+    read_switch(p, content, "MAXIS:", p.global_axes);
+    read_switch(p, content, "SAXIS:", p.orientation_axes);
+    read_switch(p, content, "EIBOX:", p.info_box);
+    if (!p.data_dir_given && value_is_no_keyword(p, content, "DDIR:"))
+        read_word(content, "DDIR:", DATA_DIR_BLANK, p.data_dir);
     p.data_dir_given = true;
-    read_word(content, "DFONT:", '_', p.font);
-    read_rgb(path, BACKGROUND_KEYS, p.background);
-    read_rgb(path, FACE_BACK_KEYS, p.face_back);
+    if (value_is_no_keyword(p, content, "DFONT:"))
+        read_word(content, "DFONT:", FONT_BLANK, p.font);
+    read_rgb(p, content, BACKGROUND_KEYS, p.background);
+    read_rgb(p, content, FACE_BACK_KEYS, p.face_back);
     return true;
 }
 
@@ -171,8 +206,8 @@ static int write_lines(const OSTREL_Properties &p, const std::string &path)
     kfl_kw_lines_put(lines, kfl_kw_write_int, "MAXIS:", p.global_axes ? 1 : 0);
     kfl_kw_lines_put(lines, kfl_kw_write_int, "SAXIS:", p.orientation_axes ? 1 : 0);
     kfl_kw_lines_put(lines, kfl_kw_write_int, "EIBOX:", p.info_box ? 1 : 0);
-    kfl_kw_lines_put(lines, kfl_kw_write_string, "DDIR:", to_word(p.data_dir, '%'));
-    kfl_kw_lines_put(lines, kfl_kw_write_string, "DFONT:", to_word(p.font, '_'));
+    kfl_kw_lines_put(lines, kfl_kw_write_string, "DDIR:", to_word(p.data_dir, DATA_DIR_BLANK));
+    kfl_kw_lines_put(lines, kfl_kw_write_string, "DFONT:", to_word(p.font, FONT_BLANK));
     put_rgb(lines, BACKGROUND_KEYS, p.background);
     put_rgb(lines, FACE_BACK_KEYS, p.face_back);
     return lines.code;
@@ -196,12 +231,18 @@ bool ostrel_properties_value_storable(const std::string &text)
     for (char c : text)
         if (c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r')
             return false;
-    if (text == EMPTY_WORD)
-        return false;
-    for (const char *keyword : KEYWORDS)
-        if (text == keyword)
-            return false;
-    return true;
+    return text != EMPTY_WORD && !is_keyword(text);
+}
+
+bool ostrel_properties_data_dir_storable(const std::string &text)
+{
+    return ostrel_properties_value_storable(text) &&
+           text.find(DATA_DIR_BLANK) == std::string::npos;
+}
+
+bool ostrel_properties_font_storable(const std::string &text)
+{
+    return ostrel_properties_value_storable(text) && text.find(FONT_BLANK) == std::string::npos;
 }
 
 KGL_IntegerVector ostrel_properties_contrast_grey(const OSTREL_Properties &p)

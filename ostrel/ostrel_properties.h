@@ -49,7 +49,10 @@ void ostrel_properties_set_defaults(OSTREL_Properties &properties);
  * defaults (ostrel_properties_save) and the result is false; a file that exists but
  * cannot be read as a file is left alone, the defaults stay and the result is false.
  * Otherwise every keyword is looked up on its own, a missing one or one without a
- * readable value keeping its default: LIGHT:, MAXIS:, SAXIS:, EIBOX: (on when not 0);
+ * readable value keeping its default, and so does one whose word on its own line is a
+ * keyword of the file (after the line "WARNING: "<path>": <keyword> holds the keyword
+ * <word> as its value; its default is used" on standard error; the keyword that stands
+ * there keeps its own value): LIGHT:, MAXIS:, SAXIS:, EIBOX: (on when not 0);
  * DDIR: only while data_dir_given is false ("%" turned into blanks, "null" read as the
  * empty directory), after which data_dir_given is true; DFONT: ("_" turned into blanks,
  * "null" read as empty); the six colour components.  The value of DDIR: and DFONT: is the
@@ -71,6 +74,12 @@ bool ostrel_properties_save(const OSTREL_Properties &properties);
  * is "null" (the word of the empty text) or a keyword of the file.  The file has no escape
  * for these, so the dialog refuses them. */
 bool ostrel_properties_value_storable(const std::string &text);
+
+/* ostrel_properties_value_storable for the data directory and for the font, which are
+ * also false for a text that holds the character the file writes for their blanks: "%"
+ * in the data directory, "_" in the font (a load would give a blank back). */
+bool ostrel_properties_data_dir_storable(const std::string &text);
+bool ostrel_properties_font_storable(const std::string &text);
 
 /* A new vector of 3: every component 65535 - g, where g = (red + green + blue) / 3 of
  * the background in integer division. */

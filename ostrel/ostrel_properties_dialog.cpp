@@ -32,13 +32,25 @@ static void refuse_choice(GtkWidget *widget, const char *what, const std::string
 static void ostrel_on_folder_chosen(GtkFileChooser *chooser, gpointer apply)
 {
     gchar *folder = gtk_file_chooser_get_filename(chooser);
+    /* The button tells of a new selection later, from its own sources, so the folder put
+     * back after a refusal comes here too, past the block: it changes nothing. */
+    if ((folder != nullptr ? folder : "") == ostrel_properties_copy().data_dir) {
+        g_free(folder);
+        return;
+    }
     std::string fault;
     const bool taken = folder == nullptr || ostrel_properties_copy_set_data_dir(folder, fault);
     g_free(folder);
     if (!taken) {
-        /* The button goes back to the folder the copy keeps, without another round here. */
+        /* The button's selection goes back to the folder the copy keeps, so that it shows
+         * what OK stores (the current folder is only where browsing starts), without
+         * another round here. */
+        const std::string &kept = ostrel_properties_copy().data_dir;
         g_signal_handlers_block_by_func(chooser, (gpointer)ostrel_on_folder_chosen, apply);
-        gtk_file_chooser_set_current_folder(chooser, ostrel_properties_copy().data_dir.c_str());
+        if (kept.empty())
+            gtk_file_chooser_unselect_all(chooser);
+        else
+            gtk_file_chooser_set_filename(chooser, kept.c_str());
         g_signal_handlers_unblock_by_func(chooser, (gpointer)ostrel_on_folder_chosen, apply);
         refuse_choice(GTK_WIDGET(chooser), "The data directory was not changed.", fault);
         return;

@@ -559,19 +559,41 @@ static void take_over(KFL_Mesh &mesh, KFL_Mesh &fresh)
 /* True when some keyword of the mesh file is in it.  The positions finder reports an
  * absent keyword and one that is the file's first word alike (position 0), so a file
  * whose keywords all stand at 0 is asked for its first word. */
-static int check_is_mesh(MeshFile &file)
+static bool holds_a_keyword(const MeshFile &file)
 {
     for (int k = 0; k < K_COUNT; k++)
         if (position(file, k) != 0 || file.words[k] != 0)
-            return KFL_ERROR_NONE;
+            return true;
     std::ifstream in(file.path, std::ios::binary);
     std::string first;
     if (in >> first)
         for (int k = 0; k < K_COUNT; k++)
             if (first == kKeywords[k])
-                return KFL_ERROR_NONE;
-    return fault(file, "not a mesh file: it holds none of the mesh file's keywords "
-                       "(TITLE:, NODES:, nodes:, ...)");
+                return true;
+    return false;
+}
+
+/* 0 when the file is a mesh: it holds the size key NODES: with two numbers, which the
+ * writer always writes ("NODES: 0 0" for an empty mesh).  A text that merely holds a
+ * word of the layout, such as the solver's log with its "Number of nodes:", is not one;
+ * the other size keys may be missing.  The key is read where read_size reads it (at
+ * offset 0 the reader looks the keyword up itself). */
+static int check_is_mesh(MeshFile &file)
+{
+    if (!holds_a_keyword(file))
+        return fault(file, "not a mesh file: it holds none of the mesh file's keywords "
+                           "(TITLE:, NODES:, nodes:, ...)");
+    KGL_IntegerMatrix cells(1, 2);
+    cells(0, 0) = cells(0, 1) = kUnread;
+    const int code = kfl_kw_read_int_matrix_at(position(file, K_NODES), file.path, "NODES:", 1,
+                                               2, 0, cells);
+    if (read_broke(code))
+        return code;
+    if (code == KFL_ERROR_FLAG_NOT_FOUND)
+        return fault(file, "not a mesh file: it holds no size key NODES:");
+    if (cells(0, 0) == kUnread || cells(0, 1) == kUnread)
+        return fault(file, "not a mesh file: NODES: does not hold two numbers");
+    return KFL_ERROR_NONE;
 }
 
 static int read_mesh(KFL_Mesh &mesh, const std::string &path, bool filler_neighbors,

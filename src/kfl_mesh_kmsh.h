@@ -22,11 +22,14 @@ int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
 
 /* Reads the mesh file path into a fresh record and, on success, replaces the mesh's
  * file-carried members with it (spare_text and face_normals stay), sets file_name to
- * path and unchanged to true and returns 0.  A keyword that is missing leaves its part
+ * path and unchanged to true and returns 0.  A file is a mesh only when it holds the size
+ * key NODES: with two numbers, as kfl_mesh_write always writes it ("NODES: 0 0" for an
+ * empty record, which reads back).  Any other keyword that is missing leaves its part
  * empty, a missing size key counting as 0 rows and 0 columns.  Returns 2 when the file
  * cannot be opened for reading, and 6 (KFL_ERROR_FILE_FORMAT) when the file is not a
- * valid mesh: none of the mesh file's keywords in it (the fault then begins "not a mesh
- * file"; an empty record as kfl_mesh_write writes it reads back), a negative size, a table size that does not fit its kind, a block missing
+ * valid mesh: not a mesh at all (none of the mesh file's keywords in it, or no NODES:
+ * with two numbers; the fault then begins "not a mesh file" and gives the reason), a
+ * negative size, a table size that does not fit its kind, a block missing
  * or holding fewer values than its size key asks (or a value that is not a number), a
  * node id outside the node table, a group width below 2, a member count above the
  * width, a member id outside its element table, or a neighbours-computed flag of 1

@@ -406,11 +406,13 @@ TEST(CalmorRun, SummaryAsText)
 
 TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
 {
-    struct Case { const char *name; const char *text; };
-    static const Case kCases[] = {
+    struct Case { const char *name; std::string text; };
+    const Case kCases[] = {
         {"empty file", ""},
         {"plain text", "this is not a mesh\n"},
         {"comment lines only", "# MESH DESCRIPTION\r\n \r\n"},
+        {"the solver's own log", read_file_bytes(KLS_TEST_DATA_DIR "/kfl_mesh/plate.klog")},
+        {"a text with one keyword", "Sizes of the part\nnodes: 12\n"},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);

@@ -46,8 +46,8 @@ const char *const kNoDisplay = "Ostrel: cannot open the display.\n";
 const int kNoDisplayStatus = 1;
 
 /* A working directory with a good mesh and matrix, their pair with a blank in the base
- * name, a mesh with a member beyond its faces, a text that is not a mesh, a malformed
- * matrix and a directory. */
+ * name, a mesh with a member beyond its faces, a text that is not a mesh, the solver's
+ * log, a malformed matrix and a directory. */
 std::string prepared_dir()
 {
     const std::string dir = make_temp_dir();
@@ -59,6 +59,7 @@ std::string prepared_dir()
     write_mesh_file(dir + "/bad.kmsh", kSquare, kSquareFaces, {{0, 7}});
     write_file_bytes(dir + "/bad.kvfm", KvfmBytes().i32(1).i32(3).data);
     write_file_bytes(dir + "/text.kmsh", "this is not a mesh\n");
+    write_file_bytes(dir + "/plate.klog", read_file_bytes(KLS_TEST_DATA_DIR "/kfl_mesh/plate.klog"));
     mkdir((dir + "/folder").c_str(), 0755);
     return dir;
 }
@@ -129,6 +130,8 @@ TEST(OstrelCommandLine, CommandLines)
          cannot_read("bad.kmsh"), true, 1},
         {"a file that is not a mesh", {"--kvfm", "sq.kvfm", "--kmsh", "text.kmsh"}, "",
          cannot_read("text.kmsh"), true, 1},
+        {"the solver's log as the mesh", {"--kmsh", "plate.klog"}, "", cannot_read("plate.klog"),
+         true, 1},
         {"malformed matrix", {"--kvfm", "bad.kvfm", "--kmsh", "sq.kmsh"}, "",
          cannot_read("bad.kvfm"), true, 1},
     };

@@ -162,19 +162,28 @@ TEST(OstrelDialogState, WorkingCopyRefusesWhatTheFileCannotHold)
     EXPECT_FALSE(ostrel_properties_copy_set_data_dir("#data", fault));
     EXPECT_EQ(fault, "The property file can not hold \"#data\": a value must not begin with "
                      "\"#\", hold a tab or a line break, or be \"null\" or a keyword of "
-                     "the file.");
+                     "the file, and a folder must not hold \"%\".");
     EXPECT_FALSE(ostrel_properties_copy_set_data_dir("/a\nb", fault));
     EXPECT_FALSE(ostrel_properties_copy_set_font("#Sans 9", fault));
     EXPECT_FALSE(ostrel_properties_copy_set_font("Sans\t9", fault));
+    /* The file writes a blank of the folder as "%" and one of the font as "_". */
+    EXPECT_FALSE(ostrel_properties_copy_set_data_dir("/x/100%done", fault));
+    EXPECT_EQ(fault, "The property file can not hold \"/x/100%done\": a value must not begin "
+                     "with \"#\", hold a tab or a line break, or be \"null\" or a keyword of "
+                     "the file, and a folder must not hold \"%\".");
+    EXPECT_FALSE(ostrel_properties_copy_set_font("Under_Score 9", fault));
+    EXPECT_EQ(fault, "The property file can not hold \"Under_Score 9\": a value must not begin "
+                     "with \"#\", hold a tab or a line break, or be \"null\" or a keyword of "
+                     "the file, and a font must not hold \"_\".");
     EXPECT_EQ(copy.data_dir, "/kept");
     EXPECT_EQ(copy.font, "Kept 8");
 
     fault = "old";
-    EXPECT_TRUE(ostrel_properties_copy_set_data_dir("/home/j\u00fcrgen/my data", fault));
+    EXPECT_TRUE(ostrel_properties_copy_set_data_dir("/home/j\u00fcrgen/my_data", fault));
     EXPECT_TRUE(fault.empty());
-    EXPECT_TRUE(ostrel_properties_copy_set_font("Sans_Serif 10", fault));
-    EXPECT_EQ(copy.data_dir, "/home/j\u00fcrgen/my data");
-    EXPECT_EQ(copy.font, "Sans_Serif 10");
+    EXPECT_TRUE(ostrel_properties_copy_set_font("Sans 100% 10", fault));
+    EXPECT_EQ(copy.data_dir, "/home/j\u00fcrgen/my_data");
+    EXPECT_EQ(copy.font, "Sans 100% 10");
 }
 
 TEST(OstrelDialogState, HelpPages)

@@ -1,6 +1,7 @@
 /*
  * ostrel_properties_test.cpp -- the viewer's property set: the default file, load and save
- * round trips as a table, a data directory given on the command line, a failed save that
+ * round trips as a table, what each text field cannot hold, a keyword as a value read as
+ * no value, a data directory given on the command line, a failed save that
  * keeps the old file, a file that cannot be read and is left alone, the contrast grey.
  */
 #include <gtest/gtest.h>
@@ -141,7 +142,7 @@ TEST(OstrelProperties, RoundTrips)
 
 /* Every setting saved and loaded back, the two texts empty, padded with blanks and
  * beyond ASCII ("%" in the data directory and "_" in the font are left out: the file
- * turns them into blanks on purpose). */
+ * writes blanks as them, and the dialog refuses them). */
 TEST(OstrelProperties, EverySettingRoundTrips)
 {
     struct TextCase { const char *name; const char *data_dir, *font; };
@@ -156,8 +157,8 @@ TEST(OstrelProperties, EverySettingRoundTrips)
     };
     for (const TextCase &c : kTextCases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(ostrel_properties_value_storable(c.data_dir));
-        ASSERT_TRUE(ostrel_properties_value_storable(c.font));
+        ASSERT_TRUE(ostrel_properties_data_dir_storable(c.data_dir));
+        ASSERT_TRUE(ostrel_properties_font_storable(c.font));
         OSTREL_Properties p = properties_in_temp_home();
         ostrel_properties_set_light(p, false);
         ostrel_properties_set_global_axes(p, false);
@@ -213,6 +214,27 @@ TEST(OstrelProperties, ValuesTheFileCannotHold)
         EXPECT_TRUE(ostrel_properties_value_storable(kept)) << kept;
 }
 
+/* Each text field holds, besides, no character the file writes for its blanks: "%" in
+ * the data directory, "_" in the font.  What every field refuses, both refuse. */
+TEST(OstrelProperties, EachFieldRefusesTheSignOfItsBlanks)
+{
+    struct FieldCase { const char *name; const char *value; bool data_dir, font; };
+    static const FieldCase kCases[] = {
+        {"a percent sign", "/x/100%done", false, true},
+        {"a lone percent sign", "%", false, true},
+        {"an underscore", "Under_Score 9", true, false},
+        {"a trailing underscore", "Sans_", true, false},
+        {"a blank", "/my data", true, true},
+        {"a leading hash", "#x", false, false},
+        {"a keyword", "DFONT:", false, false},
+    };
+    for (const FieldCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ostrel_properties_data_dir_storable(c.value), c.data_dir);
+        EXPECT_EQ(ostrel_properties_font_storable(c.value), c.font);
+    }
+}
+
 TEST(OstrelProperties, PercentInTheDataDirectoryComesBackAsABlank)
 {
     OSTREL_Properties p = properties_in_temp_home();
@@ -226,6 +248,57 @@ TEST(OstrelProperties, PercentInTheDataDirectoryComesBackAsABlank)
     ASSERT_TRUE(ostrel_properties_load(q));
     EXPECT_EQ(q.data_dir, "/x/50 ");
     EXPECT_EQ(q.font, "Mono Wide 9");
+}
+
+/* A value that is one of the file's keywords is no value: that setting keeps its default,
+ * with one warning line naming it, and the keyword on its line keeps the value behind it.
+ * What the load leaves, saved, loads back the same. */
+TEST(OstrelProperties, KeywordAsAValueIsNoValue)
+{
+    struct KeywordCase {
+        const char *name;
+        const char *input;
+        std::vector<std::string> expect; /* changed lines of the file saved after the load */
+        const char *setting;             /* the setting warned of */
+        const char *value;               /* the keyword it held */
+    };
+    static const KeywordCase kCases[] = {
+        {"the data directory holds a colour and its value", "DDIR: BGB: 0\n", {"BGB: 0"},
+         "DDIR:", "BGB:"},
+        {"a colour holds another colour and its value", "BGR: FBGG: 9\n", {"FBGG: 9"}, "BGR:",
+         "FBGG:"},
+        {"the font holds a colour and its value", "DFONT: FBGR: 7\r\nLIGHT: 0\r\n",
+         {"LIGHT: 0", "FBGR: 7"}, "DFONT:", "FBGR:"},
+        {"a switch holds the font and its value", "SAXIS: DFONT: Mono_9\n",
+         {"DFONT: Mono_9"}, "SAXIS:", "DFONT:"},
+        {"the data directory holds its own keyword", "DDIR: DDIR: /x\n", {}, "DDIR:", "DDIR:"},
+    };
+    for (const KeywordCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        OSTREL_Properties p = properties_in_temp_home();
+        ASSERT_TRUE(write_file_bytes(p.file_path, c.input));
+        OutputCapture capture;
+        const bool loaded = ostrel_properties_load(p);
+        capture.stop();
+        EXPECT_TRUE(loaded);
+        EXPECT_EQ(capture.out(), "");
+        EXPECT_EQ(capture.err(), "WARNING: \"" + p.file_path + "\": " + c.setting +
+                                     " holds the keyword " + c.value +
+                                     " as its value; its default is used\n");
+        ASSERT_TRUE(ostrel_properties_save(p));
+        const std::string saved = read_file_bytes(p.file_path);
+        EXPECT_EQ(saved, expected_file(p.home_dir, c.expect));
+        /* One more load and save gives the same file, without a warning. */
+        OutputCapture again;
+        OSTREL_Properties q = properties_in_temp_home();
+        q.home_dir = p.home_dir;
+        ostrel_properties_set_defaults(q);
+        EXPECT_TRUE(ostrel_properties_load(q));
+        EXPECT_TRUE(ostrel_properties_save(q));
+        again.stop();
+        EXPECT_EQ(again.err(), "");
+        EXPECT_EQ(read_file_bytes(q.file_path), saved);
+    }
 }
 
 TEST(OstrelProperties, GivenDataDirectoryIsKept)

@@ -1,9 +1,9 @@
 /*
  * ostrel_dialogs_test.cpp -- the open, help and properties dialogs in-process on a real
  * display, driven through the toolbar's buttons: the help pages' texts and icons, Open
- * untouched reloading the files and a bad choice keeping the model, the properties'
- * Apply sensitivity, what Apply writes, a new background in the next frame, a failed save
- * warned of.
+ * untouched reloading the files and a bad choice keeping the model, a refused folder
+ * or font put back in its button, the properties' Apply sensitivity, what Apply writes,
+ * a new background in the next frame, a failed save warned of.
  */
 #include <algorithm>
 #include <cstring>
@@ -82,6 +82,30 @@ void frame_corner(int rgb[3])
     for (int c = 0; c < 3; c++)
         rgb[c] = p[c];
     g_object_unref(image);
+}
+
+/* Runs the main loop until done() holds or ten seconds have passed; true when it holds.
+ * A file chooser button takes a new selection from its own idle and I/O sources, later
+ * than pump's rounds may reach. */
+template <typename Done>
+bool pump_until(Done done)
+{
+    const gint64 limit = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    /* Wakes the blocking iteration, so the limit is looked at while nothing else comes. */
+    const guint tick = g_timeout_add(20, [](gpointer) -> gboolean { return TRUE; }, nullptr);
+    while (!done() && g_get_monotonic_time() < limit)
+        gtk_main_iteration_do(TRUE);
+    g_source_remove(tick);
+    return done();
+}
+
+/* The folder a file chooser shows as chosen; empty when none. */
+std::string chosen_folder(GtkWidget *chooser)
+{
+    gchar *name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+    const std::string folder = name != nullptr ? name : "";
+    g_free(name);
+    return folder;
 }
 
 class OstrelDialogs : public ::testing::Test {
@@ -211,6 +235,8 @@ TEST_F(OstrelDialogs, OpenWarnsOnlyOfWhatItLeavesAndKeepsTheModelForANonMesh)
          dir_ + "/one.kmsh", 1},
         {"a text chosen as the mesh", dir_ + "/text.kmsh", "", "Ostrel - Error",
          dir_ + "/one.kmsh", 1},
+        {"the solver's log chosen as the mesh", KLS_TEST_DATA_DIR "/kfl_mesh/plate.klog", "",
+         "Ostrel - Error", dir_ + "/one.kmsh", 1},
         {"the square without its matrix", dir_ + "/square.kmsh", "", "Ostrel - Warning",
          dir_ + "/square.kmsh", 2},
     };
@@ -303,6 +329,52 @@ TEST_F(OstrelDialogs, PropertiesApplyWritesAndRepaints)
     ASSERT_TRUE(click_dialog_button(dialog, GTK_STOCK_OK));
     pump();
     EXPECT_EQ(read_file_bytes(ostrel_properties().file_path), file);
+    ostrel_properties_set_defaults(ostrel_properties());
+}
+
+/* A folder the property file cannot hold is refused, and the folder button shows again
+ * the folder that OK then stores: the kept one, or none when the kept one is empty. */
+TEST_F(OstrelDialogs, PropertiesRefuseAFolderAndShowTheKeptOne)
+{
+    const std::string refused = dir_ + "/100%done";
+    ASSERT_EQ(mkdir(refused.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((dir_ + "/.orvix").c_str(), 0755), 0);
+    for (const std::string &kept : {dir_, std::string()}) {
+        SCOPED_TRACE("kept folder \"" + kept + "\"");
+        ostrel_properties_set_data_dir(ostrel_properties(), kept);
+        ASSERT_TRUE(click_tool_button("Properties"));
+        GtkWidget *dialog = find_window("Ostrel - Properties");
+        ASSERT_NE(dialog, nullptr);
+        GtkWidget *apply = dialog_button(dialog, GTK_STOCK_APPLY);
+        std::vector<GtkWidget *> folders;
+        collect(dialog, GTK_TYPE_FILE_CHOOSER_BUTTON, folders);
+        ASSERT_EQ(folders.size(), 1u);
+        GtkWidget *folder = folders[0];
+        ASSERT_EQ(ostrel_properties_copy().data_dir, kept);
+
+        ASSERT_TRUE(gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(folder), refused.c_str()));
+        ASSERT_TRUE(pump_until([] { return find_window("Ostrel - Warning") != nullptr; }))
+            << "the refusal is said";
+        EXPECT_TRUE(pump_until([&] { return chosen_folder(folder) == kept; }))
+            << "the button shows " << chosen_folder(folder);
+        pump();
+        EXPECT_EQ(chosen_folder(folder), kept);
+        EXPECT_EQ(ostrel_properties_copy().data_dir, kept);
+        EXPECT_FALSE(GTK_WIDGET_SENSITIVE(apply)) << "the kept folder is no change";
+        GtkWidget *warning = find_window("Ostrel - Warning");
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(click_dialog_button(warning, GTK_STOCK_CLOSE));
+        pump();
+        EXPECT_EQ(find_window("Ostrel - Warning"), nullptr) << "one refusal, one warning";
+
+        ASSERT_TRUE(click_dialog_button(dialog, GTK_STOCK_OK));
+        pump();
+        EXPECT_EQ(find_window("Ostrel - Properties"), nullptr);
+        EXPECT_EQ(ostrel_properties().data_dir, kept);
+        const std::string stored = kept.empty() ? std::string("null") : kept;
+        EXPECT_NE(read_file_bytes(ostrel_properties().file_path).find("DDIR: " + stored + "\n"),
+                  std::string::npos);
+    }
     ostrel_properties_set_defaults(ostrel_properties());
 }
 

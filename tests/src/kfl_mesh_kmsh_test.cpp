@@ -2,7 +2,8 @@
  * kfl_mesh_kmsh_test.cpp -- the mesh file: a hand-written file (comment and empty lines
  * inside blocks, other number forms, "\r\n" line ends) read into exactly the expected
  * tables; a known record written as an exact file and read back equal; the default
- * record; names and comments as single words; the last occurrence of a keyword; a read
+ * record; names and comments as single words; the last occurrence of a keyword; texts
+ * that are not meshes, the solver's log among them, refused with the reason; a read
  * that replaces everything of an earlier mesh; and a table of malformed files that all
  * give code 6 with the record untouched.  Fixtures are in tests/data/kfl_mesh/.
  */
@@ -369,16 +370,57 @@ TEST(KflMeshKmsh, FileWithoutAnyMeshKeywordIsNotAMeshFile)
     }
 }
 
+/* A file is a mesh only when it holds the size key NODES: with two numbers, which the
+ * writer always writes.  A text that merely holds a word of the mesh file -- the solver's
+ * log says "Number of nodes:" -- would otherwise read as an empty mesh. */
+TEST(KflMeshKmsh, FileWithoutTheNodesSizeKeyIsNotAMeshFile)
+{
+    const std::string dir = make_temp_dir();
+    const std::string hand = read_file_bytes(data_path("hand_written.kmsh"));
+    const std::string none = "not a mesh file: it holds none of the mesh file's keywords "
+                             "(TITLE:, NODES:, nodes:, ...)";
+    const std::string no_key = "not a mesh file: it holds no size key NODES:";
+    const std::string no_numbers = "not a mesh file: NODES: does not hold two numbers";
+    const std::string examples = std::string(KLS_SOURCE_DIR) + "/examples/plate/";
+    struct Case { const char *name; std::string text; std::string fault; };
+    const Case cases[] = {
+        {"the solver's log", read_file_bytes(data_path("plate.klog")), no_key},
+        {"a text with one keyword", "Sizes of the part\r\nnodes: 12\r\n", no_key},
+        {"a title alone", "TITLE:", no_key},
+        {"a mesh cut before its NODES: line", hand.substr(0, hand.find("NODES:")), no_key},
+        {"NODES: without numbers", "TITLE: t\nNODES:\nnodes:\n", no_numbers},
+        {"NODES: with one number", "NODES: 5\n", no_numbers},
+        {"the results file", read_file_bytes(examples + "plate.kres"), none},
+        {"the problem file", read_file_bytes(examples + "plate.kprb"), none},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.text.empty());
+        const std::string path = dir + "/text.kmsh";
+        ASSERT_TRUE(write_file_bytes(path, c.text));
+        KFL_Mesh m = known_mesh();
+        m.file_name = "earlier.kmsh";
+        const std::string before = describe(m);
+        std::string fault;
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ(c.fault, fault);
+        EXPECT_EQ(before, describe(m));
+        EXPECT_EQ("earlier.kmsh", m.file_name);
+        KFL_Mesh solver;
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read_for_solver(solver, path, fault));
+        EXPECT_EQ(c.fault, fault);
+    }
+}
+
 TEST(KflMeshKmsh, MeshesWithoutNodesStillRead)
 {
     /* What the writer makes of an empty record, and a file whose only keyword is its
-     * first word, are meshes: empty ones. */
+     * first word, the size key NODES: with two zeros, are meshes: empty ones. */
     const std::string dir = make_temp_dir();
     KFL_Mesh empty;
     ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(empty, dir + "/written.kmsh"));
-    ASSERT_TRUE(write_file_bytes(dir + "/title.kmsh", "TITLE:"));
     ASSERT_TRUE(write_file_bytes(dir + "/sizes.kmsh", "NODES: 0 0\r\n"));
-    for (const char *name : {"written.kmsh", "title.kmsh", "sizes.kmsh"}) {
+    for (const char *name : {"written.kmsh", "sizes.kmsh"}) {
         SCOPED_TRACE(name);
         KFL_Mesh m = known_mesh();
         std::string fault;
