@@ -4,6 +4,7 @@
  * the program with exit code 1 after the one out-of-memory line on standard error; no
  * caller ever sees a null array for a positive count.  Arrays from kgl_calloc and
  * kgl_malloc go back with free(), arrays from kgl_new_array with delete[].
+ * kgl_pages_ahead_start starts a thread: see docs/threads.md.
  */
 #ifndef KGL_ALLOC_H
 #define KGL_ALLOC_H

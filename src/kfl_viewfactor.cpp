@@ -25,7 +25,6 @@
 #include "kfl_kvfm.h"
 #include "kfl_mesh.h"
 #include "kfl_patches.h"
-#include "kfl_thread_count.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
 #include "kgl_libmgr.h"
@@ -34,6 +33,7 @@
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
+#include "kgl_thread_pool.h"
 
 int kfl_view_factor_buckets(int resolution)
 {
@@ -685,12 +685,7 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     const long long hemicube_bytes = kgl_hemicube_bytes(resolution);
     if (!rows_fit(m.patch_count, 0, hemicube_bytes, max_bytes))
         return false;
-    std::string fault;
-    const int threads = kfl_thread_count(fault);
-    if (threads == 0) {
-        kfl_console_error(fault);
-        return false;
-    }
+    const int threads = kgl_thread_pool_threads();
     int wanted = std::max(1, std::min(threads, m.eye_count));
     wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, max_bytes);
     std::vector<Worker> workers((size_t)wanted, Worker{nullptr, {}, {}});
