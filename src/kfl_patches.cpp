@@ -116,6 +116,8 @@ void kfl_patch_fill_faces(const KFL_PatchFaces &faces, int seed, int bound,
                 face_patch);
 }
 
+namespace {
+
 /* What a seed's level bound needs of the unassigned faces of one face group, kept up to
  * date as faces are assigned so that no seed scans the group: their count, the running
  * sum of their areas with a bound on its distance from the exact sum, and the faces by
@@ -132,6 +134,8 @@ struct GroupFaces {
     bool bounded = false;      /* areas finite and not negative: the bounds hold */
     bool exact = false;        /* every sum of the areas is exact (see group_faces) */
 };
+
+} // namespace
 
 static double floored_area(const KFL_PatchFaces &faces, int f)
 {
