@@ -225,7 +225,7 @@ bool positive_definite(const cholmod_factor *L)
  * its array: the library frees and moves arrays only through library_free and
  * library_realloc, which end the request over an array before it goes, so the request
  * thread touches only memory the library still holds.
- * Gain: the linear solve of the 40^3 cube (MATRIX_SOLVER 2) takes 9 to 13 % less. */
+ * Gain: the linear solve of the 40^3 cube (MATRIX_SOLVER 2) takes 5 to 13 % less. */
 struct AheadArrays {
     size_t bytes[2];
     void *at[2];              /* the array of a running request */

@@ -42,7 +42,7 @@ struct Slot {
  * rows into the block's reserved room themselves (the first writes to its fresh pages
  * then run on every worker) and store them one at a time in eye order, after each
  * eye's console line, so that the console shows what one worker shows.
- * Gain: 21 to 23 % less time than the worker pool taking the eyes in batches, on the
+ * Gain: 14 to 23 % less time than the worker pool taking the eyes in batches, on the
  * plates of 7,200 faces and the closed box of 6,912 at 8 threads. */
 struct Pool {
     std::mutex lock;
