@@ -157,6 +157,7 @@ int main(int argc, char **argv)
     std::vector<int> sizes;
     std::string keep;
     int first = 1;
+    bench_set_threads();
     if (argc > first && std::string(argv[first]) == "--direct") {
         matrix_solver = 2;
         first++;

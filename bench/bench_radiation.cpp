@@ -191,6 +191,7 @@ int main(int argc, char **argv)
     const int box = argc > 3 ? std::atoi(argv[3]) : 27;
     const int resolution = argc > 4 ? std::atoi(argv[4]) : 200;
     const char *keep = argc > 5 ? argv[5] : nullptr;
+    bench_set_threads();
 
     {
         KFL_Mesh mesh = case_build_mesh(radiation_parallel_plates(nx, ny));

@@ -2,7 +2,8 @@
  * bench_support.h -- what the benchmarks share: standard output silenced while an
  * operation runs, wall-clock seconds since a start, processor seconds and peak resident
  * memory from a resource usage record, and the unit-cube conduction case (T = 0 at
- * x = 0, T = 1 at x = 1, conductivity 1) several benchmarks time.  Header-only; it uses the case
+ * x = 0, T = 1 at x = 1, conductivity 1) several benchmarks time, and the worker count
+ * from CALMOR_THREADS as a program's entry sets it.  Header-only; it uses the case
  * builders of the tests (tests/support on the include path).
  */
 #ifndef KLS_BENCH_SUPPORT_H
@@ -15,7 +16,10 @@
 #include <chrono>
 #include <cstdio>
 
+#include <string>
+
 #include "calmor_case_builders.h"
+#include "kfl_thread_count.h"
 
 /* Standard output goes to /dev/null while one of these lives. */
 struct QuietOutput {
@@ -54,6 +58,16 @@ inline double usage_cpu_seconds(const struct rusage &usage)
 inline double usage_peak_mb(const struct rusage &usage)
 {
     return usage.ru_maxrss / 1024.0;
+}
+
+/* The worker pool's count from CALMOR_THREADS (the CPUs of the process when unset), set
+ * once at the start of a benchmark program as the programs' entries set it; a value that
+ * is no count gives one worker. */
+inline void bench_set_threads()
+{
+    std::string fault;
+    const int threads = kfl_thread_count(fault);
+    kgl_thread_pool_set_threads(threads > 0 ? threads : 1);
 }
 
 /* The unit cube of n x n x n cells of six tetrahedra, conductivity 1, 0 K on its

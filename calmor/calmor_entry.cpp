@@ -18,22 +18,25 @@
 #include "kfl_banner.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
+#include "kfl_thread_count.h"
 #include "kgl_thread_pool.h"
 
 const char *const CALMOR_NAME = "Calmor";
 const char *const CALMOR_VERSION = "1.1.0";
 const char *const CALMOR_DESCRIPTION = "Heat-transfer solver using Finite Element Method";
 
-/* The worker count of the solver's passes from the environment; false after the one
- * refusal line when the variable holds no count in the allowed range. */
+/* The worker count of the whole run (the solver's passes, the view factors, the patch
+ * division, the .kvfm reader), read here once from the environment and handed to the
+ * worker pool; false after the one refusal line when the variable holds no count in the
+ * allowed range. */
 static bool set_thread_count()
 {
     int threads = 1;
     std::string text;
-    if (!kgl_thread_count_from_environment(threads, text)) {
+    if (!kfl_thread_count_from_environment(threads, text)) {
         calmor_error("the environment variable %s is \"%s\"; allowed are the whole numbers %d "
                      "to %d\n",
-                     KGL_THREADS_VARIABLE, text.c_str(), KGL_THREADS_MIN, KGL_THREADS_MAX);
+                     KFL_THREADS_VARIABLE, text.c_str(), KGL_THREADS_MIN, KGL_THREADS_MAX);
         return false;
     }
     kgl_thread_pool_set_threads(threads);

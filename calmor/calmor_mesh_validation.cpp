@@ -247,9 +247,6 @@ void join(int *parent, int a, int b)
 /* The anchoring check's per-node state: the union-find parents from the library's
  * allocator (huge pages for a large mesh: far fewer faults on fresh memory than small
  * pages) and one byte of flags, not four. */
-struct FreeArray {
-    void operator()(void *p) const { free(p); }
-};
 enum NodeFlag : unsigned char { USED = 1, ANCHORED = 2, ROOT_ANCHORED = 4, REPORTED = 8 };
 
 /* True when the group's members exchange heat by convection with a non-zero
@@ -288,8 +285,9 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
     GroupTables kinds[CALMOR_GROUP_KINDS];
     group_tables(mesh, kinds);
     const int n = solver.node_count;
-    std::unique_ptr<int[], FreeArray> parent_array(static_cast<int *>(kgl_malloc(n, sizeof(int))));
-    std::unique_ptr<unsigned char[], FreeArray> flag_array(
+    std::unique_ptr<int[], KGL_FreeArray> parent_array(
+        static_cast<int *>(kgl_malloc(n, sizeof(int))));
+    std::unique_ptr<unsigned char[], KGL_FreeArray> flag_array(
         static_cast<unsigned char *>(kgl_calloc(n, 1)));
     int *parent = parent_array.get();
     unsigned char *flags = flag_array.get();

@@ -118,11 +118,8 @@ int element_count_width(const KFL_Solver &solver)
 
 /* Arrays from the library's allocator: large ones get huge pages, which on a fresh
  * array cost far fewer faults than the small pages of a std::vector. */
-struct FreeArray {
-    void operator()(void *p) const { free(p); }
-};
-using IntArray = std::unique_ptr<int[], FreeArray>;
-using LongArray = std::unique_ptr<long long[], FreeArray>;
+using IntArray = std::unique_ptr<int[], KGL_FreeArray>;
+using LongArray = std::unique_ptr<long long[], KGL_FreeArray>;
 
 /* n ints, not cleared. */
 IntArray int_array(long long n)

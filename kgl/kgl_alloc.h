@@ -4,11 +4,13 @@
  * the program with exit code 1 after the one out-of-memory line on standard error; no
  * caller ever sees a null array for a positive count.  Arrays from kgl_calloc and
  * kgl_malloc go back with free(), arrays from kgl_new_array with delete[].
+ * kgl_pages_ahead_start starts a thread: see docs/threads.md.
  */
 #ifndef KGL_ALLOC_H
 #define KGL_ALLOC_H
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 /* Writes "ERROR: out of memory: cannot allocate <n> elements of <size> bytes" to
@@ -58,6 +60,11 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes);
 
 /* Stops the thread where it is, waits for it and frees the handle; null is allowed. */
 void kgl_pages_ahead_finish(KGL_PagesAhead *ahead);
+
+/* The deleter of a std::unique_ptr that owns an array from kgl_calloc or kgl_malloc. */
+struct KGL_FreeArray {
+    void operator()(void *p) const { free(p); }
+};
 
 /* n default-constructed elements from new[]; n <= 0 gives null. */
 template <typename T>

@@ -266,6 +266,8 @@ static const int CG_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
  * stored vector of kgl_precond_apply (block Jacobi and any unusual M). */
 enum CgPreconditioning { CG_Z_JACOBI, CG_Z_COPY, CG_Z_STORED };
 
+namespace {
+
 struct CgWork {
     int n;
     int blocks;
@@ -277,6 +279,8 @@ struct CgWork {
                                 * from the pass that sums it until the product */
     std::vector<double> sum_a, sum_b, sum_c; /* one partial sum per block */
 };
+
+} // namespace
 
 static CgPreconditioning cg_mode(const KGL_Preconditioner &P, int n)
 {

@@ -10,6 +10,7 @@
  * results agree with the profile LU's within round-off, not to the bit.  The memory the
  * factors need is estimated from the symbolic factorisation and a system beyond the
  * limit is refused before the numeric factorisation allocates anything of its size.
+ * The Cholesky factorisation starts page-request threads: see docs/threads.md.
  */
 #ifndef KGL_SPARSE_DIRECT_H
 #define KGL_SPARSE_DIRECT_H

@@ -19,8 +19,6 @@
 #include <thread>
 #include <vector>
 
-const char *const KGL_THREADS_VARIABLE = "CALMOR_THREADS";
-
 namespace {
 
 struct Pool {
@@ -145,20 +143,6 @@ bool kgl_thread_count_parse(const char *text, int &count)
     return true;
 }
 
-bool kgl_thread_count_from_environment(int &count, std::string &text)
-{
-    const char *value = getenv(KGL_THREADS_VARIABLE);
-    if (value == nullptr || value[0] == '\0') {
-        count = kgl_thread_count_available();
-        return true;
-    }
-    if (!kgl_thread_count_parse(value, count)) {
-        text = value;
-        return false;
-    }
-    return true;
-}
-
 void kgl_thread_pool_set_threads(int count)
 {
     pool().count = count < 1 ? 1 : count;
@@ -167,11 +151,8 @@ void kgl_thread_pool_set_threads(int count)
 int kgl_thread_pool_threads()
 {
     Pool &p = pool();
-    if (p.count == 0) {
-        int count = 1;
-        std::string text;
-        p.count = kgl_thread_count_from_environment(count, text) ? count : 1;
-    }
+    if (p.count == 0)
+        p.count = kgl_thread_count_available();
     return p.count;
 }
 

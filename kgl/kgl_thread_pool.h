@@ -5,19 +5,16 @@
  * result per block and combines them in block order gets the same numbers for every
  * worker count.  A run returns when every block is done; runs do not nest (f must not
  * start a run) and only one thread starts runs.  Workers are created at the first run
- * that needs them and live until the program ends.  The count of workers comes from the
- * CPUs the process may run on, or from the environment variable KGL_THREADS_VARIABLE.
+ * that needs them and live until the program ends.  The count of workers is the CPUs the
+ * process may run on until the program sets another (kgl_thread_pool_set_threads); this
+ * layer reads no environment.  Starts threads: see docs/threads.md.
  */
 #ifndef KGL_THREAD_POOL_H
 #define KGL_THREAD_POOL_H
 
 #include <functional>
-#include <string>
 
-/* The environment variable that sets the worker count of a run of the programs. */
-extern const char *const KGL_THREADS_VARIABLE; /* "CALMOR_THREADS" */
-
-/* Bounds of a worker count given by the environment. */
+/* Bounds of a worker count a program may be given. */
 const int KGL_THREADS_MIN = 1;
 const int KGL_THREADS_MAX = 1024;
 
@@ -30,15 +27,8 @@ int kgl_thread_count_available();
  * for anything else, the empty text included. */
 bool kgl_thread_count_parse(const char *text, int &count);
 
-/* The worker count the environment asks for: true with count set to the value of
- * KGL_THREADS_VARIABLE when it is a decimal integer within KGL_THREADS_MIN ..
- * KGL_THREADS_MAX (blanks around it allowed), or to kgl_thread_count_available() when
- * the variable is not set or empty.  False when it is set to anything else: text then
- * holds the value as given, count is untouched. */
-bool kgl_thread_count_from_environment(int &count, std::string &text);
-
 /* Sets the worker count of later runs; counts below 1 count as 1.  Until the first call
- * the count is kgl_thread_count_from_environment's, or 1 when the variable is bad. */
+ * the count is kgl_thread_count_available(). */
 void kgl_thread_pool_set_threads(int count);
 
 /* The worker count of the next run. */

@@ -7,6 +7,7 @@
 #include <gtk/gtkgl.h>
 
 #include "kfl_banner.h"
+#include "kfl_thread_count.h"
 #include "ostrel_console.h"
 #include "ostrel_pixmaps.h"
 #include "ostrel_process.h"
@@ -55,8 +56,18 @@ static int run_error_path(int argc, char **argv, const std::string &user_dir)
     return -1;
 }
 
+/* The worker count of the viewer (the .kvfm reader), read once from the environment and
+ * handed to the worker pool; a value that is no count gives one worker, without a line. */
+static void set_thread_count()
+{
+    std::string fault;
+    const int threads = kfl_thread_count(fault);
+    kgl_thread_pool_set_threads(threads > 0 ? threads : 1);
+}
+
 int ostrel_run(int argc, char **argv)
 {
+    set_thread_count();
     std::string user_dir;
     const int start = ostrel_start_up(argc, argv, user_dir);
     if (start == OSTREL_START_END)

@@ -6,6 +6,7 @@
  * int32 face count N and N int32 patch numbers.  Rows live in KFL_KvfmRows: offsets,
  * columns and values, so that P rows cost three allocations, not 2 P.  Row and column
  * indices of the queries are unchecked unless a comment says otherwise.
+ * The stream writes on a thread of its own: see docs/threads.md.
  */
 #ifndef KFL_KVFM_H
 #define KFL_KVFM_H

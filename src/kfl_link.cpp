@@ -109,11 +109,15 @@ bool kfl_link_write(const KFL_Link &link, const std::string &file)
 
 /* ---- reading ----------------------------------------------------------------------- */
 
+namespace {
+
 /* A fault of the file: its result code and, for a bad content (code 6), what is wrong. */
 struct LinkFault {
     int code;
     std::string what;
 };
+
+} // namespace
 
 /* Prints the fault as one line on standard error, with the prefix in front. */
 static void print_fault(const char *prefix, const std::string &file, const LinkFault &fault)

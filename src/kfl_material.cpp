@@ -293,12 +293,16 @@ static bool count_fits_file(int n, const std::string &file, const std::string &k
     return 3LL * n <= (long long)word_counts[0];
 }
 
+namespace {
+
 /* A property table held apart from its material while a reader fills it. */
 struct PropertyTable {
     KGL_StringVector names;
     KGL_Vector values;
     KGL_StringVector units;
 };
+
+} // namespace
 
 /* Reads names, values and units of n rows after keyword, searched from offset (-1 when
  * it is known to be absent: 4 and nothing read), into table.  A keyword the search does

@@ -45,10 +45,14 @@ static bool nodes_valid(const KFL_Mesh &mesh, int f)
 
 /* ---- the face-group matrix as member lists ------------------------------------------------ */
 
+namespace {
+
 struct FaceGroups {
     std::vector<int> ids;
     std::vector<std::vector<int>> members;
 };
+
+} // namespace
 
 static FaceGroups read_groups(const KGL_IntegerMatrix &groups)
 {

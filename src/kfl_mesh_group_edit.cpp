@@ -32,6 +32,8 @@ static int member_count(const KGL_IntegerMatrix &groups, int r)
     return std::max(0, std::min(groups(r, 1), groups.cols - 2));
 }
 
+namespace {
+
 /* One rebuilt group row: id, members, name and value. */
 struct GroupRow {
     int id;
@@ -39,6 +41,8 @@ struct GroupRow {
     std::string name;
     double value;
 };
+
+} // namespace
 
 static std::vector<GroupRow> read_rows(const ElementKindTables &kind)
 {

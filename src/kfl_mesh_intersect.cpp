@@ -15,6 +15,8 @@
 #include "kgl_alloc.h"
 #include "kgl_intersect.h"
 
+namespace {
+
 /* The breadth-first walk over the neighbour matrix.  stamp[j] equals the current stamp
  * once face j has been reached in the current walk; stamps grow by one per walk, so no
  * clearing is needed between walks. */
@@ -23,6 +25,8 @@ struct Neighborhood {
     std::vector<int> reached; /* faces reached, in the order found */
     int current;
 };
+
+} // namespace
 
 static void neighborhood_init(Neighborhood &hood, int nf)
 {

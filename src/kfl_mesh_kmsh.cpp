@@ -188,6 +188,8 @@ enum Keyword {
     K_POINTS_BLOCK, K_COUNT
 };
 
+namespace {
+
 /* The file under reading: where each keyword stands and how many words follow it. */
 struct MeshFile {
     std::string path;
@@ -196,6 +198,8 @@ struct MeshFile {
     KGL_IntegerVector words;
     std::string fault;
 };
+
+} // namespace
 
 /* A cell that no read wrote. */
 static const int kUnread = INT_MIN;

@@ -26,12 +26,16 @@
 /* Above this many faces missing a neighbour the second search is skipped. */
 static const int kRecheckLimit = 10000;
 
+namespace {
+
 /* The faces of every node id, in a compressed row form: the faces holding node v are
  * faces[offsets[v] .. offsets[v + 1]), a face once per vertex that holds v. */
 struct NodeFaces {
     std::vector<int> offsets;
     std::vector<int> faces;
 };
+
+} // namespace
 
 static void build_node_faces(const KGL_IntegerMatrix &all, NodeFaces &nodes)
 {

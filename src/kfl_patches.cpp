@@ -26,12 +26,12 @@
 #include "kfl_console.h"
 #include "kfl_mesh.h"
 #include "kfl_mesh_neighbors.h"
-#include "kfl_thread_count.h"
 #include "kgl_alloc.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
+#include "kgl_thread_pool.h"
 
 static const double DEGREES_PER_RADIAN = 57.29577951308232;
 
@@ -116,6 +116,8 @@ void kfl_patch_fill_faces(const KFL_PatchFaces &faces, int seed, int bound,
                 face_patch);
 }
 
+namespace {
+
 /* What a seed's level bound needs of the unassigned faces of one face group, kept up to
  * date as faces are assigned so that no seed scans the group: their count, the running
  * sum of their areas with a bound on its distance from the exact sum, and the faces by
@@ -132,6 +134,8 @@ struct GroupFaces {
     bool bounded = false;      /* areas finite and not negative: the bounds hold */
     bool exact = false;        /* every sum of the areas is exact (see group_faces) */
 };
+
+} // namespace
 
 static double floored_area(const KFL_PatchFaces &faces, int f)
 {
@@ -564,14 +568,14 @@ static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &em
 
 /* Where the view factors may run on more than one thread, the neighbour search (which
  * reads only the mesh's nodes and faces and fills its neighbour table) runs on a thread
- * of its own while the calling thread makes the facet objects, its console text kept to
+ * of its own while the calling thread makes the facet objects (when the worker pool has
+ * more than one worker: the count the program set), its console text kept to
  * be written after theirs, where it stands in a search on one thread.  Not joinable when
  * the search is left to the caller. */
 static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neighbors,
                                          std::string &text)
 {
-    std::string fault;
-    if (kfl_thread_count(fault) < 2)
+    if (kgl_thread_pool_threads() < 2)
         return std::thread();
     try {
         return std::thread([&mesh, &neighbors, &text] {

@@ -8,6 +8,7 @@
  * that the facet-object division here and a division over value-type facet lists share
  * one implementation.  Facet and vertex objects come from the kgl memory manager and
  * belong to the view-factor computation (kfl_viewfactor.h), which frees them.
+ * kfl_patches_create starts a thread (the neighbour search): see docs/threads.md.
  */
 #ifndef KFL_PATCHES_H
 #define KFL_PATCHES_H

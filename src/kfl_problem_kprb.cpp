@@ -197,6 +197,8 @@ static const char *const kBlockKeywords[kBlockKeywordCount] = {
     "KCND_IC_TYPE:", "KCND_IC_values:", "KCND_IC_includ:",
     "KMAT_NAME:",    "KMAT_NPROP:",     "KMAT_properties:"};
 
+namespace {
+
 /* Where the keywords that a read looks for stand in the file, found in one pass, so
  * that each value is read from its keyword's first occurrence without a search from
  * the start of the file for every keyword. */
@@ -207,6 +209,8 @@ struct KeywordIndex {
     std::vector<long long> words_behind; /* per keyword, words behind its last occurrence */
     long long words = 0;                 /* words of the whole file */
 };
+
+} // namespace
 
 static bool is_white(char c)
 {

@@ -130,12 +130,16 @@ static void print_line(const char *text)
     kfl_console_print("%s\n", text);
 }
 
+namespace {
+
 /* The widened slab bounds of one axis, slab k from low[k] to high[k]. */
 struct AxisSlabs {
     std::vector<double> low;
     std::vector<double> high;
     bool rising; /* no bound is NaN and both sequences never fall */
 };
+
+} // namespace
 
 /* The values binned along axis a: node coordinates, or face centers. */
 static void take_values(const KFL_Mesh &mesh, bool faces, int a, KGL_Vector &values)

@@ -1,7 +1,26 @@
 /*
- * kfl_thread_count.cpp -- the thread count of the worker pool, with this layer's refusal.
+ * kfl_thread_count.cpp -- the worker count from the environment, with this layer's
+ * refusal.
  */
 #include "kfl_thread_count.h"
+
+#include <cstdlib>
+
+const char *const KFL_THREADS_VARIABLE = "CALMOR_THREADS";
+
+bool kfl_thread_count_from_environment(int &count, std::string &text)
+{
+    const char *value = getenv(KFL_THREADS_VARIABLE);
+    if (value == nullptr || value[0] == '\0') {
+        count = kgl_thread_count_available();
+        return true;
+    }
+    if (!kgl_thread_count_parse(value, count)) {
+        text = value;
+        return false;
+    }
+    return true;
+}
 
 int kfl_thread_count_parse(const std::string &value, std::string &fault)
 {
@@ -19,7 +38,7 @@ int kfl_thread_count(std::string &fault)
 {
     int count = 0;
     std::string text;
-    if (kgl_thread_count_from_environment(count, text)) {
+    if (kfl_thread_count_from_environment(count, text)) {
         fault.clear();
         return count;
     }

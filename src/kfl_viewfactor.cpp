@@ -1,32 +1,24 @@
 /*
- * kfl_viewfactor.cpp -- the view-factor computation: library span, patches, one
- * hemicube render per eye into one sparse row, and the clean-up of every object.
+ * kfl_viewfactor.cpp -- the view-factor computation: library span, patches, the memory
+ * each worker takes, one hemicube render per eye into one sparse row, and the clean-up
+ * of every object.  The scheduling of several workers is kfl_viewfactor_workers.cpp's.
  */
 #include "kfl_viewfactor.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <cstring>
-#include <functional>
-#include <mutex>
-#include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
 #include <vector>
-
-#include <unistd.h>
 
 #include "kfl_console.h"
 #include "kfl_kvfm.h"
 #include "kfl_mesh.h"
 #include "kfl_patches.h"
-#include "kfl_thread_count.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kfl_viewfactor_workers.h"
 #include "kgl_hemicube.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
@@ -34,6 +26,7 @@
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
+#include "kgl_thread_pool.h"
 
 int kfl_view_factor_buckets(int resolution)
 {
@@ -143,18 +136,14 @@ static bool rows_fit(int patch_count, long long entries, long long reserved, lon
     return false;
 }
 
-/* Rows a pool of workers may hold computed but not yet stored, per worker.  Rows are
- * stored in eye order, so one late eye (a worker that waits for the processor or for a
- * fresh page) holds up the others once they have run this far ahead of it. */
-static const int POOL_ROWS_PER_WORKER = 24;
-
 /* Bytes the workers beyond the first take besides the first one's hemicube, and the
  * row buffers a pool holds beyond the two per worker that worker_patch_bytes counts. */
 static long long more_workers_bytes(int workers, int resolution, int patch_count)
 {
     const long long P = patch_count > 0 ? patch_count : 0;
     const long long buffers =
-        workers > 1 ? (long long)workers * (POOL_ROWS_PER_WORKER - 2) * P * KFL_KVFM_ENTRY_BYTES
+        workers > 1 ? (long long)workers * (KFL_VIEW_FACTOR_ROWS_PER_WORKER - 2) * P *
+                          KFL_KVFM_ENTRY_BYTES
                     : 0;
     return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count)) +
            buffers;
@@ -185,14 +174,7 @@ static int workers_that_fit(int wanted, int resolution, int patch_count, int eye
     return 1;
 }
 
-/* Where an eye looks from, found on the calling thread (the surfaces and the frame use
- * the kgl memory manager): seen false when its normals sum to zero. */
-struct EyePlace {
-    bool seen;
-    double eye[3], direction[3], frame[9];
-};
-
-static void place_eyes(const KFL_ViewFactorMatrix &m, std::vector<EyePlace> &places)
+void kfl_view_factor_place_eyes(const KFL_ViewFactorMatrix &m, std::vector<KFL_EyePlace> &places)
 {
     KGL_Object *direction = kgl_vertexobj_new();
     KGL_Object *eye_point = kgl_vertexobj_new();
@@ -200,7 +182,7 @@ static void place_eyes(const KFL_ViewFactorMatrix &m, std::vector<EyePlace> &pla
     const KGL_VertexObject *e = (const KGL_VertexObject *)eye_point->record;
     for (int eye = 0; eye < m.eye_count; eye++) {
         KGL_Surface *surface = m.eye_surfaces[eye];
-        EyePlace &place = places[(size_t)eye];
+        KFL_EyePlace &place = places[(size_t)eye];
         const KGL_VertexObject *sum = (const KGL_VertexObject *)surface->normal_sum->record;
         const double length = std::sqrt(sum->x * sum->x + sum->y * sum->y + sum->z * sum->z);
         place.seen = length > 0.0 && std::isfinite(length);
@@ -216,19 +198,8 @@ static void place_eyes(const KFL_ViewFactorMatrix &m, std::vector<EyePlace> &pla
     kgl_object_destroy(eye_point);
 }
 
-/* One worker: its hemicube (null for a further worker until its thread makes its own)
- * and its dense accumulator, reused from eye to eye; sums is all 0 between eyes. */
-struct Worker {
-    KGL_Hemicube *hemicube;
-    std::vector<double> sums;
-    std::vector<int> touched;
-};
-
-/* One eye's row from a worker: the positive sums in ascending column.  Only the entries
- * the eye touched are read and cleared; a row touching most columns is read densely,
- * which gives the same row. */
-static void eye_row(Worker &w, const EyePlace &place, std::vector<int> &columns,
-                    std::vector<double> &values)
+void kfl_view_factor_eye_row(KFL_ViewFactorWorker &w, const KFL_EyePlace &place,
+                             std::vector<int> &columns, std::vector<double> &values)
 {
     columns.clear();
     values.clear();
@@ -262,10 +233,8 @@ static void eye_row(Worker &w, const EyePlace &place, std::vector<int> &columns,
     }
 }
 
-/* Prints one eye's console line; false for an eye whose normals sum to zero (after its
- * warning): its row stays empty. */
-static bool print_eye(const KFL_ViewFactorMatrix &m, int eye, const EyePlace &place,
-                      const std::string &bar)
+bool kfl_view_factor_print_eye(const KFL_ViewFactorMatrix &m, int eye,
+                               const KFL_EyePlace &place, const std::string &bar)
 {
     kfl_console_print("eye: %6d of %6d: ", eye + 1, m.eye_count);
     if (!place.seen) {
@@ -280,15 +249,8 @@ static bool print_eye(const KFL_ViewFactorMatrix &m, int eye, const EyePlace &pl
     return true;
 }
 
-/* What storing the rows needs beside the block: the room the rows may take and the
- * entries stored so far. */
-struct RowRoom {
-    long long reserved, max_bytes;
-    long long entries;
-};
-
-/* True when an eye's row of n entries may be stored (else the message of rows_fit). */
-static bool eye_row_fits(const KFL_ViewFactorMatrix &m, int eye, int n, RowRoom &room)
+bool kfl_view_factor_row_fits(const KFL_ViewFactorMatrix &m, int eye, int n,
+                              KFL_RowRoom &room)
 {
     /* an eye's row replaces what an earlier eye of the same patch stored */
     const long long now = room.entries - kfl_kvfm_row(m.rows, m.eye_patch[eye]).count + n;
@@ -300,282 +262,22 @@ static bool eye_row_fits(const KFL_ViewFactorMatrix &m, int eye, int n, RowRoom 
 
 /* Every eye's row from one worker on this thread, each copied into the block after its
  * console line. */
-static bool rows_on_this_thread(KFL_ViewFactorMatrix &m, Worker &w,
-                                const std::vector<EyePlace> &places, const std::string &bar,
-                                RowRoom &room)
+static bool rows_on_this_thread(KFL_ViewFactorMatrix &m, KFL_ViewFactorWorker &w,
+                                const std::vector<KFL_EyePlace> &places, const std::string &bar,
+                                KFL_RowRoom &room)
 {
     std::vector<int> columns;
     std::vector<double> values;
     for (int eye = 0; eye < m.eye_count; eye++) {
-        eye_row(w, places[(size_t)eye], columns, values);
-        if (!print_eye(m, eye, places[(size_t)eye], bar))
+        kfl_view_factor_eye_row(w, places[(size_t)eye], columns, values);
+        if (!kfl_view_factor_print_eye(m, eye, places[(size_t)eye], bar))
             continue;
         const int n = (int)columns.size();
-        if (!eye_row_fits(m, eye, n, room))
+        if (!kfl_view_factor_row_fits(m, eye, n, room))
             return false;
         kfl_kvfm_rows_append(m.rows, m.eye_patch[eye], n, columns.data(), values.data());
     }
     return true;
-}
-
-/* A row on its way from a worker into the block; eye e uses slot e % slots.  A slot
- * goes FREE -> COMPUTED (its row is in columns and values) -> PLACED (its place in the
- * block is known: every earlier eye is computed) -> COPYING -> COPIED (in the block at
- * start) -> FREE once the row is stored after its console line. */
-enum SlotState { SLOT_FREE, SLOT_COMPUTED, SLOT_PLACED, SLOT_COPYING, SLOT_COPIED };
-
-struct Slot {
-    SlotState state;
-    long long start;
-    std::vector<int> columns;
-    std::vector<double> values;
-};
-
-/* The eyes of a run on several workers, under one lock.  Workers claim eyes in
- * ascending order, run ahead of the rows stored by at most the slot count, copy the
- * rows into the block's reserved room themselves (the first writes to its fresh pages
- * then run on every worker) and store them one at a time in eye order, after each
- * eye's console line, so that the console shows what one worker shows. */
-struct Pool {
-    std::mutex lock;
-    std::condition_variable changed;
-    KFL_ViewFactorMatrix *m;
-    int resolution, buckets; /* of the hemicubes the further workers make */
-    bool first_ready; /* m->hemicube is made and has its surface */
-    std::vector<EyePlace> room_for_places; /* one per eye, or empty, once places_made */
-    bool places_made;
-    const std::vector<EyePlace> *places;
-    bool placed_eyes; /* places holds every eye's place (and the fields below it are set) */
-    const std::string *bar;
-    RowRoom *room;
-    int next_eye;
-    int placed;     /* eyes before it have their place in the block */
-    long long end;  /* entries of the rows placed */
-    int taken;      /* eyes stored */
-    bool storing;   /* a worker stores eye taken */
-    bool ok;        /* false once a row did not fit: the run stops */
-    std::vector<Slot> slots;
-    KFL_KvfmStream *stream; /* takes each row stored, or null */
-};
-
-/* Under the lock: gives every computed eye in eye order its place after the rows
- * placed before it; a row without entries has nothing to copy. */
-static void place_rows(Pool &pool)
-{
-    const int S = (int)pool.slots.size();
-    while (pool.placed < pool.m->eye_count) {
-        Slot &slot = pool.slots[(size_t)(pool.placed % S)];
-        if (slot.state != SLOT_COMPUTED)
-            return;
-        slot.start = pool.end;
-        pool.end += (long long)slot.columns.size();
-        slot.state = slot.columns.empty() ? SLOT_COPIED : SLOT_PLACED;
-        pool.placed++;
-    }
-}
-
-/* Under the lock: a placed row to copy, or null. */
-static Slot *claim_copy(Pool &pool)
-{
-    const int S = (int)pool.slots.size();
-    for (int e = pool.taken; e < pool.placed; e++) {
-        Slot &slot = pool.slots[(size_t)(e % S)];
-        if (slot.state == SLOT_PLACED) {
-            slot.state = SLOT_COPYING;
-            return &slot;
-        }
-    }
-    return nullptr;
-}
-
-/* Under the lock: true when eye taken is copied and nobody stores it. */
-static bool can_store(const Pool &pool)
-{
-    const int S = (int)pool.slots.size();
-    return !pool.storing && pool.taken < pool.m->eye_count &&
-           pool.slots[(size_t)(pool.taken % S)].state == SLOT_COPIED;
-}
-
-/* Stores eye taken, the lock given up meanwhile: its console line, then its row. */
-static void store_next(Pool &pool, std::unique_lock<std::mutex> &hold)
-{
-    KFL_ViewFactorMatrix &m = *pool.m;
-    const int eye = pool.taken;
-    Slot &slot = pool.slots[(size_t)(eye % pool.slots.size())];
-    pool.storing = true;
-    hold.unlock();
-    bool ok = true;
-    if (print_eye(m, eye, (*pool.places)[(size_t)eye], *pool.bar)) {
-        const int n = (int)slot.columns.size();
-        ok = eye_row_fits(m, eye, n, *pool.room);
-        if (ok) {
-            kfl_kvfm_rows_append_in_place(m.rows, m.eye_patch[eye], n);
-            if (pool.stream)
-                kfl_kvfm_stream_rows(*pool.stream, m.rows);
-        }
-    }
-    hold.lock();
-    pool.storing = false;
-    slot.state = SLOT_FREE;
-    pool.taken = eye + 1;
-    pool.ok = pool.ok && ok;
-    pool.changed.notify_all();
-}
-
-static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
-{
-    const size_t n = slot.columns.size();
-    std::memcpy(rows.columns + slot.start, slot.columns.data(), n * sizeof(int));
-    std::memcpy(rows.values + slot.start, slot.values.data(), n * sizeof(double));
-}
-
-/* One worker of the pool until every eye is stored or the run stops: storing the next
- * row comes first, then copying, then computing. */
-static void work(Pool &pool, Worker &w)
-{
-    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
-    if (!w.hemicube)
-        return; /* no memory for its hemicube: the other workers take the eyes */
-    std::unique_lock<std::mutex> hold(pool.lock);
-    for (;;) {
-        Slot *copy = nullptr;
-        pool.changed.wait(hold, [&] {
-            if (!pool.ok || pool.taken >= eyes || can_store(pool))
-                return true;
-            copy = claim_copy(pool);
-            return copy != nullptr || (pool.placed_eyes && pool.next_eye < eyes &&
-                                       pool.next_eye < pool.taken + S);
-        });
-        if (!pool.ok || pool.taken >= eyes)
-            return;
-        if (can_store(pool)) {
-            store_next(pool, hold);
-        } else if (copy) {
-            hold.unlock();
-            copy_row(*copy, pool.m->rows);
-            hold.lock();
-            copy->state = SLOT_COPIED;
-            pool.changed.notify_all();
-        } else {
-            const int eye = pool.next_eye++;
-            Slot &slot = pool.slots[(size_t)(eye % S)];
-            hold.unlock();
-            eye_row(w, (*pool.places)[(size_t)eye], slot.columns, slot.values);
-            hold.lock();
-            slot.state = SLOT_COMPUTED;
-            place_rows(pool);
-            pool.changed.notify_all();
-        }
-    }
-}
-
-/* A further worker's thread: its hemicube and accumulator are made here, writing their
- * fresh memory on this thread while the calling thread makes the first hemicube and
- * reads the surface (a hemicube made anew has the first one's factors bit for bit);
- * then it takes the first one's facets and works with the pool.  Its hemicube, if any,
- * is left in w for the calling thread to free. */
-static void further_worker(Pool &pool, Worker &w)
-{
-    KGL_Hemicube *own = kgl_hemicube_new(pool.resolution, pool.buckets);
-    const size_t P = (size_t)std::max(pool.m->patch_count, 0);
-    try {
-        w.sums.assign(P, 0.0);
-        w.touched.reserve(P);
-    } catch (const std::bad_alloc &) {
-        kgl_hemicube_free(own);
-        own = nullptr;
-    }
-    {
-        std::unique_lock<std::mutex> hold(pool.lock);
-        pool.changed.wait(hold, [&] { return pool.first_ready || !pool.ok; });
-        if (!pool.ok) {
-            w.hemicube = own;
-            return;
-        }
-    }
-    if (own && !kgl_hemicube_share_surface(own, pool.m->hemicube)) {
-        kgl_hemicube_free(own);
-        own = nullptr;
-    }
-    w.hemicube = own;
-    work(pool, w);
-}
-
-/* The second worker's thread: starts the workers after it (thread creation costs about
- * half a millisecond here, which the calling thread then does not wait for), works as
- * the others, then waits for those it started. */
-static void start_further_workers(Pool &pool, std::vector<Worker> &workers)
-{
-    std::vector<std::thread> threads;
-    for (size_t k = 2; k < workers.size(); k++) {
-        /* Eyes are pulled, so the workers that did start share them all. */
-        try {
-            threads.emplace_back(further_worker, std::ref(pool), std::ref(workers[k]));
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    /* The eyes' places are written here first, so that the calling thread, which places
-     * the eyes, finds their pages mapped: the first write to a fresh page costs far more
-     * than writing the page, and once one thread has written it, it is cheap for all. */
-    std::vector<EyePlace> room;
-    try {
-        room.resize((size_t)std::max(pool.m->eye_count, 0));
-    } catch (const std::bad_alloc &) {
-        room.clear(); /* the calling thread makes them */
-    }
-    {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        pool.room_for_places.swap(room);
-        pool.places_made = true;
-    }
-    pool.changed.notify_all();
-    further_worker(pool, workers[1]);
-    for (std::thread &t : threads)
-        t.join();
-}
-
-/* Starts a pool's further workers (one thread started here, which starts the others),
- * each making its hemicube at once; the eyes wait until the calling thread has placed
- * them. */
-static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int buckets,
-                       std::vector<Worker> &workers, std::vector<std::thread> &threads)
-{
-    pool.m = &m;
-    pool.resolution = resolution;
-    pool.buckets = buckets;
-    pool.first_ready = false;
-    pool.places_made = false;
-    pool.places = nullptr;
-    pool.placed_eyes = false;
-    pool.bar = nullptr;
-    pool.room = nullptr;
-    pool.next_eye = pool.placed = pool.taken = 0;
-    pool.end = 0;
-    pool.storing = false;
-    pool.ok = true;
-    pool.stream = nullptr;
-    pool.slots.resize(POOL_ROWS_PER_WORKER * workers.size());
-    for (Slot &slot : pool.slots)
-        slot.state = SLOT_FREE;
-    try {
-        threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
-    } catch (const std::system_error &) {
-        pool.places_made = true; /* this thread takes every eye and makes their places */
-    }
-}
-
-/* Stops a pool's workers where they are and waits for them. */
-static void stop_pool(Pool &pool, std::vector<std::thread> &threads)
-{
-    {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        pool.ok = false;
-    }
-    pool.changed.notify_all();
-    for (std::thread &t : threads)
-        t.join();
-    threads.clear();
 }
 
 /* True when every eye has a patch of its own, in ascending order: each row then goes to
@@ -592,68 +294,33 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
  * surface): without a pool one worker runs on this thread; with one (its further
  * workers started) this thread is the first of them, over a block with room for every
  * row dense, which stays in place, so that a stream writes each row as it is stored.
- * The pool's threads are joined on return. */
-static bool compute_all_rows_on(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                                Pool *pool, std::vector<std::thread> &threads,
-                                std::vector<EyePlace> &places, const std::string &bar,
-                                RowRoom &room, KFL_KvfmStream *stream)
+ * The pool is gone on return. */
+static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<KFL_ViewFactorWorker> &workers,
+                             KFL_ViewFactorPool *pool, long long reserved, long long max_bytes,
+                             KFL_KvfmStream *stream)
 {
-    if (pool && m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0)) {
-        stop_pool(*pool, threads);
-        pool = nullptr;
-    }
-    const size_t eyes = (size_t)std::max(m.eye_count, 0);
-    if (!pool) {
-        places.resize(eyes);
-        place_eyes(m, places);
-        return rows_on_this_thread(m, workers[0], places, bar, room);
-    }
-    KFL_KvfmStream *started = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
-                                                              m.facet_count, m.facet_patch)
-                                  ? stream
-                                  : nullptr;
-    {
-        std::unique_lock<std::mutex> hold(pool->lock);
-        pool->changed.wait(hold, [&] { return pool->places_made; });
-        places.swap(pool->room_for_places);
-    }
-    places.resize(eyes); /* made here when the second worker could not */
-    /* The eyes are placed here (placing uses the kgl memory manager) while the further
-     * workers take the first hemicube's facets, so that neither waits for the other. */
-    place_eyes(m, places);
-    {
-        std::lock_guard<std::mutex> hold(pool->lock);
-        pool->stream = started;
-        pool->places = &places;
-        pool->bar = &bar;
-        pool->room = &room;
-        pool->end = m.rows.entries;
-        pool->placed_eyes = true;
-    }
-    pool->changed.notify_all();
-    work(*pool, workers[0]);
-    for (std::thread &t : threads)
-        t.join();
-    threads.clear();
-    return pool->ok;
-}
-
-static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<Worker> &workers,
-                             Pool *pool, std::vector<std::thread> &threads, long long reserved,
-                             long long max_bytes, KFL_KvfmStream *stream)
-{
-    RowRoom room{reserved, max_bytes, 0};
-    /* A pool's second worker makes the places (see start_further_workers). */
-    std::vector<EyePlace> places;
+    KFL_RowRoom room{reserved, max_bytes, 0};
+    /* A pool's second worker makes the places (see kfl_viewfactor_workers.cpp). */
+    std::vector<KFL_EyePlace> places;
     /* The ticks that rendering over the attached surface shows, the same for every eye. */
     const std::string bar = kgl_progress_bar_text(
         m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
-    return compute_all_rows_on(m, workers, pool, threads, places, bar, room, stream);
+    if (pool && m.rows.capacity < (long long)m.eye_count * std::max(m.patch_count, 0)) {
+        kfl_view_factor_pool_stop(pool);
+        pool = nullptr;
+    }
+    if (!pool) {
+        places.resize((size_t)std::max(m.eye_count, 0));
+        kfl_view_factor_place_eyes(m, places);
+        return rows_on_this_thread(m, workers[0], places, bar, room);
+    }
+    return kfl_view_factor_pool_rows(pool, m, workers, places, bar, room, stream);
 }
 
 /* Frees the further workers' hemicubes, their ray tests counted into first's (when not
  * null). */
-static void free_further_hemicubes(KGL_Hemicube *first, std::vector<Worker> &workers)
+static void free_further_hemicubes(KGL_Hemicube *first,
+                                   std::vector<KFL_ViewFactorWorker> &workers)
 {
     for (size_t w = 1; w < workers.size(); w++) {
         if (!workers[w].hemicube)
@@ -692,29 +359,23 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     const long long hemicube_bytes = kgl_hemicube_bytes(resolution);
     if (!rows_fit(m.patch_count, 0, hemicube_bytes, max_bytes))
         return false;
-    std::string fault;
-    const int threads = kfl_thread_count(fault);
-    if (threads == 0) {
-        kfl_console_error(fault);
-        return false;
-    }
+    const int threads = kgl_thread_pool_threads();
     int wanted = std::max(1, std::min(threads, m.eye_count));
     wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, max_bytes);
-    std::vector<Worker> workers((size_t)wanted, Worker{nullptr, {}, {}});
+    std::vector<KFL_ViewFactorWorker> workers((size_t)wanted,
+                                              KFL_ViewFactorWorker{nullptr, {}, {}});
     /* A pool's further workers start first and make their own hemicubes on their own
      * threads (kgl_hemicube_new touches nothing shared) while this thread makes the
      * first one and gives it the surface (reading the surface moves its shared cursor);
      * they take its facets once it has them. */
-    Pool pool;
-    std::vector<std::thread> pool_threads;
-    const bool pooled = wanted > 1 && eyes_ascend(m);
-    if (pooled)
-        start_pool(pool, m, resolution, buckets, workers, pool_threads);
+    KFL_ViewFactorPool *pool = wanted > 1 && eyes_ascend(m)
+                                   ? kfl_view_factor_pool_start(m, resolution, buckets, workers)
+                                   : nullptr;
     kfl_console_print("generating hemicube\n");
     KGL_Hemicube *first = kgl_hemicube_new(resolution, buckets);
     if (!first) {
-        if (pooled)
-            stop_pool(pool, pool_threads);
+        if (pool)
+            kfl_view_factor_pool_stop(pool);
         free_further_hemicubes(nullptr, workers);
         kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
                           std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
@@ -725,13 +386,8 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     workers[0].hemicube = first;
     kfl_console_print("setting the surface\n");
     kgl_hemicube_set_surface(first, m.emitter_surface);
-    if (pooled) {
-        {
-            std::lock_guard<std::mutex> hold(pool.lock);
-            pool.first_ready = true;
-        }
-        pool.changed.notify_all();
-    }
+    if (pool)
+        kfl_view_factor_pool_first_ready(pool);
     workers[0].sums.assign((size_t)std::max(m.patch_count, 0), 0.0);
     workers[0].touched.reserve((size_t)std::max(m.patch_count, 0));
     const long long reserved =
@@ -742,8 +398,7 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
      * so that the block never moves. */
     if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
         kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
-    const bool ok = compute_all_rows(m, workers, pooled ? &pool : nullptr, pool_threads,
-                                     reserved, max_bytes, stream);
+    const bool ok = compute_all_rows(m, workers, pool, reserved, max_bytes, stream);
     /* The block may move from here on: the stream must have read its rows. */
     if (stream && kfl_kvfm_stream_started(*stream)) {
         if (ok)
@@ -843,3 +498,4 @@ int kfl_view_factor_matrix_save(const KFL_ViewFactorMatrix &m, KFL_KvfmStream &s
         return kfl_kvfm_stream_end(stream, true);
     return kfl_view_factor_matrix_write(m, stream.path);
 }
+

@@ -5,11 +5,12 @@
  * KFL_ViewFactorMatrix.  The kgl library and memory managers live only inside one
  * computation, which creates and frees all its objects.  A factor comes from one eye
  * per patch (the patch's mean centre and mean normal), so it is exact only for patches
- * small against their distance.  The rows run on a pool of threads (kfl_thread_count),
- * the calling thread one of them; each eye's console line and row are stored by one
+ * small against their distance.  The rows run on a pool of threads (as many as the worker
+ * pool's count, kgl_thread_pool_threads), the calling thread one of them; each eye's console line and row are stored by one
  * worker at a time, in eye order.  Everything else, the kgl objects included, stays on
  * the calling thread, apart from a .kvfm written while the rows are stored
  * (KFL_KvfmStream).  Progress goes to standard output, the errors to standard error.
+ * The computation starts threads: see docs/threads.md.
  */
 #ifndef KFL_VIEWFACTOR_H
 #define KFL_VIEWFACTOR_H
@@ -43,9 +44,8 @@ bool kfl_view_factor_hemicubes_fit(long long bytes, long long max_bytes);
  * resolution r: computed false, patch_count empty rows, then one row per eye.  A
  * resolution outside the bucket rule prints the five error lines on standard error and
  * returns false without building a hemicube or any row.  The eyes' rows are computed by
- * as many workers as kfl_thread_count gives (a CALMOR_THREADS it refuses prints its line
- * on standard error and returns false), each with its own hemicube and accumulator,
- * fewer when their memory does not fit; the rows, the console lines (one per eye, in eye
+ * as many workers as kgl_thread_pool_threads gives, each with its own hemicube and
+ * accumulator, fewer when their memory does not fit; the rows, the console lines (one per eye, in eye
  * order, with the ticks a render over the emitter surface shows) and every message are
  * the same whatever the count.  Sizes are checked before each allocation against
  * max_bytes: a hemicube of more than 2^31 - 1 cells or half of max_bytes, or rows (12

@@ -2,32 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-/* Restores the worker count, the start limit and the environment variable after a
- * test. */
+/* Restores the worker count and the start limit after a test. */
 struct PoolSettings {
     int threads = kgl_thread_pool_threads();
-    std::string saved;
-    bool had = false;
-    PoolSettings()
-    {
-        const char *v = getenv(KGL_THREADS_VARIABLE);
-        had = v != nullptr;
-        if (had)
-            saved = v;
-    }
     ~PoolSettings()
     {
         kgl_thread_pool_set_threads(threads);
         kgl_thread_pool_set_start_limit(-1);
-        if (had)
-            setenv(KGL_THREADS_VARIABLE, saved.c_str(), 1);
-        else
-            unsetenv(KGL_THREADS_VARIABLE);
     }
 };
 
@@ -76,37 +64,18 @@ TEST(KglThreadPool, RepeatedRunsWithChangingCounts)
     EXPECT_EQ(total, 200LL * 2016 + 64LL * (199LL * 200 / 2));
 }
 
-TEST(KglThreadPool, CountFromEnvironment)
+/* The pool reads no environment: in a fresh process, whatever CALMOR_THREADS says, the
+ * count is the CPUs' until the program sets one. */
+TEST(KglThreadPool, CountIsTheCpusUntilSet)
 {
-    PoolSettings keep;
-    struct Case { const char *name; const char *value; bool ok; int count; };
-    static const Case kCases[] = {
-        {"plain", "3", true, 3},           {"blanks around", " 2 ", true, 2},
-        {"lowest", "1", true, 1},          {"highest", "1024", true, 1024},
-        {"zero", "0", false, 0},           {"negative", "-2", false, 0},
-        {"too many", "1025", false, 0},    {"word", "many", false, 0},
-        {"trailing junk", "4x", false, 0}, {"fraction", "2.5", false, 0},
-        {"huge", "99999999999999999999", false, 0},
-    };
-    for (const Case &c : kCases) {
-        SCOPED_TRACE(c.name);
-        setenv(KGL_THREADS_VARIABLE, c.value, 1);
-        int count = -7;
-        std::string text;
-        EXPECT_EQ(kgl_thread_count_from_environment(count, text), c.ok);
-        if (c.ok) {
-            EXPECT_EQ(count, c.count);
-        } else {
-            EXPECT_EQ(count, -7);
-            EXPECT_EQ(text, c.value);
-        }
-    }
-    unsetenv(KGL_THREADS_VARIABLE);
-    int count = 0;
-    std::string text;
-    EXPECT_TRUE(kgl_thread_count_from_environment(count, text));
-    EXPECT_EQ(count, kgl_thread_count_available());
-    EXPECT_GE(count, 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char *other = kgl_thread_count_available() == 1 ? "2" : "1";
+    EXPECT_EXIT(
+        {
+            setenv("CALMOR_THREADS", other, 1);
+            _exit(kgl_thread_pool_threads() == kgl_thread_count_available() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 TEST(KglThreadPool, RefusedThreadsMeanFewerWorkers)

@@ -63,3 +63,39 @@ TEST(KflThreadCount, VariableOrAffinity)
     else
         unsetenv("CALMOR_THREADS");
 }
+
+TEST(KflThreadCount, CountFromEnvironment)
+{
+    const char *saved = getenv(KFL_THREADS_VARIABLE);
+    const std::string old = saved ? saved : "";
+    struct Case { const char *name; const char *value; bool ok; int count; };
+    static const Case kCases[] = {
+        {"plain", "3", true, 3},           {"blanks around", " 2 ", true, 2},
+        {"lowest", "1", true, 1},          {"highest", "1024", true, 1024},
+        {"zero", "0", false, 0},           {"negative", "-2", false, 0},
+        {"too many", "1025", false, 0},    {"word", "many", false, 0},
+        {"trailing junk", "4x", false, 0}, {"fraction", "2.5", false, 0},
+        {"huge", "99999999999999999999", false, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        setenv(KFL_THREADS_VARIABLE, c.value, 1);
+        int count = -7;
+        std::string text;
+        EXPECT_EQ(kfl_thread_count_from_environment(count, text), c.ok);
+        if (c.ok) {
+            EXPECT_EQ(count, c.count);
+        } else {
+            EXPECT_EQ(count, -7);
+            EXPECT_EQ(text, c.value);
+        }
+    }
+    unsetenv(KFL_THREADS_VARIABLE);
+    int count = 0;
+    std::string text;
+    EXPECT_TRUE(kfl_thread_count_from_environment(count, text));
+    EXPECT_EQ(count, kgl_thread_count_available());
+    EXPECT_GE(count, 1);
+    if (saved)
+        setenv(KFL_THREADS_VARIABLE, old.c_str(), 1);
+}

@@ -30,6 +30,7 @@
 #include "kgl_object_builders.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
+#include "kgl_thread_pool.h"
 #include "memory_limit.h"
 
 namespace {
@@ -71,24 +72,15 @@ Plate receiver_up(Vec p, double s, Vec &eye)
     return {{p.x, p.y, p.z}, {s, 0, 0}, {0, s, 0}, 1, 1};
 }
 
-/* CALMOR_THREADS set for a scope, restored after. */
+/* The worker pool's count set for a scope (as a program's entry sets it), restored
+ * after. */
 struct ThreadsSetting {
-    bool had;
-    std::string old;
-    explicit ThreadsSetting(const char *value)
+    int old;
+    explicit ThreadsSetting(const char *value) : old(kgl_thread_pool_threads())
     {
-        const char *now = getenv("CALMOR_THREADS");
-        had = now != nullptr;
-        old = had ? now : "";
-        setenv("CALMOR_THREADS", value, 1);
+        kgl_thread_pool_set_threads(atoi(value));
     }
-    ~ThreadsSetting()
-    {
-        if (had)
-            setenv("CALMOR_THREADS", old.c_str(), 1);
-        else
-            unsetenv("CALMOR_THREADS");
-    }
+    ~ThreadsSetting() { kgl_thread_pool_set_threads(old); }
 };
 
 /* Result of one computation: the matrix and what it printed. */
@@ -583,17 +575,3 @@ TEST(KflViewFactor, SameRowsFileAndConsoleForAnyThreadCount)
     }
 }
 
-/* A CALMOR_THREADS that is not a count ends the computation with its line, before any
- * hemicube is made. */
-TEST(KflViewFactor, UnusableThreadCountIsRefused)
-{
-    ThreadsSetting setting("many");
-    KFL_Mesh mesh = plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, 1, 1},
-                                 {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, 1, 1}});
-    VfRun run;
-    compute(run, mesh, 24, {1, 1}, {1, 1});
-    EXPECT_FALSE(run.ok);
-    EXPECT_FALSE(run.m.computed);
-    EXPECT_EQ(run.err, "ERROR: KFL: CALMOR_THREADS \"many\" is not a whole number in 1 .. 1024 !!!\n");
-    EXPECT_EQ(run.out.find("generating hemicube"), std::string::npos);
-}

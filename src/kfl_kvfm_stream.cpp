@@ -1,0 +1,211 @@
+/*
+ * kfl_kvfm_stream.cpp -- the .kvfm writer thread: the bytes of kfl_kvfm_write, written
+ * while the rows are still being stored, each row read only once published.
+ */
+#include "kfl_kvfm.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kfl_error.h"
+#include "kfl_file_replace.h"
+#include "kfl_kvfm_parts.h"
+
+/* What the writer thread and the storing side share, under lock.  The rows published
+ * are 0 .. published - 1; of them, rows from filled on are empty.  The writer reads
+ * offsets 0 .. filled - 1 and takes the end of row filled - 1 from end: the block's
+ * offset there is written again when the next row opens.  The block's arrays are taken
+ * at each publication. */
+struct KFL_KvfmStreamState {
+    std::mutex lock;
+    std::condition_variable changed;
+    int patch_count;
+    std::vector<int> facet_patch;
+    int published;
+    int filled;
+    long long end; /* offsets[filled] as published */
+    const long long *offsets;
+    const int *columns;
+    const double *values;
+    int wanted;    /* the writer sleeps until published reaches this */
+    int read;      /* rows the writer has copied out of the block */
+    bool reading;  /* false once the writer reads no more rows */
+    bool decided;  /* kfl_kvfm_stream_end was called */
+    bool keep;
+    int code;      /* the write's result once the thread ended */
+    std::thread thread;
+};
+
+/* Rows the writer takes at a time at least (unless the rows end sooner): waking it for
+ * every stored row would cost more than its copying. */
+static const int STREAM_ROW_BATCH = 32;
+
+/* Under the lock: the writer stops reading rows. */
+static void stop_reading(KFL_KvfmStreamState &s)
+{
+    s.reading = false;
+    s.changed.notify_all();
+}
+
+/* The rows as they are published, then the face list; the rows published last are
+ * copied while the lock is free.  False when the stream was ended before every row came. */
+static bool stream_rows(KFL_KvfmStreamState &s, KFL_KvfmOut &out)
+{
+    std::unique_lock<std::mutex> hold(s.lock);
+    int r = 0;
+    while (r < s.patch_count) {
+        s.wanted = std::min(s.patch_count, r + STREAM_ROW_BATCH);
+        s.changed.wait(hold, [&] { return s.published >= s.wanted || s.decided; });
+        if (s.published <= r || (s.decided && !s.keep)) {
+            stop_reading(s); /* ended before every row came, or dropped */
+            return false;
+        }
+        const int end = s.published, filled = s.filled;
+        const long long filled_end = s.end;
+        const long long *offsets = s.offsets;
+        const int *columns = s.columns;
+        const double *values = s.values;
+        hold.unlock();
+        for (; r < end; r++) {
+            if (r >= filled) {
+                kfl_kvfm_out_row(out, 0, nullptr, nullptr);
+                continue;
+            }
+            const long long first = offsets[r];
+            const long long last = r + 1 < filled ? offsets[r + 1] : filled_end;
+            kfl_kvfm_out_row(out, (int)(last - first), columns + first, values + first);
+        }
+        hold.lock();
+        s.read = r;
+        s.changed.notify_all();
+    }
+    stop_reading(s);
+    return true;
+}
+
+/* The writer thread's whole write into the temporary file; the file is kept only when
+ * the end says so. */
+static int stream_layout(KFL_KvfmStreamState &s, const std::string &path)
+{
+    KFL_KvfmOut out;
+    if (!kfl_kvfm_out_open(out, path)) {
+        std::lock_guard<std::mutex> hold(s.lock);
+        stop_reading(s);
+        return KFL_ERROR_FILE_WRITE;
+    }
+    kfl_kvfm_out_int(out, s.patch_count);
+    const bool complete = stream_rows(s, out);
+    if (complete)
+        kfl_kvfm_out_faces(out, (int)s.facet_patch.size(), s.facet_patch.data());
+    int code = kfl_kvfm_out_close(out);
+    std::unique_lock<std::mutex> hold(s.lock);
+    s.changed.wait(hold, [&] { return s.decided; });
+    if (!complete || !s.keep)
+        code = KFL_ERROR_FILE_WRITE;
+    return code;
+}
+
+static void stream_thread(KFL_KvfmStreamState *s, std::string path)
+{
+    const int code = kfl_file_write_safely(path, [&](const std::string &file) {
+        return stream_layout(*s, file);
+    });
+    std::lock_guard<std::mutex> hold(s->lock);
+    stop_reading(*s); /* also when no temporary file could be made */
+    s->code = code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
+}
+
+KFL_KvfmStream::KFL_KvfmStream(const std::string &path) : path(path), state(nullptr) {}
+
+KFL_KvfmStream::~KFL_KvfmStream()
+{
+    if (state)
+        (void)kfl_kvfm_stream_end(*this, false);
+}
+
+bool kfl_kvfm_stream_started(const KFL_KvfmStream &stream)
+{
+    return stream.state != nullptr;
+}
+
+bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_KvfmRows &rows,
+                           int facet_count, const KGL_IntegerVector &facet_patch)
+{
+    if (stream.state)
+        return false;
+    KFL_KvfmStreamState *s = new KFL_KvfmStreamState;
+    s->patch_count = std::max(patch_count, 0);
+    s->facet_patch.assign(facet_patch.elements, facet_patch.elements + std::max(facet_count, 0));
+    s->published = s->filled = s->wanted = s->read = 0;
+    s->end = 0;
+    s->offsets = rows.offsets;
+    s->columns = rows.columns;
+    s->values = rows.values;
+    s->reading = true;
+    s->decided = s->keep = false;
+    s->code = KFL_ERROR_FILE_WRITE;
+    try {
+        s->thread = std::thread(stream_thread, s, stream.path);
+    } catch (const std::system_error &) {
+        delete s;
+        return false;
+    }
+    stream.state = s;
+    return true;
+}
+
+/* Under the lock: rows 0 .. published - 1 may be read from the block as it now is. */
+static void publish(KFL_KvfmStreamState &s, const KFL_KvfmRows &rows, int published)
+{
+    s.published = std::min(published, s.patch_count);
+    s.filled = std::min(rows.filled, s.published);
+    s.end = s.filled > 0 ? rows.offsets[s.filled] : 0;
+    s.offsets = rows.offsets;
+    s.columns = rows.columns;
+    s.values = rows.values;
+}
+
+void kfl_kvfm_stream_rows(KFL_KvfmStream &stream, const KFL_KvfmRows &rows)
+{
+    KFL_KvfmStreamState *s = stream.state;
+    if (!s)
+        return;
+    std::lock_guard<std::mutex> hold(s->lock);
+    publish(*s, rows, rows.filled);
+    if (s->published >= s->wanted)
+        s->changed.notify_all();
+}
+
+void kfl_kvfm_stream_rows_done(KFL_KvfmStream &stream, const KFL_KvfmRows &rows)
+{
+    KFL_KvfmStreamState *s = stream.state;
+    if (!s)
+        return;
+    std::unique_lock<std::mutex> hold(s->lock);
+    publish(*s, rows, s->patch_count);
+    s->changed.notify_all();
+    s->changed.wait(hold, [&] { return !s->reading || s->read >= s->patch_count; });
+}
+
+int kfl_kvfm_stream_end(KFL_KvfmStream &stream, bool keep)
+{
+    KFL_KvfmStreamState *s = stream.state;
+    if (!s)
+        return KFL_ERROR_FILE_WRITE;
+    {
+        std::lock_guard<std::mutex> hold(s->lock);
+        s->decided = true;
+        s->keep = keep;
+        s->changed.notify_all();
+    }
+    s->thread.join();
+    const int code = s->code;
+    delete s;
+    stream.state = nullptr;
+    return code;
+}

@@ -1,0 +1,363 @@
+/*
+ * kfl_viewfactor_workers.cpp -- the scheduling of several view-factor workers: each on a
+ * thread of its own with its own hemicube, eyes claimed in ascending order, rows copied
+ * into the block's reserved room by the workers and stored one at a time in eye order,
+ * each after its console line, so that the rows, the console and a .kvfm written beside
+ * them are those of one worker.
+ */
+#include "kfl_viewfactor_workers.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <new>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kfl_kvfm.h"
+#include "kfl_viewfactor_matrix.h"
+#include "kgl_hemicube.h"
+
+namespace {
+
+/* A row on its way from a worker into the block; eye e uses slot e % slots.  A slot
+ * goes FREE -> COMPUTED (its row is in columns and values) -> PLACED (its place in the
+ * block is known: every earlier eye is computed) -> COPYING -> COPIED (in the block at
+ * start) -> FREE once the row is stored after its console line. */
+enum SlotState { SLOT_FREE, SLOT_COMPUTED, SLOT_PLACED, SLOT_COPYING, SLOT_COPIED };
+
+struct Slot {
+    SlotState state;
+    long long start;
+    std::vector<int> columns;
+    std::vector<double> values;
+};
+
+/* The eyes of a run on several workers, under one lock.  Workers claim eyes in
+ * ascending order, run ahead of the rows stored by at most the slot count, copy the
+ * rows into the block's reserved room themselves (the first writes to its fresh pages
+ * then run on every worker) and store them one at a time in eye order, after each
+ * eye's console line, so that the console shows what one worker shows.
+ * Gain: 14 to 23 % less time than the worker pool taking the eyes in batches, on the
+ * plates of 7,200 faces and the closed box of 6,912 at 8 threads. */
+struct Pool {
+    std::mutex lock;
+    std::condition_variable changed;
+    KFL_ViewFactorMatrix *m;
+    int resolution, buckets; /* of the hemicubes the further workers make */
+    bool first_ready; /* m->hemicube is made and has its surface */
+    std::vector<KFL_EyePlace> room_for_places; /* one per eye, or empty, once places_made */
+    bool places_made;
+    const std::vector<KFL_EyePlace> *places;
+    bool placed_eyes; /* places holds every eye's place (and the fields below it are set) */
+    const std::string *bar;
+    KFL_RowRoom *room;
+    int next_eye;
+    int placed;     /* eyes before it have their place in the block */
+    long long end;  /* entries of the rows placed */
+    int taken;      /* eyes stored */
+    bool storing;   /* a worker stores eye taken */
+    bool ok;        /* false once a row did not fit: the run stops */
+    std::vector<Slot> slots;
+    KFL_KvfmStream *stream; /* takes each row stored, or null */
+};
+
+/* Under the lock: gives every computed eye in eye order its place after the rows
+ * placed before it; a row without entries has nothing to copy. */
+static void place_rows(Pool &pool)
+{
+    const int S = (int)pool.slots.size();
+    while (pool.placed < pool.m->eye_count) {
+        Slot &slot = pool.slots[(size_t)(pool.placed % S)];
+        if (slot.state != SLOT_COMPUTED)
+            return;
+        slot.start = pool.end;
+        pool.end += (long long)slot.columns.size();
+        slot.state = slot.columns.empty() ? SLOT_COPIED : SLOT_PLACED;
+        pool.placed++;
+    }
+}
+
+/* Under the lock: a placed row to copy, or null. */
+static Slot *claim_copy(Pool &pool)
+{
+    const int S = (int)pool.slots.size();
+    for (int e = pool.taken; e < pool.placed; e++) {
+        Slot &slot = pool.slots[(size_t)(e % S)];
+        if (slot.state == SLOT_PLACED) {
+            slot.state = SLOT_COPYING;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+/* Under the lock: true when eye taken is copied and nobody stores it. */
+static bool can_store(const Pool &pool)
+{
+    const int S = (int)pool.slots.size();
+    return !pool.storing && pool.taken < pool.m->eye_count &&
+           pool.slots[(size_t)(pool.taken % S)].state == SLOT_COPIED;
+}
+
+/* Stores eye taken, the lock given up meanwhile: its console line, then its row. */
+static void store_next(Pool &pool, std::unique_lock<std::mutex> &hold)
+{
+    KFL_ViewFactorMatrix &m = *pool.m;
+    const int eye = pool.taken;
+    Slot &slot = pool.slots[(size_t)(eye % pool.slots.size())];
+    pool.storing = true;
+    hold.unlock();
+    bool ok = true;
+    if (kfl_view_factor_print_eye(m, eye, (*pool.places)[(size_t)eye], *pool.bar)) {
+        const int n = (int)slot.columns.size();
+        ok = kfl_view_factor_row_fits(m, eye, n, *pool.room);
+        if (ok) {
+            kfl_kvfm_rows_append_in_place(m.rows, m.eye_patch[eye], n);
+            if (pool.stream)
+                kfl_kvfm_stream_rows(*pool.stream, m.rows);
+        }
+    }
+    hold.lock();
+    pool.storing = false;
+    slot.state = SLOT_FREE;
+    pool.taken = eye + 1;
+    pool.ok = pool.ok && ok;
+    pool.changed.notify_all();
+}
+
+static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
+{
+    const size_t n = slot.columns.size();
+    std::memcpy(rows.columns + slot.start, slot.columns.data(), n * sizeof(int));
+    std::memcpy(rows.values + slot.start, slot.values.data(), n * sizeof(double));
+}
+
+/* One worker of the pool until every eye is stored or the run stops: storing the next
+ * row comes first, then copying, then computing. */
+static void work(Pool &pool, KFL_ViewFactorWorker &w)
+{
+    const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
+    if (!w.hemicube)
+        return; /* no memory for its hemicube: the other workers take the eyes */
+    std::unique_lock<std::mutex> hold(pool.lock);
+    for (;;) {
+        Slot *copy = nullptr;
+        pool.changed.wait(hold, [&] {
+            if (!pool.ok || pool.taken >= eyes || can_store(pool))
+                return true;
+            copy = claim_copy(pool);
+            return copy != nullptr || (pool.placed_eyes && pool.next_eye < eyes &&
+                                       pool.next_eye < pool.taken + S);
+        });
+        if (!pool.ok || pool.taken >= eyes)
+            return;
+        if (can_store(pool)) {
+            store_next(pool, hold);
+        } else if (copy) {
+            hold.unlock();
+            copy_row(*copy, pool.m->rows);
+            hold.lock();
+            copy->state = SLOT_COPIED;
+            pool.changed.notify_all();
+        } else {
+            const int eye = pool.next_eye++;
+            Slot &slot = pool.slots[(size_t)(eye % S)];
+            hold.unlock();
+            kfl_view_factor_eye_row(w, (*pool.places)[(size_t)eye], slot.columns, slot.values);
+            hold.lock();
+            slot.state = SLOT_COMPUTED;
+            place_rows(pool);
+            pool.changed.notify_all();
+        }
+    }
+}
+
+/* A further worker's thread: its hemicube and accumulator are made here, writing their
+ * fresh memory on this thread while the calling thread makes the first hemicube and
+ * reads the surface (a hemicube made anew has the first one's factors bit for bit);
+ * then it takes the first one's facets and works with the pool.  Its hemicube, if any,
+ * is left in w for the calling thread to free. */
+static void further_worker(Pool &pool, KFL_ViewFactorWorker &w)
+{
+    KGL_Hemicube *own = kgl_hemicube_new(pool.resolution, pool.buckets);
+    const size_t P = (size_t)std::max(pool.m->patch_count, 0);
+    try {
+        w.sums.assign(P, 0.0);
+        w.touched.reserve(P);
+    } catch (const std::bad_alloc &) {
+        kgl_hemicube_free(own);
+        own = nullptr;
+    }
+    {
+        std::unique_lock<std::mutex> hold(pool.lock);
+        pool.changed.wait(hold, [&] { return pool.first_ready || !pool.ok; });
+        if (!pool.ok) {
+            w.hemicube = own;
+            return;
+        }
+    }
+    if (own && !kgl_hemicube_share_surface(own, pool.m->hemicube)) {
+        kgl_hemicube_free(own);
+        own = nullptr;
+    }
+    w.hemicube = own;
+    work(pool, w);
+}
+
+/* The second worker's thread: starts the workers after it (thread creation costs about
+ * half a millisecond here, which the calling thread then does not wait for), works as
+ * the others, then waits for those it started. */
+static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers)
+{
+    std::vector<std::thread> threads;
+    for (size_t k = 2; k < workers.size(); k++) {
+        /* Eyes are pulled, so the workers that did start share them all. */
+        try {
+            threads.emplace_back(further_worker, std::ref(pool), std::ref(workers[k]));
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    /* The eyes' places are written here first, so that the calling thread, which places
+     * the eyes, finds their pages mapped: the first write to a fresh page costs far more
+     * than writing the page, and once one thread has written it, it is cheap for all. */
+    std::vector<KFL_EyePlace> room;
+    try {
+        room.resize((size_t)std::max(pool.m->eye_count, 0));
+    } catch (const std::bad_alloc &) {
+        room.clear(); /* the calling thread makes them */
+    }
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.room_for_places.swap(room);
+        pool.places_made = true;
+    }
+    pool.changed.notify_all();
+    further_worker(pool, workers[1]);
+    for (std::thread &t : threads)
+        t.join();
+}
+
+} // namespace
+
+/* A pool and the one thread the calling thread started for it. */
+struct KFL_ViewFactorPool {
+    Pool pool;
+    std::vector<std::thread> threads;
+};
+
+/* Starts a pool's further workers (one thread started here, which starts the others),
+ * each making its hemicube at once; the eyes wait until the calling thread has placed
+ * them. */
+static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int buckets,
+                       std::vector<KFL_ViewFactorWorker> &workers,
+                       std::vector<std::thread> &threads)
+{
+    pool.m = &m;
+    pool.resolution = resolution;
+    pool.buckets = buckets;
+    pool.first_ready = false;
+    pool.places_made = false;
+    pool.places = nullptr;
+    pool.placed_eyes = false;
+    pool.bar = nullptr;
+    pool.room = nullptr;
+    pool.next_eye = pool.placed = pool.taken = 0;
+    pool.end = 0;
+    pool.storing = false;
+    pool.ok = true;
+    pool.stream = nullptr;
+    pool.slots.resize(KFL_VIEW_FACTOR_ROWS_PER_WORKER * workers.size());
+    for (Slot &slot : pool.slots)
+        slot.state = SLOT_FREE;
+    try {
+        threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
+    } catch (const std::system_error &) {
+        pool.places_made = true; /* this thread takes every eye and makes their places */
+    }
+}
+
+/* Stops a pool's workers where they are and waits for them. */
+static void stop_pool(Pool &pool, std::vector<std::thread> &threads)
+{
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.ok = false;
+    }
+    pool.changed.notify_all();
+    for (std::thread &t : threads)
+        t.join();
+    threads.clear();
+}
+
+KFL_ViewFactorPool *kfl_view_factor_pool_start(KFL_ViewFactorMatrix &m, int resolution,
+                                               int buckets,
+                                               std::vector<KFL_ViewFactorWorker> &workers)
+{
+    KFL_ViewFactorPool *handle = new (std::nothrow) KFL_ViewFactorPool;
+    if (handle)
+        start_pool(handle->pool, m, resolution, buckets, workers, handle->threads);
+    return handle;
+}
+
+void kfl_view_factor_pool_first_ready(KFL_ViewFactorPool *handle)
+{
+    Pool &pool = handle->pool;
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.first_ready = true;
+    }
+    pool.changed.notify_all();
+}
+
+void kfl_view_factor_pool_stop(KFL_ViewFactorPool *handle)
+{
+    stop_pool(handle->pool, handle->threads);
+    delete handle;
+}
+
+bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix &m,
+                               std::vector<KFL_ViewFactorWorker> &workers,
+                               std::vector<KFL_EyePlace> &places, const std::string &bar,
+                               KFL_RowRoom &room, KFL_KvfmStream *stream)
+{
+    Pool *pool = &handle->pool;
+    std::vector<std::thread> &threads = handle->threads;
+    const size_t eyes = (size_t)std::max(m.eye_count, 0);
+    KFL_KvfmStream *started = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
+                                                              m.facet_count, m.facet_patch)
+                                  ? stream
+                                  : nullptr;
+    {
+        std::unique_lock<std::mutex> hold(pool->lock);
+        pool->changed.wait(hold, [&] { return pool->places_made; });
+        places.swap(pool->room_for_places);
+    }
+    places.resize(eyes); /* made here when the second worker could not */
+    /* The eyes are placed here (placing uses the kgl memory manager) while the further
+     * workers take the first hemicube's facets, so that neither waits for the other. */
+    kfl_view_factor_place_eyes(m, places);
+    {
+        std::lock_guard<std::mutex> hold(pool->lock);
+        pool->stream = started;
+        pool->places = &places;
+        pool->bar = &bar;
+        pool->room = &room;
+        pool->end = m.rows.entries;
+        pool->placed_eyes = true;
+    }
+    pool->changed.notify_all();
+    work(*pool, workers[0]);
+    for (std::thread &t : threads)
+        t.join();
+    threads.clear();
+    const bool ok = pool->ok;
+    delete handle;
+    return ok;
+}
+
