@@ -56,7 +56,8 @@ void BM_SparseDirectDense(benchmark::State &state)
     KGL_Vector b, x;
     dense_patches((int)state.range(0), A, b);
     for (auto _ : state) {
-        kgl_sparse_direct_solve_within(A, b, kNoLimit, 0, 0, x);
+        int row = -1;
+        kgl_sparse_direct_solve_within(A, b, kNoLimit, 0, 0, x, row);
         benchmark::DoNotOptimize(x.elements);
     }
 }
@@ -79,7 +80,8 @@ void BM_SparseDirect(benchmark::State &state, bool symmetric)
     const TetLaplacian t = symmetric ? tet_laplacian(cells, 1.0) : skewed(cells);
     KGL_Vector x;
     for (auto _ : state) {
-        kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, 0, 0, x);
+        int row = -1;
+        kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, 0, 0, x, row);
         benchmark::DoNotOptimize(x.elements);
     }
     state.counters["rows"] = t.A.rows;

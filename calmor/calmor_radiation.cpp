@@ -156,15 +156,20 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
  * with a point-Jacobi preconditioner otherwise (the system is not symmetric, so never
  * conjugate gradient), without progress lines.  iterative is the passes' one GMRES
  * object, which keeps its storage from pass to pass.  False, with a message, when the LU
- * factors do not fit in memory. */
+ * factors do not fit in memory or the LU finds the system singular. */
 static bool solve_patch_system(KFL_Solver &solver, KGL_IterativeSolver &iterative)
 {
     if (solver.radiation_rhs.count == 0)
         return true;
     const KFL_Problem &p = solver.problem;
     if (kfl_problem_get_matrix_solver(p) == 2) {
-        if (kgl_sparse_direct_solve_system(solver.radiation_matrix, solver.radiation_rhs,
-                                           solver.radiation_solution))
+        int row = -1;
+        const KGL_SparseDirectMethod method = kgl_sparse_direct_solve_system(
+            solver.radiation_matrix, solver.radiation_rhs, solver.radiation_solution, row);
+        if (method == KGL_SPARSE_DIRECT_SINGULAR)
+            return calmor_report_singular("LU", "radiation system", "patch",
+                                          solver.patch_equation, row);
+        if (method != KGL_SPARSE_DIRECT_REFUSED)
             return true;
         calmor_error("the LU factors of the radiation system of " +
                      std::to_string(solver.radiation_rhs.count) +

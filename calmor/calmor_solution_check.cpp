@@ -8,6 +8,7 @@
 
 #include "calmor_messages.h"
 #include "kgl_iterative.h"
+#include "kgl_skyline.h"
 
 std::string calmor_solver_name(int matrix_solver, bool patch_system)
 {
@@ -29,6 +30,21 @@ bool calmor_report_breakdown(const std::string &solver, const std::string &syste
 {
     calmor_error("the " + solver + " solve of the " + system + " broke down in iteration " +
                  std::to_string(completed + 1) + "; no results are written\n");
+    return false;
+}
+
+bool calmor_report_singular(const std::string &solver, const std::string &system,
+                            const char *item, const KGL_IntegerVector &equation_of, int row)
+{
+    int index = row;
+    for (int i = 0; i < equation_of.count; i++)
+        if (equation_of[i] == row) {
+            index = i;
+            break;
+        }
+    calmor_error("the %s solve of the %s finds it singular at %s %d (a pivot of at most %g "
+                 "times the largest entry of its row); no results are written\n",
+                 solver.c_str(), system.c_str(), item, index, KGL_SKYLINE_PIVOT_RATIO);
     return false;
 }
 

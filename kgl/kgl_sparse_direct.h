@@ -6,8 +6,9 @@
  * NaN counts as non-zero); it is copied once into compressed columns and not changed.
  * Small systems (KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU), nearly
  * dense ones (KGL_SPARSE_DIRECT_MAX_FILL) and those the library finds singular are
- * solved by the profile LU of kgl_skyline.h, which keeps its clamped pivots.  The
- * results agree with the profile LU's within round-off, not to the bit.  The memory the
+ * solved by the profile LU of kgl_skyline.h, whose pivot rule (KGL_SKYLINE_PIVOT_RATIO)
+ * decides whether such a system is singular: then nothing is solved.  The results agree
+ * with the profile LU's within round-off, not to the bit.  The memory the
  * factors need is estimated from the symbolic factorisation and a system beyond the
  * limit is refused before the numeric factorisation allocates anything of its size.
  */
@@ -39,26 +40,31 @@ enum KGL_SparseDirectMethod {
     KGL_SPARSE_DIRECT_REFUSED = 0,    /* the factors do not fit: nothing solved */
     KGL_SPARSE_DIRECT_PROFILE_LU = 1, /* kgl_skyline_solve_system */
     KGL_SPARSE_DIRECT_CHOLESKY = 2,   /* symmetric positive definite: CHOLMOD */
-    KGL_SPARSE_DIRECT_LU = 3          /* any other non-singular matrix: UMFPACK */
+    KGL_SPARSE_DIRECT_LU = 3,         /* any other non-singular matrix: UMFPACK */
+    KGL_SPARSE_DIRECT_SINGULAR = 4    /* a pivot fails the profile LU's rule: nothing solved */
 };
 
 /* Solves A x = b (A square with n = rows(A), b at least n elements).  Systems of fewer
  * than min_rows rows, non-symmetric ones (or symmetric but not positive definite) of
  * fewer than min_rows_lu, those with more than KGL_SPARSE_DIRECT_MAX_FILL of their
- * entries non-zero and those the library finds singular go to the profile LU.  max_bytes limits the factors: when the estimate
+ * entries non-zero and those the library finds singular go to the profile LU.  max_bytes
+ * limits the factors: when the estimate
  * from the symbolic factorisation (or the profile LU's exact size) exceeds it, one line
  * "ERROR: sparse factors of <entries> entries need <bytes> bytes, more than the
  * <max_bytes> bytes of memory" (or the profile LU's own line) goes to standard error.
  * Returns the method used, x resized to n with the solution; KGL_SPARSE_DIRECT_REFUSED
- * with x untouched when the factors do not fit.  A library allocation failure ends the
- * program through the library's out-of-memory path. */
+ * with x untouched when the factors do not fit; KGL_SPARSE_DIRECT_SINGULAR with x
+ * untouched and singular_row set to the 0-based row of A whose pivot failed the profile
+ * LU's rule (nothing is written).  A library allocation failure ends the program
+ * through the library's out-of-memory path. */
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                                       long long max_bytes, int min_rows,
-                                                      int min_rows_lu, KGL_Vector &x);
+                                                      int min_rows_lu, KGL_Vector &x,
+                                                      int &singular_row);
 
 /* kgl_sparse_direct_solve_within with kgl_memory_limit() (kgl_memory_fit.h) as limit,
- * KGL_SPARSE_DIRECT_MIN_ROWS and KGL_SPARSE_DIRECT_MIN_ROWS_LU: true with x the solution, false (x untouched, the line
- * on standard error) when the factors do not fit in memory. */
-bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);
+ * KGL_SPARSE_DIRECT_MIN_ROWS and KGL_SPARSE_DIRECT_MIN_ROWS_LU, with its results. */
+KGL_SparseDirectMethod kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b,
+                                                      KGL_Vector &x, int &singular_row);
 
 #endif
