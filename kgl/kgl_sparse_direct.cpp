@@ -27,6 +27,7 @@
 
 #include "kgl_alloc.h"
 #include "kgl_console.h"
+#include "kgl_dense_lu.h"
 #include "kgl_memory_fit.h"
 #include "kgl_skyline.h"
 
@@ -433,6 +434,21 @@ KGL_SparseDirectMethod solve_with_profile_lu(const KGL_Matrix &A, const KGL_Vect
     return KGL_SPARSE_DIRECT_PROFILE_LU;
 }
 
+KGL_SparseDirectMethod solve_with_dense_lu(const KGL_Matrix &A, const KGL_Vector &b,
+                                           long long max_bytes, KGL_Vector &x,
+                                           int &singular_row)
+{
+    switch (kgl_dense_lu_solve_within(A, b, max_bytes, x, singular_row)) {
+    case KGL_DENSE_LU_REFUSED:
+        return KGL_SPARSE_DIRECT_REFUSED;
+    case KGL_DENSE_LU_SINGULAR:
+        return KGL_SPARSE_DIRECT_SINGULAR;
+    case KGL_DENSE_LU_SOLVED:
+        break;
+    }
+    return KGL_SPARSE_DIRECT_DENSE_LU;
+}
+
 } // namespace
 
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
@@ -441,10 +457,13 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
                                                       int &singular_row)
 {
     const int n = A.rows;
-    if (n == 0 || n < min_rows)
+    if (n == 0 || (n < min_rows && n < KGL_SPARSE_DIRECT_MIN_ROWS_DENSE))
         return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
     const long long count = count_nonzeros(A);
-    if ((double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n)
+    const bool nearly_full = (double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n;
+    if (nearly_full && n >= KGL_SPARSE_DIRECT_MIN_ROWS_DENSE)
+        return solve_with_dense_lu(A, b, max_bytes, x, singular_row);
+    if (n < min_rows || nearly_full)
         return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
 
     use_library_allocation();

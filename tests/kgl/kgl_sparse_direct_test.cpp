@@ -90,6 +90,18 @@ static const SolveCase kSolveCases[] = {
     {"symmetric but for one bit", almost_symmetric, KGL_SPARSE_DIRECT_LU},
     {"quarter-dense non-symmetric", [] { return dense_patches(25, 2); }, KGL_SPARSE_DIRECT_LU},
     {"dense non-symmetric", [] { return dense_patches(25, 1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
+    {"dense non-symmetric of the dense LU's size",
+     [] { return dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1); }, KGL_SPARSE_DIRECT_DENSE_LU},
+    {"two thirds full of the dense LU's size",
+     [] {
+         KGL_Matrix a = dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE + 20, 1);
+         for (int i = 0; i < a.rows; i++)
+             for (int j = 0; j < a.cols; j++)
+                 if (i != j && (i + j) % 3 == 0)
+                     a(i, j) = 0.0;
+         return a;
+     },
+     KGL_SPARSE_DIRECT_DENSE_LU},
 };
 
 KGL_Vector load(int n)
@@ -173,9 +185,9 @@ TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
 
 /* A system with a pivot at most KGL_SKYLINE_PIVOT_RATIO of its row, on every path that
  * reaches the profile LU (small, nearly dense, singular for Cholesky or for the
- * library's LU), is reported with its row and x left as it was; one that is only
+ * library's LU) or the dense LU (nearly full and large enough), is reported with its row and x left as it was; one that is only
  * scaled small is solved as the same system scaled to 1. */
-TEST(KglSparseDirect, PivotRuleOnEveryPathToTheProfileLu)
+TEST(KglSparseDirect, PivotRuleOnEveryPathToTheProfileOrDenseLu)
 {
     struct Case { const char *name; KGL_Matrix a; int min_rows, min_rows_lu, row; };
     KGL_Matrix zero_row = sparse(4, 4, 2);
@@ -191,12 +203,16 @@ TEST(KglSparseDirect, PivotRuleOnEveryPathToTheProfileLu)
         zero_row_symmetric(7, j) = 0.0;
         zero_row_symmetric(j, 7) = 0.0;
     }
+    KGL_Matrix dense_zero_row = dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1);
+    for (int j = 0; j < dense_zero_row.cols; j++)
+        dense_zero_row(3, j) = 0.0;
     const Case cases[] = {
         {"a zero row, small", zero_row, KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU,
          1},
         {"a zero row, singular for the library's LU", zero_row, 0, 0, 1},
         {"a zero row, singular for Cholesky", zero_row_symmetric, 0, 1000, 7},
         {"a pivot cancelled to 0, nearly dense", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0, 0, 1},
+        {"a zero row, nearly dense of the dense LU's size", dense_zero_row, 0, 0, 3},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
