@@ -8,11 +8,11 @@
  * dense ones (KGL_SPARSE_DIRECT_MAX_FILL) and those the library finds singular are
  * solved by the profile LU of kgl_skyline.h (nearly dense ones of
  * KGL_SPARSE_DIRECT_MIN_ROWS_DENSE rows or more by the dense LU of kgl_dense_lu.h), whose
- * pivot rule (KGL_SKYLINE_PIVOT_RATIO)
- * decides whether such a system is singular: then nothing is solved.  The results agree
- * with the profile LU's within round-off, not to the bit.  The memory the
- * factors need is estimated from the symbolic factorisation and a system beyond the
- * limit is refused before the numeric factorisation allocates anything of its size.
+ * pivot rule (KGL_SKYLINE_PIVOT_RATIO) decides whether such a system is singular: then
+ * nothing is solved.  The results agree with the profile LU's within round-off, not to
+ * the bit.  The memory the factors need is estimated from the symbolic factorisation
+ * and a system beyond the limit is refused before the numeric factorisation allocates
+ * anything of its size.
  */
 #ifndef KGL_SPARSE_DIRECT_H
 #define KGL_SPARSE_DIRECT_H
@@ -57,18 +57,18 @@ enum KGL_SparseDirectMethod {
 /* Solves A x = b (A square with n = rows(A), b at least n elements).  Systems with more
  * than KGL_SPARSE_DIRECT_MAX_FILL of their entries non-zero and at least
  * KGL_SPARSE_DIRECT_MIN_ROWS_DENSE rows go to the dense LU (its refusal line when its
- * block does not fit).  Other systems of fewer than min_rows rows, non-symmetric ones (or symmetric but not positive definite) of
- * fewer than min_rows_lu, those with more than KGL_SPARSE_DIRECT_MAX_FILL of their
- * entries non-zero and those the library finds singular go to the profile LU.  max_bytes
- * limits the factors: when the estimate
+ * block does not fit).  Other systems of fewer than min_rows rows, non-symmetric ones
+ * (or symmetric but not positive definite) of fewer than min_rows_lu, those with more
+ * than KGL_SPARSE_DIRECT_MAX_FILL of their entries non-zero and those the library finds
+ * singular go to the profile LU.  max_bytes limits the factors: when the estimate
  * from the symbolic factorisation (or the profile LU's exact size) exceeds it, one line
  * "ERROR: sparse factors of <entries> entries need <bytes> bytes, more than the
  * <max_bytes> bytes of memory" (or the profile LU's own line) goes to standard error.
  * Returns the method used, x resized to n with the solution; KGL_SPARSE_DIRECT_REFUSED
  * with x untouched when the factors do not fit; KGL_SPARSE_DIRECT_SINGULAR with x
- * untouched and singular_row set to the 0-based row of A whose pivot failed the profile
- * LU's rule, or the dense LU's (nothing is written).  A library allocation failure ends the program
- * through the library's out-of-memory path. */
+ * untouched and singular_row set to the 0-based row of A whose pivot failed the rule of
+ * the profile or the dense LU (nothing is written).  A library allocation failure ends
+ * the program through the library's out-of-memory path. */
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                                       long long max_bytes, int min_rows,
                                                       int min_rows_lu, KGL_Vector &x,
