@@ -1,17 +1,23 @@
 /*
  * bench_radiation.cpp -- whole radiation runs of the solver, phase by phase: two
  * parallel unit squares one apart (the lower held at 1000 K, the upper free, black,
- * convecting to 300 K; one patch per face) and an open box enclosure with a heated and
- * a cooler plate.  Each case runs twice in a child process of its own (so that its peak
+ * convecting to 300 K; one patch per face), an open box enclosure with a heated and a
+ * cooler plate, and the closed unit box of bench_viewfactor (12 n^2 faces, one patch
+ * per face; the floor held at 1000 K and black, the five other sides free, emissivity
+ * 0.8, convecting to 300 K, each patch balancing what it sees), whose patch system is
+ * nearly full, once with GMRES and once with the direct solve (MATRIX_SOLVER 2).  Each
+ * case runs twice in a child process of its own (so that its peak
  * memory is its own): the first run computes and stores the view factors, the second
  * loads them.  Prints per run the wall-clock seconds of the initialisation (view
  * factors included), the radiation iteration, the conduction solve and the results
  * file, the processor seconds of the whole run, the radiation passes and the peak
  * resident memory.
  * The view factors run on CALMOR_THREADS threads (every CPU of the process when unset).
- * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution [keep]]]]
- * (defaults 60 30 27 200: 7,200 and 10,206 faces).  With keep, a directory, each case's
- * files stay in keep/<case> (no space in the name) for runs of the program itself.
+ * Usage: bench_radiation [plates-cells-x plates-cells-y [box-cells [resolution [keep
+ * [closed-box-cells]]]]] (defaults 60 30 27 200 - 24: 7,200, 10,206 and 6,912 faces;
+ * closed-box-cells 0 leaves the closed box out).  With keep, a directory ("-" for
+ * none), each case's files stay in keep/<case> (no space in the name) for runs of the
+ * program itself.
  */
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -33,6 +39,7 @@
 #include "calmor_results.h"
 #include "calmor_solve.h"
 #include "kfl_solver.h"
+#include "kfl_viewfactor_builders.h"
 
 namespace {
 
@@ -182,6 +189,21 @@ void run_case(const char *name, KFL_Mesh &mesh, KFL_Problem &problem, const char
     std::filesystem::remove_all(dir, ignored);
 }
 
+/* The closed unit box of bench_viewfactor, n x n cells per side, normals inward: six
+ * face groups of their own nodes, the floor (z = 0) first; shells 5 mm thick. */
+KFL_Mesh closed_box(int n)
+{
+    KFL_Mesh mesh = plates_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, n, n},
+                                 {{0, 0, 1}, {0, 1, 0}, {1, 0, 0}, n, n},
+                                 {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, n, n},
+                                 {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}, n, n},
+                                 {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, n, n},
+                                 {{1, 0, 0}, {0, 0, 1}, {0, 1, 0}, n, n}});
+    for (int g = 0; g < mesh.faces_thickness.count; g++)
+        mesh.faces_thickness[g] = 0.005;
+    return mesh;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -190,7 +212,8 @@ int main(int argc, char **argv)
     const int ny = argc > 2 ? std::atoi(argv[2]) : 30;
     const int box = argc > 3 ? std::atoi(argv[3]) : 27;
     const int resolution = argc > 4 ? std::atoi(argv[4]) : 200;
-    const char *keep = argc > 5 ? argv[5] : nullptr;
+    const char *keep = argc > 5 && std::string(argv[5]) != "-" ? argv[5] : nullptr;
+    const int closed = argc > 6 ? std::atoi(argv[6]) : 24;
     bench_set_threads();
 
     {
@@ -208,6 +231,21 @@ int main(int argc, char **argv)
         const double cell = 1.0 / box;
         KFL_Problem p = radiation_open_box_problem(mesh, 2.0 * cell * cell, resolution);
         run_case("open box", mesh, p, keep);
+    }
+    for (int matrix_solver : {0, 2}) {
+        if (closed <= 0)
+            break;
+        KFL_Mesh mesh = closed_box(closed);
+        KFL_Problem p = case_problem(mesh);
+        radiation_set_up(p, mesh.face_groups.rows, 1e-9, resolution); /* one patch per face */
+        kfl_problem_set_matrix_solver(p, matrix_solver);
+        case_set_temperature(p, 'f', 0, 1000.0);
+        radiation_set_shell(p, 0, "black", 15.0, 1.0);
+        for (int g = 1; g < mesh.face_groups.rows; g++) {
+            case_set_convection(p, 'f', g, 10.0, 300.0);
+            radiation_set_shell(p, g, "steel", 15.0, 0.8);
+        }
+        run_case(matrix_solver == 2 ? "closed box LU" : "closed box GMRES", mesh, p, keep);
     }
     return 0;
 }

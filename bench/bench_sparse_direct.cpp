@@ -4,10 +4,13 @@
  * (KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU) and the share of non-zeros
  * above which it is kept (KGL_SPARSE_DIRECT_MAX_FILL): conduction systems of cubes of
  * tetrahedra (Cholesky), the same systems made non-symmetric (LU) and dense patch
- * systems, each solved once per iteration.
+ * systems, each solved once per iteration; on the dense ones also LAPACK's dense LU, to
+ * place the row count from which a nearly full system takes it
+ * (KGL_SPARSE_DIRECT_MIN_ROWS_DENSE).
  */
 #include <benchmark/benchmark.h>
 
+#include "kgl_dense_lu.h"
 #include "kgl_laplacian.h"
 #include "kgl_skyline.h"
 #include "kgl_sparse_direct.h"
@@ -56,7 +59,20 @@ void BM_SparseDirectDense(benchmark::State &state)
     KGL_Vector b, x;
     dense_patches((int)state.range(0), A, b);
     for (auto _ : state) {
-        kgl_sparse_direct_solve_within(A, b, kNoLimit, 0, 0, x);
+        int row = -1;
+        kgl_sparse_direct_solve_within(A, b, kNoLimit, 0, 0, x, row);
+        benchmark::DoNotOptimize(x.elements);
+    }
+}
+
+void BM_DenseLuDense(benchmark::State &state)
+{
+    KGL_Matrix A;
+    KGL_Vector b, x;
+    dense_patches((int)state.range(0), A, b);
+    for (auto _ : state) {
+        int row = -1;
+        kgl_dense_lu_solve_within(A, b, kNoLimit, x, row);
         benchmark::DoNotOptimize(x.elements);
     }
 }
@@ -79,7 +95,8 @@ void BM_SparseDirect(benchmark::State &state, bool symmetric)
     const TetLaplacian t = symmetric ? tet_laplacian(cells, 1.0) : skewed(cells);
     KGL_Vector x;
     for (auto _ : state) {
-        kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, 0, 0, x);
+        int row = -1;
+        kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, 0, 0, x, row);
         benchmark::DoNotOptimize(x.elements);
     }
     state.counters["rows"] = t.A.rows;
@@ -91,5 +108,6 @@ BENCHMARK_CAPTURE(BM_ProfileLu, symmetric, true)->DenseRange(3, 15, 2)->Unit(ben
 BENCHMARK_CAPTURE(BM_SparseDirect, symmetric, true)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_ProfileLu, skewed, false)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SparseDirect, skewed, false)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProfileLuDense)->RangeMultiplier(2)->Range(50, 1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProfileLuDense)->RangeMultiplier(2)->Range(4, 1600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseDirectDense)->RangeMultiplier(2)->Range(50, 1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DenseLuDense)->RangeMultiplier(2)->Range(4, 1600)->Unit(benchmark::kMicrosecond);

@@ -1,6 +1,6 @@
 /*
- * calmor_mesh_validation.cpp -- the checks of a mesh (and of its face groups'
- * emissivity) that keep non-finite numbers and singular systems out of the solve.  Each
+ * calmor_mesh_validation.cpp -- the checks of a mesh (and of its groups' emissivity and
+ * conductivity) that keep non-finite numbers and singular systems out of the solve.  Each
  * check names the file, the element or group and the value of the first fault it meets.
  * Graph walks are iterative (union-find with path halving).
  */
@@ -52,6 +52,53 @@ bool check_emissivities(const KFL_Solver &solver)
                      kfl_problem_get_file_name(solver.problem).c_str(), material.c_str(),
                      group_name(mesh.faces_names, g).c_str(), e);
         return false;
+    }
+    return true;
+}
+
+/* A Thermal Conductivity that is negative or not finite, on a group with elements, makes
+ * no physical sense; 0 (also a material without the property) makes a steady system
+ * singular on a body group, whose tetrahedra exchange heat by nothing else, but a
+ * transient one or a shell, line or point group can still be solvable with it. */
+bool check_conductivities(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    const KFL_Problem &problem = solver.problem;
+    const bool steady = !kfl_solver_is_transient(solver);
+    struct Kind {
+        const char *name;
+        const KGL_IntegerMatrix *groups;
+        const KGL_StringVector *names;
+        double (*conductivity)(const KFL_Solver &, int);
+        KFL_Material (*material)(const KFL_Problem &, int);
+    };
+    const Kind kinds[4] = {
+        {"point", &mesh.point_groups, &mesh.points_names, kfl_solver_point_conductivity,
+         kfl_problem_get_point_material},
+        {"line", &mesh.line_groups, &mesh.lines_names, kfl_solver_line_conductivity,
+         kfl_problem_get_line_material},
+        {"face", &mesh.face_groups, &mesh.faces_names, kfl_solver_face_conductivity,
+         kfl_problem_get_face_material},
+        {"body", &mesh.body_groups, &mesh.bodies_names, kfl_solver_body_conductivity,
+         kfl_problem_get_body_material}};
+    for (int k = 0; k < 4; k++) {
+        const Kind &kind = kinds[k];
+        for (int g = 0; g < kind.groups->rows; g++) {
+            if ((*kind.groups)(g, 1) <= 0)
+                continue;
+            const double c = kind.conductivity(solver, g);
+            const bool zero_refused = steady && k == 3;
+            if (std::isfinite(c) && (c > 0.0 || (c == 0.0 && !zero_refused)))
+                continue;
+            const std::string material = kfl_material_get_name(kind.material(problem, g));
+            calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of %s group "
+                         "\"%s\" has the Thermal Conductivity %g; allowed%s\n",
+                         kfl_problem_get_file_name(problem).c_str(), material.c_str(), kind.name,
+                         group_name(*kind.names, g).c_str(), c,
+                         c == 0.0 ? " in a steady run: above 0 and finite"
+                                  : ": 0 and above, finite");
+            return false;
+        }
     }
     return true;
 }
@@ -274,7 +321,8 @@ bool convects(const KFL_Solver &solver, GroupKind kind, int g)
 bool calmor_validate_mesh(const KFL_Solver &solver)
 {
     return check_sections(solver) && check_measures(solver) &&
-           check_assembly_measures(solver) && check_emissivities(solver);
+           check_assembly_measures(solver) && check_emissivities(solver) &&
+           check_conductivities(solver);
 }
 
 bool calmor_check_steady_anchoring(const KFL_Solver &solver)

@@ -1,7 +1,8 @@
 /*
  * calmor_mesh_validation.h -- the checks that run after the mesh and problem files are
  * read and before anything is allocated: a mesh whose elements or sections would put
- * non-finite numbers into the element arrays, an emissivity outside 0 to 1, and a
+ * non-finite numbers into the element arrays, an emissivity outside 0 to 1, a
+ * conductivity that is negative (or 0 where it makes a steady system singular), and a
  * steady problem whose system would be singular.  Each failure is logged at level 1 as
  * "Calmor: ..." naming the file (or the groups) and the fault; the checks change
  * nothing in the solver object.
@@ -15,8 +16,10 @@ struct KFL_Solver;
  * area, thickness) is not negative; every line, triangle and tetrahedron has a non-zero
  * length, area or volume relative to its edges; every line, triangle and tetrahedron of
  * a group has a positive, finite measure as its assembly computes it (the element frame
- * clears coordinates below 1e-10); and every face group's material has an emissivity
- * from 0 to 1.  False at the first fault, with its message.  Needs the group counts of
+ * clears coordinates below 1e-10); every face group's material has an emissivity from
+ * 0 to 1; and every group with elements has a finite Thermal Conductivity of 0 or above
+ * (above 0 on a body group of a steady run).  False at the first fault, with its
+ * message.  Needs the group counts of
  * mesh and problem to agree. */
 bool calmor_validate_mesh(const KFL_Solver &solver);
 

@@ -183,16 +183,21 @@ static bool patch_temperatures_are_sound(const KFL_Solver &solver)
  * with a point-Jacobi preconditioner otherwise (the system is not symmetric, so never
  * conjugate gradient), without progress lines.  iterative is the passes' one GMRES
  * object, which keeps its storage from pass to pass.  False, with a message, when the LU
- * factors do not fit in memory, or GMRES broke down or ended far from the answer
- * (calmor_check_backward_error). */
+ * factors do not fit in memory, the LU finds the system singular, or GMRES broke down or
+ * ended far from the answer (calmor_check_backward_error). */
 static bool solve_patch_system(KFL_Solver &solver, KGL_IterativeSolver &iterative)
 {
     if (solver.radiation_rhs.count == 0)
         return true;
     const KFL_Problem &p = solver.problem;
     if (kfl_problem_get_matrix_solver(p) == 2) {
-        if (kgl_sparse_direct_solve_system(solver.radiation_matrix, solver.radiation_rhs,
-                                           solver.radiation_solution))
+        int row = -1;
+        const KGL_SparseDirectMethod method = kgl_sparse_direct_solve_system(
+            solver.radiation_matrix, solver.radiation_rhs, solver.radiation_solution, row);
+        if (method == KGL_SPARSE_DIRECT_SINGULAR)
+            return calmor_report_singular("LU", "radiation system", "patch",
+                                          solver.patch_equation, row);
+        if (method != KGL_SPARSE_DIRECT_REFUSED)
             return true;
         calmor_error("the LU factors of the radiation system of " +
                      std::to_string(solver.radiation_rhs.count) +

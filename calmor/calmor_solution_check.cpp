@@ -1,6 +1,6 @@
 /*
- * calmor_solution_check.cpp -- finiteness, breakdown and backward-error checks after the
- * linear solves.
+ * calmor_solution_check.cpp -- finiteness, breakdown, singularity and backward-error checks
+ * after the linear solves.
  */
 #include "calmor_solution_check.h"
 
@@ -9,6 +9,7 @@
 
 #include "calmor_messages.h"
 #include "kgl_iterative.h"
+#include "kgl_skyline.h"
 
 std::string calmor_solver_name(int matrix_solver, bool patch_system)
 {
@@ -52,6 +53,21 @@ bool calmor_check_backward_error(const std::string &solver, const std::string &s
     snprintf(figures, sizeof figures, "%.2e, above the %.2e allowed", beta, bound);
     calmor_error("the " + solver + " solve of the " + system + " ended at the backward error " +
                  figures + "; no results are written: " + advice + "\n");
+    return false;
+}
+
+bool calmor_report_singular(const std::string &solver, const std::string &system,
+                            const char *item, const KGL_IntegerVector &equation_of, int row)
+{
+    int index = row;
+    for (int i = 0; i < equation_of.count; i++)
+        if (equation_of[i] == row) {
+            index = i;
+            break;
+        }
+    calmor_error("the %s solve of the %s finds it singular at %s %d (a pivot of at most %g "
+                 "times the largest entry of its row); no results are written\n",
+                 solver.c_str(), system.c_str(), item, index, KGL_SKYLINE_PIVOT_RATIO);
     return false;
 }
 

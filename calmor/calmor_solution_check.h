@@ -1,10 +1,10 @@
 /*
  * calmor_solution_check.h -- the check after every linear solve of a run (conduction
  * and patch system) and after the heat-flux recovery: a value that is not finite, an
- * iterative solve that broke down, or one that ended far from the answer, ends the run
- * before any results or link file is written.  A solve that merely missed its tolerance
- * passes; its warning is the solve's own.  Messages go through the log at level 1 as
- * "Calmor: ...".
+ * iterative solve that broke down or ended far from the answer, or a direct solve that
+ * found its system singular, ends the run before any results or link file is written.
+ * A solve that merely missed its tolerance passes; its warning is the solve's own.
+ * Messages go through the log at level 1 as "Calmor: ...".
  */
 #ifndef CALMOR_SOLUTION_CHECK_H
 #define CALMOR_SOLUTION_CHECK_H
@@ -40,6 +40,13 @@ bool calmor_report_breakdown(const std::string &solver, const std::string &syste
 bool calmor_check_backward_error(const std::string &solver, const std::string &system,
                                  const KGL_Matrix &A, const KGL_Vector &b,
                                  const KGL_Vector &x, double cval);
+
+/* Logs "Calmor: the <solver> solve of the <system> finds it singular at <item> <index>
+ * (a pivot of at most 1e-12 times the largest entry of its row); no results are
+ * written", index being the item whose equation (in equation_of, -1 for none) is row
+ * (row itself when none is), and returns false. */
+bool calmor_report_singular(const std::string &solver, const std::string &system,
+                            const char *item, const KGL_IntegerVector &equation_of, int row);
 
 /* True when every entry of values is finite.  Otherwise logs "Calmor: the <solver> solve
  * of the <system> gives the <quantity> <value> at <item> <index>; no results are

@@ -140,8 +140,8 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
 }
 
 /* False when the LU factors do not fit in memory (nothing is solved), or, with a
- * message, when the iterative solve broke down or ended far from the answer, or a
- * temperature is not finite. */
+ * message, when the LU found the system singular, the iterative solve broke down or ended
+ * far from the answer, or a temperature is not finite. */
 bool solve_system(KFL_Solver &solver)
 {
     kgl_timer_start(solver.timer);
@@ -152,12 +152,18 @@ bool solve_system(KFL_Solver &solver)
     if (solver.rhs.count > 0) {
         if (matrix_solver == MATRIX_SOLVER_LU) {
             /* A fill-reducing sparse Cholesky (the profile LU for small systems). */
-            if (!kgl_sparse_direct_solve_system(solver.matrix, solver.rhs, solver.solution)) {
+            int row = -1;
+            const KGL_SparseDirectMethod method =
+                kgl_sparse_direct_solve_system(solver.matrix, solver.rhs, solver.solution, row);
+            if (method == KGL_SPARSE_DIRECT_REFUSED) {
                 calmor_error("the LU factors of the " + std::to_string(solver.rhs.count) +
                              " unknowns do not fit in memory; the conjugate gradient "
                              "(MATRIX_SOLVER 1) needs no factors\n");
                 return false;
             }
+            if (method == KGL_SPARSE_DIRECT_SINGULAR)
+                return calmor_report_singular("LU", "conduction system", "node",
+                                              solver.node_equation, row);
         } else if (!solve_iteratively(solver, matrix_solver)) {
             return false;
         }

@@ -22,7 +22,8 @@ void kgl_lu_decompose(const KGL_Matrix &A, KGL_Matrix &L, KGL_Matrix &U);
 /* Solves A x = b by kgl_lu_decompose and forward and back substitution; x is resized to
  * n.  b holds at least n elements.  Memory grows with n*n and time with n*n*n whatever
  * A's storage, so this suits small systems; kgl_skyline_solve_system gives the same
- * numbers for large sparse ones. */
+ * numbers for large sparse ones where no pivot is clamped (it clamps none, but reports
+ * a small one as singular). */
 void kgl_lu_solve(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);
 
 /* Solves A X = B for the n columns of B (at least n x n); X is resized to n x n. */

@@ -2,7 +2,8 @@
  * kgl_skyline.cpp -- profile LU.  Step m computes row m of L (columns ascending) and then
  * column m of U (rows ascending); every value it needs is final by then, so each entry
  * gets exactly the dense Doolittle formula: the same terms, added in the same ascending
- * order, zero factors skipped, the same subtraction and clamped division.  The back
+ * order, zero factors skipped, the same subtraction and division (no pivot is clamped: a
+ * small one stops the factorisation, see KGL_SKYLINE_PIVOT_RATIO).  The back
  * substitution runs column by column with one running sum per row that receives its
  * terms from the last column down, as the dense row sum adds them.  Skipped terms add
  * +0.0 instead of branching: a sum started at +0.0 never becomes -0.0 by additions, so
@@ -10,6 +11,7 @@
  */
 #include "kgl_skyline.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "kgl_alloc.h"
@@ -44,12 +46,6 @@ void kgl_skyline_clear(KGL_SkylineLU &F)
     F.upper = nullptr;
 }
 
-/* Pivot of magnitude below 1e-10 (either sign) divides as +1e-10, as in kgl_lu.cpp. */
-static inline double pivot_divisor(double d)
-{
-    return (d > -1e-10 && d < 1e-10) ? 1e-10 : d;
-}
-
 /* Sum of a[t] b[t] for t < len in ascending t, terms with a zero factor skipped. */
 static inline double dot_skip_zero(const double *a, const double *b, long long len)
 {
@@ -61,19 +57,25 @@ static inline double dot_skip_zero(const double *a, const double *b, long long l
     return sum;
 }
 
-/* Widens the profile for the entry (i, j) of A with value v. */
-static inline void widen(int i, int j, double v, int *lower_first, int *upper_first)
+/* Widens the profile for the entry (i, j) of A with value v and takes |v| into the
+ * largest magnitude of row i (a NaN takes no part). */
+static inline void widen(int i, int j, double v, int *lower_first, int *upper_first,
+                         double *row_max)
 {
     if (v == 0.0)
         return;
+    if (std::fabs(v) > row_max[i])
+        row_max[i] = std::fabs(v);
     if (j < i && j < lower_first[i])
         lower_first[i] = j;
     if (j > i && i < upper_first[j])
         upper_first[j] = i;
 }
 
-/* The first held column of every row of L and row of every column of U. */
-static void find_profile(const KGL_Matrix &A, int n, int *lower_first, int *upper_first)
+/* The first held column of every row of L and row of every column of U, and the largest
+ * magnitude of every row of A (0 for an all-zero row). */
+static void find_profile(const KGL_Matrix &A, int n, int *lower_first, int *upper_first,
+                         double *row_max)
 {
     for (int i = 0; i < n; i++)
         lower_first[i] = upper_first[i] = i;
@@ -82,11 +84,11 @@ static void find_profile(const KGL_Matrix &A, int n, int *lower_first, int *uppe
             const long long base = (long long)i * A.bandwidth;
             for (int k = 0; k < A.bandwidth && A.slot_columns.elements[base + k] != -1; k++) {
                 const int j = A.slot_columns.elements[base + k];
-                widen(i, j, kgl_matrix_value(A, i, j), lower_first, upper_first);
+                widen(i, j, kgl_matrix_value(A, i, j), lower_first, upper_first, row_max);
             }
         } else {
             for (int j = 0; j < n; j++)
-                widen(i, j, kgl_matrix_value(A, i, j), lower_first, upper_first);
+                widen(i, j, kgl_matrix_value(A, i, j), lower_first, upper_first, row_max);
         }
     }
 }
@@ -113,12 +115,14 @@ static void scatter_matrix(const KGL_Matrix &A, int n, const int *lower_first,
     }
 }
 
-bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_SkylineLU &F)
+KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes,
+                                               KGL_SkylineLU &F, int &singular_row)
 {
     const int n = A.rows;
     int *lower_first = (int *)kgl_calloc(n, sizeof(int));
     int *upper_first = (int *)kgl_calloc(n, sizeof(int));
-    find_profile(A, n, lower_first, upper_first);
+    double *row_max = (double *)kgl_calloc(n, sizeof(double));
+    find_profile(A, n, lower_first, upper_first, row_max);
     long long lower_entries = 0, upper_entries = 0;
     for (int i = 0; i < n; i++) {
         lower_entries += i - lower_first[i];
@@ -138,7 +142,8 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
                         entries, bytes, max_bytes);
         free(lower_first);
         free(upper_first);
-        return false;
+        free(row_max);
+        return KGL_SKYLINE_REFUSED;
     }
 
     long long *lower_start = (long long *)kgl_calloc((long long)n + 1, sizeof(long long));
@@ -153,7 +158,8 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
     double *upper = (double *)kgl_calloc(upper_entries > 0 ? upper_entries : 1, sizeof(double));
     scatter_matrix(A, n, lower_first, lower_start, lower, upper_first, upper_start, upper);
 
-    for (int m = 0; m < n; m++) {
+    int singular = -1;
+    for (int m = 0; m < n && singular < 0; m++) {
         /* Row m of L: L(m,k) = (A(m,k) - sum_t L(m,t) U(t,k)) / U(k,k); the slot of
          * L(m,k) holds A(m,k) until it is computed. */
         const int lf = lower_first[m];
@@ -162,7 +168,7 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
             const int t0 = lf > upper_first[k] ? lf : upper_first[k];
             const double *ucol = upper + upper_start[k] - upper_first[k]; /* ucol[t] = U(t,k) */
             const double sum = dot_skip_zero(lrow + t0, ucol + t0, k - t0);
-            lrow[k] = (lrow[k] - sum) / pivot_divisor(ucol[k]);
+            lrow[k] = (lrow[k] - sum) / ucol[k];
         }
         /* Column m of U: U(k,m) = A(k,m) - sum_t L(k,t) U(t,m), A(k,m) in its slot. */
         const int uf = upper_first[m];
@@ -173,6 +179,20 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
             const double sum = dot_skip_zero(lk + t0, ucol + t0, k - t0);
             ucol[k] = ucol[k] - sum;
         }
+        if (std::isfinite(row_max[m]) &&
+            std::fabs(ucol[m]) <= KGL_SKYLINE_PIVOT_RATIO * row_max[m])
+            singular = m;
+    }
+    free(row_max);
+    if (singular >= 0) {
+        free(lower_first);
+        free(upper_first);
+        free(lower_start);
+        free(upper_start);
+        free(lower);
+        free(upper);
+        singular_row = singular;
+        return KGL_SKYLINE_SINGULAR;
     }
 
     kgl_skyline_clear(F);
@@ -183,12 +203,14 @@ bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_
     F.upper_first = upper_first;
     F.upper_start = upper_start;
     F.upper = upper;
-    return true;
+    return KGL_SKYLINE_FACTORED;
 }
 
 bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F)
 {
-    return kgl_skyline_decompose_within(A, kgl_memory_limit(), F);
+    int singular_row = -1;
+    return kgl_skyline_decompose_within(A, kgl_memory_limit(), F, singular_row) ==
+           KGL_SKYLINE_FACTORED;
 }
 
 void kgl_skyline_solve(const KGL_SkylineLU &F, const KGL_Vector &b, KGL_Vector &x)
@@ -203,7 +225,7 @@ void kgl_skyline_solve(const KGL_SkylineLU &F, const KGL_Vector &b, KGL_Vector &
     for (int j = n - 1; j >= 0; j--) {
         const int uf = F.upper_first[j];
         const double *ucol = F.upper + F.upper_start[j] - uf;
-        const double xj = (y[j] - sums[j]) / pivot_divisor(ucol[j]);
+        const double xj = (y[j] - sums[j]) / ucol[j];
         result[j] = xj;
         for (int i = uf; i < j; i++) {
             const double p = ucol[i] * xj;

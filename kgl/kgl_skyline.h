@@ -1,10 +1,12 @@
 /*
  * kgl_skyline.h -- LU factorisation of a square matrix within its profile (skyline), for
  * large sparse systems.  The factors are the Doolittle factors of kgl_lu_decompose (unit
- * lower L, upper U, no pivoting, a pivot of magnitude below 1e-10 divides as +1e-10),
- * computed with the same operations on every entry they hold, so a solve gives the same
- * numbers as kgl_lu_solve; entries outside the profile are exactly 0 in both and are
- * neither stored nor visited.  Row i of L is held from its first non-zero column of A,
+ * lower L, upper U, no pivoting), computed with the same operations on every entry they
+ * hold, so a solve gives the same numbers as kgl_lu_solve wherever every pivot is at
+ * least 1e-10 in magnitude; entries outside the profile are exactly 0 in both and are
+ * neither stored nor visited.  Unlike kgl_lu_decompose it clamps no pivot: a pivot that
+ * is small against its row of A (KGL_SKYLINE_PIVOT_RATIO) stops the factorisation and is
+ * reported as singular.  Row i of L is held from its first non-zero column of A,
  * column j of U from its first non-zero row of A.  Sizes are counted in 64 bits; a
  * profile that does not fit in memory is refused, with one line on standard error,
  * before anything of its size is allocated.
@@ -14,6 +16,25 @@
 
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
+
+/* A pivot U(m, m) whose magnitude is at most this times the largest magnitude in row m
+ * of A (an all-zero row included) makes the matrix singular for the profile LU; a row
+ * holding an infinite entry has no scale to compare with, and what it gives is left to
+ * the caller's check of the solution.  Why 1e-12: a pivot that is 0 in exact arithmetic
+ * comes out of the elimination as rounding, a few units of the double precision
+ * (2.2e-16) of its row's size per term of its sum, which stays below 1e-12 of the row
+ * for sums of some thousand terms; a pivot that small has no correct digit, nor would
+ * the solution.  A relative test, not an absolute one: a system that is only scaled
+ * small (a conductivity of 1e-9 W/(m K) gives rows and pivots of 1e-9) is not singular,
+ * and the absolute clamp of kgl_lu.h would turn it into a wrong answer. */
+const double KGL_SKYLINE_PIVOT_RATIO = 1e-12;
+
+/* Results of kgl_skyline_decompose_within. */
+enum KGL_SkylineResult {
+    KGL_SKYLINE_REFUSED = 0,  /* the profile does not fit in memory */
+    KGL_SKYLINE_FACTORED = 1, /* the factors are in F */
+    KGL_SKYLINE_SINGULAR = 2  /* a pivot failed KGL_SKYLINE_PIVOT_RATIO */
+};
 
 struct KGL_SkylineLU {
     int n;
@@ -35,13 +56,19 @@ struct KGL_SkylineLU {
 void kgl_skyline_clear(KGL_SkylineLU &F);
 
 /* Factorises the square matrix A (any storage, read by value: unstored entries and the
- * outside of a band are 0; a NaN counts as non-zero).  True on success, F replaced.
- * False, F untouched, when the factors need more than max_bytes: then one line "ERROR:
- * LU profile of <entries> entries needs <bytes> bytes, more than the <max_bytes> bytes
- * of memory" is written to standard error and the profile is not allocated. */
-bool kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes, KGL_SkylineLU &F);
+ * outside of a band are 0; a NaN counts as non-zero and is no row's largest magnitude).
+ * KGL_SKYLINE_FACTORED on success, F replaced.  KGL_SKYLINE_REFUSED, F untouched, when
+ * the factors need more than max_bytes: then one line "ERROR: LU profile of <entries>
+ * entries needs <bytes> bytes, more than the <max_bytes> bytes of memory" is written to
+ * standard error and the profile is not allocated.  KGL_SKYLINE_SINGULAR, F untouched
+ * and singular_row set to the 0-based row, at the first pivot that fails
+ * KGL_SKYLINE_PIVOT_RATIO; nothing is written.  A NaN pivot fails nothing: it reaches the
+ * solution. */
+KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes,
+                                               KGL_SkylineLU &F, int &singular_row);
 
-/* kgl_skyline_decompose_within with kgl_memory_limit() (kgl_memory_fit.h) as limit. */
+/* kgl_skyline_decompose_within with kgl_memory_limit() (kgl_memory_fit.h) as limit: true
+ * when it factored A, false when it refused the profile (its line) or found A singular. */
 bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F);
 
 /* Solves L U x = b with the factors (forward and back substitution as kgl_lu_solve does
@@ -49,8 +76,9 @@ bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F);
 void kgl_skyline_solve(const KGL_SkylineLU &F, const KGL_Vector &b, KGL_Vector &x);
 
 /* Factorises A and solves A x = b: true with x resized to n and holding the solution,
- * the same numbers as kgl_lu_solve gives; false, x untouched, when the profile does not
- * fit in memory (the message of kgl_skyline_decompose). */
+ * the same numbers as kgl_lu_solve gives where it clamps no pivot; false, x untouched,
+ * when the profile does not fit in memory (the message of kgl_skyline_decompose) or A is
+ * singular. */
 bool kgl_skyline_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x);
 
 #endif

@@ -27,6 +27,7 @@
 
 #include "kgl_alloc.h"
 #include "kgl_console.h"
+#include "kgl_dense_lu.h"
 #include "kgl_memory_fit.h"
 #include "kgl_skyline.h"
 
@@ -449,27 +450,53 @@ void lower_triangle(const Columns &a, Columns &lower)
 }
 
 KGL_SparseDirectMethod solve_with_profile_lu(const KGL_Matrix &A, const KGL_Vector &b,
-                                             long long max_bytes, KGL_Vector &x)
+                                             long long max_bytes, KGL_Vector &x,
+                                             int &singular_row)
 {
     KGL_SkylineLU F;
-    if (!kgl_skyline_decompose_within(A, max_bytes, F))
+    switch (kgl_skyline_decompose_within(A, max_bytes, F, singular_row)) {
+    case KGL_SKYLINE_REFUSED:
         return KGL_SPARSE_DIRECT_REFUSED;
+    case KGL_SKYLINE_SINGULAR:
+        return KGL_SPARSE_DIRECT_SINGULAR;
+    case KGL_SKYLINE_FACTORED:
+        break;
+    }
     kgl_skyline_solve(F, b, x);
     return KGL_SPARSE_DIRECT_PROFILE_LU;
+}
+
+KGL_SparseDirectMethod solve_with_dense_lu(const KGL_Matrix &A, const KGL_Vector &b,
+                                           long long max_bytes, KGL_Vector &x,
+                                           int &singular_row)
+{
+    switch (kgl_dense_lu_solve_within(A, b, max_bytes, x, singular_row)) {
+    case KGL_DENSE_LU_REFUSED:
+        return KGL_SPARSE_DIRECT_REFUSED;
+    case KGL_DENSE_LU_SINGULAR:
+        return KGL_SPARSE_DIRECT_SINGULAR;
+    case KGL_DENSE_LU_SOLVED:
+        break;
+    }
+    return KGL_SPARSE_DIRECT_DENSE_LU;
 }
 
 } // namespace
 
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                                       long long max_bytes, int min_rows,
-                                                      int min_rows_lu, KGL_Vector &x)
+                                                      int min_rows_lu, KGL_Vector &x,
+                                                      int &singular_row)
 {
     const int n = A.rows;
-    if (n == 0 || n < min_rows)
-        return solve_with_profile_lu(A, b, max_bytes, x);
+    if (n == 0 || (n < min_rows && n < KGL_SPARSE_DIRECT_MIN_ROWS_DENSE))
+        return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
     const long long count = count_nonzeros(A);
-    if ((double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n)
-        return solve_with_profile_lu(A, b, max_bytes, x);
+    const bool nearly_full = (double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n;
+    if (nearly_full && n >= KGL_SPARSE_DIRECT_MIN_ROWS_DENSE)
+        return solve_with_dense_lu(A, b, max_bytes, x, singular_row);
+    if (n < min_rows || nearly_full)
+        return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
 
     static const bool configured = use_library_allocation();
     (void)configured;
@@ -491,7 +518,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
             method = KGL_SPARSE_DIRECT_CHOLESKY;
         }
         if (outcome == NOT_FACTORED && n < min_rows_lu)
-            return solve_with_profile_lu(A, b, max_bytes, x);
+            return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
         if (outcome == NOT_FACTORED) {
             if (columns.n == 0)
                 sorted_columns(A, count, transposed, columns);
@@ -502,18 +529,17 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     }
     if (outcome == REFUSED)
         return KGL_SPARSE_DIRECT_REFUSED;
-    /* Singular for the library: the profile LU's clamped pivots give today's answer. */
+    /* Singular for the library: the profile LU's pivot rule decides. */
     if (outcome == NOT_FACTORED)
-        return solve_with_profile_lu(A, b, max_bytes, x);
+        return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
     kgl_vector_resize(x, n);
     std::memcpy(x.elements, solution.data(), (size_t)n * sizeof(double));
     return method;
 }
 
-bool kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x)
+KGL_SparseDirectMethod kgl_sparse_direct_solve_system(const KGL_Matrix &A, const KGL_Vector &b,
+                                                      KGL_Vector &x, int &singular_row)
 {
-    return kgl_sparse_direct_solve_within(A, b, kgl_memory_limit(),
-                                          KGL_SPARSE_DIRECT_MIN_ROWS,
-                                          KGL_SPARSE_DIRECT_MIN_ROWS_LU,
-                                          x) != KGL_SPARSE_DIRECT_REFUSED;
+    return kgl_sparse_direct_solve_within(A, b, kgl_memory_limit(), KGL_SPARSE_DIRECT_MIN_ROWS,
+                                          KGL_SPARSE_DIRECT_MIN_ROWS_LU, x, singular_row);
 }

@@ -3,7 +3,8 @@
 # Idempotent: when everything is present it prints nothing and touches nothing.
 # libopenblas0-serial becomes the system's BLAS (Debian's alternatives rank it above the
 # reference BLAS): one thread, and ten times the reference's speed in the dense kernels
-# of the sparse factorisations behind MATRIX_SOLVER 2.
+# of the sparse factorisations behind MATRIX_SOLVER 2, and the LAPACK of liblapack-dev
+# (the dense LU of nearly full systems) resolves to its serial build too.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,7 +13,7 @@ PACKAGES=(
   libglib2.0-dev libgts-dev
   libgtk2.0-dev libgtkglext1-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev
-  libsuitesparse-dev libopenblas0-serial
+  libsuitesparse-dev liblapack-dev libopenblas0-serial
   xvfb xauth
   x11-apps x11-utils python3
   locales

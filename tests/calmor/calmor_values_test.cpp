@@ -192,6 +192,39 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          },
          "Calmor: the GMRES solve of the radiation system ended at the backward error ",
          true},
+        {"Thermal Conductivity 0 on the body of a steady run",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) { case_set_solid(p, 'b', 0, 0.0); });
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of body "
+         "group \"body\" has the Thermal Conductivity 0; allowed in a steady run: above 0 and "
+         "finite\n"},
+        {"negative Thermal Conductivity on the body of a transient run",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) {
+                 case_set_solid(p, 'b', 0, -2.0);
+                 kfl_problem_set_transient(p, true);
+                 kfl_problem_set_time_step(p, 1.0);
+             });
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of body "
+         "group \"body\" has the Thermal Conductivity -2; allowed: 0 and above, finite\n"},
+        {"negative Thermal Conductivity on a held face group",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) { case_set_solid(p, 'f', 1, -1e-3); });
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of face "
+         "group \"right\" has the Thermal Conductivity -0.001; allowed: 0 and above, finite\n"},
+        {"LU of a transient slab without conductivity and heat capacity",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &, KFL_Problem &p) {
+                 case_set_solid(p, 'b', 0, 0.0, 1.0, 0.0);
+                 kfl_problem_set_transient(p, true);
+                 kfl_problem_set_time_step(p, 1.0);
+             });
+         },
+         "Calmor: the LU solve of the conduction system finds it singular at node 4 (a pivot "
+         "of at most 1e-12 times the largest entry of its row); no results are written\n"},
         {"negative emissivity",
          [](const std::string &dir) { write_plates(dir, -0.5); },
          "Calmor: the problem file \"c.kprb\" is not valid: the material \"paint\" of face "
@@ -259,6 +292,49 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
             after["c.kprb"] = before.at("c.kprb");
         }
         EXPECT_TRUE(before == after) << "the run changed, added or removed a file";
+    }
+}
+
+/* The slab held at 300 K and 400 K solved exactly through the LU whatever the scale of
+ * its conductivity (no pivot of the factorisation is clamped), and a transient run with
+ * a conductivity of 0 is solved: each free node keeps its initial 350 K. */
+TEST(CalmorValues, SmallOrZeroConductivitySolvesExactly)
+{
+    struct Case {
+        const char *name;
+        int nx, ny, nz;
+        double k;
+        bool transient;
+    };
+    const Case cases[] = {
+        {"k = 1e-9 on 10 x 2 x 2 cells", 10, 2, 2, 1e-9, false},
+        {"k = 1e-15 on 4 x 1 x 1 cells", 4, 1, 1, 1e-15, false},
+        {"k = 0 on a transient run", 4, 1, 1, 0.0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseHeldSlab slab = case_held_slab(c.nx, c.ny, c.nz, 300.0, 400.0);
+        case_set_solid(slab.problem, 'b', 0, c.k);
+        if (c.transient) {
+            case_set_initial(slab.problem, 'b', 0, 350.0);
+            kfl_problem_set_transient(slab.problem, true);
+            kfl_problem_set_time_step(slab.problem, 1.0);
+        }
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        ASSERT_EQ(slab.mesh.nodes.rows, t.count);
+        for (int i = 0; i < t.count; i++) {
+            const double x = slab.mesh.nodes(i, 0);
+            double want = 300.0 + 100.0 * x;
+            if (c.transient && x != 0.0 && x != 1.0)
+                want = 350.0;
+            EXPECT_NEAR(want, t[i], 1e-6) << "node " << i;
+        }
     }
 }
 

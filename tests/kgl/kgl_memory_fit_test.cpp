@@ -134,7 +134,11 @@ TEST(KglMemoryFit, SolversObeyTheOverride)
     };
     const Case cases[] = {
         {"profile LU", kgl_skyline_solve_system},
-        {"sparse direct below its threshold", kgl_sparse_direct_solve_system},
+        {"sparse direct below its threshold",
+         [](const KGL_Matrix &A, const KGL_Vector &b, KGL_Vector &x) {
+             int row = -1;
+             return kgl_sparse_direct_solve_system(A, b, x, row) != KGL_SPARSE_DIRECT_REFUSED;
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,8 +1,9 @@
 /*
  * kgl_skyline_test.cpp -- the profile LU against the dense Doolittle LU: the same factor
  * entries (zeros outside the profile) and the same solution to the bit on conduction,
- * non-symmetric, clamped-pivot, dense and banded matrices; refusal of a profile that does
- * not fit, before allocating, with its message.
+ * non-symmetric, dense and banded matrices; the pivot rule (a pivot small against its
+ * row is reported, a badly scaled system is solved); refusal of a profile that does not
+ * fit, before allocating, with its message.
  */
 #include "kgl_skyline.h"
 
@@ -62,13 +63,43 @@ KGL_Matrix conduction(int cells)
     return tet_laplacian(cells, 1.0).A;
 }
 
-/* Dense with a zero leading pivot and a tiny negative one: both clamp to +1e-10. */
+/* Dense with a zero leading pivot and a tiny negative one: kgl_lu_decompose clamps both
+ * to +1e-10. */
 KGL_Matrix clamped_pivots()
 {
     return dense(4, 4, {0.0, 1.0, 0.0, 2.0,  //
                         1.0, -5e-11, 3.0, 0.0, //
                         0.0, 2.0, 4.0, 1.0,  //
                         0.5, 0.0, 1.0, 3.0});
+}
+
+/* The conduction system of a 1-D chain of n nodes held at its left end, scaled by s:
+ * rows 2 s, -s (the last row s, -s), pivots (i + 2) s / (i + 1) down to s / n. */
+KGL_Matrix scaled_chain(int n, double s)
+{
+    KGL_Matrix a = sparse(n, n, 3);
+    for (int i = 0; i < n; i++) {
+        a(i, i) = i == n - 1 ? s : 2.0 * s;
+        if (i > 0)
+            a(i, i - 1) = -s;
+        if (i < n - 1)
+            a(i, i + 1) = -s;
+    }
+    return a;
+}
+
+/* Row 2 all zero (stored zeros included); the other rows well conditioned. */
+KGL_Matrix zero_row()
+{
+    KGL_Matrix a = sparse(4, 4, 3);
+    a(0, 0) = 2.0;
+    a(1, 1) = 3.0;
+    a(1, 0) = 1.0;
+    a(2, 2) = 0.0;
+    a(2, 1) = 0.0;
+    a(3, 3) = 5.0;
+    a(3, 2) = 1.0;
+    return a;
 }
 
 /* A dense matrix made banded: outside the band reads 0 although storage holds values. */
@@ -87,9 +118,7 @@ struct SkylineCase { const char *name; KGL_Matrix (*make)(); };
 static const SkylineCase kCases[] = {
     {"conduction system of tetrahedra", [] { return conduction(4); }},
     {"irregular non-symmetric sparse", [] { return irregular(40); }},
-    {"clamped pivots", clamped_pivots},
     {"banded dense", banded_dense},
-    {"1 x 1 zero", [] { return dense(1, 1, {0.0}); }},
 };
 
 TEST(KglSkyline, SameFactorsAndSolutionAsDenseLu)
@@ -118,6 +147,63 @@ TEST(KglSkyline, SameFactorsAndSolutionAsDenseLu)
         ASSERT_EQ(x_sky.count, n);
         for (int i = 0; i < n; i++)
             EXPECT_EQ(bits(x_sky[i]), bits(x_dense[i])) << i;
+    }
+}
+
+/* A pivot at most KGL_SKYLINE_PIVOT_RATIO times the largest magnitude of its row of A is
+ * reported with its row and leaves F as it was; a system that is merely scaled small is
+ * factorised, its pivots used as they are. */
+TEST(KglSkyline, SmallPivotAgainstItsRowIsSingular)
+{
+    struct Case { const char *name; KGL_Matrix a; KGL_SkylineResult result; int row; };
+    const Case cases[] = {
+        {"an all-zero row", zero_row(), KGL_SKYLINE_SINGULAR, 2},
+        {"1 x 1 zero", dense(1, 1, {0.0}), KGL_SKYLINE_SINGULAR, 0},
+        {"zero leading pivot", clamped_pivots(), KGL_SKYLINE_SINGULAR, 0},
+        {"pivot cancelled to 0", dense(3, 3, {2, 1, 0, 4, 2, 1, 0, 1, 3}), KGL_SKYLINE_SINGULAR, 1},
+        {"pivot cancelled to rounding",
+         dense(2, 2, {0.1, 0.3, 0.3, 0.9}), KGL_SKYLINE_SINGULAR, 1},
+        {"pivot 1e-13 of its row", dense(2, 2, {1, 1, 1, 1 + 1e-13}), KGL_SKYLINE_SINGULAR, 1},
+        {"pivot 1e-11 of its row", dense(2, 2, {1, 1, 1, 1 + 1e-11}), KGL_SKYLINE_FACTORED, -1},
+        {"chain scaled by 1e-12", scaled_chain(50, 1e-12), KGL_SKYLINE_FACTORED, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGL_SkylineLU F;
+        ASSERT_TRUE(kgl_skyline_decompose(dense(2, 2, {1.0, 2.0, 3.0, 4.0}), F));
+        const double *held = F.upper;
+        int row = -1;
+        EXPECT_EQ(kgl_skyline_decompose_within(c.a, 1LL << 62, F, row), c.result);
+        EXPECT_EQ(row, c.row);
+        if (c.result == KGL_SKYLINE_SINGULAR) {
+            EXPECT_EQ(F.n, 2);
+            EXPECT_EQ(F.upper, held);
+            KGL_Vector x = vec({7.0});
+            EXPECT_FALSE(kgl_skyline_solve_system(c.a, KGL_Vector(c.a.rows), x));
+            ASSERT_EQ(x.count, 1);
+            EXPECT_EQ(x[0], 7.0);
+        }
+    }
+}
+
+/* A conduction system whose conductivity is 1e-9 (pivots of 1e-9 and less) is solved as
+ * the same system scaled to 1: the answer does not depend on the units. */
+TEST(KglSkyline, BadlyScaledSystemIsSolvedExactly)
+{
+    for (double s : {1e-9, 1e-12, 1e-15}) {
+        SCOPED_TRACE(s);
+        const int n = 50;
+        KGL_Vector b(n), b_unit(n);
+        b[0] = 300.0 * s; /* the held node's 300 K moved to the right-hand side */
+        b_unit[0] = 300.0;
+        KGL_Vector x, x_unit;
+        ASSERT_TRUE(kgl_skyline_solve_system(scaled_chain(n, s), b, x));
+        ASSERT_TRUE(kgl_skyline_solve_system(scaled_chain(n, 1.0), b_unit, x_unit));
+        ASSERT_EQ(x.count, n);
+        for (int i = 0; i < n; i++) {
+            EXPECT_NEAR(x_unit[i], 300.0, 1e-9) << i;
+            EXPECT_NEAR(x[i], x_unit[i], 1e-9) << i;
+        }
     }
 }
 
@@ -172,14 +258,16 @@ TEST(KglSkyline, ProfileBeyondMemoryIsRefusedBeforeAllocating)
     KGL_Matrix other = dense(2, 2, {1.0, 2.0, 3.0, 4.0});
     const long long need = 4 * 8 + 2 * 3 * 8 + 2 * 2 * 4; /* 1 + 3 entries, indices */
     OutputCapture cap2;
-    EXPECT_FALSE(kgl_skyline_decompose_within(other, need - 1, F));
+    int row = -1;
+    EXPECT_EQ(kgl_skyline_decompose_within(other, need - 1, F, row), KGL_SKYLINE_REFUSED);
     cap2.stop();
     EXPECT_EQ(cap2.err(), "ERROR: LU profile of 4 entries needs " + std::to_string(need) +
                               " bytes, more than the " + std::to_string(need - 1) +
                               " bytes of memory\n");
     EXPECT_EQ(F.n, 12);
     EXPECT_EQ(F.upper, held);
-    EXPECT_TRUE(kgl_skyline_decompose_within(other, need, F));
+    EXPECT_EQ(kgl_skyline_decompose_within(other, need, F, row), KGL_SKYLINE_FACTORED);
+    EXPECT_EQ(row, -1);
     EXPECT_EQ(F.n, 2);
 }
 

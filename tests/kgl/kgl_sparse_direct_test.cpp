@@ -1,8 +1,9 @@
 /*
  * kgl_sparse_direct_test.cpp -- the sparse direct solve against the profile LU on a
  * table of small systems (the same solution within round-off, by the method the matrix
- * calls for), the profile LU below the row threshold and for singular systems (then to
- * the bit), and the refusal of factors beyond a memory limit with its message.
+ * calls for), the profile LU below the row threshold and for systems the library finds
+ * singular (then to the bit), singular systems reported by the profile LU's pivot rule,
+ * and the refusal of factors beyond a memory limit with its message.
  */
 #include "kgl_sparse_direct.h"
 
@@ -89,6 +90,18 @@ static const SolveCase kSolveCases[] = {
     {"symmetric but for one bit", almost_symmetric, KGL_SPARSE_DIRECT_LU},
     {"quarter-dense non-symmetric", [] { return dense_patches(25, 2); }, KGL_SPARSE_DIRECT_LU},
     {"dense non-symmetric", [] { return dense_patches(25, 1); }, KGL_SPARSE_DIRECT_PROFILE_LU},
+    {"dense non-symmetric of the dense LU's size",
+     [] { return dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1); }, KGL_SPARSE_DIRECT_DENSE_LU},
+    {"two thirds full of the dense LU's size",
+     [] {
+         KGL_Matrix a = dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE + 20, 1);
+         for (int i = 0; i < a.rows; i++)
+             for (int j = 0; j < a.cols; j++)
+                 if (i != j && (i + j) % 3 == 0)
+                     a(i, j) = 0.0;
+         return a;
+     },
+     KGL_SPARSE_DIRECT_DENSE_LU},
 };
 
 KGL_Vector load(int n)
@@ -107,8 +120,9 @@ TEST(KglSparseDirect, AgreesWithTheProfileLuWithinRoundOff)
         const int n = a.rows;
         const KGL_Vector b = load(n);
         KGL_Vector expect, x = vec({42.0});
+        int row = -1;
         ASSERT_TRUE(kgl_skyline_solve_system(a, b, expect));
-        EXPECT_EQ(kgl_sparse_direct_solve_within(a, b, kNoLimit, 0, 0, x), c.method);
+        EXPECT_EQ(kgl_sparse_direct_solve_within(a, b, kNoLimit, 0, 0, x, row), c.method);
         ASSERT_EQ(x.count, n);
         double largest = 1.0;
         for (int i = 0; i < n; i++)
@@ -123,25 +137,21 @@ TEST(KglSparseDirect, SolvesTheConductionCubeExactly)
     const TetLaplacian t = tet_laplacian(9, 2.0);
     ASSERT_GE(t.A.rows, KGL_SPARSE_DIRECT_MIN_ROWS);
     KGL_Vector x;
+    int row = -1;
     EXPECT_EQ(kgl_sparse_direct_solve_within(t.A, t.b, kNoLimit, KGL_SPARSE_DIRECT_MIN_ROWS,
-                                             KGL_SPARSE_DIRECT_MIN_ROWS_LU, x),
+                                             KGL_SPARSE_DIRECT_MIN_ROWS_LU, x, row),
               KGL_SPARSE_DIRECT_CHOLESKY);
-    ASSERT_TRUE(kgl_sparse_direct_solve_system(t.A, t.b, x));
+    ASSERT_EQ(kgl_sparse_direct_solve_system(t.A, t.b, x, row), KGL_SPARSE_DIRECT_CHOLESKY);
     ASSERT_EQ(x.count, t.A.rows);
     for (int i = 0; i < x.count; i++)
         EXPECT_NEAR(x[i], t.x_of[(size_t)i], 1e-12) << i;
 }
 
 /* Small systems, nearly dense ones and those the library finds singular keep the
- * profile LU's numbers to the bit, clamped pivots included. */
+ * profile LU's numbers to the bit. */
 TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
 {
     struct Case { const char *name; KGL_Matrix a; int min_rows, min_rows_lu; };
-    KGL_Matrix zero_row = sparse(4, 4, 2);
-    zero_row(0, 0) = 2.0;
-    zero_row(2, 2) = 3.0;
-    zero_row(3, 3) = 5.0;
-    zero_row(3, 0) = 1.0;
     const Case cases[] = {
         {"conduction below the threshold", conduction(5), KGL_SPARSE_DIRECT_MIN_ROWS,
          KGL_SPARSE_DIRECT_MIN_ROWS_LU},
@@ -150,25 +160,90 @@ TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
         {"non-symmetric below the LU's threshold",
          irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS + 200), KGL_SPARSE_DIRECT_MIN_ROWS,
          KGL_SPARSE_DIRECT_MIN_ROWS_LU},
-        {"a zero row (singular)", zero_row, 0, 0},
         {"dense", dense_patches(30, 1), 0, 0},
-        {"tiny pivot (singular in double)", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0, 0},
+        {"nearly dense, a pivot of 1e-11 of its row",
+         dense(2, 2, {1.0, 1.0, 1.0, 1.0 + 1e-11}), 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const KGL_Vector b = load(c.a.rows);
         KGL_Vector expect, x;
+        int row = -1;
         ASSERT_TRUE(kgl_skyline_solve_system(c.a, b, expect));
-        EXPECT_EQ(kgl_sparse_direct_solve_within(c.a, b, kNoLimit, c.min_rows, c.min_rows_lu, x),
+        EXPECT_EQ(kgl_sparse_direct_solve_within(c.a, b, kNoLimit, c.min_rows, c.min_rows_lu, x, row),
                   KGL_SPARSE_DIRECT_PROFILE_LU);
         ASSERT_EQ(x.count, c.a.rows);
         for (int i = 0; i < x.count; i++)
             EXPECT_EQ(bits(x[i]), bits(expect[i])) << i;
         if (c.min_rows > 0) {
-            ASSERT_TRUE(kgl_sparse_direct_solve_system(c.a, b, x));
+            ASSERT_EQ(kgl_sparse_direct_solve_system(c.a, b, x, row), KGL_SPARSE_DIRECT_PROFILE_LU);
             for (int i = 0; i < x.count; i++)
                 EXPECT_EQ(bits(x[i]), bits(expect[i])) << i;
         }
+    }
+}
+
+/* A system with a pivot at most KGL_SKYLINE_PIVOT_RATIO of its row, on every path that
+ * reaches the profile LU (small, nearly dense, singular for Cholesky or for the
+ * library's LU) or the dense LU (nearly full and large enough), is reported with its row and x left as it was; one that is only
+ * scaled small is solved as the same system scaled to 1. */
+TEST(KglSparseDirect, PivotRuleOnEveryPathToTheProfileOrDenseLu)
+{
+    struct Case { const char *name; KGL_Matrix a; int min_rows, min_rows_lu, row; };
+    KGL_Matrix zero_row = sparse(4, 4, 2);
+    zero_row(0, 0) = 2.0;
+    zero_row(2, 2) = 3.0;
+    zero_row(3, 3) = 5.0;
+    zero_row(3, 0) = 1.0;
+    KGL_Matrix zero_row_symmetric = conduction(5);
+    for (int k = 0; k < zero_row_symmetric.bandwidth; k++) {
+        const int j = zero_row_symmetric.slot_columns[7 * zero_row_symmetric.bandwidth + k];
+        if (j == -1)
+            break;
+        zero_row_symmetric(7, j) = 0.0;
+        zero_row_symmetric(j, 7) = 0.0;
+    }
+    KGL_Matrix dense_zero_row = dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1);
+    for (int j = 0; j < dense_zero_row.cols; j++)
+        dense_zero_row(3, j) = 0.0;
+    const Case cases[] = {
+        {"a zero row, small", zero_row, KGL_SPARSE_DIRECT_MIN_ROWS, KGL_SPARSE_DIRECT_MIN_ROWS_LU,
+         1},
+        {"a zero row, singular for the library's LU", zero_row, 0, 0, 1},
+        {"a zero row, singular for Cholesky", zero_row_symmetric, 0, 1000, 7},
+        {"a pivot cancelled to 0, nearly dense", dense(2, 2, {1.0, 1.0, 1.0, 1.0}), 0, 0, 1},
+        {"a zero row, nearly dense of the dense LU's size", dense_zero_row, 0, 0, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KGL_Vector b = load(c.a.rows);
+        KGL_Vector x = vec({7.0});
+        int row = -1;
+        EXPECT_EQ(kgl_sparse_direct_solve_within(c.a, b, kNoLimit, c.min_rows, c.min_rows_lu, x,
+                                                 row),
+                  KGL_SPARSE_DIRECT_SINGULAR);
+        EXPECT_EQ(row, c.row);
+        ASSERT_EQ(x.count, 1);
+        EXPECT_EQ(x[0], 7.0);
+    }
+
+    /* The conduction system of a conductivity of 1e-12, small and large. */
+    for (int cells : {3, 8}) {
+        SCOPED_TRACE(cells);
+        const TetLaplacian unit = tet_laplacian(cells, 1.0);
+        KGL_Matrix a = unit.A;
+        KGL_Vector b = unit.b;
+        for (long long k = 0; k < a.values.count; k++)
+            a.values[k] *= 1e-12;
+        for (int i = 0; i < b.count; i++)
+            b[i] *= 1e-12;
+        KGL_Vector x;
+        int row = -1;
+        const KGL_SparseDirectMethod method = kgl_sparse_direct_solve_system(a, b, x, row);
+        EXPECT_TRUE(method == KGL_SPARSE_DIRECT_PROFILE_LU || method == KGL_SPARSE_DIRECT_CHOLESKY);
+        ASSERT_EQ(x.count, a.rows);
+        for (int i = 0; i < x.count; i++)
+            EXPECT_NEAR(x[i], unit.x_of[(size_t)i], 1e-9) << i;
     }
 }
 
@@ -187,9 +262,10 @@ TEST(KglSparseDirect, FactorsBeyondTheLimitAreRefused)
         SCOPED_TRACE(c.name);
         const KGL_Vector b = load(c.a.rows);
         KGL_Vector x = vec({7.0});
+        int row = -1;
         OutputCapture cap;
         const KGL_SparseDirectMethod method =
-            kgl_sparse_direct_solve_within(c.a, b, 1000, c.min_rows, c.min_rows, x);
+            kgl_sparse_direct_solve_within(c.a, b, 1000, c.min_rows, c.min_rows, x, row);
         cap.stop();
         EXPECT_EQ(method, KGL_SPARSE_DIRECT_REFUSED);
         ASSERT_EQ(x.count, 1);
