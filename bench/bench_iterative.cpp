@@ -309,14 +309,4 @@ BENCHMARK(BM_FusedLoopTetCube)->Arg(46)->Arg(76)->UseManualTime()->Unit(benchmar
 /* Profile LU: node order x fastest, so the profile is about cells^2 wide. */
 BENCHMARK(BM_SkylineLuTetCube)->Arg(10)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);
 
-/* Google Benchmark's own main, after the worker count is set as a program's entry sets
- * it. */
-int main(int argc, char **argv)
-{
-    bench_set_threads();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+BENCH_MAIN_WITH_THREADS()

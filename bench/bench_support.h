@@ -70,6 +70,19 @@ inline void bench_set_threads()
     kgl_thread_pool_set_threads(threads > 0 ? threads : 1);
 }
 
+/* Google Benchmark's own main, after the worker count is set as a program's entry sets
+ * it: BENCHMARK_MAIN() with bench_set_threads() first. */
+#define BENCH_MAIN_WITH_THREADS()                                                           \
+    int main(int argc, char **argv)                                                         \
+    {                                                                                       \
+        bench_set_threads();                                                                \
+        benchmark::Initialize(&argc, argv);                                                 \
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))                             \
+            return 1;                                                                       \
+        benchmark::RunSpecifiedBenchmarks();                                                \
+        return 0;                                                                           \
+    }
+
 /* The unit cube of n x n x n cells of six tetrahedra, conductivity 1, 0 K on its
  * x = 0 side and 1 K on its x = 1 side: the exact field is T = x.  The problem is
  * built for the mesh as it is stored in mesh. */

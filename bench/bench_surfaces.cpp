@@ -176,14 +176,4 @@ BENCHMARK(BM_GtsRoundTrip)
     ->Arg(25)->Arg(50)->Arg(100)
     ->Unit(benchmark::kMillisecond);
 
-/* Google Benchmark's own main, after the worker count is set as a program's entry sets
- * it. */
-int main(int argc, char **argv)
-{
-    bench_set_threads();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+BENCH_MAIN_WITH_THREADS()

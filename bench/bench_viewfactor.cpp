@@ -268,14 +268,4 @@ BENCHMARK(BM_EyeSteps)
     ->Args({16, 0})->Args({16, 1})->Args({16, 2})->Args({24, 0})->Args({24, 1})->Args({24, 2})
     ->Iterations(1)->Unit(benchmark::kSecond);
 
-/* Google Benchmark's own main, after the worker count is set as a program's entry sets
- * it. */
-int main(int argc, char **argv)
-{
-    bench_set_threads();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
-}
+BENCH_MAIN_WITH_THREADS()
