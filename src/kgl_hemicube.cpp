@@ -567,6 +567,7 @@ static inline bool hits(const FaceRays &fr, const double base[3], double Q, doub
     return G < 0.0 && g0 <= edge && g1 <= edge && g2 <= edge && K < MIN_T * G;
 }
 
+#if !defined(__SSE2__)
 /* hits as 1 or 0, its conditions combined without branches. */
 static inline int hit_bits(const FaceRays &fr, const double base[3], double Q, double K)
 {
@@ -578,6 +579,7 @@ static inline int hit_bits(const FaceRays &fr, const double base[3], double Q, d
     return (int)(G < 0.0) & (int)(g0 <= edge) & (int)(g1 <= edge) & (int)(g2 <= edge) &
            (int)(K < MIN_T * G);
 }
+#endif
 
 /* Decides count rows of one column of a bucket (cells and Q from the first): an empty
  * cell whose ray meets the facet takes the label.  Every row is decided, labelled or
