@@ -39,10 +39,6 @@ inline std::string use_temporary_home()
     setenv("ORVIX_DIR", KLS_BUILD_DIR, 1);
     setenv("LC_ALL", "C", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
-    /* The software rasteriser draws in the calling thread: its idle render and compute
-     * threads, alive until exit, made the exit-time leak check's thread stopper crash now
-     * and then on a busy machine.  Set here, it reaches the child viewers too. */
-    setenv("LP_NUM_THREADS", "0", 1);
     ostrel_properties_set_defaults(ostrel_properties());
     return home;
 }
