@@ -26,6 +26,19 @@
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
 
+/* The sanitizer runtime's tracking of dynamically allocated thread-local storage (blocks
+ * of the GL and toolkit modules loaded at run time) is off: it takes a block that starts 16
+ * bytes into a page for one with a header of an old C library, reads the allocator's chunk
+ * header as the block's bounds, and the exit-time leak check then scans that made-up range
+ * and crashes.  The blocks themselves stay reachable through the C library's thread vector,
+ * so the leak check still sees them.  This process reads it at start; the viewers it runs
+ * get it through ASAN_OPTIONS (use_temporary_home). */
+#define KLS_OSTREL_UI_ASAN_OPTIONS "intercept_tls_get_addr=0"
+extern "C" __attribute__((weak, used)) const char *__asan_default_options()
+{
+    return KLS_OSTREL_UI_ASAN_OPTIONS;
+}
+
 /* A fresh temporary HOME with the directory the toolkit's file choosers write to; the
  * installation directory holds the icons drawn by the build. */
 inline std::string use_temporary_home()
@@ -39,6 +52,13 @@ inline std::string use_temporary_home()
     setenv("ORVIX_DIR", KLS_BUILD_DIR, 1);
     setenv("LC_ALL", "C", 1);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    const char *asan = getenv("ASAN_OPTIONS");
+    if (asan == nullptr || std::strstr(asan, KLS_OSTREL_UI_ASAN_OPTIONS) == nullptr) {
+        const std::string options = asan != nullptr && *asan != '\0'
+                                        ? std::string(asan) + ":" + KLS_OSTREL_UI_ASAN_OPTIONS
+                                        : std::string(KLS_OSTREL_UI_ASAN_OPTIONS);
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+    }
     ostrel_properties_set_defaults(ostrel_properties());
     return home;
 }

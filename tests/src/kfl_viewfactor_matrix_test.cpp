@@ -538,7 +538,7 @@ TEST(KflViewFactorMatrix, LargeFileReadsTheSameOnEveryWorkerCount)
     ASSERT_EQ(kfl_kvfm_write(good, patches, rows, patches, faces), 0);
     const std::string bytes = read_file_bytes(good);
     /* Offsets in the file: row r starts at 4 + r row_bytes. */
-    auto row_at = [row_bytes](int r) { return 4 + (size_t)r * row_bytes; };
+    auto row_at = [](int r) { return 4 + (size_t)r * row_bytes; };
     struct Case {
         const char *name;
         std::string bytes;
