@@ -5,10 +5,12 @@
  * summary; plus the progress callback of the conduction solve, whose output frequency
  * and call counter are this file's process-wide state.
  */
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "calmor_conduction_check.h"
 #include "calmor_line_elements.h"
 #include "calmor_messages.h"
 #include "calmor_point_elements.h"
@@ -95,8 +97,9 @@ void assemble(KFL_Solver &solver)
 }
 
 /* The iterative solve of the conduction system; warns when it ends without meeting
- * its tolerance.  False, with a message, when it broke down or ended far from the
- * answer (calmor_check_backward_error). */
+ * its tolerance.  False, with a message, when it broke down or ended farther from the
+ * answer than its error check allows (calmor_check_conduction_error).  A solution that
+ * is not finite is left to the check of the temperatures, which names the node. */
 bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
 {
     const KFL_Problem &problem = solver.problem;
@@ -120,23 +123,24 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
                                solver.solution);
     const KGL_SolverProgress &p = iterative.progress;
     const bool broke_down = calmor_iterative_broke_down(iterative);
-    const bool stalled =
-        !broke_down && !calmor_check_backward_error(calmor_solver_name(matrix_solver, false),
-                                                    "conduction system", solver.matrix,
-                                                    solver.rhs, solver.solution,
-                                                    kfl_problem_get_cval(problem));
-    if (!(iterative.tolerance > (double)p.error) && !broke_down && !stalled) {
-        calmor_warning("the linear solve ended after %d of %d iterations without meeting "
-                       "its tolerance %g (error %g)\n",
-                       p.iteration, p.maximum, iterative.tolerance, (double)p.error);
-    }
-    const int completed = p.iteration;
+    const bool met = iterative.tolerance > (double)p.error;
+    const int completed = p.iteration, maximum = p.maximum;
+    const double tolerance = iterative.tolerance, error = (double)p.error;
     kgl_precond_destroy(preconditioner);
     kgl_iterative_solver_destroy(iterative);
+    const std::string name = calmor_solver_name(matrix_solver, false);
     if (broke_down)
-        return calmor_report_breakdown(calmor_solver_name(matrix_solver, false),
-                                       "conduction system", completed);
-    return !stalled;
+        return calmor_report_breakdown(name, "conduction system", completed);
+    for (int i = 0; i < solver.solution.count; i++)
+        if (!std::isfinite(solver.solution[i]))
+            return true;
+    if (!calmor_check_conduction_error(solver, matrix_solver))
+        return false;
+    if (!met)
+        calmor_warning("the linear solve ended after %d of %d iterations without meeting "
+                       "its tolerance %g (error %g)\n",
+                       completed, maximum, tolerance, error);
+    return true;
 }
 
 /* False when the LU factors do not fit in memory (nothing is solved), or, with a

@@ -83,6 +83,13 @@ int singular_pivot_row(const double *a, int n, const int *ipiv, int info,
 
 } // namespace
 
+long long kgl_dense_lu_bytes(int n)
+{
+    bool overflow = false;
+    const long long bytes = block_bytes(n, overflow);
+    return overflow ? LLONG_MAX : bytes;
+}
+
 KGL_DenseLuResult kgl_dense_lu_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                             long long max_bytes, KGL_Vector &x,
                                             int &singular_row)

@@ -22,6 +22,10 @@ enum KGL_DenseLuResult {
     KGL_DENSE_LU_SINGULAR = 2  /* a pivot is 0 or fails the pivot rule: nothing solved */
 };
 
+/* The bytes kgl_dense_lu_solve_within needs for n rows: the block and its work arrays
+ * (the figure it compares with its limit; LLONG_MAX past 64 bits). */
+long long kgl_dense_lu_bytes(int n);
+
 /* Solves A x = b (A square with n = rows(A), any storage; b at least n elements).
  * KGL_DENSE_LU_SOLVED with x resized to n and holding the solution.  KGL_DENSE_LU_REFUSED,
  * x untouched, when the n * n block and its work arrays need more than max_bytes: one

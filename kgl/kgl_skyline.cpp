@@ -115,6 +115,40 @@ static void scatter_matrix(const KGL_Matrix &A, int n, const int *lower_first,
     }
 }
 
+/* The entries of L and U within the profile, and the bytes the factors need. */
+static long long profile_bytes(int n, const int *lower_first, const int *upper_first,
+                               long long &lower_entries, long long &upper_entries)
+{
+    lower_entries = upper_entries = 0;
+    for (int i = 0; i < n; i++) {
+        lower_entries += i - lower_first[i];
+        upper_entries += i - upper_first[i] + 1;
+    }
+    /* At most n (n + 1) < 2^63 entries.  A byte count past 64 bits stands as LLONG_MAX,
+     * which the limit of a machine whose memory is unknown (LLONG_MAX) still admits: the
+     * allocation then ends the program as out of memory. */
+    const long long index_bytes = 2LL * (n + 1) * 8 + 2LL * n * 4;
+    bool overflow = false;
+    return kgl_memory_sum(kgl_memory_product(lower_entries + upper_entries, 8, overflow),
+                          index_bytes, overflow);
+}
+
+long long kgl_skyline_bytes(const KGL_Matrix &A)
+{
+    const int n = A.rows;
+    int *lower_first = (int *)kgl_calloc(n, sizeof(int));
+    int *upper_first = (int *)kgl_calloc(n, sizeof(int));
+    double *row_max = (double *)kgl_calloc(n, sizeof(double));
+    find_profile(A, n, lower_first, upper_first, row_max);
+    long long lower_entries = 0, upper_entries = 0;
+    const long long bytes =
+        profile_bytes(n, lower_first, upper_first, lower_entries, upper_entries);
+    free(lower_first);
+    free(upper_first);
+    free(row_max);
+    return bytes;
+}
+
 KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes,
                                                KGL_SkylineLU &F, int &singular_row)
 {
@@ -124,18 +158,9 @@ KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long ma
     double *row_max = (double *)kgl_calloc(n, sizeof(double));
     find_profile(A, n, lower_first, upper_first, row_max);
     long long lower_entries = 0, upper_entries = 0;
-    for (int i = 0; i < n; i++) {
-        lower_entries += i - lower_first[i];
-        upper_entries += i - upper_first[i] + 1;
-    }
-    /* At most n (n + 1) < 2^63 entries.  A byte count past 64 bits stands as LLONG_MAX,
-     * which the limit of a machine whose memory is unknown (LLONG_MAX) still admits: the
-     * allocation then ends the program as out of memory. */
-    const long long entries = lower_entries + upper_entries;
-    const long long index_bytes = 2LL * (n + 1) * 8 + 2LL * n * 4;
-    bool overflow = false;
     const long long bytes =
-        kgl_memory_sum(kgl_memory_product(entries, 8, overflow), index_bytes, overflow);
+        profile_bytes(n, lower_first, upper_first, lower_entries, upper_entries);
+    const long long entries = lower_entries + upper_entries;
     if (!kgl_memory_fits(bytes, max_bytes)) {
         kgl_console_err("ERROR: LU profile of %lld entries needs %lld bytes, more than the "
                         "%lld bytes of memory\n",

@@ -67,6 +67,11 @@ void kgl_skyline_clear(KGL_SkylineLU &F);
 KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes,
                                                KGL_SkylineLU &F, int &singular_row);
 
+/* The bytes kgl_skyline_decompose_within would need for the factors of the square A
+ * (the figure it compares with its limit; LLONG_MAX past 64 bits).  Nothing is
+ * factorised or written. */
+long long kgl_skyline_bytes(const KGL_Matrix &A);
+
 /* kgl_skyline_decompose_within with kgl_memory_limit() (kgl_memory_fit.h) as limit: true
  * when it factored A, false when it refused the profile (its line) or found A singular. */
 bool kgl_skyline_decompose(const KGL_Matrix &A, KGL_SkylineLU &F);

@@ -326,19 +326,12 @@ struct SerialRegions {
     SerialRegions &operator=(const SerialRegions &) = delete;
 };
 
-/* Cholesky of the symmetric matrix whose lower triangle lower holds; NOT_FACTORED when
- * it is not positive definite. */
-Outcome solve_cholesky(const Columns &lower, const double *b, long long max_bytes,
-                       std::vector<double> &x)
+/* CHOLMOD's view of the symmetric matrix whose lower triangle lower holds (borrowed). */
+cholmod_sparse symmetric_view(const Columns &lower)
 {
-    SerialRegions serial;
-    cholmod_common c;
-    cholmod_l_start(&c);
-    c.print = 0;
-    const size_t n = (size_t)lower.n;
     cholmod_sparse A;
     std::memset(&A, 0, sizeof A);
-    A.nrow = A.ncol = n;
+    A.nrow = A.ncol = (size_t)lower.n;
     A.nzmax = lower.index.size();
     A.p = (void *)lower.start.data();
     A.i = (void *)lower.index.data();
@@ -349,6 +342,57 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
     A.dtype = CHOLMOD_DOUBLE;
     A.sorted = 1;
     A.packed = 1;
+    return A;
+}
+
+/* True when the symbolic factor of that matrix says the numeric one fits max_bytes. */
+bool cholesky_fits(const Columns &lower, long long max_bytes)
+{
+    SerialRegions serial;
+    cholmod_common c;
+    cholmod_l_start(&c);
+    c.print = 0;
+    cholmod_sparse A = symmetric_view(lower);
+    cholmod_factor *L = cholmod_l_analyze(&A, &c);
+    if (c.status == CHOLMOD_OUT_OF_MEMORY)
+        kgl_out_of_memory((long long)lower.index.size(), 16);
+    double entries = 0.0;
+    const bool fits = !L || kgl_memory_estimate_fits(cholesky_bytes(L, c, entries), max_bytes);
+    cholmod_l_free_factor(&L, &c);
+    cholmod_l_finish(&c);
+    return fits;
+}
+
+/* True when the LU's symbolic analysis says its peak memory fits max_bytes. */
+bool lu_fits(const Columns &a, long long max_bytes)
+{
+    double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
+    umfpack_dl_defaults(control);
+    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+    void *symbolic = nullptr;
+    const int status = umfpack_dl_symbolic(a.n, a.n, a.start.data(), a.index.data(),
+                                           a.value.data(), &symbolic, control, info);
+    if (status == UMFPACK_ERROR_out_of_memory)
+        kgl_out_of_memory((long long)a.index.size(), 16);
+    const bool fits =
+        status != UMFPACK_OK ||
+        kgl_memory_estimate_fits(info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT],
+                                 max_bytes);
+    umfpack_dl_free_symbolic(&symbolic);
+    return fits;
+}
+
+/* Cholesky of the symmetric matrix whose lower triangle lower holds; NOT_FACTORED when
+ * it is not positive definite. */
+Outcome solve_cholesky(const Columns &lower, const double *b, long long max_bytes,
+                       std::vector<double> &x)
+{
+    SerialRegions serial;
+    cholmod_common c;
+    cholmod_l_start(&c);
+    c.print = 0;
+    const size_t n = (size_t)lower.n;
+    cholmod_sparse A = symmetric_view(lower);
 
     Outcome outcome = NOT_FACTORED;
     cholmod_factor *L = cholmod_l_analyze(&A, &c);
@@ -542,4 +586,27 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_system(const KGL_Matrix &A, const
 {
     return kgl_sparse_direct_solve_within(A, b, kgl_memory_limit(), KGL_SPARSE_DIRECT_MIN_ROWS,
                                           KGL_SPARSE_DIRECT_MIN_ROWS_LU, x, singular_row);
+}
+
+bool kgl_sparse_direct_fits(const KGL_Matrix &A, long long max_bytes)
+{
+    /* The routes of kgl_sparse_direct_solve_within with its default row counts. */
+    const int n = A.rows;
+    if (n == 0 || (n < KGL_SPARSE_DIRECT_MIN_ROWS && n < KGL_SPARSE_DIRECT_MIN_ROWS_DENSE))
+        return kgl_memory_fits(kgl_skyline_bytes(A), max_bytes);
+    const long long count = count_nonzeros(A);
+    const bool nearly_full = (double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n;
+    if (nearly_full && n >= KGL_SPARSE_DIRECT_MIN_ROWS_DENSE)
+        return kgl_memory_fits(kgl_dense_lu_bytes(n), max_bytes);
+    if (n < KGL_SPARSE_DIRECT_MIN_ROWS || nearly_full)
+        return kgl_memory_fits(kgl_skyline_bytes(A), max_bytes);
+    static const bool configured = use_library_allocation();
+    (void)configured;
+    Columns transposed, columns;
+    sorted_columns(A, count, transposed, columns);
+    if (!same_matrix(columns, transposed))
+        return lu_fits(columns, max_bytes);
+    Columns lower;
+    lower_triangle(columns, lower);
+    return cholesky_fits(lower, max_bytes);
 }

@@ -87,12 +87,12 @@ TEST(CalmorRun, LinearSlabWithEveryLinearSolver)
     }
 }
 
-TEST(CalmorRun, ConjugateGradientMeetingTheDefaultToleranceEndsNormally)
+TEST(CalmorRun, ConjugateGradientMeetingTheDefaultToleranceIsHeldToTheSpan)
 {
-    /* The conjugate gradient that meets the default CVAL 1e-6 ends a little below it by
-     * the true residual (about 7e-7 on these slabs), within the backward-error bound of
-     * 1e-5: the run writes its results, within 0.21 K of the exact field (of a range of
-     * 100 K), as that tolerance allows. */
+    /* The conjugate gradient that meets the default CVAL 1e-6 on these slabs leaves the
+     * field about 0.2 K off the exact one, 2e-3 of its 100 K range: the run ends naming
+     * the solver and the fixes.  The fix it names first, a lower CVAL, gives the field
+     * within 1e-3 of the range and no warning. */
     struct Case { const char *name; int cells; const char *unknowns; };
     const Case cases[] = {
         {"475 unknowns", 20, "475 unknowns"},
@@ -104,13 +104,23 @@ TEST(CalmorRun, ConjugateGradientMeetingTheDefaultToleranceEndsNormally)
         kfl_problem_set_matrix_solver(slab.problem, 1);
         kfl_problem_set_nouter(slab.problem, kfl_default_nouter(1));
         kfl_problem_set_cval(slab.problem, kfl_default_cval(1));
+        const Solved refused = solve(slab.shape, slab.problem);
+        EXPECT_EQ(1, refused.run.exit_code);
+        EXPECT_NE(std::string::npos,
+                  refused.run.out.find("Calmor: the conjugate gradient solve of the "
+                                       "conduction system ended with an estimated error of "))
+            << refused.run.out;
+        EXPECT_NE(std::string::npos,
+                  refused.run.out.find("use MATRIX_SOLVER 2, or lower CVAL and raise NOUTER\n"))
+            << refused.run.out;
+        kfl_problem_set_cval(slab.problem, 1e-8);
         Solved s = solve(slab.shape, slab.problem);
         ASSERT_EQ(0, s.run.exit_code) << s.run.out << s.run.err;
         EXPECT_NE(std::string::npos, s.run.out.find(c.unknowns)) << s.run.out;
         EXPECT_EQ(std::string::npos, s.run.out.find("Calmor: warning")) << s.run.out;
         const KGL_Vector t = kfl_results_get_values(s.results, 1);
         for (int i = 0; i < t.count; i++)
-            EXPECT_NEAR(300.0 + 100.0 * x_of(s.mesh, i), t[i], 0.5) << i;
+            EXPECT_NEAR(300.0 + 100.0 * x_of(s.mesh, i), t[i], 0.1) << i;
     }
 }
 

@@ -227,9 +227,11 @@ namespace {
 
 TEST(CalmorSolve, UnmetToleranceWarns)
 {
-    /* A solve that misses CVAL warns and the run goes on while its backward error stays
-     * within max(10 CVAL, 1e-6); beyond that the solve ends with one error line instead
-     * (on this slab the cut-short solves end at 3.4e-3 and 7.4e-3). */
+    /* A solve that misses CVAL warns and the run goes on while its estimated error stays
+     * within 1e-3 of the temperatures' span; beyond that the solve ends with one error
+     * line instead.  On this slab (300 to 400 K) two iterations leave the field 60 to
+     * 95 K off whatever CVAL says; a CVAL below what doubles reach is missed near the
+     * answer. */
     struct Case {
         const char *name;
         int matrix_solver, nouter;
@@ -237,11 +239,13 @@ TEST(CalmorSolve, UnmetToleranceWarns)
         bool warns, ends;
     };
     const Case cases[] = {
-        {"conjugate gradient cut short near the answer", 1, 2, 1e-3, true, false},
-        {"GMRES cut short near the answer", 0, 2, 1e-3, true, false},
+        {"conjugate gradient cut short at a loose CVAL", 1, 2, 1e-3, false, true},
+        {"GMRES cut short at a loose CVAL", 0, 2, 1e-3, false, true},
         {"conjugate gradient converged", 1, 5000, 1e-10, false, false},
         {"conjugate gradient cut short far from the answer", 1, 2, 1e-10, false, true},
         {"GMRES cut short far from the answer", 0, 2, 1e-10, false, true},
+        {"conjugate gradient short of a CVAL out of reach", 1, 40, 1e-30, true, false},
+        {"GMRES short of a CVAL out of reach", 0, 20, 1e-30, true, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,8 +269,8 @@ TEST(CalmorSolve, UnmetToleranceWarns)
         EXPECT_EQ(!c.ends, solved);
         EXPECT_EQ(c.warns, out.find("Calmor: warning: the linear solve ended after") !=
                                std::string::npos) << out;
-        EXPECT_EQ(c.ends, out.find("solve of the conduction system ended at the backward "
-                                   "error ") != std::string::npos) << out;
+        EXPECT_EQ(c.ends, out.find("solve of the conduction system ended with an estimated "
+                                   "error of ") != std::string::npos) << out;
         EXPECT_EQ(!c.ends, out.find(" Summary\n") != std::string::npos) << out;
     }
 }

@@ -170,7 +170,7 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          true},
         {"GMRES stalling far from the answer",
          [](const std::string &dir) { write_slab(dir, flux_through_bar); },
-         "Calmor: the GMRES solve of the conduction system ended at the backward error "},
+         "Calmor: the GMRES solve of the conduction system ended with an estimated error of "},
         {"conjugate gradient cut short",
          [](const std::string &dir) {
              write_slab(dir, [](CaseMesh &c, KFL_Problem &p) {
@@ -179,8 +179,8 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
                  kfl_problem_set_nouter(p, 3);
              });
          },
-         "Calmor: the conjugate gradient solve of the conduction system ended at the "
-         "backward error "},
+         "Calmor: the conjugate gradient solve of the conduction system ended with an "
+         "estimated error of "},
         {"GMRES of the patch system cut short",
          [](const std::string &dir) {
              /* One Arnoldi step leaves the first pass's patch temperatures far off. */

@@ -1,0 +1,335 @@
+/*
+ * calmor_conduction_check_test.cpp -- the error check after an iterative conduction
+ * solve, run through the calmor program and compared with the LU (MATRIX_SOLVER 2) on
+ * the same files: a solve that ends far from the answer exits 1 naming its solver and
+ * leaves every file as it was; one that exits 0 gives the LU's field within 1e-3 of its
+ * span.  Cases run at the program's defaults (no CVAL, NOUTER or NINNER in the problem
+ * file) unless a row sets them.
+ */
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calmor_case_builders.h"
+#include "calmor_radiation_builders.h"
+#include "kfl_results.h"
+#include "kfl_test_files.h"
+
+namespace {
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/* Removes the lines of the given keywords from the problem file, so the reader's
+ * defaults hold. */
+void drop_keywords(const std::string &path, const std::vector<std::string> &keywords)
+{
+    std::string text = read_file_bytes(path);
+    for (const std::string &k : keywords) {
+        const size_t at = text.find("\n" + k);
+        ASSERT_NE(std::string::npos, at) << k;
+        text.erase(at + 1, text.find('\n', at + 1) - at);
+    }
+    ASSERT_TRUE(write_file_bytes(path, text));
+}
+
+/* A case as the tests write it: the mesh, the problem, and the solver settings. */
+struct Case {
+    CaseMesh shape;
+    KFL_Problem problem;
+};
+
+/* The bar of the rows: [0,lx] x [0,0.25] x [0,0.25] m of nx x 2 x 2 cells, "left" held at
+ * t_left, "right" convecting h to t_right, conductivity k.  Temperatures are shifted by
+ * offset (every one of them, ATEMP too), k and h scaled by scale. */
+Case bar(int nx, double lx, double k, double h, double t_left, double t_right,
+         double scale = 1.0, double offset = 0.0)
+{
+    Case c;
+    c.shape = case_slab(nx, 2, 2, lx, 0.25, 0.25);
+    c.problem = case_problem(case_build_mesh(c.shape));
+    case_set_solid(c.problem, 'b', 0, k * scale);
+    case_set_temperature(c.problem, 'f', 0, t_left + offset);
+    case_set_convection(c.problem, 'f', 1, h * scale, t_right + offset);
+    c.problem.atemp += offset;
+    return c;
+}
+
+/* The steel bar of 40 x 2 x 2 cells with both ends held at t, starting from ATEMP t. */
+Case held_bar(double t)
+{
+    Case c = bar(40, 1.0, 80.2, 50.0, t, t);
+    case_set_temperature(c.problem, 'f', 1, t);
+    c.problem.atemp = t;
+    return c;
+}
+
+/* The bar with its left half (x below lx / 2) a second body group of conductivity k_left. */
+Case split_bar(int nx, double lx, double k_left, double k_right, double h)
+{
+    Case c = bar(nx, lx, k_right, h, 400.0, 300.0);
+    CaseGroup left{"left_half", {}, 0.0}, right{"right_half", {}, 0.0};
+    for (int e : c.shape.body_groups[0].members) {
+        double x = 0.0;
+        for (int q = 0; q < 4; q++)
+            x += c.shape.xyz[(size_t)(3 * c.shape.bodies[(size_t)(4 * e + q)])];
+        (x / 4 < lx / 2 ? left : right).members.push_back(e);
+    }
+    c.shape.body_groups = {left, right};
+    c.problem = case_problem(case_build_mesh(c.shape));
+    case_set_solid(c.problem, 'b', 0, k_left);
+    case_set_solid(c.problem, 'b', 1, k_right);
+    case_set_temperature(c.problem, 'f', 0, 400.0);
+    case_set_convection(c.problem, 'f', 1, h, 300.0);
+    return c;
+}
+
+/* A steel slab 1 x 0.2 x 0.2 m of 10 x 2 x 2 cells held at 400 K at x = 0, a copper shell
+ * of 0.1 um on its side y = 0.2 convecting h 20 to 300 K, and a copper bar of 1 um^2 in
+ * 10 segments from the centre of the side x = 1 to x = 2, its end held at 300 K. */
+Case slab_shell_and_wire()
+{
+    const int nx = 10, ny = 2, nz = 2;
+    Case c;
+    c.shape = case_slab(nx, ny, nz, 1.0, 0.2, 0.2);
+    CaseMesh &m = c.shape;
+    auto id = [&](int i, int j, int k) { return i + (nx + 1) * (j + (ny + 1) * k); };
+    CaseGroup shell{"shell", {}, 1e-7};
+    for (int k = 0; k < nz; k++)
+        for (int i = 0; i < nx; i++) {
+            const int a = id(i, ny, k), b = id(i + 1, ny, k), d = id(i + 1, ny, k + 1),
+                      e = id(i, ny, k + 1);
+            for (const std::vector<int> &t : {std::vector<int>{a, b, d}, {a, d, e}}) {
+                shell.members.push_back((int)m.faces.size() / 3);
+                m.faces.insert(m.faces.end(), t.begin(), t.end());
+            }
+        }
+    m.face_groups.push_back(shell);
+    CaseGroup wire{"wire", {}, 1e-12};
+    int from = id(nx, ny / 2, nz / 2);
+    for (int s = 1; s <= 10; s++) {
+        const int to = (int)m.xyz.size() / 3;
+        m.xyz.insert(m.xyz.end(), {1.0 + 0.1 * s, 0.1, 0.1});
+        wire.members.push_back((int)m.lines.size() / 2);
+        m.lines.insert(m.lines.end(), {from, to});
+        from = to;
+    }
+    m.line_groups.push_back(wire);
+    m.points.push_back(from);
+    m.point_groups.push_back({"end", {0}, 1e-9});
+    c.problem = case_problem(case_build_mesh(m));
+    case_set_solid(c.problem, 'b', 0, 80.2);
+    case_set_temperature(c.problem, 'f', 0, 400.0);
+    case_set_solid(c.problem, 'f', 2, 400.0);
+    case_set_convection(c.problem, 'f', 2, 20.0, 300.0);
+    case_set_solid(c.problem, 'l', 0, 400.0);
+    case_set_temperature(c.problem, 'p', 0, 300.0);
+    return c;
+}
+
+/* A closed box of side 10 um, 3 x 3 cells a side, every side one patch of emissivity
+ * 0.8: the side z = 0 held at 1000 K, the other five shells of 1e-8 m and
+ * k 0.02 convecting h 1e4 to 300 K. */
+Case tiny_closed_box()
+{
+    const double s = 1e-5;
+    Case c;
+    const double o[3] = {0, 0, 0}, x1[3] = {s, 0, 0}, y1[3] = {0, s, 0}, z1[3] = {0, 0, s};
+    const double ex[3] = {s, 0, 0}, ey[3] = {0, s, 0}, ez[3] = {0, 0, s};
+    radiation_add_panel(c.shape, "z0", o, ex, ey, 3, 3, false, 1e-8);
+    radiation_add_panel(c.shape, "z1", z1, ex, ey, 3, 3, true, 1e-8);
+    radiation_add_panel(c.shape, "x0", o, ey, ez, 3, 3, false, 1e-8);
+    radiation_add_panel(c.shape, "x1", x1, ey, ez, 3, 3, true, 1e-8);
+    radiation_add_panel(c.shape, "y0", o, ex, ez, 3, 3, true, 1e-8);
+    radiation_add_panel(c.shape, "y1", y1, ex, ez, 3, 3, false, 1e-8);
+    c.problem = case_problem(case_build_mesh(c.shape));
+    radiation_set_up(c.problem, 6, 1.0, 48);
+    case_set_temperature(c.problem, 'f', 0, 1000.0);
+    for (int g = 0; g < 6; g++) {
+        radiation_set_shell(c.problem, g, g == 0 ? "hot" : "skin", 0.02, 0.8);
+        if (g > 0)
+            case_set_convection(c.problem, 'f', g, 1e4, 300.0);
+    }
+    kfl_problem_set_ninner(c.problem, 50);
+    kfl_problem_set_nouter(c.problem, 400);
+    kfl_problem_set_cval(c.problem, 1e-6);
+    return c;
+}
+
+/* One run of a case's files: its exit code, output and temperatures. */
+struct Outcome {
+    int exit_code = -1;
+    std::string out;
+    std::vector<double> t;
+    bool files_unchanged = false;
+};
+
+/* Writes the case with MATRIX_SOLVER solver (the keywords in drop left out) and runs it. */
+Outcome run_case(const Case &c, int matrix_solver, const std::vector<std::string> &drop)
+{
+    Outcome o;
+    const std::string dir = make_temp_dir();
+    KFL_Mesh mesh = case_build_mesh(c.shape);
+    KFL_Problem p = c.problem;
+    kfl_problem_set_matrix_solver(p, matrix_solver);
+    EXPECT_TRUE(case_write(dir, "c", mesh, p));
+    if (!drop.empty())
+        drop_keywords(dir + "/c.kprb", drop);
+    const std::map<std::string, std::string> before = directory_files(dir);
+    const ProgramRun run = case_run(CALMOR_PROGRAM, {"--link", "c.klnk", "--kprj", "c"}, dir);
+    o.exit_code = run.exit_code;
+    o.out = run.out + run.err;
+    o.files_unchanged = before == directory_files(dir);
+    KFL_Results r;
+    if (o.exit_code == 0 && kfl_results_read(r, dir + "/c.kres") == 1) {
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        o.t.assign(t.elements, t.elements + t.count);
+    }
+    return o;
+}
+
+double span(const std::vector<double> &t)
+{
+    double low = t.empty() ? 0.0 : t[0], high = low;
+    for (double v : t) {
+        low = std::fmin(low, v);
+        high = std::fmax(high, v);
+    }
+    return high - low;
+}
+
+/* Exit 1 naming the solver with every file as it was, or the LU's field within 1e-3 of
+ * its span.  Returns the exit code. */
+int expect_refused_or_right(const Case &c, int matrix_solver,
+                            const std::vector<std::string> &drop)
+{
+    const Outcome lu = run_case(c, 2, {});
+    EXPECT_EQ(0, lu.exit_code) << lu.out;
+    const Outcome it = run_case(c, matrix_solver, drop);
+    const std::string solver = matrix_solver == 0 ? "GMRES" : "conjugate gradient";
+    if (it.exit_code != 0) {
+        EXPECT_EQ(1, it.exit_code) << it.out;
+        EXPECT_TRUE(contains(it.out, "Calmor: the " + solver + " solve of the conduction "
+                                     "system "))
+            << it.out;
+        EXPECT_TRUE(it.files_unchanged);
+        return it.exit_code;
+    }
+    EXPECT_EQ(lu.t.size(), it.t.size());
+    double worst = 0.0;
+    for (size_t i = 0; i < lu.t.size() && i < it.t.size(); i++)
+        worst = std::fmax(worst, std::fabs(lu.t[i] - it.t[i]));
+    /* A uniform field has no span: it counts as 1e-4 of the largest magnitude among the
+     * field and the initial temperatures the solve starts from (ATEMP). */
+    double largest = std::fabs(c.problem.atemp);
+    for (double t : lu.t)
+        largest = std::fmax(largest, std::fabs(t));
+    EXPECT_LE(worst, 1e-3 * std::fmax(span(lu.t), 1e-4 * largest)) << it.out;
+    return 0;
+}
+
+const std::vector<std::string> kDefaults = {"NINNER:", "NOUTER:", "CVAL:"};
+const std::vector<std::string> kNoCval = {"NINNER:", "NOUTER:"};
+const std::vector<std::string> kCval = {"CVAL:"};
+
+/* GMRES's own defaults, NINNER 10 and NOUTER 10, as a front end writes them when GMRES is
+ * chosen (the reader's defaults are those of the problem type's conjugate gradient). */
+Case gmres(Case c)
+{
+    kfl_problem_set_ninner(c.problem, 10);
+    kfl_problem_set_nouter(c.problem, 10);
+    return c;
+}
+
+TEST(CalmorConductionCheck, FarOffSolvesExitOneAndRightOnesMatchTheLu)
+{
+    struct Row {
+        const char *name;
+        std::function<Case()> make;
+        int matrix_solver;
+        std::vector<std::string> drop;
+    };
+    const Row rows[] = {
+        {"steel bar 300 x 2 x 2, conjugate gradient",
+         [] { return bar(300, 1.0, 80.2, 50.0, 400.0, 300.0); }, 1, kDefaults},
+        {"bar of k 0.02 and 400, conjugate gradient",
+         [] { return split_bar(40, 1.0, 0.02, 400.0, 1e4); }, 1, kDefaults},
+        {"bar of k 0.02 and 400, conjugate gradient at CVAL 1e-7",
+         [] {
+             Case c = split_bar(40, 1.0, 0.02, 400.0, 1e4);
+             kfl_problem_set_cval(c.problem, 1e-7);
+             return c;
+         },
+         1, kNoCval},
+        {"bar 40 x 2 x 2 with h 1e4, GMRES",
+         [] { return gmres(bar(40, 1.0, 80.2, 1e4, 400.0, 300.0)); }, 0, kCval},
+        {"slab, shell and wire, GMRES", [] { return gmres(slab_shell_and_wire()); }, 0, kCval},
+        {"slab, shell and wire, conjugate gradient", slab_shell_and_wire, 1, kDefaults},
+        {"steel bar scaled by 1e-200, conjugate gradient",
+         [] { return bar(300, 1.0, 80.2, 50.0, 400.0, 300.0, 1e-200); }, 1, kDefaults},
+        {"steel bar scaled by 1e+200, conjugate gradient",
+         [] { return bar(300, 1.0, 80.2, 50.0, 400.0, 300.0, 1e200); }, 1, kDefaults},
+        {"GMRES bar scaled by 1e-200",
+         [] { return gmres(bar(40, 1.0, 80.2, 1e4, 400.0, 300.0, 1e-200)); }, 0, kCval},
+        {"GMRES bar scaled by 1e+200",
+         [] { return gmres(bar(40, 1.0, 80.2, 1e4, 400.0, 300.0, 1e200)); }, 0, kCval},
+        {"uniform 300 K, GMRES",
+         [] { return gmres(bar(40, 1.0, 80.2, 1e4, 300.0, 300.0)); }, 0, kCval},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        expect_refused_or_right(r.make(), r.matrix_solver, r.drop);
+    }
+}
+
+TEST(CalmorConductionCheck, RightAnswersPass)
+{
+    struct Row {
+        const char *name;
+        std::function<Case()> make;
+        int matrix_solver;
+        std::vector<std::string> drop;
+    };
+    const Row rows[] = {
+        {"uniform 300 K, conjugate gradient", [] { return held_bar(300.0); }, 1, kDefaults},
+        {"uniform 0 degrees C, conjugate gradient", [] { return held_bar(0.0); }, 1, kDefaults},
+        {"uniform 0 degrees C from ATEMP 273.15, conjugate gradient",
+         [] {
+             Case c = held_bar(0.0);
+             c.problem.atemp = 273.15;
+             return c;
+         },
+         1, kDefaults},
+        {"uniform 0 degrees C convecting, conjugate gradient",
+         [] { return bar(40, 1.0, 80.2, 50.0, 0.0, 0.0); }, 1, kDefaults},
+        {"closed box of 10 um with radiation, GMRES", tiny_closed_box, 0, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(0, expect_refused_or_right(r.make(), r.matrix_solver, r.drop));
+    }
+}
+
+TEST(CalmorConductionCheck, KelvinAndCelsiusGetOneVerdict)
+{
+    const Case kelvin = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0);
+    const Case celsius = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0, 1.0, -300.0);
+    const Outcome k = run_case(kelvin, 1, kDefaults);
+    const Outcome c = run_case(celsius, 1, kDefaults);
+    EXPECT_EQ(k.exit_code, c.exit_code) << k.out << c.out;
+    /* A tighter CVAL and enough iterations solve it in either unit, as the refusal
+     * advises. */
+    for (Case c : {kelvin, celsius}) {
+        kfl_problem_set_nouter(c.problem, 5000);
+        kfl_problem_set_cval(c.problem, 1e-12);
+        EXPECT_EQ(0, expect_refused_or_right(c, 1, {"NINNER:"}));
+    }
+}
+
+} // namespace
