@@ -22,6 +22,7 @@
 #include "kfl_log.h"
 #include "kfl_solver.h"
 #include "kfl_test_files.h"
+#include "kgl_memory_fit.h"
 
 namespace {
 
@@ -272,6 +273,60 @@ TEST(CalmorSolve, UnmetToleranceWarns)
         EXPECT_EQ(c.ends, out.find("solve of the conduction system ended with an estimated "
                                    "error of ") != std::string::npos) << out;
         EXPECT_EQ(!c.ends, out.find(" Summary\n") != std::string::npos) << out;
+    }
+}
+
+TEST(CalmorSolve, RefusalAdvisesWhatWorks)
+{
+    /* Two iterations leave the slab far off.  The LU comes first where its factors fit
+     * in memory; GMRES is also pointed to the conjugate gradient, which a GMRES stalled
+     * on its trend cannot reach through NINNER or NOUTER. */
+    struct Case {
+        const char *name;
+        int matrix_solver;
+        long long memory;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"conjugate gradient", 1, -1,
+         "Calmor: the conjugate gradient solve of the conduction system ended with an "
+         "estimated error of "},
+        {"conjugate gradient, LU factors fit", 1, -1,
+         " K allowed; no results are written: use MATRIX_SOLVER 2, or lower CVAL and raise "
+         "NOUTER\n"},
+        {"conjugate gradient, LU factors beyond memory", 1, 1000,
+         " K allowed; no results are written: lower CVAL and raise NOUTER\n"},
+        {"GMRES, LU factors fit", 0, -1,
+         " K allowed; no results are written: use MATRIX_SOLVER 2 or 1, or lower CVAL and "
+         "raise NINNER and NOUTER\n"},
+        {"GMRES, LU factors beyond memory", 0, 1000,
+         " K allowed; no results are written: use MATRIX_SOLVER 1, or lower CVAL and raise "
+         "NINNER and NOUTER\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        static int solver_code;
+        solver_code = c.matrix_solver;
+        KFL_Solver solver;
+        ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
+            kfl_problem_set_matrix_solver(p, solver_code);
+            kfl_problem_set_nouter(p, 2);
+            kfl_problem_set_ninner(p, 2);
+            kfl_problem_set_cval(p, 1e-10);
+        }));
+        kgl_memory_set_limit(c.memory);
+        OutputCapture capture;
+        const bool solved = kfl_solver_solve(solver, 0);
+        capture.stop();
+        kgl_memory_set_limit(-1);
+        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+        EXPECT_FALSE(solved);
+        const std::string out = capture.out();
+        EXPECT_NE(std::string::npos, out.find(c.says)) << out;
+        /* One line, the last. */
+        const size_t line = out.rfind("Calmor: the ");
+        ASSERT_NE(std::string::npos, line) << out;
+        EXPECT_EQ(out.size() - 1, out.find('\n', line)) << out;
     }
 }
 

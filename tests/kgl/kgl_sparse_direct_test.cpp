@@ -280,4 +280,36 @@ TEST(KglSparseDirect, FactorsBeyondTheLimitAreRefused)
     }
 }
 
+/* The figure a refusal prints is the one kgl_sparse_direct_fits compares: factors of
+ * exactly that many bytes fit, one byte less does not; on every route of the solve. */
+TEST(KglSparseDirect, FitsAgreesWithTheRefusalOnEveryRoute)
+{
+    struct Case { const char *name; KGL_Matrix a; };
+    const Case cases[] = {
+        {"Cholesky", conduction(8)},
+        {"LU", irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS_LU)},
+        {"profile LU", conduction(4)},
+        {"dense LU", dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGL_Vector x;
+        int row = -1;
+        OutputCapture cap;
+        const KGL_SparseDirectMethod method = kgl_sparse_direct_solve_within(
+            c.a, load(c.a.rows), 1000, KGL_SPARSE_DIRECT_MIN_ROWS,
+            KGL_SPARSE_DIRECT_MIN_ROWS_LU, x, row);
+        cap.stop();
+        ASSERT_EQ(KGL_SPARSE_DIRECT_REFUSED, method);
+        const std::string err = cap.err();
+        /* "... needs <bytes> bytes" or "... need <bytes> bytes". */
+        const size_t at = err.find(" bytes, more than");
+        ASSERT_NE(std::string::npos, at) << err;
+        const long long bytes = std::stoll(err.substr(err.rfind(' ', at - 1) + 1));
+        EXPECT_TRUE(kgl_sparse_direct_fits(c.a, bytes)) << err;
+        EXPECT_FALSE(kgl_sparse_direct_fits(c.a, bytes - 1)) << err;
+        EXPECT_TRUE(kgl_sparse_direct_fits(c.a, kNoLimit));
+    }
+}
+
 } // namespace
