@@ -20,6 +20,7 @@
 #include "calmor_line_elements.h"
 #include "calmor_materials.h"
 #include "calmor_messages.h"
+#include "calmor_numbering.h"
 #include "calmor_tetrahedron_elements.h"
 #include "calmor_triangle_elements.h"
 #include "kfl_material.h"
@@ -56,15 +57,38 @@ bool check_emissivities(const KFL_Solver &solver)
     return true;
 }
 
+/* True when a Temperature condition holds every node of every member of body group g.
+ * held is filled on the first call, when filled is false: -1 at each held node. */
+bool body_fully_held(const KFL_Solver &solver, int g, bool &filled, KGL_IntegerVector &held)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    if (!filled) {
+        held = KGL_IntegerVector(mesh.nodes.rows);
+        calmor_mark_temperature_nodes(solver, held);
+        filled = true;
+    }
+    for (int m = 0; m < mesh.body_groups(g, 1); m++) {
+        const int e = mesh.body_groups(g, m + 2);
+        for (int c = 0; c < mesh.bodies_all.cols; c++)
+            if (held[mesh.bodies_all(e, c)] != -1)
+                return false;
+    }
+    return true;
+}
+
 /* A Thermal Conductivity that is negative or not finite, on a group with elements, makes
  * no physical sense; 0 (also a material without the property) makes a steady system
- * singular on a body group, whose tetrahedra exchange heat by nothing else, but a
- * transient one or a shell, line or point group can still be solvable with it. */
+ * singular on a body group, whose tetrahedra exchange heat by nothing else, unless a
+ * Temperature condition holds each of its nodes: then the group takes no part in the
+ * system.  A transient run or a shell, line or point group can still be solvable with
+ * it. */
 bool check_conductivities(const KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
     const KFL_Problem &problem = solver.problem;
     const bool steady = !kfl_solver_is_transient(solver);
+    bool held_filled = false;
+    KGL_IntegerVector held;
     struct Kind {
         const char *name;
         const KGL_IntegerMatrix *groups;
@@ -87,8 +111,10 @@ bool check_conductivities(const KFL_Solver &solver)
             if ((*kind.groups)(g, 1) <= 0)
                 continue;
             const double c = kind.conductivity(solver, g);
-            const bool zero_refused = steady && k == 3;
-            if (std::isfinite(c) && (c > 0.0 || (c == 0.0 && !zero_refused)))
+            if (std::isfinite(c) && c > 0.0)
+                continue;
+            if (c == 0.0 && (!steady || k != BODY_GROUP ||
+                             body_fully_held(solver, g, held_filled, held)))
                 continue;
             const std::string material = kfl_material_get_name(kind.material(problem, g));
             calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of %s group "

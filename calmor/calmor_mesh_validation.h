@@ -18,9 +18,9 @@ struct KFL_Solver;
  * a group has a positive, finite measure as its assembly computes it (the element frame
  * clears coordinates below 1e-10); every face group's material has an emissivity from
  * 0 to 1; and every group with elements has a finite Thermal Conductivity of 0 or above
- * (above 0 on a body group of a steady run).  False at the first fault, with its
- * message.  Needs the group counts of
- * mesh and problem to agree. */
+ * (above 0 on a body group of a steady run with a node that no Temperature boundary
+ * condition holds).  False at the first fault, with its message.  Needs the group counts
+ * of mesh and problem to agree. */
 bool calmor_validate_mesh(const KFL_Solver &solver);
 
 /* True for a transient problem, a mesh without nodes, or a steady problem in which

@@ -292,6 +292,15 @@ void set_widths(KFL_Solver &solver, int adjacency)
 
 } // namespace
 
+void calmor_mark_temperature_nodes(const KFL_Solver &solver, KGL_IntegerVector &map)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    mark_fixed(mesh.point_groups, mesh.points_all, bc_types(solver, POINT_GROUP, mesh.point_groups.rows), map);
+    mark_fixed(mesh.line_groups, mesh.lines_all, bc_types(solver, LINE_GROUP, mesh.line_groups.rows), map);
+    mark_fixed(mesh.face_groups, mesh.faces_all, bc_types(solver, FACE_GROUP, mesh.face_groups.rows), map);
+    mark_fixed(mesh.body_groups, mesh.bodies_all, bc_types(solver, BODY_GROUP, mesh.body_groups.rows), map);
+}
+
 void kfl_solver_compute_problem_size(KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
@@ -321,10 +330,7 @@ void kfl_solver_compute_bc_nodes(KFL_Solver &solver)
         map[i] = held[i] ? 0 : -1;
         solver.unused_node_count += held[i] ? 0 : 1;
     }
-    mark_fixed(mesh.point_groups, mesh.points_all, bc_types(solver, POINT_GROUP, solver.point_group_count), map);
-    mark_fixed(mesh.line_groups, mesh.lines_all, bc_types(solver, LINE_GROUP, solver.line_group_count), map);
-    mark_fixed(mesh.face_groups, mesh.faces_all, bc_types(solver, FACE_GROUP, solver.face_group_count), map);
-    mark_fixed(mesh.body_groups, mesh.bodies_all, bc_types(solver, BODY_GROUP, solver.body_group_count), map);
+    calmor_mark_temperature_nodes(solver, map);
     solver.fixed_node_count = number_free(map);
     solver.node_equation = std::move(map);
     solver.node_in_element = std::move(held);

@@ -6,7 +6,15 @@
 #ifndef CALMOR_NUMBERING_H
 #define CALMOR_NUMBERING_H
 
+#include "kgl_vector.h"
+
 struct KFL_Solver;
+
+/* Sets -1 in map (one entry per mesh node) at every node of a member of a point, line,
+ * face or body group whose boundary condition has the Temperature type; the other
+ * entries keep their values.  The group counts come from the mesh, so it serves before
+ * kfl_solver_compute_problem_size as well; the problem's group counts must agree. */
+void calmor_mark_temperature_nodes(const KFL_Solver &solver, KGL_IntegerVector &map);
 
 /* Node, element and group counts from the mesh. */
 void kfl_solver_compute_problem_size(KFL_Solver &solver);

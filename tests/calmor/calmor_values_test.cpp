@@ -95,6 +95,33 @@ void needle_line(CaseMesh &c, KFL_Problem &p)
     case_set_convection(p, 'l', 1, 10.0, 350.0);
 }
 
+/* A slab of 3 x 1 x 1 cells on the unit box held at 300 K on "left" and 400 K on "right":
+ * body group "cold" (the cell from x = 0 to 1/3) of Thermal Conductivity 0 and "warm"
+ * (the other two cells) of k = 1.  Beside them, without condition, the groups "mid" at
+ * x = 1/3: a point group of the listed nodes, a line group of the square's four edges
+ * and face group 2, the square's two triangles. */
+void cold_and_warm(CaseMesh &c, KFL_Problem &p, const std::vector<int> &mid_points)
+{
+    c = case_slab(3, 1, 1, 1.0, 1.0, 1.0);
+    /* Cell i holds tetrahedra 6 i .. 6 i + 5; the nodes at x = 1/3 are 1, 5, 9 and 13. */
+    c.body_groups = {{"cold", {0, 1, 2, 3, 4, 5}, 0.0},
+                     {"warm", {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17}, 0.0}};
+    c.points = mid_points;
+    c.point_groups = {{"mid", {}, 0.0}};
+    for (size_t k = 0; k < mid_points.size(); k++)
+        c.point_groups[0].members.push_back((int)k);
+    c.lines = {1, 5, 5, 13, 13, 9, 9, 1};
+    c.line_groups = {{"mid", {0, 1, 2, 3}, 0.0}};
+    const int first_face = (int)c.faces.size() / 3;
+    c.faces.insert(c.faces.end(), {1, 5, 13, 1, 9, 13});
+    c.face_groups.push_back({"mid", {first_face, first_face + 1}, 0.0});
+    p = case_problem(case_build_mesh(c));
+    case_set_solid(p, 'b', 0, 0.0);
+    case_set_solid(p, 'b', 1, 1.0);
+    case_set_temperature(p, 'f', 0, 300.0);
+    case_set_temperature(p, 'f', 1, 400.0);
+}
+
 /* A bar of 20 x 1 x 1 cells on the unit box, k = 80, taking 2500 W in at "left" and
  * giving it off by h = 1 to 300 K at "right" (2,800 to 2,831.25 K), solved by GMRES with
  * NINNER 10 at the default CVAL: the restarts stall far from the answer. */
@@ -198,6 +225,16 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          },
          "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of body "
          "group \"body\" has the Thermal Conductivity 0; allowed in a steady run: above 0 and "
+         "finite\n"},
+        {"Thermal Conductivity 0 on a body held at three of its four inner nodes",
+         [](const std::string &dir) {
+             write_slab(dir, [](CaseMesh &c, KFL_Problem &p) {
+                 cold_and_warm(c, p, {1, 5, 9});
+                 case_set_temperature(p, 'p', 0, 320.0);
+             });
+         },
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of body "
+         "group \"cold\" has the Thermal Conductivity 0; allowed in a steady run: above 0 and "
          "finite\n"},
         {"negative Thermal Conductivity on the body of a transient run",
          [](const std::string &dir) {
@@ -334,6 +371,49 @@ TEST(CalmorValues, SmallOrZeroConductivitySolvesExactly)
             if (c.transient && x != 0.0 && x != 1.0)
                 want = 350.0;
             EXPECT_NEAR(want, t[i], 1e-6) << "node " << i;
+        }
+    }
+}
+
+/* A body group of Thermal Conductivity 0 whose every node a Temperature condition holds,
+ * of any group kind or of the group itself, takes no part in the steady system: the run
+ * keeps the held values exactly and solves the rest (linear from x = 1/3 to the right
+ * end). */
+TEST(CalmorValues, HeldBodyWithoutConductivitySolves)
+{
+    struct Case {
+        const char *name;
+        char kind; /* the group holding the nodes at x = 1/3 */
+        int group;
+        double held; /* its value, K */
+    };
+    const Case cases[] = {
+        {"held by a point group", 'p', 0, 320.0},
+        {"held by a line group", 'l', 0, 320.0},
+        {"held by a face group", 'f', 2, 320.0},
+        {"held by a condition on itself", 'b', 0, 290.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        write_slab(dir, [&c](CaseMesh &shape, KFL_Problem &p) {
+            cold_and_warm(shape, p, {1, 5, 9, 13});
+            case_set_temperature(p, c.kind, c.group, c.held);
+        });
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/c.kres"));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        ASSERT_EQ(16, t.count);
+        for (int i = 0; i < t.count; i++) {
+            /* Node i lies at x = (i % 4) / 3; the left end keeps its 300 K, the larger. */
+            switch (i % 4) {
+            case 0: EXPECT_EQ(300.0, t[i]) << "node " << i; break;
+            case 1: EXPECT_EQ(c.held, t[i]) << "node " << i; break;
+            case 2: EXPECT_NEAR((c.held + 400.0) / 2.0, t[i], 1e-9) << "node " << i; break;
+            default: EXPECT_EQ(400.0, t[i]) << "node " << i; break;
+            }
         }
     }
 }
