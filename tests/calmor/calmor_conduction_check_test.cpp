@@ -279,6 +279,16 @@ TEST(CalmorConductionCheck, FarOffSolvesExitOneAndRightOnesMatchTheLu)
          [] { return gmres(bar(40, 1.0, 80.2, 1e4, 400.0, 300.0, 1e-200)); }, 0, kCval},
         {"GMRES bar scaled by 1e+200",
          [] { return gmres(bar(40, 1.0, 80.2, 1e4, 400.0, 300.0, 1e200)); }, 0, kCval},
+        {"steel bar 300 x 2 x 2, the transient step, conjugate gradient",
+         [] {
+             Case c = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0);
+             case_set_solid(c.problem, 'b', 0, 80.2, 7800.0, 500.0);
+             case_set_initial(c.problem, 'b', 0, 300.0);
+             kfl_problem_set_transient(c.problem, true);
+             kfl_problem_set_time_step(c.problem, 1e4);
+             return c;
+         },
+         1, kDefaults},
         {"uniform 300 K, GMRES",
          [] { return gmres(bar(40, 1.0, 80.2, 1e4, 300.0, 300.0)); }, 0, kCval},
     };
