@@ -133,16 +133,27 @@ static long long profile_bytes(int n, const int *lower_first, const int *upper_f
                           index_bytes, overflow);
 }
 
-long long kgl_skyline_bytes(const KGL_Matrix &A)
+/* Allocates and finds the profile of the square A (find_profile), and returns the bytes
+ * its factors need, with the entries of L and U. */
+static long long measure_profile(const KGL_Matrix &A, int *&lower_first, int *&upper_first,
+                                 double *&row_max, long long &lower_entries,
+                                 long long &upper_entries)
 {
     const int n = A.rows;
-    int *lower_first = (int *)kgl_calloc(n, sizeof(int));
-    int *upper_first = (int *)kgl_calloc(n, sizeof(int));
-    double *row_max = (double *)kgl_calloc(n, sizeof(double));
+    lower_first = (int *)kgl_calloc(n, sizeof(int));
+    upper_first = (int *)kgl_calloc(n, sizeof(int));
+    row_max = (double *)kgl_calloc(n, sizeof(double));
     find_profile(A, n, lower_first, upper_first, row_max);
-    long long lower_entries = 0, upper_entries = 0;
+    return profile_bytes(n, lower_first, upper_first, lower_entries, upper_entries);
+}
+
+long long kgl_skyline_bytes(const KGL_Matrix &A)
+{
+    int *lower_first, *upper_first;
+    double *row_max;
+    long long lower_entries, upper_entries;
     const long long bytes =
-        profile_bytes(n, lower_first, upper_first, lower_entries, upper_entries);
+        measure_profile(A, lower_first, upper_first, row_max, lower_entries, upper_entries);
     free(lower_first);
     free(upper_first);
     free(row_max);
@@ -153,13 +164,11 @@ KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long ma
                                                KGL_SkylineLU &F, int &singular_row)
 {
     const int n = A.rows;
-    int *lower_first = (int *)kgl_calloc(n, sizeof(int));
-    int *upper_first = (int *)kgl_calloc(n, sizeof(int));
-    double *row_max = (double *)kgl_calloc(n, sizeof(double));
-    find_profile(A, n, lower_first, upper_first, row_max);
-    long long lower_entries = 0, upper_entries = 0;
+    int *lower_first, *upper_first;
+    double *row_max;
+    long long lower_entries, upper_entries;
     const long long bytes =
-        profile_bytes(n, lower_first, upper_first, lower_entries, upper_entries);
+        measure_profile(A, lower_first, upper_first, row_max, lower_entries, upper_entries);
     const long long entries = lower_entries + upper_entries;
     if (!kgl_memory_fits(bytes, max_bytes)) {
         kgl_console_err("ERROR: LU profile of %lld entries needs %lld bytes, more than the "

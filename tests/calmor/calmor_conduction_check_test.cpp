@@ -247,14 +247,16 @@ Case gmres(Case c)
     return c;
 }
 
+/* A row of the tables: the case, MATRIX_SOLVER and the keywords left out of the file. */
+struct Row {
+    const char *name;
+    std::function<Case()> make;
+    int matrix_solver;
+    std::vector<std::string> drop;
+};
+
 TEST(CalmorConductionCheck, FarOffSolvesExitOneAndRightOnesMatchTheLu)
 {
-    struct Row {
-        const char *name;
-        std::function<Case()> make;
-        int matrix_solver;
-        std::vector<std::string> drop;
-    };
     const Row rows[] = {
         {"steel bar 300 x 2 x 2, conjugate gradient",
          [] { return bar(300, 1.0, 80.2, 50.0, 400.0, 300.0); }, 1, kDefaults},
@@ -300,12 +302,6 @@ TEST(CalmorConductionCheck, FarOffSolvesExitOneAndRightOnesMatchTheLu)
 
 TEST(CalmorConductionCheck, RightAnswersPass)
 {
-    struct Row {
-        const char *name;
-        std::function<Case()> make;
-        int matrix_solver;
-        std::vector<std::string> drop;
-    };
     const Row rows[] = {
         {"uniform 300 K, conjugate gradient", [] { return held_bar(300.0); }, 1, kDefaults},
         {"uniform 0 degrees C, conjugate gradient", [] { return held_bar(0.0); }, 1, kDefaults},
