@@ -37,6 +37,23 @@ std::string group_name(const KGL_StringVector &names, int g)
     return "#" + std::to_string(g + 1);
 }
 
+/* The mesh tables of the groups of one kind: the group matrix, the element table its
+ * members index and the group names. */
+struct GroupTables {
+    const KGL_IntegerMatrix *groups;
+    const KGL_IntegerMatrix *elements;
+    const KGL_StringVector *names;
+};
+
+/* The tables of every kind, indexed by GroupKind. */
+void group_tables(const KFL_Mesh &mesh, GroupTables kinds[CALMOR_GROUP_KINDS])
+{
+    kinds[POINT_GROUP] = {&mesh.point_groups, &mesh.points_all, &mesh.points_names};
+    kinds[LINE_GROUP] = {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names};
+    kinds[FACE_GROUP] = {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names};
+    kinds[BODY_GROUP] = {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names};
+}
+
 /* An emissivity of a face group's material outside [0, 1], or not finite, would make
  * a surface emit more than a black body or absorb less than nothing. */
 bool check_emissivities(const KFL_Solver &solver)
@@ -84,31 +101,28 @@ bool body_fully_held(const KFL_Solver &solver, int g, bool &filled, KGL_IntegerV
  * it. */
 bool check_conductivities(const KFL_Solver &solver)
 {
-    const KFL_Mesh &mesh = solver.mesh;
     const KFL_Problem &problem = solver.problem;
     const bool steady = !kfl_solver_is_transient(solver);
     bool held_filled = false;
     KGL_IntegerVector held;
-    struct Kind {
+    /* The look-ups of each kind, indexed by GroupKind. */
+    struct Lookups {
         const char *name;
-        const KGL_IntegerMatrix *groups;
-        const KGL_StringVector *names;
         double (*conductivity)(const KFL_Solver &, int);
         KFL_Material (*material)(const KFL_Problem &, int);
     };
-    const Kind kinds[4] = {
-        {"point", &mesh.point_groups, &mesh.points_names, kfl_solver_point_conductivity,
-         kfl_problem_get_point_material},
-        {"line", &mesh.line_groups, &mesh.lines_names, kfl_solver_line_conductivity,
-         kfl_problem_get_line_material},
-        {"face", &mesh.face_groups, &mesh.faces_names, kfl_solver_face_conductivity,
-         kfl_problem_get_face_material},
-        {"body", &mesh.body_groups, &mesh.bodies_names, kfl_solver_body_conductivity,
-         kfl_problem_get_body_material}};
-    for (int k = 0; k < 4; k++) {
-        const Kind &kind = kinds[k];
-        for (int g = 0; g < kind.groups->rows; g++) {
-            if ((*kind.groups)(g, 1) <= 0)
+    static const Lookups lookups[CALMOR_GROUP_KINDS] = {
+        {"point", kfl_solver_point_conductivity, kfl_problem_get_point_material},
+        {"line", kfl_solver_line_conductivity, kfl_problem_get_line_material},
+        {"face", kfl_solver_face_conductivity, kfl_problem_get_face_material},
+        {"body", kfl_solver_body_conductivity, kfl_problem_get_body_material}};
+    GroupTables kinds[CALMOR_GROUP_KINDS];
+    group_tables(solver.mesh, kinds);
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        const Lookups &kind = lookups[k];
+        const KGL_IntegerMatrix &groups = *kinds[k].groups;
+        for (int g = 0; g < groups.rows; g++) {
+            if (groups(g, 1) <= 0)
                 continue;
             const double c = kind.conductivity(solver, g);
             if (std::isfinite(c) && c > 0.0)
@@ -120,7 +134,7 @@ bool check_conductivities(const KFL_Solver &solver)
             calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of %s group "
                          "\"%s\" has the Thermal Conductivity %g; allowed%s\n",
                          kfl_problem_get_file_name(problem).c_str(), material.c_str(), kind.name,
-                         group_name(*kind.names, g).c_str(), c,
+                         group_name(*kinds[k].names, g).c_str(), c,
                          c == 0.0 ? " in a steady run: above 0 and finite"
                                   : ": 0 and above, finite");
             return false;
@@ -214,23 +228,6 @@ bool check_measures(const KFL_Solver &solver)
         }
     }
     return true;
-}
-
-/* The mesh tables of the groups of one kind: the group matrix, the element table its
- * members index and the group names. */
-struct GroupTables {
-    const KGL_IntegerMatrix *groups;
-    const KGL_IntegerMatrix *elements;
-    const KGL_StringVector *names;
-};
-
-/* The tables of every kind, indexed by GroupKind. */
-void group_tables(const KFL_Mesh &mesh, GroupTables kinds[CALMOR_GROUP_KINDS])
-{
-    kinds[POINT_GROUP] = {&mesh.point_groups, &mesh.points_all, &mesh.points_names};
-    kinds[LINE_GROUP] = {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names};
-    kinds[FACE_GROUP] = {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names};
-    kinds[BODY_GROUP] = {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names};
 }
 
 /* The measure of element e of a line, face or body group as its assembly computes it. */

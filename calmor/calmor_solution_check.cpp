@@ -67,7 +67,7 @@ bool calmor_report_singular(const std::string &solver, const std::string &system
         }
     calmor_error("the %s solve of the %s finds it singular at %s %d (a pivot of at most %g "
                  "times the largest entry of its row); no results are written\n",
-                 solver.c_str(), system.c_str(), item, index, KGL_SKYLINE_PIVOT_RATIO);
+                 solver.c_str(), system.c_str(), item, index, KGL_PIVOT_RATIO);
     return false;
 }
 

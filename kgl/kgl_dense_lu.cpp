@@ -18,7 +18,7 @@
 #include "kgl_alloc.h"
 #include "kgl_console.h"
 #include "kgl_memory_fit.h"
-#include "kgl_skyline.h"
+#include "kgl_pivot_rule.h"
 
 extern "C" {
 /* LAPACK (Fortran calling convention: every argument by address, each character
@@ -75,7 +75,7 @@ int singular_pivot_row(const double *a, int n, const int *ipiv, int info,
         const double pivot = a[(size_t)k * (size_t)n + (size_t)k];
         const double largest = row_max[row[k]];
         if (k == info - 1 ||
-            (std::isfinite(largest) && std::fabs(pivot) <= KGL_SKYLINE_PIVOT_RATIO * largest))
+            (std::isfinite(largest) && std::fabs(pivot) <= KGL_PIVOT_RATIO * largest))
             return row[k];
     }
     return -1;

@@ -6,7 +6,7 @@
  * behind LAPACK is the serial one (scripts/install-deps.sh), so the solve runs on the
  * calling thread alone and gives the same numbers whatever the thread count.  A singular
  * system is one with an exactly zero pivot (LAPACK's info > 0) or a pivot that fails the
- * profile LU's rule (KGL_SKYLINE_PIVOT_RATIO of kgl_skyline.h) against its row of A.
+ * profile LU's rule (KGL_PIVOT_RATIO of kgl_pivot_rule.h) against its row of A.
  * The choice between this solve and the others lives in kgl_sparse_direct.h.
  */
 #ifndef KGL_DENSE_LU_H
@@ -33,7 +33,7 @@ long long kgl_dense_lu_bytes(int n);
  * of memory" goes to standard error and nothing of the block's size is allocated.
  * KGL_DENSE_LU_SINGULAR, x untouched, singular_row set to the 0-based row of A whose
  * pivot (after the row exchanges) is the first that is 0 or at most
- * KGL_SKYLINE_PIVOT_RATIO times the largest magnitude in that row (a row with an
+ * KGL_PIVOT_RATIO times the largest magnitude in that row (a row with an
  * infinite entry is left to the caller's check of the solution, as in the profile LU);
  * nothing is written. */
 KGL_DenseLuResult kgl_dense_lu_solve_within(const KGL_Matrix &A, const KGL_Vector &b,

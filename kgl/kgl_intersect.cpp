@@ -91,11 +91,15 @@ bool kgl_segment_facet_group_intersection(const KGL_Segment &segment,
 
 /* ---- triangle overlap ------------------------------------------------------------------- */
 
+namespace {
+
 /* Candidate points of one overlap run, in the order their tests ran. */
 struct Candidates {
     KGL_Point points[KGL_MAX_CANDIDATES];
     int count;
 };
+
+} // namespace
 
 /* True when all three vertices of inner pass kgl_point_in_polygon against outer,
  * tested in order and stopping at the first failure. */

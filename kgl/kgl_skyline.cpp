@@ -3,7 +3,7 @@
  * column m of U (rows ascending); every value it needs is final by then, so each entry
  * gets exactly the dense Doolittle formula: the same terms, added in the same ascending
  * order, zero factors skipped, the same subtraction and division (no pivot is clamped: a
- * small one stops the factorisation, see KGL_SKYLINE_PIVOT_RATIO).  The back
+ * small one stops the factorisation, see KGL_PIVOT_RATIO).  The back
  * substitution runs column by column with one running sum per row that receives its
  * terms from the last column down, as the dense row sum adds them.  Skipped terms add
  * +0.0 instead of branching: a sum started at +0.0 never becomes -0.0 by additions, so
@@ -214,7 +214,7 @@ KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long ma
             ucol[k] = ucol[k] - sum;
         }
         if (std::isfinite(row_max[m]) &&
-            std::fabs(ucol[m]) <= KGL_SKYLINE_PIVOT_RATIO * row_max[m])
+            std::fabs(ucol[m]) <= KGL_PIVOT_RATIO * row_max[m])
             singular = m;
     }
     free(row_max);

@@ -5,7 +5,7 @@
  * hold, so a solve gives the same numbers as kgl_lu_solve wherever every pivot is at
  * least 1e-10 in magnitude; entries outside the profile are exactly 0 in both and are
  * neither stored nor visited.  Unlike kgl_lu_decompose it clamps no pivot: a pivot that
- * is small against its row of A (KGL_SKYLINE_PIVOT_RATIO) stops the factorisation and is
+ * is small against its row of A (KGL_PIVOT_RATIO) stops the factorisation and is
  * reported as singular.  Row i of L is held from its first non-zero column of A,
  * column j of U from its first non-zero row of A.  Sizes are counted in 64 bits; a
  * profile that does not fit in memory is refused, with one line on standard error,
@@ -15,25 +15,14 @@
 #define KGL_SKYLINE_H
 
 #include "kgl_matrix.h"
+#include "kgl_pivot_rule.h"
 #include "kgl_vector.h"
-
-/* A pivot U(m, m) whose magnitude is at most this times the largest magnitude in row m
- * of A (an all-zero row included) makes the matrix singular for the profile LU; a row
- * holding an infinite entry has no scale to compare with, and what it gives is left to
- * the caller's check of the solution.  Why 1e-12: a pivot that is 0 in exact arithmetic
- * comes out of the elimination as rounding, a few units of the double precision
- * (2.2e-16) of its row's size per term of its sum, which stays below 1e-12 of the row
- * for sums of some thousand terms; a pivot that small has no correct digit, nor would
- * the solution.  A relative test, not an absolute one: a system that is only scaled
- * small (a conductivity of 1e-9 W/(m K) gives rows and pivots of 1e-9) is not singular,
- * and the absolute clamp of kgl_lu.h would turn it into a wrong answer. */
-const double KGL_SKYLINE_PIVOT_RATIO = 1e-12;
 
 /* Results of kgl_skyline_decompose_within. */
 enum KGL_SkylineResult {
     KGL_SKYLINE_REFUSED = 0,  /* the profile does not fit in memory */
     KGL_SKYLINE_FACTORED = 1, /* the factors are in F */
-    KGL_SKYLINE_SINGULAR = 2  /* a pivot failed KGL_SKYLINE_PIVOT_RATIO */
+    KGL_SKYLINE_SINGULAR = 2  /* a pivot failed KGL_PIVOT_RATIO */
 };
 
 struct KGL_SkylineLU {
@@ -62,7 +51,7 @@ void kgl_skyline_clear(KGL_SkylineLU &F);
  * entries needs <bytes> bytes, more than the <max_bytes> bytes of memory" is written to
  * standard error and the profile is not allocated.  KGL_SKYLINE_SINGULAR, F untouched
  * and singular_row set to the 0-based row, at the first pivot that fails
- * KGL_SKYLINE_PIVOT_RATIO; nothing is written.  A NaN pivot fails nothing: it reaches the
+ * KGL_PIVOT_RATIO; nothing is written.  A NaN pivot fails nothing: it reaches the
  * solution. */
 KGL_SkylineResult kgl_skyline_decompose_within(const KGL_Matrix &A, long long max_bytes,
                                                KGL_SkylineLU &F, int &singular_row);

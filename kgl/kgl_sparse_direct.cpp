@@ -8,9 +8,10 @@
  * prints: CHOLMOD's print level is 0 and no UMFPACK report routine is called.  Both
  * libraries are called through their 64-bit index interfaces (the _l_ and _dl_
  * routines), so a factor of more than 2^31 entries is sized, not overflowed.  Both
- * allocate through kgl_alloc_or_null (SuiteSparse_config's malloc and calloc, set once
- * before the first solve): a factor is fresh memory that CHOLMOD clears supernode by supernode, and
- * on huge pages that first touch costs a small part of what it does on small pages.
+ * allocate through kgl_alloc_or_null (the hooks of kgl_sparse_direct_alloc.h, set once
+ * before the first solve): a factor is fresh memory that CHOLMOD clears supernode by
+ * supernode, and on huge pages that first touch costs a small part of what it does on
+ * small pages.
  */
 #include "kgl_sparse_direct.h"
 
@@ -19,7 +20,6 @@
 #include <umfpack.h>
 
 #include <climits>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -30,6 +30,7 @@
 #include "kgl_dense_lu.h"
 #include "kgl_memory_fit.h"
 #include "kgl_skyline.h"
+#include "kgl_sparse_direct_alloc.h"
 
 namespace {
 
@@ -218,99 +219,16 @@ bool positive_definite(const cholmod_factor *L)
     return true;
 }
 
-/* The arrays of this thread's running supernodal factorisation whose pages are asked
- * for ahead on another thread (kgl_pages_ahead_start), known by their byte sizes from
- * the symbolic factor: the factor's values, cleared supernode by supernode just before
- * their arithmetic, and the largest update matrix, which the updates fill from its
- * front as they grow.  Both are written whole, front first.  A request never outlives
- * its array: the library frees and moves arrays only through library_free and
- * library_realloc, which end the request over an array before it goes, so the request
- * thread touches only memory the library still holds.
- * Gain: the linear solve of the 40^3 cube (MATRIX_SOLVER 2) takes 5 to 13 % less. */
-struct AheadArrays {
-    size_t bytes[2];
-    void *at[2];              /* the array of a running request */
-    KGL_PagesAhead *ahead[2]; /* null once ended */
-    bool started[2];          /* one request per array kind and factorisation */
-};
-thread_local AheadArrays t_ahead = {{0, 0}, {nullptr, nullptr}, {nullptr, nullptr}, {false, false}};
-
-/* p, a new array of bytes: its pages are asked for ahead when it is one of them. */
-void *ask_ahead(void *p, size_t bytes)
-{
-    for (int k = 0; k < 2 && p; k++)
-        if (bytes != 0 && bytes == t_ahead.bytes[k] && !t_ahead.started[k]) {
-            t_ahead.ahead[k] = kgl_pages_ahead_start(p, (long long)bytes);
-            t_ahead.started[k] = t_ahead.ahead[k] != nullptr;
-            t_ahead.at[k] = t_ahead.ahead[k] ? p : nullptr;
-            break;
-        }
-    return p;
-}
-
-/* Ends the request over p, if one runs: the library is about to free or move p. */
-void end_ahead(void *p)
-{
-    for (int k = 0; k < 2 && p; k++)
-        if (t_ahead.at[k] == p) {
-            kgl_pages_ahead_finish(t_ahead.ahead[k]);
-            t_ahead.ahead[k] = nullptr;
-            t_ahead.at[k] = nullptr;
-        }
-}
-
-void *library_malloc(size_t bytes)
-{
-    return ask_ahead(kgl_alloc_or_null(bytes, false), bytes);
-}
-
-void *library_calloc(size_t count, size_t size)
-{
-    if (size != 0 && count > SIZE_MAX / size)
-        return nullptr;
-    return kgl_alloc_or_null(count * size, true);
-}
-
-/* Factorises A into L; see AheadArrays. */
+/* Factorises A into L; the pages of a supernodal factor's values and of its largest
+ * update matrix are asked for ahead as the library allocates them
+ * (kgl_sparse_direct_alloc.h). */
 void factorize(cholmod_sparse &A, cholmod_factor *L, cholmod_common &c)
 {
-    if (L->is_super) {
-        t_ahead.bytes[0] = L->xsize * sizeof(double);
-        t_ahead.bytes[1] = L->maxcsize * sizeof(double);
-    }
+    if (L->is_super)
+        kgl_sparse_direct_pages_ahead_expect(L->xsize * sizeof(double),
+                                             L->maxcsize * sizeof(double));
     cholmod_l_factorize(&A, L, &c);
-    for (int k = 0; k < 2; k++)
-        kgl_pages_ahead_finish(t_ahead.ahead[k]);
-    t_ahead = AheadArrays{{0, 0}, {nullptr, nullptr}, {nullptr, nullptr}, {false, false}};
-}
-
-/* CHOLMOD makes its dense and sparse work arrays (the update matrix of the supernodal
- * factorisation among them) by reallocating from null: those are new arrays too. */
-void *library_realloc(void *p, size_t bytes)
-{
-    if (!p)
-        return ask_ahead(kgl_alloc_or_null(bytes, false), bytes);
-    end_ahead(p);
-    return realloc(p, bytes);
-}
-
-void library_free(void *p)
-{
-    end_ahead(p);
-    free(p);
-}
-
-/* Large arrays of the libraries on huge pages; growing and freeing stay the C
- * library's, which take what kgl_alloc_or_null gives, after any page request over the
- * array has ended.  Set once, before the first solve; nothing else in the program sets
- * the libraries' configuration. */
-bool use_library_allocation()
-{
-    SuiteSparse_config.malloc_func = library_malloc;
-    SuiteSparse_config.calloc_func = library_calloc;
-    SuiteSparse_config.realloc_func = library_realloc;
-    SuiteSparse_config.free_func = library_free;
-    return true;
+    kgl_sparse_direct_pages_ahead_end();
 }
 
 /* While one lives, the calling thread's OpenMP parallel regions run on that thread
@@ -542,8 +460,7 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
     if (n < min_rows || nearly_full)
         return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
 
-    static const bool configured = use_library_allocation();
-    (void)configured;
+    kgl_sparse_direct_use_library_allocation();
     std::vector<double> solution;
     Outcome outcome = NOT_FACTORED;
     KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_LU;
@@ -600,8 +517,7 @@ bool kgl_sparse_direct_fits(const KGL_Matrix &A, long long max_bytes)
         return kgl_memory_fits(kgl_dense_lu_bytes(n), max_bytes);
     if (n < KGL_SPARSE_DIRECT_MIN_ROWS || nearly_full)
         return kgl_memory_fits(kgl_skyline_bytes(A), max_bytes);
-    static const bool configured = use_library_allocation();
-    (void)configured;
+    kgl_sparse_direct_use_library_allocation();
     Columns transposed, columns;
     sorted_columns(A, count, transposed, columns);
     if (!same_matrix(columns, transposed))

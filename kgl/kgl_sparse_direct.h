@@ -8,7 +8,7 @@
  * dense ones (KGL_SPARSE_DIRECT_MAX_FILL) and those the library finds singular are
  * solved by the profile LU of kgl_skyline.h (nearly dense ones of
  * KGL_SPARSE_DIRECT_MIN_ROWS_DENSE rows or more by the dense LU of kgl_dense_lu.h), whose
- * pivot rule (KGL_SKYLINE_PIVOT_RATIO) decides whether such a system is singular: then
+ * pivot rule (KGL_PIVOT_RATIO) decides whether such a system is singular: then
  * nothing is solved.  The results agree with the profile LU's within round-off, not to
  * the bit.  The memory the factors need is estimated from the symbolic factorisation
  * and a system beyond the limit is refused before the numeric factorisation allocates

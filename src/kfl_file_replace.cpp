@@ -4,6 +4,7 @@
 #include "kfl_file_replace.h"
 
 #include "kfl_error.h"
+#include "kfl_file_replace_steps.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,8 @@
  * succeeded.  A failed write leaves the target as it was, or absent when it was absent;
  * nothing is ever written in place.  A target reached through symbolic links is the file
  * at the end of the links: that file is replaced and the links stay.  Every data-file
- * writer goes through kfl_file_write_safely.
+ * writer goes through kfl_file_write_safely; its two bare steps, for their tests, are in
+ * kfl_file_replace_steps.h.
  * The temporary file is ".<name>.<host>.<pid>.tmp" beside the file <name>.  A writer
  * killed outright leaves it behind; the next write of the same file removes it when it
  * was written on this host by a process that no longer runs and is still a regular file
@@ -18,19 +19,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-
-/* Starts a safe overwrite of target: removes the temporary files of target that dead
- * writers of this host left (only a regular file of the running user with one link,
- * named with a pid from 1 to 4194304 in plain decimal), creates a new, empty file beside
- * it (same directory, the name ".<name>.<host>.<pid>.tmp", the permissions of an
- * existing target) and returns its path in temp.  False when no such file can be
- * created; temp is then meaningless. */
-bool kfl_file_create_temp_beside(const std::string &target, std::string &temp);
-
-/* Ends a safe overwrite: when code is 0 (KFL_ERROR_NONE) temp is renamed over target,
- * otherwise temp is removed and target stays as it was.  Returns code, or 3
- * (KFL_ERROR_FILE_WRITE) when the rename fails. */
-int kfl_file_replace_with_temp(const std::string &temp, const std::string &target, int code);
 
 /* Opens the new, empty temporary file that kfl_file_write_safely hands its writer, for
  * writing in binary from its start; null when it cannot be opened.  Unlike fopen's "wb"

@@ -260,12 +260,16 @@ static guint64 ordered_key(double x)
     return (bits >> 63) != 0 ? ~bits : bits | (guint64(1) << 63);
 }
 
+namespace {
+
 /* A face of the walk with its corners (walk vertex indices) in the rotation that starts
  * at its smallest corner, and the keys of their nine coordinates. */
 struct CanonicalFace {
     guint64 key[9];
     int corner[3];
 };
+
+} // namespace
 
 static bool key_less(const CanonicalFace &a, const CanonicalFace &b)
 {

@@ -160,7 +160,9 @@ const double KFL_KVFM_ROW_SUM_SLACK = 1e-3;
  * success returns 0 and replaces patch_count, the rows, facet_count and facet_patch.  Returns 2 (KFL_ERROR_FILE_READ) when the file cannot be opened for
  * reading and 6 (KFL_ERROR_FILE_FORMAT) for a malformed file; on 2 and 6 every output
  * is untouched and fault (second form) names the file and what failed (empty on
- * success).  A face_bound >= 0 (the second form) refuses a patch count above it from
+ * success); a patch count beyond what the file holds, as a file of another kind gives,
+ * is "not a view-factor file (or a damaged one): patch count <P> exceeds what the file
+ * holds".  A face_bound >= 0 (the second form) refuses a patch count above it from
  * the file's first four bytes, before any row is read: every patch holds a face, so a
  * reader that knows its mesh's face count need not read rows it cannot use.  A negative
  * face_bound bounds nothing.  Rows of 16 MB and more are read on the worker pool

@@ -252,9 +252,15 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
     bool ok = in_int(in, count);
     if (!ok)
         what = "file ends before the patch count";
-    else if (count < 0 || count > bytes_left(in) / 4) {
-        what = "patch count " + std::to_string(count) +
-               (count < 0 ? " is negative" : " exceeds what the file holds");
+    else if (count < 0) {
+        what = "patch count " + std::to_string(count) + " is negative";
+        ok = false;
+    } else if (count > bytes_left(in) / 4) {
+        /* The format has no mark of its own: a file of another kind (a mesh or a log)
+         * shows here, its first four characters read as a count in the hundreds of
+         * millions. */
+        what = "not a view-factor file (or a damaged one): patch count " +
+               std::to_string(count) + " exceeds what the file holds";
         ok = false;
     } else if (face_bound >= 0 && count > face_bound) {
         what = "patch count " + std::to_string(count) + " is above the " +

@@ -68,11 +68,15 @@ static Frame bounding_frame(const KGL_Matrix &nodes)
     return frame;
 }
 
+namespace {
+
 /* One member of a box placed in the grid. */
 struct CellEntry {
     long long cell[3];
     int position;
 };
+
+} // namespace
 
 static bool cell_less(const CellEntry &p, const CellEntry &q)
 {

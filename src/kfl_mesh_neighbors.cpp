@@ -58,12 +58,16 @@ static void build_node_faces(const KGL_IntegerMatrix &all, NodeFaces &nodes)
                 nodes.faces[(size_t)cursor[all(f, c)]++] = f;
 }
 
+namespace {
+
 /* The faces of every edge (a pair of distinct node ids), sorted by edge: each entry
  * is the edge's key and one face, a face once per distinct edge it holds. */
 struct EdgeFace {
     unsigned long long key;
     int face;
 };
+
+} // namespace
 
 static bool edge_face_less(const EdgeFace &p, const EdgeFace &q)
 {

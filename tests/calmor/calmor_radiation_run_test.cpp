@@ -216,6 +216,15 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         b.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
         return b.data;
     };
+    std::string mesh_text; /* a file of another kind: the run's own mesh */
+    {
+        const std::string dir = make_temp_dir();
+        write_case(dir, Settings());
+        mesh_text = read_file_bytes(dir + "/case.kmsh");
+        ASSERT_FALSE(mesh_text.empty());
+    }
+    const std::string log_text = read_file_bytes(KLS_TEST_DATA_DIR "/kfl_mesh/plate.klog");
+    ASSERT_FALSE(log_text.empty());
     KvfmBytes many_rows; /* more patches than the mesh has faces, rows damaged after it */
     many_rows.i32(6).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
     KvfmBytes empty_rows; /* a valid layout of more patches than faces */
@@ -235,6 +244,14 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
          "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
         {"more patches than faces, valid layout", empty_rows.data,
          "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
+        {"a mesh given as the view-factor file", mesh_text,
+         "view-factor file \"case.kvfm\" cannot be used (case.kvfm: not a view-factor file "
+         "(or a damaged one): patch count 1380275745 exceeds what the file holds); computing "
+         "the view factors anew\n"},
+        {"a log given as the view-factor file", log_text,
+         "view-factor file \"case.kvfm\" cannot be used (case.kvfm: not a view-factor file "
+         "(or a damaged one): patch count 1953066569 exceeds what the file holds); computing "
+         "the view factors anew\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

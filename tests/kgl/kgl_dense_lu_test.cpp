@@ -96,7 +96,7 @@ TEST(KglDenseLu, SolvesAsTheProfileLuWithinRoundOff)
     }
 }
 
-/* A zero pivot (LAPACK's info) or one at most KGL_SKYLINE_PIVOT_RATIO of its row is
+/* A zero pivot (LAPACK's info) or one at most KGL_PIVOT_RATIO of its row is
  * reported with that row of A, whatever the row exchanges; x is left as it was. */
 TEST(KglDenseLu, SingularSystemIsReportedWithItsRow)
 {

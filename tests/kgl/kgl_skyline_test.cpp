@@ -150,7 +150,7 @@ TEST(KglSkyline, SameFactorsAndSolutionAsDenseLu)
     }
 }
 
-/* A pivot at most KGL_SKYLINE_PIVOT_RATIO times the largest magnitude of its row of A is
+/* A pivot at most KGL_PIVOT_RATIO times the largest magnitude of its row of A is
  * reported with its row and leaves F as it was; a system that is merely scaled small is
  * factorised, its pivots used as they are. */
 TEST(KglSkyline, SmallPivotAgainstItsRowIsSingular)

@@ -183,7 +183,7 @@ TEST(KglSparseDirect, ProfileLuBelowTheThresholdAndForSingularSystems)
     }
 }
 
-/* A system with a pivot at most KGL_SKYLINE_PIVOT_RATIO of its row, on every path that
+/* A system with a pivot at most KGL_PIVOT_RATIO of its row, on every path that
  * reaches the profile LU (small, nearly dense, singular for Cholesky or for the
  * library's LU) or the dense LU (nearly full and large enough), is reported with its row and x left as it was; one that is only
  * scaled small is solved as the same system scaled to 1. */

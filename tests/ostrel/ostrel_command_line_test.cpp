@@ -134,6 +134,16 @@ TEST(OstrelCommandLine, CommandLines)
          true, 1},
         {"malformed matrix", {"--kvfm", "bad.kvfm", "--kmsh", "sq.kmsh"}, "",
          cannot_read("bad.kvfm"), true, 1},
+        {"a mesh as the matrix", {"--kvfm", "sq.kmsh", "--kmsh", "sq.kmsh"}, "",
+         cannot_read("sq.kmsh") + "ERROR: OSTREL: sq.kmsh: not a view-factor file (or a "
+                                  "damaged one): patch count 1380275745 exceeds what the file "
+                                  "holds\n",
+         false, 1},
+        {"the solver's log as the matrix", {"--kvfm", "plate.klog"}, "",
+         cannot_read("plate.klog") + "ERROR: OSTREL: plate.klog: not a view-factor file (or a "
+                                     "damaged one): patch count 1953066569 exceeds what the "
+                                     "file holds\n",
+         false, 1},
     };
     for (const CommandCase &c : cases) {
         SCOPED_TRACE(c.name);

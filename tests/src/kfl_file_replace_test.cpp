@@ -22,6 +22,7 @@
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
+#include "kfl_file_replace_steps.h"
 #include "kfl_keyword_write.h"
 #include "kfl_kvfm.h"
 #include "kfl_link.h"

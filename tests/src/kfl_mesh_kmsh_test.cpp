@@ -412,6 +412,28 @@ TEST(KflMeshKmsh, FileWithoutTheNodesSizeKeyIsNotAMeshFile)
     }
 }
 
+/* The keyword search does not skip comment lines: a comment line with NODES: and two
+ * numbers is the size key, so the text is read as a mesh, and refused, if at all, for
+ * the tables the key asks for, not as a text that is no mesh. */
+TEST(KflMeshKmsh, CommentLineHoldingNodesCountsAsTheSizeKey)
+{
+    struct Case { const char *name; const char *text; int code; const char *fault; };
+    const Case cases[] = {
+        {"no nodes", "# NODES: 0 0\n", KFL_ERROR_NONE, ""},
+        {"eight nodes after a line of text", "a log line\n# NODES: 8 3\n",
+         KFL_ERROR_FILE_FORMAT, "nodes: is missing; 24 values are needed"},
+    };
+    const std::string path = make_temp_dir() + "/commented.kmsh";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(path, c.text));
+        KFL_Mesh m;
+        std::string fault;
+        EXPECT_EQ(c.code, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ(c.fault, fault);
+    }
+}
+
 TEST(KflMeshKmsh, MeshesWithoutNodesStillRead)
 {
     /* What the writer makes of an empty record, and a file whose only keyword is its

@@ -282,7 +282,8 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         {"empty file", "", "file ends before the patch count"},
         {"three bytes", std::string("\x01\x00\x00", 3), "file ends before the patch count"},
         {"patch count beyond the file", huge_rows.data,
-         "patch count 2000000000 exceeds what the file holds"},
+         "not a view-factor file (or a damaged one): patch count 2000000000 exceeds what the "
+         "file holds"},
         {"negative patch count", negative_patches.data, "patch count -1 is negative"},
         {"file ends inside a row", good.substr(0, 20), "row 0: entry count 2 exceeds what the file holds"},
         {"file ends before a row", good.substr(0, 32), "row 1: file ends before its entry count"},
