@@ -6,10 +6,15 @@
  * tetrahedra (Cholesky), the same systems made non-symmetric (LU) and dense patch
  * systems, each solved once per iteration; on the dense ones also LAPACK's dense LU, to
  * place the row count from which a nearly full system takes it
- * (KGL_SPARSE_DIRECT_MIN_ROWS_DENSE).
+ * (KGL_SPARSE_DIRECT_MIN_ROWS_DENSE).  BM_CubeCholesky times one Cholesky of the 40^3
+ * cube (the linear solve of MATRIX_SOLVER 2) with and without the pages of its factor
+ * asked for ahead (kgl_pages_ahead_set_enabled): run each alone in a process of its own
+ * (--benchmark_filter=BM_CubeCholesky/pages_ahead/ or .../no_pages_ahead/), alternating,
+ * since a second solve in one process finds the memory the first just freed.
  */
 #include <benchmark/benchmark.h>
 
+#include "kgl_alloc.h"
 #include "kgl_dense_lu.h"
 #include "kgl_laplacian.h"
 #include "kgl_skyline.h"
@@ -102,6 +107,25 @@ void BM_SparseDirect(benchmark::State &state, bool symmetric)
     state.counters["rows"] = t.A.rows;
 }
 
+/* One solve as calmor's MATRIX_SOLVER 2 runs it: wall time, and processor time of the
+ * whole process (the request thread's included). */
+void BM_CubeCholesky(benchmark::State &state, bool pages_ahead)
+{
+    const TetLaplacian t = tet_laplacian((int)state.range(0), 1.0);
+    KGL_Vector x;
+    kgl_pages_ahead_set_enabled(pages_ahead);
+    KGL_SparseDirectMethod method = KGL_SPARSE_DIRECT_REFUSED;
+    for (auto _ : state) {
+        int row = -1;
+        method = kgl_sparse_direct_solve_system(t.A, t.b, x, row);
+        benchmark::DoNotOptimize(x.elements);
+    }
+    kgl_pages_ahead_set_enabled(true);
+    if (method != KGL_SPARSE_DIRECT_CHOLESKY)
+        state.SkipWithError("not solved by the Cholesky");
+    state.counters["rows"] = t.A.rows;
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(BM_ProfileLu, symmetric, true)->DenseRange(3, 15, 2)->Unit(benchmark::kMicrosecond);
@@ -111,3 +135,7 @@ BENCHMARK_CAPTURE(BM_SparseDirect, skewed, false)->DenseRange(3, 15, 2)->Unit(be
 BENCHMARK(BM_ProfileLuDense)->RangeMultiplier(2)->Range(4, 1600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SparseDirectDense)->RangeMultiplier(2)->Range(50, 1600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DenseLuDense)->RangeMultiplier(2)->Range(4, 1600)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_CubeCholesky, pages_ahead, true)->Arg(40)->Iterations(1)->UseRealTime()
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CubeCholesky, no_pages_ahead, false)->Arg(40)->Iterations(1)->UseRealTime()
+    ->MeasureProcessCPUTime()->Unit(benchmark::kMillisecond);

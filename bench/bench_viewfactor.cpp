@@ -11,15 +11,18 @@
  * relative error against the exact 0.199825, for the box the smallest and largest row
  * sum.  The computation's console output goes to /dev/null.  The rows run on as many
  * threads as CALMOR_THREADS gives (every CPU of the process when unset): run once with
- * CALMOR_THREADS=1 and once with the count to compare.  BM_EyeSteps times one eye's
- * rendering and accumulation apart, in-process, with rows decided two or four at a
- * time.  Run by hand.
+ * CALMOR_THREADS=1 and once with the count to compare.  BM_ParallelPlatesInBatches and
+ * BM_ClosedBoxInBatches run the same cases with the schedule the workers' own one was
+ * measured against (rows_in_batches); rows_hash, the same for both schedules, shows that
+ * their rows are.  BM_EyeSteps times one eye's rendering and accumulation apart,
+ * in-process, with rows decided two or four at a time.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -33,10 +36,13 @@
 #include "kfl_viewfactor.h"
 #include "kfl_viewfactor_builders.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kfl_viewfactor_workers.h"
 #include "kfl_patches.h"
 #include "kgl_hemicube.h"
 #include "kgl_object.h"
+#include "kgl_progress.h"
 #include "kgl_surface.h"
+#include "kgl_thread_pool.h"
 
 namespace {
 
@@ -49,14 +55,106 @@ struct Result {
     int eyes;
     double factor;     /* plates: area-weighted factor; box: smallest row sum */
     double factor_max; /* box: largest row sum */
+    double rows_hash;  /* of every row's columns and factors, in row order */
 };
 
-/* The computation as the solver runs it, with the hemicube's test count read before the
- * clean-up, and the file written. */
-Result run(KFL_Mesh &mesh, bool plates)
+/* The schedule the view-factor workers' own one (kfl_viewfactor_workers.cpp) was measured
+ * against: the program's worker pool (kgl_thread_pool_run) takes the eyes in batches of
+ * KFL_VIEW_FACTOR_ROWS_PER_WORKER per worker, each worker a contiguous run of them on its
+ * own hemicube; after each batch this thread prints the console lines and copies the
+ * rows into the block in eye order.  The rest is set up as the computation does for
+ * several workers: min(threads, eyes) workers, their hemicubes made on the pool while
+ * this thread makes the first, which then takes the surface and lends the others its
+ * facets; a block reserved for every row dense; the eyes placed on this thread.  The
+ * hemicube and memory checks are left out: the benchmark's cases pass them. */
+bool rows_in_batches(KFL_ViewFactorMatrix &m, int resolution)
+{
+    m.computed = false;
+    kfl_kvfm_rows_reset(m.rows, m.patch_count);
+    kfl_view_factor_matrix_changed(m);
+    const int eyes = std::max(m.eye_count, 0), buckets = kfl_view_factor_buckets(resolution);
+    const int k = std::max(1, std::min(kgl_thread_pool_threads(), eyes));
+    const size_t P = (size_t)std::max(m.patch_count, 0);
+    std::vector<KFL_ViewFactorWorker> workers((size_t)k, KFL_ViewFactorWorker{nullptr, {}, {}});
+    kgl_thread_pool_run(k, [&](int block, int) {
+        workers[(size_t)block].hemicube = kgl_hemicube_new(resolution, buckets);
+        workers[(size_t)block].sums.assign(P, 0.0);
+        workers[(size_t)block].touched.reserve(P);
+    });
+    bool ok = true;
+    for (const KFL_ViewFactorWorker &w : workers)
+        ok = ok && w.hemicube;
+    KGL_Hemicube *first = workers[0].hemicube;
+    m.hemicube = first;
+    if (ok) {
+        kgl_hemicube_set_surface(first, m.emitter_surface);
+        kgl_thread_pool_run(k - 1, [&](int block, int) {
+            (void)kgl_hemicube_share_surface(workers[(size_t)block + 1].hemicube, first);
+        });
+        if (k > 1)
+            kfl_kvfm_rows_reserve(m.rows, (long long)eyes * (long long)P);
+    }
+    std::vector<KFL_EyePlace> places((size_t)eyes);
+    if (ok)
+        kfl_view_factor_place_eyes(m, places);
+    const std::string bar = kgl_progress_bar_text(
+        m.emitter_surface ? (int)kgl_surface_count(m.emitter_surface) : 0);
+    KFL_RowRoom room{0, kfl_view_factor_memory(), 0};
+    const int per = KFL_VIEW_FACTOR_ROWS_PER_WORKER, batch = per * k;
+    std::vector<std::vector<int>> columns((size_t)batch);
+    std::vector<std::vector<double>> values((size_t)batch);
+    for (int start = 0; ok && start < eyes; start += batch) {
+        kgl_thread_pool_run(k, [&](int block, int) {
+            for (int i = block * per; i < (block + 1) * per && start + i < eyes; i++)
+                kfl_view_factor_eye_row(workers[(size_t)block], places[(size_t)(start + i)],
+                                        columns[(size_t)i], values[(size_t)i]);
+        });
+        for (int eye = start; ok && eye < std::min(start + batch, eyes); eye++) {
+            const size_t s = (size_t)(eye - start);
+            if (!kfl_view_factor_print_eye(m, eye, places[(size_t)eye], bar))
+                continue;
+            const int n = (int)columns[s].size();
+            ok = kfl_view_factor_row_fits(m, eye, n, room);
+            if (ok)
+                kfl_kvfm_rows_append(m.rows, m.eye_patch[eye], n, columns[s].data(),
+                                     values[s].data());
+        }
+    }
+    kfl_kvfm_rows_shrink(m.rows);
+    for (size_t w = 1; w < workers.size(); w++)
+        if (workers[w].hemicube) {
+            if (first)
+                first->ray_tests += workers[w].hemicube->ray_tests;
+            kgl_hemicube_free(workers[w].hemicube);
+        }
+    m.computed = ok;
+    return ok;
+}
+
+/* FNV-1a over the bytes of every row's columns and factors, in row order: equal for
+ * equal rows. */
+double rows_hash(const KFL_ViewFactorMatrix &m)
+{
+    uint32_t h = 2166136261u;
+    auto mix = [&h](const void *at, size_t bytes) {
+        for (size_t i = 0; i < bytes; i++)
+            h = (h ^ ((const unsigned char *)at)[i]) * 16777619u;
+    };
+    for (int p = 0; p < m.patch_count; p++) {
+        const KFL_KvfmRow row = kfl_kvfm_row(m.rows, p);
+        mix(&row.count, sizeof row.count);
+        mix(row.columns, (size_t)row.count * sizeof(int));
+        mix(row.values, (size_t)row.count * sizeof(double));
+    }
+    return (double)h;
+}
+
+/* The computation as the solver runs it (or with the rows in batches), with the
+ * hemicube's test count read before the clean-up, and the file written. */
+Result run(KFL_Mesh &mesh, bool plates, bool in_batches)
 {
     const int groups = mesh.face_groups.rows;
-    Result res = {0, 0, 0, 0, 0, 0, 0};
+    Result res = {0, 0, 0, 0, 0, 0, 0, 0};
     const auto start = std::chrono::steady_clock::now();
     KFL_ViewFactorMatrix m;
     {
@@ -71,7 +169,10 @@ Result run(KFL_Mesh &mesh, bool plates)
             same<int>(groups, 1), mesh, emitter, eyes, eye_count, eye_patch);
         kfl_view_factor_matrix_set_facets(m, face_patch, emitter);
         kfl_view_factor_matrix_set_eyes(m, eye_count, eyes, eye_patch);
-        kfl_view_factor_matrix_compute_rows(m, 200);
+        if (in_batches)
+            rows_in_batches(m, 200);
+        else
+            kfl_view_factor_matrix_compute_rows(m, 200);
         res.ray_tests = (double)m.hemicube->ray_tests;
         kfl_view_factor_matrix_cleanup(m);
     }
@@ -84,6 +185,7 @@ Result run(KFL_Mesh &mesh, bool plates)
     getrusage(RUSAGE_SELF, &usage);
     res.cpu_seconds = usage_cpu_seconds(usage);
     res.eyes = m.eye_count;
+    res.rows_hash = rows_hash(m);
     if (plates) {
         /* faces are equal in area: the mean over the first plate's patches of the row
          * part that falls on the second plate */
@@ -126,7 +228,7 @@ KFL_Mesh box(int n)
 }
 
 /* Runs one size in a child; its standard output goes to /dev/null. */
-void in_child(benchmark::State &state, bool is_plates, int size)
+void in_child(benchmark::State &state, bool is_plates, int size, bool in_batches = false)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -140,7 +242,7 @@ void in_child(benchmark::State &state, bool is_plates, int size)
         const int null_fd = open("/dev/null", O_WRONLY);
         dup2(null_fd, 1);
         KFL_Mesh mesh = is_plates ? plates(size) : box(size);
-        const Result res = run(mesh, is_plates);
+        const Result res = run(mesh, is_plates, in_batches);
         if (write(fds[1], &res, sizeof res) != (ssize_t)sizeof res)
             _exit(1);
         _exit(0);
@@ -166,6 +268,7 @@ void in_child(benchmark::State &state, bool is_plates, int size)
     state.counters["ns_per_eye_face"] = 1e9 * res.seconds / res.eyes / state.counters["faces"];
     state.counters["tests_per_eye"] = res.ray_tests / res.eyes;
     state.counters["peak_MB"] = usage_peak_mb(usage);
+    state.counters["rows_hash"] = res.rows_hash;
     if (is_plates) {
         state.counters["factor"] = res.factor;
         state.counters["rel_err_pct"] = 100.0 * (res.factor - 0.199825) / 0.199825;
@@ -185,6 +288,18 @@ void BM_ClosedBox(benchmark::State &state)
 {
     for (auto _ : state)
         in_child(state, false, (int)state.range(0));
+}
+
+void BM_ParallelPlatesInBatches(benchmark::State &state)
+{
+    for (auto _ : state)
+        in_child(state, true, (int)state.range(0), true);
+}
+
+void BM_ClosedBoxInBatches(benchmark::State &state)
+{
+    for (auto _ : state)
+        in_child(state, false, (int)state.range(0), true);
 }
 
 /* Rendering and accumulation of one eye timed apart, in this process: the closed box of
@@ -264,6 +379,8 @@ BENCHMARK(BM_ParallelPlates)
 BENCHMARK(BM_ClosedBox)
     ->Arg(8)->Arg(16)->Arg(24)
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ParallelPlatesInBatches)->Arg(7200)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_ClosedBoxInBatches)->Arg(24)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_EyeSteps)
     ->Args({16, 0})->Args({16, 1})->Args({16, 2})->Args({24, 0})->Args({24, 1})->Args({24, 2})
     ->Iterations(1)->Unit(benchmark::kSecond);

@@ -102,6 +102,14 @@ void *kgl_malloc(long long n, long long size)
     return allocate(n, size, false);
 }
 
+/* Off only while a benchmark times a run without the requests. */
+static std::atomic<bool> pages_ahead_enabled{true};
+
+void kgl_pages_ahead_set_enabled(bool on)
+{
+    pages_ahead_enabled.store(on, std::memory_order_relaxed);
+}
+
 struct KGL_PagesAhead {
     std::atomic<bool> stop{false};
     std::thread worker;
@@ -126,7 +134,8 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)
 {
 #ifdef MADV_POPULATE_WRITE
     /* madvise takes whole pages: the arrays of this path start on one when large */
-    if (!at || bytes < HUGE_PAGE_THRESHOLD || (uintptr_t)at % 4096 != 0)
+    if (!at || bytes < HUGE_PAGE_THRESHOLD || (uintptr_t)at % 4096 != 0 ||
+        !pages_ahead_enabled.load(std::memory_order_relaxed))
         return nullptr;
     KGL_PagesAhead *ahead = new (std::nothrow) KGL_PagesAhead;
     if (!ahead)

@@ -61,6 +61,12 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes);
 /* Stops the thread where it is, waits for it and frees the handle; null is allowed. */
 void kgl_pages_ahead_finish(KGL_PagesAhead *ahead);
 
+/* For benchmarks: with on false, kgl_pages_ahead_start starts nothing from then on, as
+ * where the system offers no such request, so that a run can be timed without the
+ * requests; true (the default) lets it start them again.  Requests already running go
+ * on until they are finished. */
+void kgl_pages_ahead_set_enabled(bool on);
+
 /* The deleter of a std::unique_ptr that owns an array from kgl_calloc or kgl_malloc. */
 struct KGL_FreeArray {
     void operator()(void *p) const { free(p); }

@@ -23,7 +23,7 @@ namespace {
  * its array: the library frees and moves arrays only through library_free and
  * library_realloc, which end the request over an array before it goes, so the request
  * thread touches only memory the library still holds.
- * Gain: the linear solve of the 40^3 cube (MATRIX_SOLVER 2) takes 5 to 13 % less. */
+ * Gain unproven: medians -19 % to +9 % under load, 40^3 cube's solve (bench_calmor.md). */
 struct AheadArrays {
     size_t bytes[2];
     void *at[2];              /* the array of a running request */

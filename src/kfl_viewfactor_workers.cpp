@@ -42,8 +42,9 @@ struct Slot {
  * rows into the block's reserved room themselves (the first writes to its fresh pages
  * then run on every worker) and store them one at a time in eye order, after each
  * eye's console line, so that the console shows what one worker shows.
- * Gain: 14 to 23 % less time than the worker pool taking the eyes in batches, on the
- * plates of 7,200 faces and the closed box of 6,912 at 8 threads. */
+ * Gain unproven: medians -35 % to -10 % under load against the worker pool taking the
+ * eyes in batches, plates of 7,200 faces and closed box of 6,912 at 8 threads, faster in
+ * 38 of 42 pairs (bench_viewfactor.md). */
 struct Pool {
     std::mutex lock;
     std::condition_variable changed;

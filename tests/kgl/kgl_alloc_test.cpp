@@ -107,21 +107,25 @@ TEST(KglAlloc, ClearedArraysStayClearedWhenNewMemoryIsFilled)
 #endif
 
 /* Asking for pages ahead changes no byte, neither the ones the owner writes meanwhile
- * nor the untouched ones; what it cannot serve starts nothing. */
+ * nor the untouched ones; what it cannot serve starts nothing, nor does a request while
+ * a benchmark has them switched off, and switched on again they start. */
 TEST(KglAlloc, PagesAskedForAheadKeepTheirContents)
 {
-    struct Case { const char *name; size_t bytes; size_t offset; bool started; };
+    struct Case { const char *name; size_t bytes; size_t offset; bool enabled; bool started; };
     static const Case kCases[] = {
-        {"below the huge-page threshold", (1u << 20) - 8, 0, false},
-        {"not on a page boundary", 8 * HUGE_PAGE, 8, false},
-        {"several huge pages and a part", 7 * HUGE_PAGE + 999, 0, true},
+        {"below the huge-page threshold", (1u << 20) - 8, 0, true, false},
+        {"not on a page boundary", 8 * HUGE_PAGE, 8, true, false},
+        {"switched off", 7 * HUGE_PAGE + 999, 0, false, false},
+        {"several huge pages and a part", 7 * HUGE_PAGE + 999, 0, true, true},
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         unsigned char *p = (unsigned char *)kgl_calloc((long long)(c.bytes + c.offset), 1);
         ASSERT_NE(p, nullptr);
         unsigned char *at = p + c.offset;
+        kgl_pages_ahead_set_enabled(c.enabled);
         KGL_PagesAhead *ahead = kgl_pages_ahead_start(at, (long long)c.bytes);
+        kgl_pages_ahead_set_enabled(true);
         EXPECT_EQ(ahead != nullptr, c.started);
         const size_t written = c.bytes / 3;
         for (size_t i = 0; i < written; i++)
