@@ -7,8 +7,6 @@
  */
 #include "kgl_thread_pool.h"
 
-#include "kgl_thread_start.h"
-
 #include <sched.h>
 
 #include <cctype>
@@ -20,6 +18,8 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#include "kgl_thread_start.h"
 
 namespace {
 
