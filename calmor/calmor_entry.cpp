@@ -31,12 +31,10 @@ const char *const CALMOR_DESCRIPTION = "Heat-transfer solver using Finite Elemen
  * allowed range. */
 static bool set_thread_count()
 {
-    int threads = 1;
-    std::string text;
-    if (!kfl_thread_count_from_environment(threads, text)) {
-        calmor_error("the environment variable %s is \"%s\"; allowed are the whole numbers %d "
-                     "to %d\n",
-                     KFL_THREADS_VARIABLE, text.c_str(), KGL_THREADS_MIN, KGL_THREADS_MAX);
+    std::string fault;
+    const int threads = kfl_thread_count(fault);
+    if (threads == 0) {
+        calmor_error(fault);
         return false;
     }
     kgl_thread_pool_set_threads(threads);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "kgl_console.h"
+#include "kgl_thread_start.h"
 
 void kgl_out_of_memory(long long n, long long size)
 {
@@ -141,6 +142,7 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)
     if (!ahead)
         return nullptr;
     try {
+        kgl_thread_start_check(KGL_THREAD_PAGE_REQUESTS);
         ahead->worker = std::thread(ask_for_pages, ahead, (unsigned char *)at, (size_t)bytes);
     } catch (const std::system_error &) {
         delete ahead;

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "kgl_thread_start.h"
+
 namespace {
 
 struct Pool {
@@ -33,7 +35,6 @@ struct Pool {
     long long generation = 0;
     bool stop = false;
     int count = 0;        /* worker count of later runs; 0 until first asked */
-    int start_limit = -1; /* further thread starts allowed; negative: no limit */
 
     ~Pool()
     {
@@ -88,20 +89,15 @@ void worker_loop(Pool &p, int w)
 }
 
 /* Starts the thread of worker w; false when the system refuses the thread (a process or
- * cgroup limit), which std::thread reports by throwing.  The test limit refuses a start
- * by the same path. */
+ * cgroup limit), which std::thread reports by throwing, as the test hook does. */
 bool start_worker(Pool &p, int w)
 {
     try {
-        if (p.start_limit == 0)
-            throw std::system_error(
-                std::make_error_code(std::errc::resource_unavailable_try_again));
+        kgl_thread_start_check(KGL_THREAD_POOL_WORKER);
         p.threads.emplace_back([&p, w] { worker_loop(p, w); });
     } catch (const std::system_error &) {
         return false;
     }
-    if (p.start_limit > 0)
-        p.start_limit--;
     return true;
 }
 
@@ -188,11 +184,4 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
     run_share(f, n, k, 0);
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.pending == 0; });
-}
-
-void kgl_thread_pool_set_start_limit(int starts)
-{
-    Pool &p = pool();
-    std::lock_guard<std::mutex> hold(p.lock);
-    p.start_limit = starts;
 }

@@ -37,12 +37,8 @@ int kgl_thread_pool_threads();
 /* Calls f(block, worker) once for every block in [0, n), on min(n, threads) workers as
  * the file comment says; nothing for n <= 0.  Returns when all calls have returned.
  * Where the system refuses a worker's thread (a process or cgroup limit), the run takes
- * the workers that could start, down to the calling thread alone. */
+ * the workers that could start, down to the calling thread alone (a test makes a start
+ * fail with kgl_thread_start_refuse, site KGL_THREAD_POOL_WORKER). */
 void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)> &f);
-
-/* For tests: after `starts` more workers have been started, starting a thread fails as
- * it does when the system refuses one (a process or cgroup limit); a negative count
- * lifts the limit (the default). */
-void kgl_thread_pool_set_start_limit(int starts);
 
 #endif

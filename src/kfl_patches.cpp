@@ -32,6 +32,7 @@
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 #include "kgl_thread_pool.h"
+#include "kgl_thread_start.h"
 
 static const double DEGREES_PER_RADIAN = 57.29577951308232;
 
@@ -578,6 +579,7 @@ static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neig
     if (kgl_thread_pool_threads() < 2)
         return std::thread();
     try {
+        kgl_thread_start_check(KGL_THREAD_NEIGHBOR_SEARCH);
         return std::thread([&mesh, &neighbors, &text] {
             kfl_console_capture(&text);
             neighbors = kfl_mesh_face_neighbor_list(mesh);

@@ -1,6 +1,6 @@
 /*
- * kfl_thread_count.cpp -- the worker count from the environment, with this layer's
- * refusal.
+ * kfl_thread_count.cpp -- the worker count from the environment, with the one refusal
+ * of a value that is no count.
  */
 #include "kfl_thread_count.h"
 
@@ -29,8 +29,9 @@ int kfl_thread_count_parse(const std::string &value, std::string &fault)
         fault.clear();
         return count;
     }
-    fault = "ERROR: KFL: CALMOR_THREADS \"" + value + "\" is not a whole number in 1 .. " +
-            std::to_string(KFL_THREAD_COUNT_MAX) + " !!!\n";
+    fault = std::string("the environment variable ") + KFL_THREADS_VARIABLE + " is \"" + value +
+            "\"; allowed are the whole numbers " + std::to_string(KGL_THREADS_MIN) + " to " +
+            std::to_string(KFL_THREAD_COUNT_MAX) + "\n";
     return 0;
 }
 

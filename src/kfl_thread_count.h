@@ -27,8 +27,9 @@ const int KFL_THREAD_COUNT_MAX = KGL_THREADS_MAX;
 bool kfl_thread_count_from_environment(int &count, std::string &text);
 
 /* The thread count from a CALMOR_THREADS value (kgl_thread_count_parse).  Returns it, or
- * 0 with fault set to the one line that refuses it (naming the variable, the value and
- * the range). */
+ * 0 with fault set to the one line that refuses it, which a program prints after its
+ * name: "the environment variable CALMOR_THREADS is "<value>"; allowed are the whole
+ * numbers 1 to 1024" and a newline. */
 int kfl_thread_count_parse(const std::string &value, std::string &fault);
 
 /* CALMOR_THREADS when set and not empty (0 with fault set when it does not parse), else

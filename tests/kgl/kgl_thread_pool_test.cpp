@@ -1,4 +1,5 @@
 #include "kgl_thread_pool.h"
+#include "kgl_thread_start.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,13 @@
 
 namespace {
 
-/* Restores the worker count and the start limit after a test. */
+/* Restores the worker count and lifts the refused-thread hook after a test. */
 struct PoolSettings {
     int threads = kgl_thread_pool_threads();
     ~PoolSettings()
     {
         kgl_thread_pool_set_threads(threads);
-        kgl_thread_pool_set_start_limit(-1);
+        kgl_thread_start_refuse(KGL_THREAD_POOL_WORKER, -1);
     }
 };
 
@@ -97,7 +98,7 @@ TEST(KglThreadPool, RefusedThreadsMeanFewerWorkers)
     int base = -1;
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        kgl_thread_pool_set_start_limit(c.starts);
+        kgl_thread_start_refuse(KGL_THREAD_POOL_WORKER, c.starts);
         std::vector<int> calls((size_t)blocks, 0), worker((size_t)blocks, -1);
         kgl_thread_pool_run(blocks, [&](int b, int w) {
             calls[(size_t)b]++;

@@ -36,9 +36,10 @@ TEST(KflThreadCount, EnvironmentValues)
         SCOPED_TRACE(c.name);
         std::string fault;
         EXPECT_EQ(kfl_thread_count_parse(c.value, fault), c.count);
+        /* the one refusal, which calmor prints after its name */
         EXPECT_EQ(fault, c.count > 0 ? std::string()
-                                     : std::string("ERROR: KFL: CALMOR_THREADS \"") + c.value +
-                                           "\" is not a whole number in 1 .. 1024 !!!\n");
+                                     : std::string("the environment variable CALMOR_THREADS is \"") +
+                                           c.value + "\"; allowed are the whole numbers 1 to 1024\n");
     }
 }
 
@@ -57,7 +58,7 @@ TEST(KflThreadCount, VariableOrAffinity)
     EXPECT_EQ(kfl_thread_count(fault), 3);
     setenv("CALMOR_THREADS", "x", 1);
     EXPECT_EQ(kfl_thread_count(fault), 0);
-    EXPECT_NE(fault.find("CALMOR_THREADS \"x\""), std::string::npos);
+    EXPECT_NE(fault.find("CALMOR_THREADS is \"x\""), std::string::npos);
     if (saved)
         setenv("CALMOR_THREADS", old.c_str(), 1);
     else

@@ -1,0 +1,36 @@
+/*
+ * kgl_thread_start.h -- the one test hook for refused threads.  Where the system refuses
+ * a thread (a process or cgroup limit), std::thread throws std::system_error; every
+ * place in the programs that starts a thread catches that and goes on with less (the
+ * rule and each place's way: docs/threads.md).  Each such place calls
+ * kgl_thread_start_check with its site just before the start, inside that try, so that
+ * a test can make a chosen start fail by the very path a refusal takes.  Nothing here
+ * starts a thread; with the hook lifted the check does nothing.
+ */
+#ifndef KGL_THREAD_START_H
+#define KGL_THREAD_START_H
+
+/* The places that start threads. */
+enum KGL_ThreadSite {
+    KGL_THREAD_POOL_WORKER,         /* a worker of kgl_thread_pool_run */
+    KGL_THREAD_PAGE_REQUESTS,       /* kgl_pages_ahead_start */
+    KGL_THREAD_VIEW_FACTOR_SECOND,  /* the second view-factor worker, by the calling thread */
+    KGL_THREAD_VIEW_FACTOR_FURTHER, /* the third and later ones, by the second */
+    KGL_THREAD_KVFM_WRITER,         /* kfl_kvfm_stream_start */
+    KGL_THREAD_NEIGHBOR_SEARCH      /* the neighbour search of kfl_patches_create */
+};
+
+/* Counts a start at site and throws std::system_error with
+ * std::errc::resource_unavailable_try_again, as std::thread does on a refusal, when the
+ * hook refuses it; returns otherwise.  Safe on any thread. */
+void kgl_thread_start_check(KGL_ThreadSite site);
+
+/* For tests: after `starts` more starts at site, every further start there is refused,
+ * until the hook is set again; starts at other sites go on.  A negative count lifts the
+ * hook (the default).  Sets the count of refusals to 0. */
+void kgl_thread_start_refuse(KGL_ThreadSite site, int starts);
+
+/* For tests: the starts refused since the hook was last set. */
+int kgl_thread_start_refusals();
+
+#endif

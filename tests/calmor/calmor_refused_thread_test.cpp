@@ -1,0 +1,178 @@
+/*
+ * calmor_refused_thread_test.cpp -- a run in which the system refuses a thread goes on
+ * with that place's fallback (docs/threads.md) and leaves the same files and text as a
+ * run without the refusal, for every place that starts a thread.  The refused runs go
+ * through a helper program (calmor_refused_thread_run) that sets the refused-thread hook
+ * in a process of its own.
+ */
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calmor_case_builders.h"
+#include "calmor_radiation_builders.h"
+#include "capture.h"
+#include "kfl_test_files.h"
+#include "kgl_thread_start.h"
+
+namespace {
+
+/* Appends the mesh add to c, its nodes moved by dx along x, its groups after c's. */
+void append_mesh(CaseMesh &c, const CaseMesh &add, double dx)
+{
+    const int nodes = (int)c.xyz.size() / 3;
+    const int faces = (int)c.faces.size() / 3, bodies = (int)c.bodies.size() / 4;
+    for (size_t k = 0; k < add.xyz.size(); k++)
+        c.xyz.push_back(add.xyz[k] + (k % 3 == 0 ? dx : 0.0));
+    for (int id : add.faces)
+        c.faces.push_back(id + nodes);
+    for (int id : add.bodies)
+        c.bodies.push_back(id + nodes);
+    for (CaseGroup g : add.face_groups) {
+        for (int &m : g.members)
+            m += faces;
+        c.face_groups.push_back(g);
+    }
+    for (CaseGroup g : add.body_groups) {
+        for (int &m : g.members)
+            m += bodies;
+        c.body_groups.push_back(g);
+    }
+}
+
+/* A case that starts a thread at every site at 4 threads: an open box of shells
+ * exchanging radiation (the neighbour search, the view factors on four workers with the
+ * .kvfm written beside them, the pool counting the patch system's rows), and beside it a
+ * solid block held at 300 and 400 K whose conduction system the sparse Cholesky
+ * factorises with page requests (MATRIX_SOLVER 2, factors past 1 MiB).  Writes c.kmsh,
+ * c.kprb and c.kres into dir. */
+bool write_case(const std::string &dir)
+{
+    CaseMesh shape = radiation_open_box(4);
+    const int box_groups = (int)shape.face_groups.size();
+    append_mesh(shape, case_slab(13, 13, 13, 1.0, 1.0, 1.0), 2.0);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = radiation_open_box_problem(mesh, 0.02, 40);
+    kfl_problem_set_matrix_solver(p, 2);
+    /* The block's sides take no part in the exchange, each one patch. */
+    KGL_IntegerVector emitters = p.emitters, receivers = p.receivers;
+    KGL_Vector sizes = p.patch_size;
+    for (int g = box_groups; g < mesh.face_groups.rows; g++) {
+        emitters[g] = receivers[g] = 0;
+        sizes[g] = 1.0;
+    }
+    kfl_problem_set_emitters(p, emitters);
+    kfl_problem_set_receivers(p, receivers);
+    kfl_problem_set_patch_sizes(p, sizes);
+    case_set_temperature(p, 'f', box_groups, 300.0);
+    case_set_temperature(p, 'f', box_groups + 1, 400.0);
+    case_set_solid(p, 'b', 0, 20.0);
+    return case_write(dir, "c", mesh, p);
+}
+
+/* text with the figures of its lines in seconds masked: a phase may take a second more
+ * in one run than in another. */
+std::string mask_times(const std::string &text)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        std::string line = text.substr(start, end - start);
+        if (line.find(" seconds") != std::string::npos)
+            for (char &ch : line)
+                if (ch >= '0' && ch <= '9')
+                    ch = '#';
+        out += line;
+        start = end;
+    }
+    return out;
+}
+
+/* Where b first differs from a, for a failure message. */
+std::string first_difference(const std::string &a, const std::string &b)
+{
+    size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at])
+        at++;
+    return "differs from byte " + std::to_string(at) + " (sizes " + std::to_string(a.size()) +
+           " and " + std::to_string(b.size()) + ")";
+}
+
+struct Outcome {
+    ProgramResult run;
+    std::map<std::string, std::string> files; /* the directory after the run */
+};
+
+Outcome run_in_fresh_copy(const std::string &program, const std::vector<std::string> &before)
+{
+    Outcome o;
+    const std::string dir = make_temp_dir();
+    EXPECT_TRUE(write_case(dir));
+    ProgramCall call;
+    call.program = program;
+    call.args = before;
+    call.args.insert(call.args.end(), {"--kprj", "c"});
+    call.dir = dir;
+    call.env = {"CALMOR_THREADS=4"};
+    o.run = program_run(call);
+    o.files = directory_files(dir);
+    return o;
+}
+
+} // namespace
+
+TEST(CalmorRefusedThread, EverySiteFallsBackToTheSameRun)
+{
+    struct Case {
+        const char *name;
+        KGL_ThreadSite site;
+        int starts; /* starts there that go on before the refusals */
+    };
+    static const Case kCases[] = {
+        /* the run takes the workers that did start, down to the calling thread alone */
+        {"pool: its second thread refused", KGL_THREAD_POOL_WORKER, 1},
+        {"pool: every thread refused", KGL_THREAD_POOL_WORKER, 0},
+        /* the pages fault in at the factorisation's first writes, as without a request */
+        {"page requests refused", KGL_THREAD_PAGE_REQUESTS, 0},
+        /* the calling thread takes every eye and makes the places */
+        {"view factors: the second worker refused", KGL_THREAD_VIEW_FACTOR_SECOND, 0},
+        /* the workers that did start share the eyes */
+        {"view factors: the fourth worker refused", KGL_THREAD_VIEW_FACTOR_FURTHER, 1},
+        {"view factors: the third worker refused", KGL_THREAD_VIEW_FACTOR_FURTHER, 0},
+        /* the .kvfm is written whole on the calling thread once the rows are computed */
+        {".kvfm writer refused", KGL_THREAD_KVFM_WRITER, 0},
+        /* the calling thread searches after the facets, its text in the same place */
+        {"neighbour search refused", KGL_THREAD_NEIGHBOR_SEARCH, 0},
+    };
+    const Outcome plain = run_in_fresh_copy(CALMOR_PROGRAM, {});
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
+    ASSERT_EQ(plain.files.count("c.kvfm"), 1u);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Outcome refused =
+            run_in_fresh_copy(CALMOR_REFUSED_THREAD_PROGRAM,
+                              {std::to_string((int)c.site), std::to_string(c.starts)});
+        const std::string tail = "refused starts: ";
+        const size_t at = refused.run.err.rfind(tail);
+        ASSERT_NE(at, std::string::npos) << refused.run.err;
+        EXPECT_GT(std::stoi(refused.run.err.substr(at + tail.size())), 0)
+            << "the run never started a thread there";
+        EXPECT_EQ(refused.run.status, 0);
+        const std::string err = refused.run.err.substr(0, at);
+        EXPECT_TRUE(err == plain.run.err)
+            << "standard error " << first_difference(plain.run.err, err);
+        const std::string out = mask_times(refused.run.out), plain_out = mask_times(plain.run.out);
+        EXPECT_TRUE(out == plain_out) << "standard output " << first_difference(plain_out, out);
+        EXPECT_EQ(refused.files.size(), plain.files.size());
+        for (const auto &file : plain.files) {
+            const auto other = refused.files.find(file.first);
+            ASSERT_NE(other, refused.files.end()) << file.first;
+            EXPECT_TRUE(other->second == file.second)
+                << file.first << " " << first_difference(file.second, other->second);
+        }
+    }
+}
