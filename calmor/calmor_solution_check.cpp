@@ -9,6 +9,7 @@
 
 #include "calmor_messages.h"
 #include "kgl_iterative.h"
+#include "kgl_operators.h"
 #include "kgl_skyline.h"
 
 std::string calmor_solver_name(int matrix_solver, bool patch_system)
@@ -34,18 +35,19 @@ bool calmor_report_breakdown(const std::string &solver, const std::string &syste
     return false;
 }
 
-bool calmor_check_backward_error(const std::string &solver, const std::string &system,
-                                 const KGL_Matrix &A, const KGL_Vector &b,
-                                 const KGL_Vector &x, double cval)
+/* CVAL bounds the conjugate gradient's running estimate of the backward error, which the
+ * true residual may exceed somewhat: the bound leaves a factor 10.  It is never below
+ * 1e-6, so that a CVAL set far tighter (GMRES takes it as an absolute residual, and may
+ * stop on a stalled trend first) does not refuse an answer good to six digits. */
+static double backward_error_bound(double cval)
 {
-    /* CVAL bounds the conjugate gradient's running estimate of this measure, which the
-     * true residual may exceed somewhat: the bound leaves a factor 10.  It is never below
-     * 1e-6, so that a CVAL set far tighter (GMRES takes it as an absolute residual, and
-     * may stop on a stalled trend first) does not refuse an answer good to six digits. */
-    const double bound = 10.0 * cval > 1e-6 ? 10.0 * cval : 1e-6;
-    const double beta = kgl_backward_error(A, b, x);
-    if (!(beta > bound))
-        return true;
+    return 10.0 * cval > 1e-6 ? 10.0 * cval : 1e-6;
+}
+
+/* Logs the refusal of a solve that ended at the backward error beta; returns false. */
+static bool refuse_backward_error(const std::string &solver, const std::string &system,
+                                  double beta, double bound)
+{
     const char *advice = solver == "GMRES"
                              ? "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2"
                              : "raise NOUTER, lower CVAL or use MATRIX_SOLVER 2";
@@ -54,6 +56,36 @@ bool calmor_check_backward_error(const std::string &solver, const std::string &s
     calmor_error("the " + solver + " solve of the " + system + " ended at the backward error " +
                  figures + "; no results are written: " + advice + "\n");
     return false;
+}
+
+bool calmor_check_backward_error(const std::string &solver, const std::string &system,
+                                 const KGL_Matrix &A, const KGL_Vector &b,
+                                 const KGL_Vector &x, double cval)
+{
+    const double bound = backward_error_bound(cval);
+    const double beta = kgl_backward_error(A, b, x);
+    if (!(beta > bound))
+        return true;
+    return refuse_backward_error(solver, system, beta, bound);
+}
+
+bool calmor_check_gmres_backward_error(const std::string &system,
+                                       const KGL_IterativeSolver &gmres,
+                                       const KGL_Vector &start, double cval)
+{
+    const KGL_Matrix &A = *gmres.matrix;
+    const KGL_Vector &d = *gmres.solution;
+    KGL_Vector rhs = kgl_matrix_mul_vector(A, start);
+    KGL_Vector after(d.count);
+    for (int r = 0; r < d.count; r++) {
+        rhs[r] += (*gmres.rhs)[r];
+        after[r] = start[r] + d[r];
+    }
+    const double bound = backward_error_bound(cval);
+    const double beta = kgl_backward_error(A, rhs, after);
+    if (!(beta > bound))
+        return true;
+    return refuse_backward_error("GMRES", system, beta, bound);
 }
 
 bool calmor_report_singular(const std::string &solver, const std::string &system,
