@@ -5,6 +5,7 @@
 #include "calmor_radiation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -158,16 +159,21 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
  * increments d is A T' = b + A T of the new temperatures T' = T + d.  Taken on the
  * increments, a pass near the end of a converging iteration, whose right side is already
  * tiny, would seem to fail: GMRES meets its absolute tolerance with a residual that is
- * small against the temperatures but not against that right side. */
+ * small against the temperatures but not against that right side.  A new temperature
+ * that is not finite passes here: the finiteness check after the pass names its patch. */
 static bool patch_temperatures_are_sound(const KFL_Solver &solver,
                                          const KGL_IterativeSolver &iterative)
 {
-    KGL_Vector before(solver.radiation_solution.count);
+    const KGL_Vector &d = solver.radiation_solution;
+    KGL_Vector before(d.count);
     for (int p = 0; p < solver.patch_count; p++) {
         const int r = solver.patch_equation[p];
         if (r != -1)
             before[r] = solver.patch_temperature[p];
     }
+    for (int r = 0; r < d.count; r++)
+        if (!std::isfinite(before[r] + d[r]))
+            return true;
     return calmor_check_gmres_backward_error("radiation system", iterative, before,
                                              kfl_problem_get_cval(solver.problem));
 }

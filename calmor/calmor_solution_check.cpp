@@ -9,7 +9,6 @@
 
 #include "calmor_messages.h"
 #include "kgl_iterative.h"
-#include "kgl_operators.h"
 #include "kgl_skyline.h"
 
 std::string calmor_solver_name(int matrix_solver, bool patch_system)
@@ -51,8 +50,10 @@ static bool refuse_backward_error(const std::string &solver, const std::string &
     const char *advice = solver == "GMRES"
                              ? "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2"
                              : "raise NOUTER, lower CVAL or use MATRIX_SOLVER 2";
+    /* NaN prints without the sign that the C library may give it. */
     char figures[96];
-    snprintf(figures, sizeof figures, "%.2e, above the %.2e allowed", beta, bound);
+    snprintf(figures, sizeof figures, "%.2e, above the %.2e allowed",
+             std::isnan(beta) ? std::fabs(beta) : beta, bound);
     calmor_error("the " + solver + " solve of the " + system + " ended at the backward error " +
                  figures + "; no results are written: " + advice + "\n");
     return false;
@@ -73,17 +74,9 @@ bool calmor_check_gmres_backward_error(const std::string &system,
                                        const KGL_IterativeSolver &gmres,
                                        const KGL_Vector &start, double cval)
 {
-    const KGL_Matrix &A = *gmres.matrix;
-    const KGL_Vector &d = *gmres.solution;
-    KGL_Vector rhs = kgl_matrix_mul_vector(A, start);
-    KGL_Vector after(d.count);
-    for (int r = 0; r < d.count; r++) {
-        rhs[r] += (*gmres.rhs)[r];
-        after[r] = start[r] + d[r];
-    }
     const double bound = backward_error_bound(cval);
-    const double beta = kgl_backward_error(A, rhs, after);
-    if (!(beta > bound))
+    const double beta = kgl_gmres_backward_error(gmres, start.elements);
+    if (beta <= bound)
         return true;
     return refuse_backward_error("GMRES", system, beta, bound);
 }
