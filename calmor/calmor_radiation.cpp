@@ -5,6 +5,7 @@
 #include "calmor_radiation.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -153,15 +154,16 @@ int kfl_radiation_recover_flux(KFL_Solver &solver)
 
 /* ---- iteration ------------------------------------------------------------------------- */
 
-/* The backward-error check of a pass's GMRES solve (calmor_check_backward_error), taken
- * on the free patches' temperatures the pass gives: the system A d = b of the increments
- * d is A T' = b + A T of the new temperatures T' = T + d.  Taken on the increments, a
- * pass near the end of a converging iteration, whose right side is already tiny, would
- * seem to fail: GMRES meets its absolute tolerance with a residual that is small against
- * the temperatures but not against that right side. */
-static bool patch_temperatures_are_sound(const KFL_Solver &solver)
+/* The backward-error check of a pass's GMRES solve (calmor_check_gmres_backward_error),
+ * taken on the free patches' temperatures the pass gives: the system A d = b of the
+ * increments d is A T' = b + A T of the new temperatures T' = T + d.  Taken on the
+ * increments, a pass near the end of a converging iteration, whose right side is already
+ * tiny, would seem to fail: GMRES meets its absolute tolerance with a residual that is
+ * small against the temperatures but not against that right side.  A new temperature
+ * that is not finite passes here: the finiteness check after the pass names its patch. */
+static bool patch_temperatures_are_sound(const KFL_Solver &solver,
+                                         const KGL_IterativeSolver &iterative)
 {
-    const KGL_Matrix &A = solver.radiation_matrix;
     const KGL_Vector &d = solver.radiation_solution;
     KGL_Vector before(d.count);
     for (int p = 0; p < solver.patch_count; p++) {
@@ -169,14 +171,11 @@ static bool patch_temperatures_are_sound(const KFL_Solver &solver)
         if (r != -1)
             before[r] = solver.patch_temperature[p];
     }
-    KGL_Vector rhs = kgl_matrix_mul_vector(A, before);
-    KGL_Vector after(d.count);
-    for (int r = 0; r < d.count; r++) {
-        rhs[r] += solver.radiation_rhs[r];
-        after[r] = before[r] + d[r];
-    }
-    return calmor_check_backward_error("GMRES", "radiation system", A, rhs, after,
-                                       kfl_problem_get_cval(solver.problem));
+    for (int r = 0; r < d.count; r++)
+        if (!std::isfinite(before[r] + d[r]))
+            return true;
+    return calmor_check_gmres_backward_error("radiation system", iterative, before,
+                                             kfl_problem_get_cval(solver.problem));
 }
 
 /* Solves the patch system: a sparse LU for MATRIX_SOLVER 2, GMRES
@@ -184,7 +183,7 @@ static bool patch_temperatures_are_sound(const KFL_Solver &solver)
  * conjugate gradient), without progress lines.  iterative is the passes' one GMRES
  * object, which keeps its storage from pass to pass.  False, with a message, when the LU
  * factors do not fit in memory, the LU finds the system singular, or GMRES broke down or
- * ended far from the answer (calmor_check_backward_error). */
+ * ended far from the answer (calmor_check_gmres_backward_error). */
 static bool solve_patch_system(KFL_Solver &solver, KGL_IterativeSolver &iterative)
 {
     if (solver.radiation_rhs.count == 0)
@@ -219,7 +218,7 @@ static bool solve_patch_system(KFL_Solver &solver, KGL_IterativeSolver &iterativ
                                solver.radiation_rhs, solver.radiation_solution);
     if (calmor_iterative_broke_down(iterative))
         return calmor_report_breakdown("GMRES", "radiation system", iterative.progress.iteration);
-    return patch_temperatures_are_sound(solver);
+    return patch_temperatures_are_sound(solver, iterative);
 }
 
 static void log_header()

@@ -34,26 +34,51 @@ bool calmor_report_breakdown(const std::string &solver, const std::string &syste
     return false;
 }
 
+/* CVAL bounds the conjugate gradient's running estimate of the backward error, which the
+ * true residual may exceed somewhat: the bound leaves a factor 10.  It is never below
+ * 1e-6, so that a CVAL set far tighter (GMRES takes it as an absolute residual, and may
+ * stop on a stalled trend first) does not refuse an answer good to six digits. */
+static double backward_error_bound(double cval)
+{
+    return 10.0 * cval > 1e-6 ? 10.0 * cval : 1e-6;
+}
+
+/* Logs the refusal of a solve that ended at the backward error beta; returns false. */
+static bool refuse_backward_error(const std::string &solver, const std::string &system,
+                                  double beta, double bound)
+{
+    const char *advice = solver == "GMRES"
+                             ? "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2"
+                             : "raise NOUTER, lower CVAL or use MATRIX_SOLVER 2";
+    /* NaN prints without the sign that the C library may give it. */
+    char figures[96];
+    snprintf(figures, sizeof figures, "%.2e, above the %.2e allowed",
+             std::isnan(beta) ? std::fabs(beta) : beta, bound);
+    calmor_error("the " + solver + " solve of the " + system + " ended at the backward error " +
+                 figures + "; no results are written: " + advice + "\n");
+    return false;
+}
+
 bool calmor_check_backward_error(const std::string &solver, const std::string &system,
                                  const KGL_Matrix &A, const KGL_Vector &b,
                                  const KGL_Vector &x, double cval)
 {
-    /* CVAL bounds the conjugate gradient's running estimate of this measure, which the
-     * true residual may exceed somewhat: the bound leaves a factor 10.  It is never below
-     * 1e-6, so that a CVAL set far tighter (GMRES takes it as an absolute residual, and
-     * may stop on a stalled trend first) does not refuse an answer good to six digits. */
-    const double bound = 10.0 * cval > 1e-6 ? 10.0 * cval : 1e-6;
+    const double bound = backward_error_bound(cval);
     const double beta = kgl_backward_error(A, b, x);
     if (!(beta > bound))
         return true;
-    const char *advice = solver == "GMRES"
-                             ? "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2"
-                             : "raise NOUTER, lower CVAL or use MATRIX_SOLVER 2";
-    char figures[96];
-    snprintf(figures, sizeof figures, "%.2e, above the %.2e allowed", beta, bound);
-    calmor_error("the " + solver + " solve of the " + system + " ended at the backward error " +
-                 figures + "; no results are written: " + advice + "\n");
-    return false;
+    return refuse_backward_error(solver, system, beta, bound);
+}
+
+bool calmor_check_gmres_backward_error(const std::string &system,
+                                       const KGL_IterativeSolver &gmres,
+                                       const KGL_Vector &start, double cval)
+{
+    const double bound = backward_error_bound(cval);
+    const double beta = kgl_gmres_backward_error(gmres, start.elements);
+    if (beta <= bound)
+        return true;
+    return refuse_backward_error("GMRES", system, beta, bound);
 }
 
 bool calmor_report_singular(const std::string &solver, const std::string &system,

@@ -41,6 +41,19 @@ bool calmor_check_backward_error(const std::string &solver, const std::string &s
                                  const KGL_Matrix &A, const KGL_Vector &b,
                                  const KGL_Vector &x, double cval);
 
+/* The check after a GMRES solve of the correction d of A x = b + A x0 from the start x0
+ * (start, by equation), A, b and d being the matrix, right side and answer of gmres's
+ * latest solve (kgl_iterative_solver_solve): true when the backward error of x0 + d as
+ * a solution of that system (kgl_gmres_backward_error: one sweep over the rows GMRES
+ * kept, sums scaled against overflow and underflow) is at most max(10 cval, 1e-6).
+ * Otherwise, and when it is not a number, logs "Calmor: the GMRES solve of the <system>
+ * ended at the backward error <beta>, above the <bound> allowed; no results are
+ * written: raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2" and returns
+ * false. */
+bool calmor_check_gmres_backward_error(const std::string &system,
+                                       const KGL_IterativeSolver &gmres,
+                                       const KGL_Vector &start, double cval);
+
 /* Logs "Calmor: the <solver> solve of the <system> finds it singular at <item> <index>
  * (a pivot of at most 1e-12 times the largest entry of its row); no results are
  * written", index being the item whose equation (in equation_of, -1 for none) is row

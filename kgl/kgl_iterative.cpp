@@ -746,6 +746,16 @@ void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     }
 }
 
+double kgl_gmres_backward_error(const KGL_IterativeSolver &solver, const double *x0)
+{
+    const KGL_GmresStorage *kept = solver.gmres;
+    if (solver.method != KGL_SOLVER_GMRES || !kept || !solver.rhs || !solver.solution ||
+        kept->rows.rows != solver.rhs->count || solver.solution->count != solver.rhs->count)
+        return std::nan("");
+    return kgl_compressed_rows_backward_error(kept->rows, solver.rhs->elements, x0,
+                                              solver.solution->elements);
+}
+
 /* ---- norms --------------------------------------------------------------------------- */
 
 double kgl_vector_norm(const KGL_Vector &v)

@@ -157,6 +157,15 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
  * so the numbers are the same for every worker count. */
 void kgl_solver_gmres(KGL_IterativeSolver &solver, KGL_SolverCallback callback);
 
+/* The backward error of x0 + x as a solution of A y = b + A x0, where A, b and x are the
+ * matrix (as it was at the solve), right side and answer of the object's latest solve,
+ * which ran restarted GMRES: x is then the correction from the start x0 (null for
+ * zeros, x0 having |b| elements).  Taken over the compressed rows that solve kept, in one
+ * sweep, by kgl_compressed_rows_backward_error (whose scaling, NaN and order rules it
+ * follows).  NaN when the object's method is not GMRES or it has no GMRES solve whose
+ * rows match b and x. */
+double kgl_gmres_backward_error(const KGL_IterativeSolver &solver, const double *x0);
+
 /* ||v||_2; 0 for the empty vector. */
 double kgl_vector_norm(const KGL_Vector &v);
 

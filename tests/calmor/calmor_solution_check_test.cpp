@@ -3,7 +3,8 @@
  * that is not finite is named with the solver, the system and its place; a finite
  * vector passes silently; an iterative solve that stopped early without converging is
  * a breakdown, one that used all its iterations is not; a backward error beyond its
- * bound ends the solve with one line naming the solver and what to change.
+ * bound ends the solve with one line naming the solver and what to change; the check of
+ * a GMRES correction gives one verdict at every scale of its system and refuses a NaN.
  */
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include "calmor_solution_check.h"
 #include "capture.h"
 #include "kgl_iterative.h"
+#include "kgl_preconditioner.h"
 
 namespace {
 
@@ -123,6 +125,73 @@ TEST(CalmorSolutionCheck, BackwardErrorBeyondItsBoundEndsTheSolve)
         OutputCapture capture;
         const bool ok =
             calmor_check_backward_error(c.solver, "conduction system", a, b, x, c.cval);
+        capture.stop();
+        EXPECT_EQ(std::string(c.says).empty(), ok);
+        EXPECT_EQ(c.says, capture.out());
+    }
+}
+
+/* The GMRES solve of A d = b for the correction d from the start x0 = (1, 1), with
+ * A = s [[2, 1], [0, 2]] and b = s (1, 2) (answer d = (0, 1)); d is then set to
+ * (0, 1 - delta), whose x0 + d has the backward error
+ * sqrt(5) delta / (3 |x0 + d| + 4 sqrt(2)) as a solution of A x = b + A x0.  A NaN goes
+ * into A or b when asked. */
+bool check_patch_correction(double scale, double delta, int nan_at, double cval)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    KGL_Matrix a(2, 2);
+    a(0, 0) = 2.0 * scale;
+    a(0, 1) = nan_at == 1 ? nan : 1.0 * scale;
+    a(1, 1) = 2.0 * scale;
+    KGL_Vector b(2);
+    b[0] = 1.0 * scale;
+    b[1] = nan_at == 2 ? nan : 2.0 * scale;
+    KGL_Vector start(2);
+    start[0] = start[1] = 1.0;
+    KGL_Preconditioner unused;
+    KGL_IterativeSolver gmres;
+    kgl_iterative_solver_set_method(gmres, KGL_SOLVER_GMRES);
+    kgl_iterative_solver_set_limits(gmres, 5, 2, 1e-12);
+    kgl_iterative_solver_set_callback(gmres, nullptr);
+    KGL_Vector d;
+    kgl_iterative_solver_solve(gmres, unused, a, b, d);
+    d[0] = 0.0;
+    d[1] = 1.0 - delta;
+    return calmor_check_gmres_backward_error("radiation system", gmres, start, cval);
+}
+
+TEST(CalmorSolutionCheck, PatchCorrectionRefusedAtEveryScale)
+{
+    /* The backward error is 0.1808 delta: with CVAL 1e-5 (bound 1e-4) delta 1e-4
+     * passes and 1e-3 does not, whatever the scale of the system; a NaN in the system
+     * refuses. */
+    const char *far = "Calmor: the GMRES solve of the radiation system ended at the backward "
+                      "error 1.81e-04, above the 1.00e-04 allowed; no results are written: "
+                      "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2\n";
+    const char *nan = "Calmor: the GMRES solve of the radiation system ended at the backward "
+                      "error nan, above the 1.00e-04 allowed; no results are written: "
+                      "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2\n";
+    struct Case {
+        const char *name;
+        double scale, delta;
+        int nan_at; /* 0: none, 1: in A, 2: in b */
+        const char *says; /* empty: passes */
+    };
+    const Case cases[] = {
+        {"the answer", 1.0, 0.0, 0, ""},
+        {"near the answer", 1.0, 1e-4, 0, ""},
+        {"far from the answer", 1.0, 1e-3, 0, far},
+        {"near, scaled by 1e-200", 1e-200, 1e-4, 0, ""},
+        {"far, scaled by 1e-200", 1e-200, 1e-3, 0, far},
+        {"near, scaled by 1e+200", 1e200, 1e-4, 0, ""},
+        {"far, scaled by 1e+200", 1e200, 1e-3, 0, far},
+        {"a matrix entry not a number", 1.0, 1e-4, 1, nan},
+        {"a right side not a number", 1.0, 1e-4, 2, nan},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OutputCapture capture;
+        const bool ok = check_patch_correction(c.scale, c.delta, c.nan_at, 1e-5);
         capture.stop();
         EXPECT_EQ(std::string(c.says).empty(), ok);
         EXPECT_EQ(c.says, capture.out());

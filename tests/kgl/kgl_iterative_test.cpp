@@ -1,7 +1,8 @@
 /*
  * kgl_iterative_test.cpp -- the iterative solver object: names, limits, the program-wide
  * callback and its default text, the solve dispatch, conjugate gradient and restarted
- * GMRES (stopping rules, reports, results against LU, the matrix left untouched), norms.
+ * GMRES (stopping rules, reports, results against LU, the matrix left untouched, the
+ * backward error over its kept rows), norms.
  */
 #include "kgl_iterative.h"
 
@@ -16,6 +17,7 @@
 
 #include "capture.h"
 #include "kgl_builders.h"
+#include "kgl_compressed_rows.h"
 #include "kgl_laplacian.h"
 #include "kgl_lu.h"
 #include "kgl_operators.h"
@@ -1164,6 +1166,60 @@ TEST(KglIterative, GmresKeptStorageGivesTheNumbersOfAFreshSolver)
         for (int i = 0; i < x_kept.count; i++)
             ASSERT_EQ(std::memcmp(&x_kept[i], &x_fresh[i], sizeof(double)), 0) << i;
     }
+}
+
+/* The backward error of a GMRES answer is taken over the rows the solve kept: those of
+ * the latest system, and only while the object's latest solve was GMRES's. */
+TEST(KglIterative, GmresBackwardErrorOverTheKeptRows)
+{
+    KGL_IterativeSolver s;
+    EXPECT_TRUE(std::isnan(kgl_gmres_backward_error(s, nullptr)));
+    struct Step {
+        const char *name;
+        int n, outer, inner;
+        double skew;
+    };
+    static const Step steps[] = {
+        {"converged", 30, 40, 20, 0.4},
+        {"cut short, larger", 60, 1, 1, 0.7},
+        {"smaller", 12, 40, 20, 0.2},
+    };
+    KGL_Preconditioner P;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        KGL_Matrix a = laplacian_1d(step.n);
+        for (int i = 0; i < step.n; i++) {
+            a(i, i) += 2.0;
+            if (i > 0)
+                a(i, i - 1) += -step.skew;
+        }
+        KGL_Vector b(step.n), x0(step.n), x;
+        for (int i = 0; i < step.n; i++) {
+            b[i] = 1.0 + std::sin(0.7 * i);
+            x0[i] = 300.0 + i;
+        }
+        run_solve(s, KGL_SOLVER_GMRES, step.outer, step.inner, 1e-13, P, a, b, x);
+        KGL_CompressedRows view;
+        kgl_compressed_rows_build(a, view);
+        for (const double *start : {(const double *)nullptr, (const double *)x0.elements}) {
+            const double want =
+                kgl_compressed_rows_backward_error(view, b.elements, start, x.elements);
+            const double got = kgl_gmres_backward_error(s, start);
+            EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << got << " vs " << want;
+            if (step.outer > 1) {
+                EXPECT_LT(got, 1e-13);
+            } else if (!start) {
+                EXPECT_GT(got, 1e-3);
+            }
+        }
+    }
+    /* A conjugate-gradient solve through the same object leaves no GMRES answer. */
+    KGL_Matrix a = laplacian_1d(12);
+    KGL_Vector b(12), x;
+    for (int i = 0; i < 12; i++)
+        b[i] = 1.0;
+    run_solve(s, KGL_SOLVER_CG, 40, 0, 1e-13, P, a, b, x);
+    EXPECT_TRUE(std::isnan(kgl_gmres_backward_error(s, nullptr)));
 }
 
 /* A system of several row blocks: GMRES's product runs on the pool, and every worker
