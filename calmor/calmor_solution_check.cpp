@@ -59,17 +59,6 @@ static bool refuse_backward_error(const std::string &solver, const std::string &
     return false;
 }
 
-bool calmor_check_backward_error(const std::string &solver, const std::string &system,
-                                 const KGL_Matrix &A, const KGL_Vector &b,
-                                 const KGL_Vector &x, double cval)
-{
-    const double bound = backward_error_bound(cval);
-    const double beta = kgl_backward_error(A, b, x);
-    if (!(beta > bound))
-        return true;
-    return refuse_backward_error(solver, system, beta, bound);
-}
-
 bool calmor_check_gmres_backward_error(const std::string &system,
                                        const KGL_IterativeSolver &gmres,
                                        const KGL_Vector &start, double cval)

@@ -1,9 +1,11 @@
 /*
  * calmor_solution_check.h -- the check after every linear solve of a run (conduction
  * and patch system) and after the heat-flux recovery: a value that is not finite, an
- * iterative solve that broke down or ended far from the answer, or a direct solve that
- * found its system singular, ends the run before any results or link file is written.
- * A solve that merely missed its tolerance passes; its warning is the solve's own.
+ * iterative solve that broke down, a GMRES pass of the patch system that ended far from
+ * the answer, or a direct solve that found its system singular, ends the run before any
+ * results or link file is written.  The error check of an iterative conduction solve is
+ * calmor_conduction_check.h.  A solve that merely missed its tolerance passes; its
+ * warning is the solve's own.
  * Messages go through the log at level 1 as "Calmor: ...".
  */
 #ifndef CALMOR_SOLUTION_CHECK_H
@@ -30,16 +32,6 @@ bool calmor_iterative_broke_down(const KGL_IterativeSolver &iterative);
  * false. */
 bool calmor_report_breakdown(const std::string &solver, const std::string &system,
                              int completed);
-
-/* The check after an iterative solve of A x = b with the tolerance cval (CVAL): true
- * when the backward error of x (kgl_backward_error) is at most max(10 cval, 1e-6), or
- * is not a number (the finiteness check then names the value).  Otherwise logs
- * "Calmor: the <solver> solve of the <system> ended at the backward error <beta>, above
- * the <bound> allowed; no results are written: <what to change>" (NINNER, NOUTER, CVAL
- * or MATRIX_SOLVER; NINNER only for GMRES) and returns false. */
-bool calmor_check_backward_error(const std::string &solver, const std::string &system,
-                                 const KGL_Matrix &A, const KGL_Vector &b,
-                                 const KGL_Vector &x, double cval);
 
 /* The check after a GMRES solve of the correction d of A x = b + A x0 from the start x0
  * (start, by equation), A, b and d being the matrix, right side and answer of gmres's

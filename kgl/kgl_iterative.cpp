@@ -790,36 +790,6 @@ double kgl_matrix_residual_norm(const KGL_Matrix &A, const KGL_Matrix &B, const 
     return sqrt(total);
 }
 
-/* The Frobenius norm of A's stored entries; a banded matrix's entries outside its band
- * read 0. */
-static double frobenius_norm(const KGL_Matrix &A)
-{
-    const int width = A.sparse ? A.bandwidth : A.cols;
-    double sum = 0.0;
-    for (int i = 0; i < A.rows; i++) {
-        const long long base = (long long)i * width;
-        for (int k = 0; k < width; k++) {
-            const int c = A.sparse ? A.slot_columns.elements[base + k] : k;
-            if (c == -1)
-                break;
-            if (A.banded && (c < A.band_first.elements[i] || c > A.band_last.elements[i]))
-                continue;
-            const double a = A.values.elements[base + k];
-            sum += a * a;
-        }
-    }
-    return sqrt(sum);
-}
-
-double kgl_backward_error(const KGL_Matrix &A, const KGL_Vector &b, const KGL_Vector &x)
-{
-    const double denominator =
-        frobenius_norm(A) * kgl_vector_norm(x) + kgl_vector_norm(b);
-    if (denominator == 0.0)
-        return 0.0;
-    return kgl_residual_norm(A, b, x) / denominator;
-}
-
 double kgl_matrix_norm_ones(const KGL_Matrix &A)
 {
     KGL_Vector ones(A.cols);

@@ -175,12 +175,6 @@ double kgl_residual_norm(const KGL_Matrix &A, const KGL_Vector &b, const KGL_Vec
 /* Frobenius norm of A X - B over B's rows and columns; B has the shape of A X. */
 double kgl_matrix_residual_norm(const KGL_Matrix &A, const KGL_Matrix &B, const KGL_Matrix &X);
 
-/* The backward error of x as a solution of A x = b: ||b - A x||_2 / (||A||_F ||x||_2 +
- * ||b||_2), the Frobenius norm taken over A's stored entries (as the conjugate gradient's
- * error, here from the true residual); 0 when the denominator is 0.  NaN when a value
- * that enters it is NaN.  A has |b| rows and at most |x| columns. */
-double kgl_backward_error(const KGL_Matrix &A, const KGL_Vector &b, const KGL_Vector &x);
-
 /* ||A 1||_2: the 2-norm of A's row sums. */
 double kgl_matrix_norm_ones(const KGL_Matrix &A);
 

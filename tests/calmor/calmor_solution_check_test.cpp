@@ -2,9 +2,9 @@
  * calmor_solution_check_test.cpp -- the checks after a linear solve: the first value
  * that is not finite is named with the solver, the system and its place; a finite
  * vector passes silently; an iterative solve that stopped early without converging is
- * a breakdown, one that used all its iterations is not; a backward error beyond its
- * bound ends the solve with one line naming the solver and what to change; the check of
- * a GMRES correction gives one verdict at every scale of its system and refuses a NaN.
+ * a breakdown, one that used all its iterations is not; the check of a GMRES correction
+ * ends the solve beyond its bound, max(10 CVAL, 1e-6), with one line naming what to
+ * change, gives one verdict at every scale of its system and refuses a NaN.
  */
 #include <gtest/gtest.h>
 
@@ -87,50 +87,6 @@ TEST(CalmorSolutionCheck, SolverNamesAndBreakdown)
               capture.out());
 }
 
-TEST(CalmorSolutionCheck, BackwardErrorBeyondItsBoundEndsTheSolve)
-{
-    /* A = [[2, 0], [0, 2]], b = (2, 2): x = (1, 1) is exact; x = (1, 1 - d) has the
-     * backward error 2 d / (2 sqrt(2) |x| + 2 sqrt(2)).  The bound is max(10 CVAL, 1e-6). */
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    KGL_Matrix a(2, 2);
-    a(0, 0) = 2.0;
-    a(1, 1) = 2.0;
-    KGL_Vector b(2);
-    b[0] = b[1] = 2.0;
-    struct Case {
-        const char *name;
-        const char *solver;
-        double x1, cval;
-        const char *says; /* empty: passes */
-    };
-    const Case cases[] = {
-        {"exact", "GMRES", 1.0, 1e-6, ""},
-        {"within 10 CVAL", "GMRES", 1.0 - 4e-5, 1e-5, ""},
-        {"beyond 10 CVAL", "GMRES", 1.0 - 4e-4, 1e-5,
-         "Calmor: the GMRES solve of the conduction system ended at the backward error "
-         "1.17e-04, above the 1.00e-04 allowed; no results are written: raise NINNER or "
-         "NOUTER, lower CVAL or use MATRIX_SOLVER 2\n"},
-        {"a tight CVAL allows 1e-6", "conjugate gradient", 1.0 - 2e-6, 1e-12, ""},
-        {"beyond 1e-6", "conjugate gradient", 1.0 - 4e-6, 1e-12,
-         "Calmor: the conjugate gradient solve of the conduction system ended at the backward "
-         "error 1.17e-06, above the 1.00e-06 allowed; no results are written: raise NOUTER, "
-         "lower CVAL or use MATRIX_SOLVER 2\n"},
-        {"not a number is left to the finiteness check", "GMRES", nan, 1e-6, ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        KGL_Vector x(2);
-        x[0] = 1.0;
-        x[1] = c.x1;
-        OutputCapture capture;
-        const bool ok =
-            calmor_check_backward_error(c.solver, "conduction system", a, b, x, c.cval);
-        capture.stop();
-        EXPECT_EQ(std::string(c.says).empty(), ok);
-        EXPECT_EQ(c.says, capture.out());
-    }
-}
-
 /* The GMRES solve of A d = b for the correction d from the start x0 = (1, 1), with
  * A = s [[2, 1], [0, 2]] and b = s (1, 2) (answer d = (0, 1)); d is then set to
  * (0, 1 - delta), whose x0 + d has the backward error
@@ -164,7 +120,7 @@ TEST(CalmorSolutionCheck, PatchCorrectionRefusedAtEveryScale)
 {
     /* The backward error is 0.1808 delta: with CVAL 1e-5 (bound 1e-4) delta 1e-4
      * passes and 1e-3 does not, whatever the scale of the system; a NaN in the system
-     * refuses. */
+     * refuses.  A CVAL set far tighter is held to 1e-6, not to 10 CVAL. */
     const char *far = "Calmor: the GMRES solve of the radiation system ended at the backward "
                       "error 1.81e-04, above the 1.00e-04 allowed; no results are written: "
                       "raise NINNER or NOUTER, lower CVAL or use MATRIX_SOLVER 2\n";
@@ -176,6 +132,7 @@ TEST(CalmorSolutionCheck, PatchCorrectionRefusedAtEveryScale)
         double scale, delta;
         int nan_at; /* 0: none, 1: in A, 2: in b */
         const char *says; /* empty: passes */
+        double cval = 1e-5;
     };
     const Case cases[] = {
         {"the answer", 1.0, 0.0, 0, ""},
@@ -187,11 +144,17 @@ TEST(CalmorSolutionCheck, PatchCorrectionRefusedAtEveryScale)
         {"far, scaled by 1e+200", 1e200, 1e-3, 0, far},
         {"a matrix entry not a number", 1.0, 1e-4, 1, nan},
         {"a right side not a number", 1.0, 1e-4, 2, nan},
+        {"a tight CVAL allows 1e-6", 1.0, 5e-6, 0, "", 1e-12},
+        {"beyond 1e-6", 1.0, 1e-5, 0,
+         "Calmor: the GMRES solve of the radiation system ended at the backward error "
+         "1.81e-06, above the 1.00e-06 allowed; no results are written: raise NINNER or "
+         "NOUTER, lower CVAL or use MATRIX_SOLVER 2\n",
+         1e-12},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         OutputCapture capture;
-        const bool ok = check_patch_correction(c.scale, c.delta, c.nan_at, 1e-5);
+        const bool ok = check_patch_correction(c.scale, c.delta, c.nan_at, c.cval);
         capture.stop();
         EXPECT_EQ(std::string(c.says).empty(), ok);
         EXPECT_EQ(c.says, capture.out());

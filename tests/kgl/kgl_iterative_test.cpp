@@ -1290,44 +1290,4 @@ TEST(KglIterative, Norms)
     EXPECT_DOUBLE_EQ(kgl_matrix_norm_ones(laplacian_1d(5)), std::sqrt(2.0));
 }
 
-TEST(KglIterative, BackwardError)
-{
-    /* ||b - A x|| / (||A||_F ||x|| + ||b||).  The sparse Laplacian of 4 rows keeps a free
-     * slot in its first and last row, ||A||_F = sqrt(22); its dense copy and the dense
-     * [[1, 2], [3, 4]] (||A||_F = sqrt(30)) store every entry. */
-    const double nan = std::nan("");
-    const KGL_Matrix lap = laplacian_1d(4);
-    KGL_Matrix lap_dense(4, 4);
-    for (int i = 0; i < 4; i++)
-        for (int j = 0; j < 4; j++)
-            lap_dense(i, j) = kgl_matrix_value(lap, i, j);
-    const KGL_Matrix small = dense(2, 2, {1.0, 2.0, 3.0, 4.0});
-    struct Case {
-        const char *name;
-        const KGL_Matrix *a;
-        std::vector<double> b, x;
-        double expect;
-    };
-    const Case cases[] = {
-        {"exact answer", &lap, {1, 0, 0, 1}, {1, 1, 1, 1}, 0.0},
-        {"zero answer to a load", &lap, {1, 0, 0, 1}, {0, 0, 0, 0}, 1.0},
-        {"no load and no answer", &lap, {0, 0, 0, 0}, {0, 0, 0, 0}, 0.0},
-        {"sparse rows with free slots", &lap, {0, 0, 0, 0}, {1, 0, 0, 0},
-         std::sqrt(5.0) / std::sqrt(22.0)},
-        {"the same stored densely", &lap_dense, {0, 0, 0, 0}, {1, 0, 0, 0},
-         std::sqrt(5.0) / std::sqrt(22.0)},
-        {"residual 3", &small, {5, 8}, {1, 2},
-         3.0 / (std::sqrt(30.0) * std::sqrt(5.0) + std::sqrt(89.0))},
-        {"answer not a number", &small, {5, 8}, {nan, 2}, nan},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const double beta = kgl_backward_error(*c.a, vec(c.b), vec(c.x));
-        if (std::isnan(c.expect))
-            EXPECT_TRUE(std::isnan(beta)) << beta;
-        else
-            EXPECT_DOUBLE_EQ(c.expect, beta);
-    }
-}
-
 } // namespace
