@@ -333,7 +333,11 @@ TEST(OstrelRun, DisplayWithoutOpenGlEndsWithOne)
     const std::string home = fresh_viewer();
     ProgramCall call;
     call.program = "/usr/bin/xvfb-run";
-    call.args = {"-a", "-s", "-screen 0 640x480x24 -extension GLX", OSTREL_BINARY};
+    /* The server must not reset when the viewer, its only client, leaves: each new server
+     * generation sends SIGUSR1 to xvfb-run, and when that signal reaches it while it removes
+     * its temporary directory, its shell takes the viewer's exit status for that of the
+     * removal and xvfb-run ends with 5 although the directory is gone. */
+    call.args = {"-a", "-s", "-screen 0 640x480x24 -extension GLX -noreset", OSTREL_BINARY};
     call.env = {"HOME=" + home};
     const ProgramResult run = program_run(call);
     EXPECT_EQ(run.status, 1) << run.out << run.err;
