@@ -120,8 +120,9 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, int matrix_solver)
     if (estimate.largest <= allowed)
         return true;
     char figures[96];
-    snprintf(figures, sizeof figures, "%.2e K, above the %.2e K allowed", estimate.largest,
-             allowed);
+    /* NaN prints without the sign that the C library may give it. */
+    const double e = std::isnan(estimate.largest) ? std::fabs(estimate.largest) : estimate.largest;
+    snprintf(figures, sizeof figures, "%.2e K, above the %.2e K allowed", e, allowed);
     calmor_error("the " + name + " solve of the conduction system ended with an estimated " +
                  "error of " + figures + "; no results are written: " +
                  advice(solver, gmres) + "\n");
