@@ -13,7 +13,8 @@ struct KGL_SolverProgress;
 /* Computes time step `step`: radiation once per run, assembly, linear solve, fluxes,
  * results record and link file, summary.  False, with a message and nothing stored or
  * written, when a linear system could not be solved (LU factors beyond memory), an
- * iterative solve broke down, or a temperature or heat flux is not finite.  link_written
+ * iterative solve broke down or ended farther from the answer than its check allows
+ * (calmor_conduction_check.h), or a temperature or heat flux is not finite.  link_written
  * is false (with a message) when the link file was due and could not be written; the
  * results are complete all the same. */
 bool kfl_solver_solve(KFL_Solver &solver, int step, bool &link_written);
