@@ -263,6 +263,44 @@ cholmod_sparse symmetric_view(const Columns &lower)
     return A;
 }
 
+/* CHOLMOD's symbolic factor of A (the view of lower), with its fill-reducing ordering;
+ * null when the library finds none.  Running out of memory ends the program. */
+cholmod_factor *cholesky_analyze(cholmod_sparse &A, const Columns &lower, cholmod_common &c)
+{
+    cholmod_factor *L = cholmod_l_analyze(&A, &c);
+    if (c.status == CHOLMOD_OUT_OF_MEMORY)
+        kgl_out_of_memory((long long)lower.index.size(), 16);
+    return L;
+}
+
+/* UMFPACK's controls for every LU here.  The systems that reach the LU are patch
+ * systems, whose rows hold every patch a patch sees.  Their pattern is symmetric, so the
+ * automatic choice takes the symmetric strategy (AMD on A + A', diagonal pivots
+ * preferred), which on such rows spends its time in garbage collection: an open box of
+ * 1,728 patches took 60 s and 2.2 GB per solve, against 1 s and 0.2 GB with the
+ * unsymmetric one. */
+void lu_controls(double control[UMFPACK_CONTROL])
+{
+    umfpack_dl_defaults(control);
+    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+}
+
+/* UMFPACK's symbolic analysis of a; its status.  Running out of memory ends the program. */
+int lu_symbolic(const Columns &a, const double *control, void **symbolic, double *info)
+{
+    const int status = umfpack_dl_symbolic(a.n, a.n, a.start.data(), a.index.data(),
+                                           a.value.data(), symbolic, control, info);
+    if (status == UMFPACK_ERROR_out_of_memory)
+        kgl_out_of_memory((long long)a.index.size(), 16);
+    return status;
+}
+
+/* The peak bytes of the LU by its symbolic analysis. */
+double lu_bytes(const double *info)
+{
+    return info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
+}
+
 /* True when the symbolic factor of that matrix says the numeric one fits max_bytes. */
 bool cholesky_fits(const Columns &lower, long long max_bytes)
 {
@@ -271,9 +309,7 @@ bool cholesky_fits(const Columns &lower, long long max_bytes)
     cholmod_l_start(&c);
     c.print = 0;
     cholmod_sparse A = symmetric_view(lower);
-    cholmod_factor *L = cholmod_l_analyze(&A, &c);
-    if (c.status == CHOLMOD_OUT_OF_MEMORY)
-        kgl_out_of_memory((long long)lower.index.size(), 16);
+    cholmod_factor *L = cholesky_analyze(A, lower, c);
     double entries = 0.0;
     const bool fits = !L || kgl_memory_estimate_fits(cholesky_bytes(L, c, entries), max_bytes);
     cholmod_l_free_factor(&L, &c);
@@ -285,17 +321,10 @@ bool cholesky_fits(const Columns &lower, long long max_bytes)
 bool lu_fits(const Columns &a, long long max_bytes)
 {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-    umfpack_dl_defaults(control);
-    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+    lu_controls(control);
     void *symbolic = nullptr;
-    const int status = umfpack_dl_symbolic(a.n, a.n, a.start.data(), a.index.data(),
-                                           a.value.data(), &symbolic, control, info);
-    if (status == UMFPACK_ERROR_out_of_memory)
-        kgl_out_of_memory((long long)a.index.size(), 16);
-    const bool fits =
-        status != UMFPACK_OK ||
-        kgl_memory_estimate_fits(info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT],
-                                 max_bytes);
+    const int status = lu_symbolic(a, control, &symbolic, info);
+    const bool fits = status != UMFPACK_OK || kgl_memory_estimate_fits(lu_bytes(info), max_bytes);
     umfpack_dl_free_symbolic(&symbolic);
     return fits;
 }
@@ -313,9 +342,7 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
     cholmod_sparse A = symmetric_view(lower);
 
     Outcome outcome = NOT_FACTORED;
-    cholmod_factor *L = cholmod_l_analyze(&A, &c);
-    if (c.status == CHOLMOD_OUT_OF_MEMORY)
-        kgl_out_of_memory((long long)lower.index.size(), 16);
+    cholmod_factor *L = cholesky_analyze(A, lower, c);
     double entries = 0.0;
     const double bytes = L ? cholesky_bytes(L, c, entries) : 0.0;
     if (L && !kgl_memory_estimate_fits(bytes, max_bytes)) {
@@ -348,23 +375,14 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
 Outcome solve_lu(const Columns &a, const double *b, long long max_bytes, std::vector<double> &x)
 {
     double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-    umfpack_dl_defaults(control);
-    /* The systems that reach the LU are patch systems, whose rows hold every patch a
-     * patch sees.  Their pattern is symmetric, so the automatic choice takes the
-     * symmetric strategy (AMD on A + A', diagonal pivots preferred), which on such rows
-     * spends its time in garbage collection: an open box of 1,728 patches took 60 s
-     * and 2.2 GB per solve, against 1 s and 0.2 GB with the unsymmetric one. */
-    control[UMFPACK_STRATEGY] = UMFPACK_STRATEGY_UNSYMMETRIC;
+    lu_controls(control);
     const SuiteSparse_long n = a.n;
     void *symbolic = nullptr, *numeric = nullptr;
     Outcome outcome = NOT_FACTORED;
-    int status = umfpack_dl_symbolic(n, n, a.start.data(), a.index.data(), a.value.data(),
-                                     &symbolic, control, info);
-    if (status == UMFPACK_ERROR_out_of_memory)
-        kgl_out_of_memory((long long)a.index.size(), 16);
+    int status = lu_symbolic(a, control, &symbolic, info);
     if (status == UMFPACK_OK) {
         const double entries = info[UMFPACK_LNZ_ESTIMATE] + info[UMFPACK_UNZ_ESTIMATE];
-        const double bytes = info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
+        const double bytes = lu_bytes(info);
         if (!kgl_memory_estimate_fits(bytes, max_bytes)) {
             refuse(entries, bytes, max_bytes);
             outcome = REFUSED;
@@ -443,6 +461,28 @@ KGL_SparseDirectMethod solve_with_dense_lu(const KGL_Matrix &A, const KGL_Vector
     return KGL_SPARSE_DIRECT_DENSE_LU;
 }
 
+/* Where a system goes first: the profile LU, the dense LU, or the library's
+ * factorisations. */
+enum Route { ROUTE_PROFILE_LU, ROUTE_DENSE_LU, ROUTE_LIBRARY };
+
+/* The route of A: small systems (below min_rows and the dense LU's rows) and nearly full
+ * ones below the dense LU's rows take the profile LU, nearly full ones from them the
+ * dense LU, the others the library; count is A's non-zeros once counted (0 before). */
+Route route_of(const KGL_Matrix &A, int min_rows, long long &count)
+{
+    const int n = A.rows;
+    count = 0;
+    if (n == 0 || (n < min_rows && n < KGL_SPARSE_DIRECT_MIN_ROWS_DENSE))
+        return ROUTE_PROFILE_LU;
+    count = count_nonzeros(A);
+    const bool nearly_full = (double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n;
+    if (nearly_full && n >= KGL_SPARSE_DIRECT_MIN_ROWS_DENSE)
+        return ROUTE_DENSE_LU;
+    if (n < min_rows || nearly_full)
+        return ROUTE_PROFILE_LU;
+    return ROUTE_LIBRARY;
+}
+
 } // namespace
 
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
@@ -451,14 +491,15 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
                                                       int &singular_row)
 {
     const int n = A.rows;
-    if (n == 0 || (n < min_rows && n < KGL_SPARSE_DIRECT_MIN_ROWS_DENSE))
+    long long count = 0;
+    switch (route_of(A, min_rows, count)) {
+    case ROUTE_PROFILE_LU:
         return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
-    const long long count = count_nonzeros(A);
-    const bool nearly_full = (double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n;
-    if (nearly_full && n >= KGL_SPARSE_DIRECT_MIN_ROWS_DENSE)
+    case ROUTE_DENSE_LU:
         return solve_with_dense_lu(A, b, max_bytes, x, singular_row);
-    if (n < min_rows || nearly_full)
-        return solve_with_profile_lu(A, b, max_bytes, x, singular_row);
+    case ROUTE_LIBRARY:
+        break;
+    }
 
     kgl_sparse_direct_use_library_allocation();
     std::vector<double> solution;
@@ -508,20 +549,22 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_system(const KGL_Matrix &A, const
 bool kgl_sparse_direct_fits(const KGL_Matrix &A, long long max_bytes)
 {
     /* The routes of kgl_sparse_direct_solve_within with its default row counts. */
-    const int n = A.rows;
-    if (n == 0 || (n < KGL_SPARSE_DIRECT_MIN_ROWS && n < KGL_SPARSE_DIRECT_MIN_ROWS_DENSE))
+    long long count = 0;
+    switch (route_of(A, KGL_SPARSE_DIRECT_MIN_ROWS, count)) {
+    case ROUTE_PROFILE_LU:
         return kgl_memory_fits(kgl_skyline_bytes(A), max_bytes);
-    const long long count = count_nonzeros(A);
-    const bool nearly_full = (double)count > KGL_SPARSE_DIRECT_MAX_FILL * n * (double)n;
-    if (nearly_full && n >= KGL_SPARSE_DIRECT_MIN_ROWS_DENSE)
-        return kgl_memory_fits(kgl_dense_lu_bytes(n), max_bytes);
-    if (n < KGL_SPARSE_DIRECT_MIN_ROWS || nearly_full)
-        return kgl_memory_fits(kgl_skyline_bytes(A), max_bytes);
+    case ROUTE_DENSE_LU:
+        return kgl_memory_fits(kgl_dense_lu_bytes(A.rows), max_bytes);
+    case ROUTE_LIBRARY:
+        break;
+    }
     kgl_sparse_direct_use_library_allocation();
     Columns transposed, columns;
     sorted_columns(A, count, transposed, columns);
     if (!same_matrix(columns, transposed))
-        return lu_fits(columns, max_bytes);
+        return A.rows < KGL_SPARSE_DIRECT_MIN_ROWS_LU
+                   ? kgl_memory_fits(kgl_skyline_bytes(A), max_bytes)
+                   : lu_fits(columns, max_bytes);
     Columns lower;
     lower_triangle(columns, lower);
     return cholesky_fits(lower, max_bytes);

@@ -75,10 +75,11 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
                                                       int min_rows_lu, KGL_Vector &x,
                                                       int &singular_row);
 
-/* True when the factors kgl_sparse_direct_solve_within would make of the square A fit
- * max_bytes by the estimate it compares with its limit: the symbolic factorisation of a
- * large sparse system (its Cholesky when A is symmetric, else its LU), the exact sizes
- * of the profile and dense LUs.  A symmetric system that turns out not positive definite
+/* True when the factors kgl_sparse_direct_solve_within would make of the square A (with
+ * its default row counts) fit max_bytes by the estimate it compares with its limit: the
+ * symbolic factorisation of a large sparse system (its Cholesky when A is symmetric,
+ * else its LU from KGL_SPARSE_DIRECT_MIN_ROWS_LU rows), the exact sizes of the profile
+ * and dense LUs.  A symmetric system that turns out not positive definite
  * takes the LU, which this does not foresee.  Nothing is factorised or written. */
 bool kgl_sparse_direct_fits(const KGL_Matrix &A, long long max_bytes);
 

@@ -288,6 +288,8 @@ TEST(KglSparseDirect, FitsAgreesWithTheRefusalOnEveryRoute)
     const Case cases[] = {
         {"Cholesky", conduction(8)},
         {"LU", irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS_LU)},
+        {"non-symmetric below the LU's rows: profile LU",
+         irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS_LU - 1)},
         {"profile LU", conduction(4)},
         {"dense LU", dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1)},
     };
