@@ -55,12 +55,7 @@ std::string advice(const KFL_Solver &solver, bool gmres)
 
 bool report_bad_diagonal(const KFL_Solver &solver, const std::string &name, int row)
 {
-    int node = row;
-    for (int i = 0; i < solver.node_equation.count; i++)
-        if (solver.node_equation[i] == row) {
-            node = i;
-            break;
-        }
+    const int node = calmor_item_of_equation(solver.node_equation, row);
     calmor_error("the " + name + " solve of the conduction system finds it singular at node " +
                  std::to_string(node) +
                  " (its diagonal entry is not positive); no results are written\n");

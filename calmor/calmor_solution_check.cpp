@@ -70,15 +70,18 @@ bool calmor_check_gmres_backward_error(const std::string &system,
     return refuse_backward_error("GMRES", system, beta, bound);
 }
 
+int calmor_item_of_equation(const KGL_IntegerVector &equation_of, int row)
+{
+    for (int i = 0; i < equation_of.count; i++)
+        if (equation_of[i] == row)
+            return i;
+    return row;
+}
+
 bool calmor_report_singular(const std::string &solver, const std::string &system,
                             const char *item, const KGL_IntegerVector &equation_of, int row)
 {
-    int index = row;
-    for (int i = 0; i < equation_of.count; i++)
-        if (equation_of[i] == row) {
-            index = i;
-            break;
-        }
+    const int index = calmor_item_of_equation(equation_of, row);
     calmor_error("the %s solve of the %s finds it singular at %s %d (a pivot of at most %g "
                  "times the largest entry of its row); no results are written\n",
                  solver.c_str(), system.c_str(), item, index, KGL_PIVOT_RATIO);

@@ -46,6 +46,10 @@ bool calmor_check_gmres_backward_error(const std::string &system,
                                        const KGL_IterativeSolver &gmres,
                                        const KGL_Vector &start, double cval);
 
+/* The item (node or patch) whose equation in equation_of (-1 for none) is row; row
+ * itself when none is. */
+int calmor_item_of_equation(const KGL_IntegerVector &equation_of, int row);
+
 /* Logs "Calmor: the <solver> solve of the <system> finds it singular at <item> <index>
  * (a pivot of at most 1e-12 times the largest entry of its row); no results are
  * written", index being the item whose equation (in equation_of, -1 for none) is row
