@@ -29,6 +29,7 @@
 #include "kgl_console.h"
 #include "kgl_dense_lu.h"
 #include "kgl_memory_fit.h"
+#include "kgl_signal_hold.h"
 #include "kgl_skyline.h"
 #include "kgl_sparse_direct_alloc.h"
 
@@ -264,10 +265,20 @@ cholmod_sparse symmetric_view(const Columns &lower)
 }
 
 /* CHOLMOD's symbolic factor of A (the view of lower), with its fill-reducing ordering;
- * null when the library finds none.  Running out of memory ends the program. */
+ * null when the library finds none.  Running out of memory ends the program.  METIS,
+ * which CHOLMOD tries where the minimum degree ordering fills too much, installs its own
+ * handler for SIGTERM (and SIGABRT) while it runs and takes such a signal for one of its
+ * own errors: it gives up, and CHOLMOD goes on with another ordering.  So SIGINT and
+ * SIGTERM are held over the analysis and taken after it, once METIS has put back the
+ * program's dispositions; the project's other threads start with them held
+ * (kgl_signal_hold.h), so none of them takes one meanwhile either. */
 cholmod_factor *cholesky_analyze(cholmod_sparse &A, const Columns &lower, cholmod_common &c)
 {
-    cholmod_factor *L = cholmod_l_analyze(&A, &c);
+    cholmod_factor *L;
+    {
+        const KGL_SignalHold hold;
+        L = cholmod_l_analyze(&A, &c);
+    }
     if (c.status == CHOLMOD_OUT_OF_MEMORY)
         kgl_out_of_memory((long long)lower.index.size(), 16);
     return L;
@@ -278,7 +289,9 @@ cholmod_factor *cholesky_analyze(cholmod_sparse &A, const Columns &lower, cholmo
  * automatic choice takes the symmetric strategy (AMD on A + A', diagonal pivots
  * preferred), which on such rows spends its time in garbage collection: an open box of
  * 1,728 patches took 60 s and 2.2 GB per solve, against 1 s and 0.2 GB with the
- * unsymmetric one. */
+ * unsymmetric one.  The ordering stays the default (COLAMD here): UMFPACK's CHOLMOD, METIS
+ * and best-of orderings reach METIS, whose signal handlers would want the hold of
+ * cholesky_analyze around the symbolic analysis too. */
 void lu_controls(double control[UMFPACK_CONTROL])
 {
     umfpack_dl_defaults(control);

@@ -15,6 +15,7 @@
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
 #include "kfl_kvfm_parts.h"
+#include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
 /* What the writer thread and the storing side share, under lock.  The rows published
@@ -152,6 +153,7 @@ bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_Kv
     s->code = KFL_ERROR_FILE_WRITE;
     try {
         kgl_thread_start_check(KGL_THREAD_KVFM_WRITER);
+        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
         s->thread = std::thread(stream_thread, s, stream.path);
     } catch (const std::system_error &) {
         delete s;

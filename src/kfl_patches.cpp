@@ -32,6 +32,7 @@
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 #include "kgl_thread_pool.h"
+#include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
 static const double DEGREES_PER_RADIAN = 57.29577951308232;
@@ -580,6 +581,7 @@ static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neig
         return std::thread();
     try {
         kgl_thread_start_check(KGL_THREAD_NEIGHBOR_SEARCH);
+        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
         return std::thread([&mesh, &neighbors, &text] {
             kfl_console_capture(&text);
             neighbors = kfl_mesh_face_neighbor_list(mesh);

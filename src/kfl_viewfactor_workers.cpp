@@ -21,6 +21,7 @@
 #include "kfl_kvfm.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
+#include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
 namespace {
@@ -221,6 +222,7 @@ static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> 
         /* Eyes are pulled, so the workers that did start share them all. */
         try {
             kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
+            const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
             threads.emplace_back(further_worker, std::ref(pool), std::ref(workers[k]));
         } catch (const std::system_error &) {
             break;
@@ -280,6 +282,7 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
         slot.state = SLOT_FREE;
     try {
         kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_SECOND);
+        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
         threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
     } catch (const std::system_error &) {
         pool.places_made = true; /* this thread takes every eye and makes their places */

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <vector>
 
@@ -48,6 +50,24 @@ TEST(KglThreadPool, EveryBlockOnceOnContiguousShares)
             EXPECT_LT(b, (int)((long long)c.blocks * (w + 1) / k));
         }
     }
+}
+
+/* A SIGINT or SIGTERM sent to the process goes to the calling thread, never to a worker:
+ * the ordering library of the sparse Cholesky traps SIGTERM on the calling thread
+ * alone, under a hold that only a worker could break (kgl_signal_hold.h). */
+TEST(KglThreadPool, WorkersLeaveTheStopSignalsToTheCallingThread)
+{
+    PoolSettings keep;
+    kgl_thread_pool_set_threads(4);
+    std::vector<int> held(4, -1);
+    kgl_thread_pool_run(4, [&](int b, int) {
+        sigset_t now;
+        pthread_sigmask(SIG_SETMASK, nullptr, &now);
+        held[(size_t)b] = sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1;
+    });
+    EXPECT_EQ(held[0], 0) << "the calling thread's block";
+    for (int b = 1; b < 4; b++)
+        EXPECT_EQ(held[(size_t)b], 1) << "block " << b << " on a worker";
 }
 
 TEST(KglThreadPool, RepeatedRunsWithChangingCounts)

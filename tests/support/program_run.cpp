@@ -116,6 +116,8 @@ ProgramResult program_finish(ProgramChild &child)
     }
     if (done == child.pid && WIFEXITED(status) && !result.timed_out)
         result.status = WEXITSTATUS(status);
+    if (done == child.pid && WIFSIGNALED(status) && !result.timed_out)
+        result.signal = WTERMSIG(status);
     child.pid = -1;
     result.out = read_file_bytes(child.out_path);
     result.err = read_file_bytes(child.err_path);

@@ -26,10 +26,12 @@ struct ProgramCall {
     int timeout_seconds = 300;
 };
 
-/* How a run ended: the exit code, or -1 when the program was killed by a signal, could not
- * be started (exec failure gives 127) or ran past its time limit (timed_out). */
+/* How a run ended: the exit code, or -1 when the program was killed by a signal (signal
+ * names it), could not be started (exec failure gives 127) or ran past its time limit
+ * (timed_out). */
 struct ProgramResult {
     int status = -1;
+    int signal = 0; /* the signal that ended the program within its time limit, else 0 */
     bool timed_out = false;
     std::string out;
     std::string err;
