@@ -1,14 +1,18 @@
 /*
  * calmor_conduction_check.cpp -- the error check of an iterative conduction solve: the
- * span of the temperatures, the estimate against it, and the refusal with its advice.
+ * materials of the equations, the span of the temperatures, the estimate against it,
+ * and the refusal with its advice.
  */
 #include "calmor_conduction_check.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
-#include "calmor_conditions.h"
+#include "calmor_element_assembly.h"
 #include "calmor_messages.h"
+#include "calmor_materials.h"
 #include "calmor_solution_check.h"
 #include "kfl_solver.h"
 #include "kgl_error_estimate.h"
@@ -31,38 +35,157 @@ struct Span {
     }
 };
 
-/* The ambient temperatures of one kind's groups whose convection coefficient is not 0. */
-void take_ambients(const KFL_Solver &solver, int groups,
-                   double (*coefficient)(const KFL_Solver &, int),
-                   double (*ambient)(const KFL_Solver &, int), Span &span)
+/* The labels of one kind's conducting groups, from first on; a second label of a node
+ * goes to shared as (equation, label). */
+void take_groups(const KFL_Solver &solver, const KGL_IntegerMatrix &groups,
+                 const KGL_IntegerMatrix &elements, int corners, int first,
+                 bool (*conducts)(const KFL_Solver &, int), std::vector<int> &label,
+                 std::vector<std::pair<int, int>> &shared)
 {
-    for (int g = 0; g < groups; g++)
-        if (coefficient(solver, g) != 0.0)
-            span.take(ambient(solver, g));
+    const int *equation = solver.node_equation.elements;
+    for (int g = 0; g < groups.rows; g++) {
+        if (!conducts(solver, g))
+            continue;
+        const int id = first + g;
+        const int members = calmor_group_members(groups, g);
+        for (int k = 0; k < members; k++) {
+            int nodes[4];
+            calmor_element_nodes(elements, calmor_group_member(groups, g, k), corners, nodes);
+            for (int c = 0; c < corners; c++) {
+                const int eq = equation[nodes[c]];
+                if (eq < 0)
+                    continue;
+                int &l = label[(size_t)eq];
+                if (l == -1)
+                    l = id;
+                else if (l != id)
+                    shared.push_back({eq, id});
+            }
+        }
+    }
 }
 
-std::string advice(const KFL_Solver &solver, bool gmres)
+bool body_conducts(const KFL_Solver &solver, int g)
 {
-    const bool factors_fit = kgl_sparse_direct_fits(solver.matrix, kgl_memory_limit());
+    return kfl_solver_body_conductivity(solver, g) > 0.0;
+}
+
+bool face_conducts(const KFL_Solver &solver, int g)
+{
+    const KGL_Vector &t = solver.mesh.faces_thickness;
+    return g < t.count && t[g] > 0.0 && kfl_solver_face_conductivity(solver, g) > 0.0;
+}
+
+bool line_conducts(const KFL_Solver &solver, int g)
+{
+    const KGL_Vector &a = solver.mesh.lines_carea;
+    return g < a.count && a[g] > 0.0 && kfl_solver_line_conductivity(solver, g) > 0.0;
+}
+
+/* Whether the node of equation eq is held by the group of label id. */
+bool holds(const std::vector<int> &label, const std::vector<std::pair<int, int>> &shared,
+           int eq, int id)
+{
+    return label[(size_t)eq] == id ||
+           std::binary_search(shared.begin(), shared.end(), std::make_pair(eq, id));
+}
+
+/* The advice of a refusal for an estimate the solve may meet with a tighter CVAL. */
+std::string advice(const KFL_Solver &solver, const CalmorIterativeEnd &end, double allowed,
+                   double estimated)
+{
+    const bool gmres = end.matrix_solver == 0;
     std::string text;
-    if (factors_fit)
+    if (kgl_sparse_direct_likely_fits(solver.matrix, kgl_memory_limit()))
         text = gmres ? "use MATRIX_SOLVER 2 or 1, or " : "use MATRIX_SOLVER 2, or ";
     else if (gmres)
         text = "use MATRIX_SOLVER 1, or ";
-    return text + (gmres ? "lower CVAL and raise NINNER and NOUTER"
-                         : "lower CVAL and raise NOUTER");
+    char figures[128];
+    snprintf(figures, sizeof figures, "lower CVAL to %.0e",
+             calmor_advised_cval(end, allowed, estimated));
+    text += figures;
+    if (end.stopped) {
+        if (gmres)
+            snprintf(figures, sizeof figures, " and raise NINNER and NOUTER above %d and %d",
+                     end.ninner, end.nouter);
+        else
+            snprintf(figures, sizeof figures, " and raise NOUTER above %d", end.nouter);
+        text += figures;
+    }
+    return text;
 }
 
-bool report_bad_diagonal(const KFL_Solver &solver, const std::string &name, int row)
+bool report_not_positive(const KFL_Solver &solver, const std::string &name, int row)
 {
-    const int node = calmor_item_of_equation(solver.node_equation, row);
-    calmor_error("the " + name + " solve of the conduction system finds it singular at node " +
-                 std::to_string(node) +
-                 " (its diagonal entry is not positive); no results are written\n");
+    std::string where;
+    if (row >= 0)
+        where = " at node " + std::to_string(calmor_item_of_equation(solver.node_equation, row)) +
+                " (its diagonal entry is not positive)";
+    calmor_error("the " + name + " solve of the conduction system finds it not positive " +
+                 "definite" + where + "; no results are written: use MATRIX_SOLVER 2\n");
     return false;
 }
 
 } // namespace
+
+std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    const int n = solver.rhs.count;
+    const int bodies = mesh.body_groups.rows, faces = mesh.face_groups.rows;
+    int conducting = 0;
+    for (int g = 0; g < bodies; g++)
+        conducting += body_conducts(solver, g);
+    for (int g = 0; g < faces; g++)
+        conducting += face_conducts(solver, g);
+    for (int g = 0; g < mesh.line_groups.rows; g++)
+        conducting += line_conducts(solver, g);
+    if (conducting < 2)
+        return std::vector<int>();
+    std::vector<int> label((size_t)n, -1);
+    std::vector<std::pair<int, int>> shared;
+    take_groups(solver, mesh.body_groups, mesh.bodies_all, 4, 0, body_conducts, label, shared);
+    take_groups(solver, mesh.face_groups, mesh.faces_all, 3, bodies, face_conducts, label,
+                shared);
+    take_groups(solver, mesh.line_groups, mesh.lines_all, 2, bodies + faces, line_conducts,
+                label, shared);
+    if (shared.empty())
+        return label;
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    /* Each shared node's candidates: its first label and those in shared; the one whose
+     * neighbours take most of its coupling wins, the first on a tie.  The choices are made
+     * from the first labels, so no choice depends on another. */
+    const KGL_Matrix &A = solver.matrix;
+    std::vector<std::pair<int, int>> chosen;
+    for (size_t s = 0; s < shared.size();) {
+        const int eq = shared[s].first;
+        std::vector<int> candidates{label[(size_t)eq]};
+        for (; s < shared.size() && shared[s].first == eq; s++)
+            candidates.push_back(shared[s].second);
+        int best = candidates[0];
+        double best_weight = -1.0;
+        for (int id : candidates) {
+            double weight = 0.0;
+            for (int k = 0; k < A.bandwidth; k++) {
+                const long long slot = (long long)eq * A.bandwidth + k;
+                const int j = A.slot_columns.elements[slot];
+                if (j == -1)
+                    break;
+                if (j != eq && holds(label, shared, j, id))
+                    weight += std::fabs(A.values.elements[slot]);
+            }
+            if (weight > best_weight) {
+                best = id;
+                best_weight = weight;
+            }
+        }
+        chosen.push_back({eq, best});
+    }
+    for (const auto &c : chosen)
+        label[(size_t)c.first] = c.second;
+    return label;
+}
 
 double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected)
 {
@@ -83,43 +206,57 @@ double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &correcte
             start = std::fmax(start, std::fabs(t));
         }
     }
-    take_ambients(solver, solver.point_group_count, kfl_solver_point_convection_coefficient,
-                  kfl_solver_point_ambient_temperature, span);
-    take_ambients(solver, solver.line_group_count, kfl_solver_line_convection_coefficient,
-                  kfl_solver_line_ambient_temperature, span);
-    take_ambients(solver, solver.face_group_count, kfl_solver_face_convection_coefficient,
-                  kfl_solver_face_ambient_temperature, span);
-    take_ambients(solver, solver.body_group_count, kfl_solver_body_convection_coefficient,
-                  kfl_solver_body_ambient_temperature, span);
-    if (solver.radiation)
-        span.take(solver.problem.atemp);
     const double largest = std::fmax(span.largest, start);
     const double width = std::fmax(span.high - span.low, CALMOR_SPAN_FLOOR * largest);
     return CALMOR_ERROR_SHARE * width;
 }
 
-bool calmor_check_conduction_error(const KFL_Solver &solver, int matrix_solver)
+double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double estimated)
 {
-    const bool gmres = matrix_solver == 0;
-    const std::string name = calmor_solver_name(matrix_solver, false);
+    const double base = std::fmin(end.cval, end.reached);
+    const double wanted = base * (allowed / estimated) * 0.1;
+    if (!(wanted > 1e-15))
+        return 1e-15;
+    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
+    /* log10 of an exact power of ten may round below it. */
+    return power * 10.0 <= wanted ? power * 10.0 : power;
+}
+
+bool calmor_check_conduction_error(const KFL_Solver &solver, const CalmorIterativeEnd &end)
+{
+    const std::string name = calmor_solver_name(end.matrix_solver, false);
+    const std::vector<int> labels = calmor_equation_materials(solver);
     KGL_Vector d;
     const KGL_ErrorEstimate estimate =
-        kgl_error_estimate(solver.matrix, solver.rhs, solver.solution, d);
+        kgl_error_estimate(solver.matrix, solver.rhs, solver.solution,
+                           labels.empty() ? nullptr : labels.data(), d);
     if (estimate.status == KGL_ERROR_ESTIMATE_BAD_DIAGONAL)
-        return report_bad_diagonal(solver, name, estimate.row);
+        return report_not_positive(solver, name, estimate.row);
+    if (estimate.status == KGL_ERROR_ESTIMATE_NOT_POSITIVE)
+        return report_not_positive(solver, name, -1);
     if (estimate.largest == 0.0)
         return true;
     for (int i = 0; i < d.count; i++)
         d[i] += solver.solution[i];
     const double allowed = calmor_allowed_error(solver, d);
-    if (estimate.largest <= allowed)
+    const bool unsettled = estimate.status == KGL_ERROR_ESTIMATE_UNSETTLED;
+    if (estimate.largest <= allowed && !unsettled)
         return true;
-    char figures[96];
-    /* NaN prints without the sign that the C library may give it. */
-    const double e = std::isnan(estimate.largest) ? std::fabs(estimate.largest) : estimate.largest;
-    snprintf(figures, sizeof figures, "%.2e K, above the %.2e K allowed", e, allowed);
-    calmor_error("the " + name + " solve of the conduction system ended with an estimated " +
-                 "error of " + figures + "; no results are written: " +
-                 advice(solver, gmres) + "\n");
+    char figures[160];
+    if (std::isnan(estimate.largest))
+        snprintf(figures, sizeof figures, "ended with an estimated error that is not a number");
+    else if (estimate.largest <= allowed)
+        snprintf(figures, sizeof figures,
+                 "ended with an error that its estimate did not settle in %d steps (%.2e K "
+                 "so far, %.2e K allowed)",
+                 estimate.steps, estimate.largest, allowed);
+    else
+        snprintf(figures, sizeof figures,
+                 "ended with an estimated error of at least about %.2e K, above the %.2e K "
+                 "allowed",
+                 estimate.largest, allowed);
+    calmor_error("the " + name + " solve of the conduction system " + figures +
+                 "; no results are written: " + advice(solver, end, allowed, estimate.largest) +
+                 "\n");
     return false;
 }

@@ -134,7 +134,14 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     for (int i = 0; i < solver.solution.count; i++)
         if (!std::isfinite(solver.solution[i]))
             return true;
-    if (!calmor_check_conduction_error(solver, matrix_solver))
+    CalmorIterativeEnd end;
+    end.matrix_solver = matrix_solver;
+    end.cval = tolerance;
+    end.reached = error;
+    end.stopped = !met && completed >= maximum;
+    end.nouter = kfl_problem_get_nouter(problem);
+    end.ninner = inner;
+    if (!calmor_check_conduction_error(solver, end))
         return false;
     if (!met)
         calmor_warning("the linear solve ended after %d of %d iterations without meeting "

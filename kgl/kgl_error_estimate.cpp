@@ -1,50 +1,64 @@
 /*
- * kgl_error_estimate.cpp -- the error estimate of an approximate solution by conjugate
- * gradient steps on the Jacobi-scaled correction equation.
+ * kgl_error_estimate.cpp -- the error estimate of an approximate solution by two-level
+ * preconditioned conjugate gradient steps on the Jacobi-scaled correction equation.
  *
  * Why this estimate: the backward error ||b - A x|| / (||A|| ||x|| + ||b||) that the
- * solvers stop on says little about the error of x: a field of some hundred kelvin
- * carries its offset in ||x||, the stiffest rows carry ||A||, and the error can be the
- * condition number times the backward error, which for long or high-contrast bodies is
- * 1e5 and more.  The correction equation A d = b - A x has the error itself as its
- * solution, and conjugate gradient from 0 approaches it from below in the energy norm.
- * Scaling by S = diag(A)^-1/2 makes the diagonal 1 and every entry at most about 1 in
- * magnitude whatever the units; dividing f by its largest entry keeps y of moderate
- * size; d = (S fmax) y multiplies two numbers of the size of the error per unit of y.
+ * solvers stop on says little about the error of x: the error can be the condition
+ * number times the backward error, which for long or high-contrast bodies is 1e5 and
+ * more.  The correction equation A d = b - A x has the error itself as its solution.
+ * Plain (Jacobi) steps find the parts of it that they remove fast and miss for long the
+ * parts that they remove slowly, which leave a small residual: the level of a
+ * conductive block held between layers of low conductivity, the smooth error along a
+ * long body, the level of a weakly cooled body.  Each of these is nearly constant over
+ * pieces of one material, so the coarse space of aggregates holds it, and the coarse
+ * solve gives it in one step; the Jacobi part takes what varies inside the pieces.
+ * In the scaled unknowns y = S^-1 d a constant d over a piece is y_i = c sqrt(a_ii), so
+ * the coarse basis vector of aggregate I is w_i = sqrt(a_ii) / max_I sqrt(a_ii) over
+ * its rows: every entry of P' S A S P is a sum of terms ((S_i a_ik) S_k) (w_i w_k) of
+ * moderate size whatever the scale of A.  The preconditioner is additive,
+ * M^-1 = I + P Ac^-1 P', symmetric positive definite when Ac is, so the steps stay
+ * conjugate gradient steps and their iterate approaches d from below in the energy norm.
  */
 #include "kgl_error_estimate.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
-#include "kgl_compressed_rows.h"
+#include "kgl_aggregates.h"
+#include "kgl_sparse_cholesky.h"
 #include "kgl_thread_pool.h"
 
 namespace {
 
 /* Rows per block of the sums; the block sums are added in block order. */
 const int BLOCK_ROWS = 2048;
-
-/* The scaled residual of the correction equation counts as exactly solved below this
- * share of its start. */
-const double SOLVED_SHARE = 1e-15;
+/* Aggregates per block of the restriction. */
+const int BLOCK_AGGREGATES = 32;
 
 struct Work {
     int n;
     int blocks;
-    KGL_CompressedRows view;  /* S A S */
-    KGL_Vector scale;         /* S_i; from the steps on S_i times the largest |f| */
-    KGL_Vector y, r, p, q;
-    std::vector<double> sums; /* one partial sum per block */
+    KGL_Vector scale;  /* S_i */
+    KGL_Vector w;      /* sqrt(a_ii) until the coarse space is made, then its weights */
+    KGL_Vector y, r, z, p, t, q;
+    std::vector<double> sums;  /* one partial sum per block */
     std::vector<double> highs; /* one partial maximum per block */
-    std::vector<int> marks;   /* one flag or row per block */
+    std::vector<int> marks;    /* one row per block */
+    KGL_Aggregates aggregates;
+    std::vector<double> coarse; /* the coarse right-hand side, then its solution */
+    KGL_SparseCholesky *factor = nullptr;
+    bool not_a_number = false; /* a curvature or residual of the steps is NaN */
 
     explicit Work(int rows)
-        : n(rows), blocks((rows + BLOCK_ROWS - 1) / BLOCK_ROWS), scale(rows), y(rows),
-          r(rows), p(rows), q(rows), sums((size_t)blocks, 0.0), highs((size_t)blocks, 0.0),
-          marks((size_t)blocks, 0)
+        : n(rows), blocks((rows + BLOCK_ROWS - 1) / BLOCK_ROWS), scale(rows), w(rows),
+          y(rows), r(rows), z(rows), p(rows), t(rows), q(rows), sums((size_t)blocks, 0.0),
+          highs((size_t)blocks, 0.0), marks((size_t)blocks, 0)
     {
     }
+    ~Work() { kgl_sparse_cholesky_free(factor); }
+    Work(const Work &) = delete;
+    Work &operator=(const Work &) = delete;
 };
 
 void block_rows(const Work &w, int b, int &first, int &last)
@@ -75,26 +89,45 @@ double highest(const std::vector<double> &highs)
     return h;
 }
 
-/* S from the diagonal of the view, and the square roots of the diagonal in q.  Returns
- * the first row whose diagonal is not positive and finite, -1 when there is none. */
-int take_diagonal(Work &w)
+/* Calls take(column, value) for the stored entries of row i: the occupied slots of a
+ * sparse row in slot order, every column of a dense one. */
+template <typename Take>
+inline void walk_row(const KGL_Matrix &A, int i, Take take)
 {
-    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
+    if (A.sparse) {
+        const long long base = (long long)i * A.bandwidth;
+        const int *columns = A.slot_columns.elements + base;
+        const double *values = A.values.elements + base;
+        for (int k = 0; k < A.bandwidth && columns[k] != -1; k++)
+            take(columns[k], values[k]);
+    } else {
+        const double *values = A.values.elements + (long long)i * A.cols;
+        for (int k = 0; k < A.cols; k++)
+            take(k, values[k]);
+    }
+}
+
+/* S and sqrt(a_ii) (in w) from the diagonal of A.  Returns the first row whose diagonal
+ * is not positive and finite, -1 when there is none. */
+int take_diagonal(const KGL_Matrix &A, Work &w)
+{
+    kgl_thread_pool_run(w.blocks, [&A, &w](int b, int) {
         int first, last;
         block_rows(w, b, first, last);
         int bad = -1;
         for (int i = first; i < last; i++) {
             double a = 0.0;
-            for (long long k = w.view.start[i]; k < w.view.start[i + 1]; k++)
-                if (w.view.columns[k] == i)
-                    a = w.view.values[k];
+            walk_row(A, i, [&a, i](int c, double v) {
+                if (c == i)
+                    a = v;
+            });
             const double root = std::sqrt(a);
             if (!(a > 0.0 && std::isfinite(a) && root > 0.0)) {
                 if (bad < 0)
                     bad = i;
                 continue;
             }
-            w.q[i] = root;
+            w.w[i] = root;
             w.scale[i] = 1.0 / root;
         }
         w.marks[(size_t)b] = bad;
@@ -105,43 +138,28 @@ int take_diagonal(Work &w)
     return -1;
 }
 
-/* The view becomes S A S, entry by entry (S_i a_ij) S_j, so that neither product leaves
- * the range of doubles where the scaled entry lies in it. */
-void scale_view(Work &w)
+/* f = S b - (S A S)(S^-1 x) into r, each entry of S A S taken as (S_i a_ik) S_k so that
+ * neither product leaves the range of doubles where the scaled entry lies in it; no term
+ * is skipped, so a value that is not finite reaches f.  Returns the largest |f_i| (NaN
+ * when one is not a number). */
+double scaled_residual(const KGL_Matrix &A, Work &w, const KGL_Vector &b, const KGL_Vector &x)
 {
-    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
-        bool plain = true;
-        for (int i = first; i < last; i++)
-            for (long long k = w.view.start[i]; k < w.view.start[i + 1]; k++) {
-                const double v = (w.scale[i] * w.view.values[k]) * w.scale[w.view.columns[k]];
-                w.view.values[k] = v;
-                plain = plain && v != 0.0 && std::isfinite(v);
-            }
-        w.marks[(size_t)b] = plain;
-    });
-    for (int plain : w.marks)
-        w.view.plain = w.view.plain && plain;
-}
-
-/* f = S (b - A x) = S b - (S A S)(S^-1 x) into r; returns the largest |f_i| (NaN when
- * one is not a number). */
-double scaled_residual(Work &w, const KGL_Vector &b, const KGL_Vector &x)
-{
-    kgl_thread_pool_run(w.blocks, [&w, &x](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
-        for (int i = first; i < last; i++)
-            w.p[i] = x[i] * w.q[i];
-    });
-    kgl_thread_pool_run(w.blocks, [&w, &b](int blk, int) {
+    kgl_thread_pool_run(w.blocks, [&w, &x](int blk, int) {
         int first, last;
         block_rows(w, blk, first, last);
-        kgl_compressed_rows_mul_rows(w.view, w.p.elements, w.q.elements, nullptr, first, last);
+        for (int i = first; i < last; i++)
+            w.t[i] = x[i] * w.w[i];
+    });
+    kgl_thread_pool_run(w.blocks, [&A, &w, &b](int blk, int) {
+        int first, last;
+        block_rows(w, blk, first, last);
+        const double *s = w.scale.elements, *u = w.t.elements;
         double high = 0.0;
         for (int i = first; i < last; i++) {
-            w.r[i] = w.scale[i] * b[i] - w.q[i];
+            double sum = 0.0;
+            const double si = s[i];
+            walk_row(A, i, [&sum, si, s, u](int k, double v) { sum += ((si * v) * s[k]) * u[k]; });
+            w.r[i] = si * b[i] - sum;
             high = higher(high, std::fabs(w.r[i]));
         }
         w.highs[(size_t)blk] = high;
@@ -149,128 +167,222 @@ double scaled_residual(Work &w, const KGL_Vector &b, const KGL_Vector &x)
     return highest(w.highs);
 }
 
-/* r /= top, scale *= top, p = r, y = 0; returns r . r. */
-double start_steps(Work &w, double top)
+/* The coarse space: the aggregates, their weights in w and the factor of
+ * Ac = P' S A S P.  False when Ac is not positive definite. */
+bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
 {
-    kgl_thread_pool_run(w.blocks, [&w, top](int b, int) {
+    KGL_Aggregates &ag = w.aggregates;
+    kgl_aggregates_build(A, labels, KGL_AGGREGATE_ROWS, KGL_AGGREGATE_RADIUS, ag);
+    const int nc = ag.count;
+    for (int a = 0; a < nc; a++) {
+        double top = 0.0;
+        for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++)
+            top = std::fmax(top, w.w[ag.members[(size_t)m]]);
+        for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++)
+            w.w[ag.members[(size_t)m]] /= top;
+    }
+    /* The lower triangle of Ac by columns: column I gathers row I's entries K >= I. */
+    std::vector<long long> start((size_t)nc + 1, 0), index;
+    std::vector<double> value, gather((size_t)nc, 0.0);
+    std::vector<int> mark((size_t)nc, -1), taken;
+    const double *s = w.scale.elements, *wt = w.w.elements;
+    const int *of = ag.of.data();
+    for (int I = 0; I < nc; I++) {
+        taken.clear();
+        for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
+            const int i = ag.members[(size_t)m];
+            const double si = s[i], wi = wt[i];
+            walk_row(A, i, [&](int k, double v) {
+                const int K = of[k];
+                if (K < I)
+                    return;
+                const double term = ((si * v) * s[k]) * (wi * wt[k]);
+                if (mark[(size_t)K] != I) {
+                    mark[(size_t)K] = I;
+                    gather[(size_t)K] = term;
+                    taken.push_back(K);
+                } else {
+                    gather[(size_t)K] += term;
+                }
+            });
+        }
+        for (int K : taken) {
+            index.push_back(K);
+            value.push_back(gather[(size_t)K]);
+        }
+        start[(size_t)I + 1] = (long long)index.size();
+    }
+    w.coarse.assign((size_t)nc, 0.0);
+    w.factor = kgl_sparse_cholesky_factor(nc, start.data(), index.data(), value.data());
+    return w.factor != nullptr;
+}
+
+/* z = r + P Ac^-1 P' r; returns r . z. */
+double precondition(Work &w)
+{
+    const KGL_Aggregates &ag = w.aggregates;
+    const int groups = (ag.count + BLOCK_AGGREGATES - 1) / BLOCK_AGGREGATES;
+    kgl_thread_pool_run(groups, [&w, &ag](int g, int) {
+        const int first = g * BLOCK_AGGREGATES;
+        const int last = first + BLOCK_AGGREGATES < ag.count ? first + BLOCK_AGGREGATES : ag.count;
+        for (int a = first; a < last; a++) {
+            double sum = 0.0;
+            for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++) {
+                const int i = ag.members[(size_t)m];
+                sum += w.w[i] * w.r[i];
+            }
+            w.coarse[(size_t)a] = sum;
+        }
+    });
+    kgl_sparse_cholesky_solve(w.factor, w.coarse.data(), w.coarse.data());
+    kgl_thread_pool_run(w.blocks, [&w, &ag](int b, int) {
         int first, last;
         block_rows(w, b, first, last);
         double sum = 0.0;
         for (int i = first; i < last; i++) {
-            const double ri = w.r[i] / top;
-            w.r[i] = ri;
-            w.p[i] = ri;
-            w.y[i] = 0.0;
-            w.scale[i] = w.scale[i] * top;
-            sum += ri * ri;
+            const double zi = w.r[i] + w.w[i] * w.coarse[(size_t)ag.of[(size_t)i]];
+            w.z[i] = zi;
+            sum += w.r[i] * zi;
         }
         w.sums[(size_t)b] = sum;
     });
     return total(w.sums);
 }
 
-/* q = (S A S) p; returns p . q. */
-double product(Work &w)
+/* r /= top, y = 0. */
+void start_steps(Work &w, double top)
 {
-    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
+    kgl_thread_pool_run(w.blocks, [&w, top](int b, int) {
         int first, last;
         block_rows(w, b, first, last);
-        w.sums[(size_t)b] = kgl_compressed_rows_mul_rows(w.view, w.p.elements, w.q.elements,
-                                                         w.p.elements, first, last);
+        for (int i = first; i < last; i++) {
+            w.r[i] = w.r[i] / top;
+            w.y[i] = 0.0;
+            w.p[i] = 0.0;
+        }
+    });
+}
+
+/* q = (S A S) p, through t = S p; returns p . q. */
+double product(const KGL_Matrix &A, Work &w)
+{
+    kgl_thread_pool_run(w.blocks, [&A, &w](int b, int) {
+        int first, last;
+        block_rows(w, b, first, last);
+        const double *t = w.t.elements;
+        double sum = 0.0;
+        for (int i = first; i < last; i++) {
+            double row = 0.0;
+            walk_row(A, i, [&row, t](int k, double v) { row += v * t[k]; });
+            const double qi = w.scale[i] * row;
+            w.q[i] = qi;
+            sum += w.p[i] * qi;
+        }
+        w.sums[(size_t)b] = sum;
     });
     return total(w.sums);
 }
 
-/* y += alpha p, r -= alpha q; returns r . r, and in largest max |scale_i y_i|. */
-double update(Work &w, double alpha, double &largest)
+/* y += alpha p, r -= alpha q. */
+void update(Work &w, double alpha)
 {
     kgl_thread_pool_run(w.blocks, [&w, alpha](int b, int) {
         int first, last;
         block_rows(w, b, first, last);
-        double sum = 0.0, high = 0.0;
         for (int i = first; i < last; i++) {
             w.y[i] = w.y[i] + alpha * w.p[i];
-            const double ri = w.r[i] - alpha * w.q[i];
-            w.r[i] = ri;
-            sum += ri * ri;
-            high = higher(high, std::fabs(w.scale[i] * w.y[i]));
+            w.r[i] = w.r[i] - alpha * w.q[i];
         }
-        w.sums[(size_t)b] = sum;
-        w.highs[(size_t)b] = high;
     });
-    largest = highest(w.highs);
-    return total(w.sums);
 }
 
-/* p = r + beta p. */
+/* p = z + beta p, t = S p. */
 void direction(Work &w, double beta)
 {
     kgl_thread_pool_run(w.blocks, [&w, beta](int b, int) {
         int first, last;
         block_rows(w, b, first, last);
-        for (int i = first; i < last; i++)
-            w.p[i] = w.r[i] + beta * w.p[i];
+        for (int i = first; i < last; i++) {
+            const double pi = w.z[i] + beta * w.p[i];
+            w.p[i] = pi;
+            w.t[i] = w.scale[i] * pi;
+        }
     });
 }
 
-/* The steps: at least KGL_ERROR_ESTIMATE_STEPS, then on while the largest |d| moves by
- * more than KGL_ERROR_ESTIMATE_CHANGE of itself.  Returns the steps taken. */
-int run_steps(Work &w, double rr, double &largest)
+/* The steps, until the preconditioned residual has fallen by
+ * KGL_ERROR_ESTIMATE_REDUCTION or the budget is spent.  Sets steps; returns DONE,
+ * UNSETTLED or NOT_POSITIVE; a NaN curvature or residual ends the steps as DONE with
+ * not_a_number set. */
+KGL_ErrorEstimateStatus run_steps(const KGL_Matrix &A, Work &w, int &steps)
 {
-    const double solved = rr * SOLVED_SHARE * SOLVED_SHARE;
-    int steps = 0;
-    largest = 0.0;
+    double rz = precondition(w);
+    const double settled = rz * KGL_ERROR_ESTIMATE_REDUCTION * KGL_ERROR_ESTIMATE_REDUCTION;
+    direction(w, 0.0);
+    steps = 0;
     while (steps < KGL_ERROR_ESTIMATE_MAX_STEPS) {
-        const double pq = product(w);
-        /* S A S is not positive along p (or p . q is not finite): nothing sound is left
-         * to add. */
+        const double pq = product(A, w);
+        w.not_a_number = pq != pq;
+        if (w.not_a_number)
+            return KGL_ERROR_ESTIMATE_DONE;
         if (!(pq > 0.0) || !std::isfinite(pq))
-            break;
-        const double previous = largest;
-        const double next = update(w, rr / pq, largest);
+            return KGL_ERROR_ESTIMATE_NOT_POSITIVE;
+        update(w, rz / pq);
         steps++;
-        if (!(next > solved))
-            break;
-        const bool moving = std::fabs(largest - previous) > KGL_ERROR_ESTIMATE_CHANGE * largest;
-        if (steps >= KGL_ERROR_ESTIMATE_STEPS && !moving)
-            break;
-        direction(w, next / rr);
-        rr = next;
+        const double next = precondition(w);
+        w.not_a_number = next != next;
+        if (!(next > settled))
+            return KGL_ERROR_ESTIMATE_DONE;
+        direction(w, next / rz);
+        rz = next;
     }
-    return steps;
+    return KGL_ERROR_ESTIMATE_UNSETTLED;
 }
 
 } // namespace
 
 KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
-                                     const KGL_Vector &x, KGL_Vector &d)
+                                     const KGL_Vector &x, const int *labels, KGL_Vector &d)
 {
-    KGL_ErrorEstimate result{KGL_ERROR_ESTIMATE_DONE, -1, 0, 0.0};
+    KGL_ErrorEstimate result{KGL_ERROR_ESTIMATE_DONE, -1, 0, 0, 0.0};
     const int n = b.count;
     Work w(n);
-    kgl_compressed_rows_build_nonzero(A, w.view);
-    const int bad = take_diagonal(w);
+    const int bad = take_diagonal(A, w);
     if (bad >= 0) {
         result.status = KGL_ERROR_ESTIMATE_BAD_DIAGONAL;
         result.row = bad;
         return result;
     }
-    scale_view(w);
-    const double top = scaled_residual(w, b, x);
+    const double top = scaled_residual(A, w, b, x);
+    if (!std::isfinite(top) || top == 0.0) {
+        /* Not finite: a value of A, b or x is not; the estimate is NaN. */
+        const double e = top == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+        kgl_vector_resize(d, n);
+        for (int i = 0; i < n; i++)
+            d[i] = e;
+        result.largest = n > 0 ? e : 0.0;
+        return result;
+    }
+    if (!make_coarse(A, labels, w)) {
+        result.status = KGL_ERROR_ESTIMATE_NOT_POSITIVE;
+        return result;
+    }
+    result.coarse = w.aggregates.count;
+    start_steps(w, top);
+    result.status = run_steps(A, w, result.steps);
+    if (result.status == KGL_ERROR_ESTIMATE_NOT_POSITIVE)
+        return result;
     kgl_vector_resize(d, n);
-    if (!std::isfinite(top)) {
-        for (int i = 0; i < n; i++)
-            d[i] = top;
-        result.largest = top;
-        return result;
+    double largest = 0.0;
+    for (int i = 0; i < n; i++) {
+        d[i] = (w.scale[i] * top) * w.y[i];
+        largest = higher(largest, std::fabs(d[i]));
     }
-    if (top == 0.0) {
+    if (w.not_a_number)
+        largest = std::numeric_limits<double>::quiet_NaN();
+    if (largest != largest)
         for (int i = 0; i < n; i++)
-            d[i] = 0.0;
-        return result;
-    }
-    result.steps = run_steps(w, start_steps(w, top), result.largest);
-    for (int i = 0; i < n; i++)
-        d[i] = w.scale[i] * w.y[i];
+            d[i] = largest;
+    result.largest = largest;
     return result;
 }

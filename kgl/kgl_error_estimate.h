@@ -1,14 +1,19 @@
 /*
  * kgl_error_estimate.h -- an estimate of the error x* - x of an approximate solution x
- * of a symmetric positive definite system A x = b, in the units of x: plain conjugate
- * gradient steps from 0 on the Jacobi-scaled correction equation (S A S) y = f, with
- * S = diag(A)^-1/2 and f = S (b - A x) divided by its largest magnitude, so that no
- * product overflows or underflows whatever the scale of A; then d = S y times that
- * magnitude.  The estimate is a lower bound that grows with the steps: near a small
- * error it comes within a factor of about 2 of the true one, far from the answer it can
- * fall short by a large factor and still be large.  It only measures: A, b and x are
- * read, never changed.  Its sums run over fixed blocks of rows in block order, so the
- * numbers do not depend on the worker count of kgl_thread_pool.h.
+ * of a symmetric positive definite system A x = b, in the units of x.  It solves the
+ * correction equation A d = b - A x by conjugate gradient steps on its Jacobi-scaled
+ * form (S A S) y = f, S = diag(A)^-1/2, f = S (b - A x) divided by its largest
+ * magnitude, so that no product overflows or underflows whatever the scale of A; then
+ * d = S y times that magnitude.  The steps are preconditioned by the two-level
+ * M^-1 = I + P (P' S A S P)^-1 P', P piecewise constant in the unknowns of A over
+ * aggregates of rows (kgl_aggregates.h), one label each: the coarse system's rows are
+ * the heat balances of the pieces, so the errors that plain steps remove slowly (the
+ * level of a block between layers of low conductivity, the smooth error along a long
+ * body, the level of a weakly cooled body) are found at once.  The steps stop when the
+ * preconditioned residual has fallen by KGL_ERROR_ESTIMATE_REDUCTION, or at the budget.
+ * It only measures: A, b and x are read, never changed, and A is not copied.  Its sums
+ * run over fixed blocks of rows in block order and the coarse solve runs on the calling
+ * thread, so the numbers do not depend on the worker count of kgl_thread_pool.h.
  */
 #ifndef KGL_ERROR_ESTIMATE_H
 #define KGL_ERROR_ESTIMATE_H
@@ -16,37 +21,43 @@
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
 
-/* Conjugate-gradient steps the estimate always takes (fewer only when it is exact). */
-const int KGL_ERROR_ESTIMATE_STEPS = 30;
-/* After them it goes on while the last step changed the largest |d| by more than this
- * share of it ... */
-const double KGL_ERROR_ESTIMATE_CHANGE = 0.1;
-/* ... up to this many steps in all. */
+/* The steps end when sqrt(r' M^-1 r) has fallen to this share of its start ... */
+const double KGL_ERROR_ESTIMATE_REDUCTION = 1e-3;
+/* ... or after this many steps (the budget). */
 const int KGL_ERROR_ESTIMATE_MAX_STEPS = 300;
 
 /* Outcome of kgl_error_estimate. */
 enum KGL_ErrorEstimateStatus {
     KGL_ERROR_ESTIMATE_DONE = 0,         /* d holds the estimate */
-    KGL_ERROR_ESTIMATE_BAD_DIAGONAL = 1  /* a diagonal entry is not positive and finite */
+    KGL_ERROR_ESTIMATE_BAD_DIAGONAL = 1, /* a diagonal entry is not positive and finite */
+    KGL_ERROR_ESTIMATE_NOT_POSITIVE = 2, /* A is not positive definite along a direction
+                                          * of the steps or on the coarse space */
+    KGL_ERROR_ESTIMATE_UNSETTLED = 3     /* the budget came first: d holds the last step's
+                                          * estimate, which may fall short */
 };
 
 struct KGL_ErrorEstimate {
     KGL_ErrorEstimateStatus status;
     int row;        /* BAD_DIAGONAL: the first such row; -1 otherwise */
-    int steps;      /* conjugate-gradient steps taken; 0 when the residual is exactly 0 */
-    double largest; /* max |d_i|; 0 for an exactly zero residual; not finite when a
-                     * value of x or b is not (d then holds it everywhere) */
+    int steps;      /* conjugate-gradient steps taken; 0 only for an exactly zero
+                     * residual (or a non-finite one) */
+    int coarse;     /* unknowns of the coarse system; 0 when none was formed */
+    double largest; /* max |d_i|: 0 for an exactly zero residual; NaN when a value of A,
+                     * b or x is not finite (d then holds NaN) */
 };
 
 /* Estimates x* - x for A x = b (A sparse or dense with b's length as rows and columns,
  * read by its stored entries; b and x of that length) into d, resized to that length.
- * DONE with d and largest set: d all 0 when the scaled residual is exactly 0.
- * BAD_DIAGONAL, d untouched, when a diagonal entry of A is not positive and finite (the
- * system is not positive definite, or not finite).  Steps as the constants above say;
- * they stop early when the scaled residual of the correction equation reaches 0 or
- * S A S is not positive along a direction.  Allocation failure ends the program through
- * the library's out-of-memory path. */
+ * labels, when not null, holds one label per row (a material): no aggregate of the
+ * coarse space joins rows of two labels.
+ * DONE with d and largest set: d all 0 when the scaled residual is exactly 0, all NaN
+ * and largest NaN when a value of A, b or x is not finite.  UNSETTLED, d and largest
+ * set, when KGL_ERROR_ESTIMATE_MAX_STEPS steps did not reach the reduction.
+ * BAD_DIAGONAL, d untouched, when a diagonal entry of A is not positive and finite.
+ * NOT_POSITIVE, d untouched, when the coarse system is not positive definite or a step
+ * meets a direction p with p' S A S p <= 0.  Allocation failure ends the program
+ * through the library's out-of-memory path. */
 KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
-                                     const KGL_Vector &x, KGL_Vector &d);
+                                     const KGL_Vector &x, const int *labels, KGL_Vector &d);
 
 #endif

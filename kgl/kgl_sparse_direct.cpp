@@ -20,6 +20,7 @@
 #include <umfpack.h>
 
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -314,34 +315,6 @@ double lu_bytes(const double *info)
     return info[UMFPACK_PEAK_MEMORY_ESTIMATE] * info[UMFPACK_SIZE_OF_UNIT];
 }
 
-/* True when the symbolic factor of that matrix says the numeric one fits max_bytes. */
-bool cholesky_fits(const Columns &lower, long long max_bytes)
-{
-    SerialRegions serial;
-    cholmod_common c;
-    cholmod_l_start(&c);
-    c.print = 0;
-    cholmod_sparse A = symmetric_view(lower);
-    cholmod_factor *L = cholesky_analyze(A, lower, c);
-    double entries = 0.0;
-    const bool fits = !L || kgl_memory_estimate_fits(cholesky_bytes(L, c, entries), max_bytes);
-    cholmod_l_free_factor(&L, &c);
-    cholmod_l_finish(&c);
-    return fits;
-}
-
-/* True when the LU's symbolic analysis says its peak memory fits max_bytes. */
-bool lu_fits(const Columns &a, long long max_bytes)
-{
-    double control[UMFPACK_CONTROL], info[UMFPACK_INFO];
-    lu_controls(control);
-    void *symbolic = nullptr;
-    const int status = lu_symbolic(a, control, &symbolic, info);
-    const bool fits = status != UMFPACK_OK || kgl_memory_estimate_fits(lu_bytes(info), max_bytes);
-    umfpack_dl_free_symbolic(&symbolic);
-    return fits;
-}
-
 /* Cholesky of the symmetric matrix whose lower triangle lower holds; NOT_FACTORED when
  * it is not positive definite. */
 Outcome solve_cholesky(const Columns &lower, const double *b, long long max_bytes,
@@ -559,26 +532,29 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_system(const KGL_Matrix &A, const
                                           KGL_SPARSE_DIRECT_MIN_ROWS_LU, x, singular_row);
 }
 
-bool kgl_sparse_direct_fits(const KGL_Matrix &A, long long max_bytes)
+long long kgl_sparse_direct_likely_bytes(const KGL_Matrix &A)
 {
-    /* The routes of kgl_sparse_direct_solve_within with its default row counts. */
     long long count = 0;
     switch (route_of(A, KGL_SPARSE_DIRECT_MIN_ROWS, count)) {
     case ROUTE_PROFILE_LU:
-        return kgl_memory_fits(kgl_skyline_bytes(A), max_bytes);
+        return kgl_skyline_bytes(A);
     case ROUTE_DENSE_LU:
-        return kgl_memory_fits(kgl_dense_lu_bytes(A.rows), max_bytes);
+        return kgl_dense_lu_bytes(A.rows);
     case ROUTE_LIBRARY:
         break;
     }
-    kgl_sparse_direct_use_library_allocation();
-    Columns transposed, columns;
-    sorted_columns(A, count, transposed, columns);
-    if (!same_matrix(columns, transposed))
-        return A.rows < KGL_SPARSE_DIRECT_MIN_ROWS_LU
-                   ? kgl_memory_fits(kgl_skyline_bytes(A), max_bytes)
-                   : lu_fits(columns, max_bytes);
-    Columns lower;
-    lower_triangle(columns, lower);
-    return cholesky_fits(lower, max_bytes);
+    /* Below the LU's rows a system that is not symmetric takes the profile LU, whose
+     * size bounds a Cholesky's too; telling the two apart would take a transposed copy. */
+    const long long profile = kgl_skyline_bytes(A);
+    if (A.rows < KGL_SPARSE_DIRECT_MIN_ROWS_LU)
+        return profile;
+    const double n = (double)A.rows;
+    const double lower = 0.5 * ((double)count + n);
+    const double fill = 8.0 * KGL_SPARSE_DIRECT_FILL_PER_ROOT * lower * std::cbrt(n) + 16.0 * n;
+    return fill < (double)profile ? (long long)fill : profile;
+}
+
+bool kgl_sparse_direct_likely_fits(const KGL_Matrix &A, long long max_bytes)
+{
+    return kgl_memory_fits(kgl_sparse_direct_likely_bytes(A), max_bytes);
 }

@@ -75,13 +75,25 @@ KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const
                                                       int min_rows_lu, KGL_Vector &x,
                                                       int &singular_row);
 
-/* True when the factors kgl_sparse_direct_solve_within would make of the square A (with
- * its default row counts) fit max_bytes by the estimate it compares with its limit: the
- * symbolic factorisation of a large sparse system (its Cholesky when A is symmetric,
- * else its LU from KGL_SPARSE_DIRECT_MIN_ROWS_LU rows), the exact sizes of the profile
- * and dense LUs.  A symmetric system that turns out not positive definite
- * takes the LU, which this does not foresee.  Nothing is factorised or written. */
-bool kgl_sparse_direct_fits(const KGL_Matrix &A, long long max_bytes);
+/* Bytes the factors of A are likely to need by a cheap figure, without an ordering or a
+ * symbolic factorisation: the exact size of the profile or dense LU where the solve
+ * takes one of them (and of the profile LU for any system below
+ * KGL_SPARSE_DIRECT_MIN_ROWS_LU rows), else the smaller of the profile LU's size and
+ * the fill that nested dissection gives a mesh of solids, KGL_SPARSE_DIRECT_FILL_PER_ROOT
+ * entries times the cube root of the rows per non-zero of the lower triangle (8 bytes an
+ * entry, 16 a row).  Passes over the stored entries only, with 16 bytes a row of work
+ * space.  Meant for advice: a system it calls likely to fit may still be refused
+ * by kgl_sparse_direct_solve_within. */
+long long kgl_sparse_direct_likely_bytes(const KGL_Matrix &A);
+
+/* The fill per non-zero of the lower triangle and cube root of the rows that
+ * kgl_sparse_direct_likely_bytes takes: on the conduction systems of cubes of 12 to 76
+ * cells of six tetrahedra the library's ordering gave 1.6 to 2.5, growing with the
+ * size; the figure is met at some 80 cells. */
+const double KGL_SPARSE_DIRECT_FILL_PER_ROOT = 3.0;
+
+/* True when kgl_sparse_direct_likely_bytes(A) fits max_bytes. */
+bool kgl_sparse_direct_likely_fits(const KGL_Matrix &A, long long max_bytes);
 
 /* kgl_sparse_direct_solve_within with kgl_memory_limit() (kgl_memory_fit.h) as limit,
  * KGL_SPARSE_DIRECT_MIN_ROWS and KGL_SPARSE_DIRECT_MIN_ROWS_LU, with its results. */

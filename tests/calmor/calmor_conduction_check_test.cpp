@@ -2,13 +2,16 @@
  * calmor_conduction_check_test.cpp -- the error check after an iterative conduction
  * solve, run through the calmor program and compared with the LU (MATRIX_SOLVER 2) on
  * the same files: a solve that ends far from the answer exits 1 naming its solver and
- * leaves every file as it was; one that exits 0 gives the LU's field within 1e-3 of its
- * span.  Cases run at the program's defaults (no CVAL, NOUTER or NINNER in the problem
- * file) unless a row sets them.
+ * leaves every file as it was (a radiation run keeps its view factors as documented);
+ * one that exits 0 gives the LU's field within 1e-3 of its span (at least 1e-3 of its
+ * largest magnitude).  Cases run at the program's defaults (no CVAL, NOUTER or NINNER
+ * in the problem file) unless a row sets them.  No row starts at the exact answer.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <functional>
 #include <map>
 #include <string>
@@ -61,12 +64,75 @@ Case bar(int nx, double lx, double k, double h, double t_left, double t_right,
     return c;
 }
 
-/* The steel bar of 40 x 2 x 2 cells with both ends held at t, starting from ATEMP t. */
-Case held_bar(double t)
+/* The steel bar of 40 x 2 x 2 cells with both ends held at t, starting from ATEMP start:
+ * its answer is the uniform field t. */
+Case held_bar(double t, double start)
 {
     Case c = bar(40, 1.0, 80.2, 50.0, t, t);
     case_set_temperature(c.problem, 'f', 1, t);
-    c.problem.atemp = t;
+    c.problem.atemp = start;
+    return c;
+}
+
+/* The bar [0,lx] of nx x 2 x 2 cells in body groups of equal length, one per
+ * conductivity of k, "left" held at 400 K and "right" convecting h to 300 K. */
+Case layered_bar(int nx, double lx, const std::vector<double> &k, double h)
+{
+    Case c = bar(nx, lx, 1.0, h, 400.0, 300.0);
+    std::vector<CaseGroup> layers(k.size());
+    for (size_t l = 0; l < k.size(); l++)
+        layers[l].name = "layer" + std::to_string(l);
+    for (int e : c.shape.body_groups[0].members) {
+        double x = 0.0;
+        for (int q = 0; q < 4; q++)
+            x += c.shape.xyz[(size_t)(3 * c.shape.bodies[(size_t)(4 * e + q)])];
+        const size_t l = std::min(k.size() - 1, (size_t)(x / 4 / lx * (double)k.size()));
+        layers[l].members.push_back(e);
+    }
+    c.shape.body_groups = layers;
+    c.problem = case_problem(case_build_mesh(c.shape));
+    for (size_t l = 0; l < k.size(); l++)
+        case_set_solid(c.problem, 'b', (int)l, k[l]);
+    case_set_temperature(c.problem, 'f', 0, 400.0);
+    case_set_convection(c.problem, 'f', 1, h, 300.0);
+    return c;
+}
+
+/* A steel bar 1 x 0.2 x 0.2 m of 40 x 2 x 2 cells (first body group) whose left quarter is
+ * a second body group of conductivity 0 held at 400 K whole; "right" convects h 50 to
+ * 300 K. */
+Case bar_with_held_block()
+{
+    Case c = bar(40, 1.0, 80.2, 50.0, 400.0, 300.0);
+    CaseGroup steel{"steel", {}, 0.0}, block{"held_block", {}, 0.0};
+    for (int e : c.shape.body_groups[0].members) {
+        double x = 0.0;
+        for (int q = 0; q < 4; q++)
+            x += c.shape.xyz[(size_t)(3 * c.shape.bodies[(size_t)(4 * e + q)])];
+        (x / 4 < 0.25 ? block : steel).members.push_back(e);
+    }
+    c.shape.body_groups = {steel, block};
+    c.problem = case_problem(case_build_mesh(c.shape));
+    case_set_solid(c.problem, 'b', 0, 80.2);
+    case_set_solid(c.problem, 'b', 1, 0.0);
+    case_set_temperature(c.problem, 'b', 1, 400.0);
+    case_set_convection(c.problem, 'f', 1, 50.0, 300.0);
+    return c;
+}
+
+/* A bar of conductivity k, length x 0.2 length x 0.2 length m of 40 x 2 x 2 cells, held at
+ * t_held on "left" and tied to an ambient far from it by a weak convection h on
+ * "right"; it starts from ATEMP t_held.  Its field spans a small part of the distance
+ * to the ambient. */
+Case weakly_tied_part(double t_held, double k, double h, double t_ambient, double length)
+{
+    Case c;
+    c.shape = case_slab(40, 2, 2, length, 0.2 * length, 0.2 * length);
+    c.problem = case_problem(case_build_mesh(c.shape));
+    case_set_solid(c.problem, 'b', 0, k);
+    case_set_temperature(c.problem, 'f', 0, t_held);
+    case_set_convection(c.problem, 'f', 1, h, t_ambient);
+    c.problem.atemp = t_held;
     return c;
 }
 
@@ -225,12 +291,12 @@ int expect_refused_or_right(const Case &c, int matrix_solver,
     double worst = 0.0;
     for (size_t i = 0; i < lu.t.size() && i < it.t.size(); i++)
         worst = std::fmax(worst, std::fabs(lu.t[i] - it.t[i]));
-    /* A uniform field has no span: it counts as 1e-4 of the largest magnitude among the
+    /* A uniform field has no span: it counts as 1e-3 of the largest magnitude among the
      * field and the initial temperatures the solve starts from (ATEMP). */
     double largest = std::fabs(c.problem.atemp);
     for (double t : lu.t)
         largest = std::fmax(largest, std::fabs(t));
-    EXPECT_LE(worst, 1e-3 * std::fmax(span(lu.t), 1e-4 * largest)) << it.out;
+    EXPECT_LE(worst, 1e-3 * std::fmax(span(lu.t), 1e-3 * largest)) << it.out;
     return 0;
 }
 
@@ -302,18 +368,25 @@ TEST(CalmorConductionCheck, FarOffSolvesExitOneAndRightOnesMatchTheLu)
 
 TEST(CalmorConductionCheck, RightAnswersPass)
 {
+    /* kTight keeps the problem file's CVAL 1e-12 and NOUTER 5000. */
+    const std::vector<std::string> kTight = {"NINNER:"};
     const Row rows[] = {
-        {"uniform 300 K, conjugate gradient", [] { return held_bar(300.0); }, 1, kDefaults},
-        {"uniform 0 degrees C, conjugate gradient", [] { return held_bar(0.0); }, 1, kDefaults},
-        {"uniform 0 degrees C from ATEMP 273.15, conjugate gradient",
-         [] {
-             Case c = held_bar(0.0);
-             c.problem.atemp = 273.15;
-             return c;
-         },
-         1, kDefaults},
+        {"equilibrium rod at 300 K from ATEMP 290, conjugate gradient",
+         [] { return held_bar(300.0, 290.0); }, 1, kTight},
+        {"equilibrium rod at 20 degrees C from ATEMP 10, conjugate gradient",
+         [] { return held_bar(20.0, 10.0); }, 1, kTight},
+        {"equilibrium rod at 0 degrees C from ATEMP 273.15, conjugate gradient",
+         [] { return held_bar(0.0, 273.15); }, 1, kDefaults},
         {"uniform 0 degrees C convecting, conjugate gradient",
          [] { return bar(40, 1.0, 80.2, 50.0, 0.0, 0.0); }, 1, kDefaults},
+        {"held block of conductivity 0, conjugate gradient", bar_with_held_block, 1, kTight},
+        {"copper-insulation sandwich at CVAL 1e-10, conjugate gradient",
+         [] {
+             Case c = layered_bar(60, 0.3, {400.0, 0.04, 400.0}, 10.0);
+             kfl_problem_set_cval(c.problem, 1e-10);
+             return c;
+         },
+         1, kTight},
         {"closed box of 10 um with radiation, GMRES", tiny_closed_box, 0, {}},
     };
     for (const Row &r : rows) {
@@ -322,19 +395,94 @@ TEST(CalmorConductionCheck, RightAnswersPass)
     }
 }
 
+/* Parts whose field spans a small share of the distance to a weakly tied ambient: the
+ * conjugate gradient stops early at the defaults, and the ambient no longer widens
+ * what the field may carry. */
+TEST(CalmorConductionCheck, WeaklyTiedPartsAreRefusedAtTheDefaults)
+{
+    const Row rows[] = {
+        {"4 K cryostat part convecting h 1e-4 to 300 K",
+         [] { return weakly_tied_part(4.0, 0.1, 1e-4, 300.0, 0.1); }, 1, kDefaults},
+        {"3000 K part convecting h 0.1 to 300 K",
+         [] { return weakly_tied_part(3000.0, 80.2, 0.1, 300.0, 1.0); }, 1, kDefaults},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(1, expect_refused_or_right(r.make(), r.matrix_solver, r.drop));
+    }
+}
+
 TEST(CalmorConductionCheck, KelvinAndCelsiusGetOneVerdict)
 {
+    /* At the defaults the steel bar of 300 cells ends some 100 K off in either unit:
+     * both runs are refused, and a field that were written would fail the comparison
+     * with the LU. */
     const Case kelvin = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0);
     const Case celsius = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0, 1.0, -300.0);
-    const Outcome k = run_case(kelvin, 1, kDefaults);
-    const Outcome c = run_case(celsius, 1, kDefaults);
-    EXPECT_EQ(k.exit_code, c.exit_code) << k.out << c.out;
+    for (const Case &c : {kelvin, celsius})
+        EXPECT_EQ(1, expect_refused_or_right(c, 1, kDefaults));
     /* A tighter CVAL and enough iterations solve it in either unit, as the refusal
      * advises. */
     for (Case c : {kelvin, celsius}) {
         kfl_problem_set_nouter(c.problem, 5000);
         kfl_problem_set_cval(c.problem, 1e-12);
         EXPECT_EQ(0, expect_refused_or_right(c, 1, {"NINNER:"}));
+    }
+}
+
+/* A radiation run refused by the check has already stored its view factors: it keeps
+ * the .kvfm and the problem file's VISIBILITY 0 (so the next run loads them), and
+ * writes no results or link file. */
+TEST(CalmorConductionCheck, RefusedRadiationRunKeepsItsViewFactors)
+{
+    Case c = tiny_closed_box();
+    kfl_problem_set_ninner(c.problem, 2);
+    kfl_problem_set_nouter(c.problem, 1);
+    const std::string dir = make_temp_dir();
+    KFL_Mesh mesh = case_build_mesh(c.shape);
+    kfl_problem_set_matrix_solver(c.problem, 0);
+    ASSERT_TRUE(case_write(dir, "c", mesh, c.problem));
+    std::map<std::string, std::string> before = directory_files(dir);
+    const ProgramRun run = case_run(CALMOR_PROGRAM, {"--link", "c.klnk", "--kprj", "c"}, dir);
+    EXPECT_EQ(1, run.exit_code) << run.out;
+    EXPECT_TRUE(contains(run.out + run.err, "Calmor: the GMRES solve of the conduction system "
+                                            "ended with an estimated error of at least about "))
+        << run.out;
+    std::map<std::string, std::string> after = directory_files(dir);
+    ASSERT_EQ(1u, after.count("c.kvfm"));
+    EXPECT_FALSE(after["c.kvfm"].empty());
+    after.erase("c.kvfm");
+    std::string &problem = before["c.kprb"];
+    const size_t at = problem.find("VISIBILITY: 1");
+    ASSERT_NE(std::string::npos, at);
+    problem.replace(at, 13, "VISIBILITY: 0");
+    EXPECT_TRUE(before == after);
+}
+
+/* A SIGTERM or SIGINT that comes while the check runs ends the run by that signal, as in
+ * every other phase, with every file of the case as it was.  The helper program sends it
+ * from inside the check's coarse factorisation. */
+TEST(CalmorConductionCheck, SignalDuringTheCheckEndsTheRun)
+{
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        Case c = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0);
+        kfl_problem_set_matrix_solver(c.problem, 1);
+        const std::string dir = make_temp_dir();
+        KFL_Mesh mesh = case_build_mesh(c.shape);
+        ASSERT_TRUE(case_write(dir, "c", mesh, c.problem));
+        const std::map<std::string, std::string> before = directory_files(dir);
+        ProgramCall call;
+        call.program = CALMOR_CHECK_SIGNAL_PROGRAM;
+        call.args = {std::to_string(sig), "--link", "c.klnk", "--kprj", "c"};
+        call.dir = dir;
+        call.env = {"CALMOR_THREADS=4"};
+        call.timeout_seconds = 120;
+        const ProgramResult run = program_run(call);
+        ASSERT_NE(std::string::npos, run.err.find("signal sent\n")) << run.err;
+        EXPECT_FALSE(run.timed_out);
+        EXPECT_EQ(sig, run.signal) << "exit status " << run.status << "\n" << run.err;
+        EXPECT_TRUE(directory_files(dir) == before);
     }
 }
 

@@ -91,8 +91,8 @@ TEST(CalmorRun, ConjugateGradientMeetingTheDefaultToleranceIsHeldToTheSpan)
 {
     /* The conjugate gradient that meets the default CVAL 1e-6 on these slabs leaves the
      * field about 0.2 K off the exact one, 2e-3 of its 100 K range: the run ends naming
-     * the solver and the fixes.  The fix it names first, a lower CVAL, gives the field
-     * within 1e-3 of the range and no warning. */
+     * the solver and the fixes.  The CVAL it advises gives the field within 1e-3 of the
+     * range and no warning. */
     struct Case { const char *name; int cells; const char *unknowns; };
     const Case cases[] = {
         {"475 unknowns", 20, "475 unknowns"},
@@ -110,10 +110,15 @@ TEST(CalmorRun, ConjugateGradientMeetingTheDefaultToleranceIsHeldToTheSpan)
                   refused.run.out.find("Calmor: the conjugate gradient solve of the "
                                        "conduction system ended with an estimated error of "))
             << refused.run.out;
-        EXPECT_NE(std::string::npos,
-                  refused.run.out.find("use MATRIX_SOLVER 2, or lower CVAL and raise NOUTER\n"))
-            << refused.run.out;
-        kfl_problem_set_cval(slab.problem, 1e-8);
+        /* It met CVAL: no NOUTER to raise.  The CVAL it advises passes. */
+        const std::string advice = "use MATRIX_SOLVER 2, or lower CVAL to ";
+        const size_t at = refused.run.out.find(advice);
+        ASSERT_NE(std::string::npos, at) << refused.run.out;
+        const size_t end = refused.run.out.find('\n', at);
+        const std::string cval = refused.run.out.substr(at + advice.size(),
+                                                        end - at - advice.size());
+        EXPECT_EQ(5u, cval.size()) << cval;
+        kfl_problem_set_cval(slab.problem, std::stod(cval));
         Solved s = solve(slab.shape, slab.problem);
         ASSERT_EQ(0, s.run.exit_code) << s.run.out << s.run.err;
         EXPECT_NE(std::string::npos, s.run.out.find(c.unknowns)) << s.run.out;

@@ -9,11 +9,14 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "calmor_case_builders.h"
+#include "calmor_conduction_check.h"
 #include "calmor_initialize.h"
 #include "calmor_results.h"
 #include "calmor_solve.h"
@@ -278,30 +281,34 @@ TEST(CalmorSolve, UnmetToleranceWarns)
 
 TEST(CalmorSolve, RefusalAdvisesWhatWorks)
 {
-    /* Two iterations leave the slab far off.  The LU comes first where its factors fit
-     * in memory; GMRES is also pointed to the conjugate gradient, which a GMRES stalled
-     * on its trend cannot reach through NINNER or NOUTER. */
+    /* Two iterations leave the slab far off.  The LU comes first where its factors are
+     * likely to fit in memory; GMRES is also pointed to the conjugate gradient, which a
+     * GMRES stalled on its trend cannot reach through NINNER or NOUTER.  Then a CVAL
+     * (its figure depends on the estimate) and, as the iteration count stopped the
+     * solve, a higher NOUTER (and NINNER). */
     struct Case {
         const char *name;
         int matrix_solver;
         long long memory;
         const char *says;
+        const char *ends;
     };
     const Case cases[] = {
         {"conjugate gradient", 1, -1,
          "Calmor: the conjugate gradient solve of the conduction system ended with an "
-         "estimated error of "},
+         "estimated error of at least about ",
+         " and raise NOUTER above 2\n"},
         {"conjugate gradient, LU factors fit", 1, -1,
-         " K allowed; no results are written: use MATRIX_SOLVER 2, or lower CVAL and raise "
-         "NOUTER\n"},
+         " K allowed; no results are written: use MATRIX_SOLVER 2, or lower CVAL to 1e-",
+         " and raise NOUTER above 2\n"},
         {"conjugate gradient, LU factors beyond memory", 1, 1000,
-         " K allowed; no results are written: lower CVAL and raise NOUTER\n"},
+         " K allowed; no results are written: lower CVAL to 1e-", " and raise NOUTER above 2\n"},
         {"GMRES, LU factors fit", 0, -1,
-         " K allowed; no results are written: use MATRIX_SOLVER 2 or 1, or lower CVAL and "
-         "raise NINNER and NOUTER\n"},
+         " K allowed; no results are written: use MATRIX_SOLVER 2 or 1, or lower CVAL to 1e-",
+         " and raise NINNER and NOUTER above 2 and 2\n"},
         {"GMRES, LU factors beyond memory", 0, 1000,
-         " K allowed; no results are written: use MATRIX_SOLVER 1, or lower CVAL and raise "
-         "NINNER and NOUTER\n"},
+         " K allowed; no results are written: use MATRIX_SOLVER 1, or lower CVAL to 1e-",
+         " and raise NINNER and NOUTER above 2 and 2\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,10 +330,37 @@ TEST(CalmorSolve, RefusalAdvisesWhatWorks)
         EXPECT_FALSE(solved);
         const std::string out = capture.out();
         EXPECT_NE(std::string::npos, out.find(c.says)) << out;
+        ASSERT_GT(out.size(), strlen(c.ends));
+        EXPECT_EQ(c.ends, out.substr(out.size() - strlen(c.ends))) << out;
         /* One line, the last. */
         const size_t line = out.rfind("Calmor: the ");
         ASSERT_NE(std::string::npos, line) << out;
         EXPECT_EQ(out.size() - 1, out.find('\n', line)) << out;
+    }
+}
+
+/* The CVAL a refusal advises: the smaller of CVAL and the error the solve reached,
+ * scaled by allowed over estimated and 0.1, down to a power of ten, not below 1e-15. */
+TEST(CalmorSolve, AdvisedCvalScalesTheErrorReached)
+{
+    struct Case {
+        const char *name;
+        double cval, reached, allowed, estimated, advised;
+    };
+    const Case cases[] = {
+        {"met CVAL", 1e-6, 4e-7, 0.1, 100.0, 1e-11},
+        {"stopped above CVAL", 1e-10, 3e-6, 0.1, 10.0, 1e-13},
+        {"an exact power of ten", 1e-6, 1e-6, 1.0, 10.0, 1e-8},
+        {"below the floor", 1e-12, 1e-12, 1e-3, 1e3, 1e-15},
+        {"a NaN estimate", 1e-6, 1e-6, 0.1, std::nan(""), 1e-15},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CalmorIterativeEnd end;
+        end.cval = c.cval;
+        end.reached = c.reached;
+        const double advised = calmor_advised_cval(end, c.allowed, c.estimated);
+        EXPECT_NEAR(c.advised, advised, 1e-6 * c.advised);
     }
 }
 

@@ -1,12 +1,15 @@
 /*
- * kgl_error_estimate_test.cpp -- the error estimate on the conduction system of a cube:
- * a known error is found whatever the scale of the system, an exactly zero residual
- * gives 0 without a step, a diagonal that is not positive and finite is named, values
- * that are not finite give a non-finite estimate, and the numbers do not depend on the
- * worker count.
+ * kgl_error_estimate_test.cpp -- the error estimate: a known error is found on the
+ * conduction system of a cube whatever the scale of the system, and on chains where
+ * plain steps see it only slowly (a block held between layers of low conductivity, a
+ * long weakly cooled body); an exactly zero residual gives 0 without a step; a diagonal
+ * that is not positive and finite is named; a matrix that is not positive definite is
+ * reported as such, never as exact; values that are not finite give a NaN estimate;
+ * and the numbers do not depend on the worker count.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -32,22 +35,22 @@ KGL_Vector off_by(const TetLaplacian &s, double a, std::vector<double> &error)
 
 TEST(KglErrorEstimate, FindsAKnownErrorAtEveryScale)
 {
-    /* 245 unknowns and a smooth error: the steps stop once the largest |d| has settled,
-     * a few parts in 1e7 short of the error itself. */
+    /* 245 unknowns and a smooth error of 0.25: the steps stop once the preconditioned
+     * residual has fallen by 1e-3, the estimate within 1e-2 of the error's size. */
     for (double scale : {1.0, 1e-300, 1e+300, 1e-200, 1e+200}) {
         SCOPED_TRACE(scale);
         const TetLaplacian s = tet_laplacian(6, scale);
         std::vector<double> error;
         const KGL_Vector x = off_by(s, 0.25, error);
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, d);
+        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
         ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
         EXPECT_EQ(-1, e.row);
         EXPECT_GT(e.steps, 0);
         ASSERT_EQ(s.b.count, d.count);
         double largest = 0.0;
         for (int i = 0; i < d.count; i++) {
-            EXPECT_NEAR(-error[(size_t)i], d[i], 1e-6) << i;
+            EXPECT_NEAR(-error[(size_t)i], d[i], 2.5e-3) << i;
             largest = std::fmax(largest, std::fabs(d[i]));
         }
         EXPECT_EQ(largest, e.largest);
@@ -62,7 +65,7 @@ TEST(KglErrorEstimate, ExactlyZeroResidualTakesNoStep)
     const KGL_Vector x(s.b.count);
     KGL_Vector d(2);
     d[0] = d[1] = 7.0;
-    const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, d);
+    const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
     EXPECT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
     EXPECT_EQ(0, e.steps);
     EXPECT_EQ(0.0, e.largest);
@@ -86,7 +89,7 @@ TEST(KglErrorEstimate, DiagonalThatIsNotPositiveAndFiniteIsNamed)
         const KGL_Vector x(s.b.count);
         KGL_Vector d(1);
         d[0] = 7.0;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, d);
+        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
         EXPECT_EQ(KGL_ERROR_ESTIMATE_BAD_DIAGONAL, e.status);
         EXPECT_EQ(5, e.row);
         ASSERT_EQ(1, d.count);
@@ -107,10 +110,172 @@ TEST(KglErrorEstimate, ValuesThatAreNotFiniteGiveNoFiniteEstimate)
         KGL_Vector x(s.b.count);
         (c.in_x ? x : s.b)[4] = c.value;
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, d);
+        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
         EXPECT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
-        EXPECT_FALSE(std::isfinite(e.largest));
-        EXPECT_FALSE(e.largest <= 1.0);
+        EXPECT_TRUE(std::isnan(e.largest));
+        ASSERT_EQ(s.b.count, d.count);
+        EXPECT_TRUE(std::isnan(d[7]));
+    }
+}
+
+TEST(KglErrorEstimate, OffDiagonalThatIsNotFiniteGivesANanEstimate)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (double value : {nan, inf, -inf}) {
+        SCOPED_TRACE(value);
+        TetLaplacian s = tet_laplacian(3, 1.0);
+        int j = s.A.slot_columns[(long long)4 * s.A.bandwidth];
+        for (int k = 0; j == 4; k++)
+            j = s.A.slot_columns[(long long)4 * s.A.bandwidth + k];
+        s.A(4, j) = value;
+        /* x = 0 where the entry multiplies: 0 * inf and 0 * NaN still reach f. */
+        const KGL_Vector x(s.b.count);
+        KGL_Vector d;
+        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+        EXPECT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
+        EXPECT_TRUE(std::isnan(e.largest));
+    }
+}
+
+/* A 2 x 2 sparse matrix. */
+KGL_Matrix two_by_two(double a, double b, double c)
+{
+    KGL_Matrix A;
+    kgl_matrix_set_sparse(A, 2);
+    kgl_matrix_resize(A, 2, 2);
+    A(0, 0) = a;
+    A(0, 1) = b;
+    A(1, 0) = b;
+    A(1, 1) = c;
+    return A;
+}
+
+TEST(KglErrorEstimate, MatrixThatIsNotPositiveDefiniteIsNeverExact)
+{
+    struct Case {
+        const char *name;
+        double a, b, c;
+    };
+    /* [[1, 2], [2, 1]] is positive on the constant coarse vector and negative along
+     * (1, -1), where the error lies; [[1, -2], [-2, 1]] is negative on the coarse
+     * vector itself. */
+    const Case cases[] = {{"negative along the error", 1.0, 2.0, 1.0},
+                          {"negative on the coarse space", 1.0, -2.0, 1.0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const KGL_Matrix A = two_by_two(c.a, c.b, c.c);
+        KGL_Vector exact(2), x(2), b(2);
+        exact[0] = 3.0;
+        exact[1] = 5.0;
+        b[0] = c.a * exact[0] + c.b * exact[1];
+        b[1] = c.b * exact[0] + c.c * exact[1];
+        x[0] = exact[0] + 1.0;
+        x[1] = exact[1] - 1.0;
+        KGL_Vector d(1);
+        d[0] = 7.0;
+        const KGL_ErrorEstimate e = kgl_error_estimate(A, b, x, nullptr, d);
+        EXPECT_EQ(KGL_ERROR_ESTIMATE_NOT_POSITIVE, e.status);
+        ASSERT_EQ(1, d.count);
+        EXPECT_EQ(7.0, d[0]);
+    }
+}
+
+/* The chain of n nodes of conductances g[i] between node i and i + 1, node 0 tied to a
+ * held end by g_end and node n-1 cooled by h: the matrix, with one label per layer of
+ * the conductances (label of a node: that of its stronger link). */
+struct Chain {
+    KGL_Matrix A;
+    std::vector<int> labels;
+};
+
+Chain chain(const std::vector<double> &g, const std::vector<int> &layer, double g_end, double h)
+{
+    const int n = (int)g.size() + 1;
+    Chain c;
+    kgl_matrix_set_sparse(c.A, 3);
+    kgl_matrix_resize(c.A, n, n);
+    c.labels.assign((size_t)n, 0);
+    c.A(0, 0) = g_end;
+    c.A(n - 1, n - 1) = h;
+    for (int i = 0; i + 1 < n; i++) {
+        c.A(i, i) += g[(size_t)i];
+        c.A(i + 1, i + 1) += g[(size_t)i];
+        c.A(i, i + 1) = -g[(size_t)i];
+        c.A(i + 1, i) = -g[(size_t)i];
+    }
+    for (int i = 0; i < n; i++) {
+        const double left = i > 0 ? g[(size_t)i - 1] : 0.0;
+        const double right = i + 1 < n ? g[(size_t)i] : 0.0;
+        c.labels[(size_t)i] = layer[(size_t)(right >= left ? i : i - 1)];
+    }
+    return c;
+}
+
+TEST(KglErrorEstimate, FindsErrorsThatPlainStepsRemoveSlowly)
+{
+    struct Case {
+        const char *name;
+        Chain system;
+        std::vector<double> error;
+    };
+    std::vector<Case> cases;
+    {
+        /* Layers of 30 links of 1, 1e-2, 1e3, 1e-2, 1: the block of 1e3 floats between
+         * the two insulating layers, 5 K off. */
+        const double k[5] = {1.0, 1e-2, 1e3, 1e-2, 1.0};
+        std::vector<double> g;
+        std::vector<int> layer;
+        for (int l = 0; l < 5; l++)
+            for (int i = 0; i < 30; i++) {
+                g.push_back(k[l]);
+                layer.push_back(l);
+            }
+        Case c{"block between insulating layers", chain(g, layer, 1.0, 1.0), {}};
+        for (int i = 0; i <= 150; i++)
+            c.error.push_back(i >= 60 && i <= 90 ? 5.0 : 0.0);
+        cases.push_back(std::move(c));
+    }
+    {
+        /* 10,000 links, held at one end, its smooth error a quarter sine of 2 K. */
+        const std::vector<double> g(10000, 1.0);
+        const std::vector<int> layer(10000, 0);
+        Case c{"long body", chain(g, layer, 1.0, 1.0), {}};
+        for (int i = 0; i <= 10000; i++)
+            c.error.push_back(2.0 * std::sin(1.5707963267948966 * i / 10000.0));
+        cases.push_back(std::move(c));
+    }
+    {
+        /* 200 links cooled by 1e-6 of a link at its far end only: its level is 3 K off. */
+        const std::vector<double> g(200, 1.0);
+        const std::vector<int> layer(200, 0);
+        Case c{"weakly cooled body", chain(g, layer, 0.0, 1e-6), {}};
+        c.error.assign(201, 3.0);
+        cases.push_back(std::move(c));
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int n = c.system.A.rows;
+        KGL_Vector exact(n), b(n), x(n);
+        for (int i = 0; i < n; i++)
+            exact[i] = 300.0 + 0.01 * i;
+        for (int i = 0; i < n; i++) {
+            double sum = 0.0;
+            for (int j = std::max(0, i - 1); j <= std::min(n - 1, i + 1); j++)
+                sum += c.system.A(i, j) * exact[j];
+            b[i] = sum;
+            x[i] = exact[i] - c.error[(size_t)i];
+        }
+        KGL_Vector d;
+        const KGL_ErrorEstimate e = kgl_error_estimate(c.system.A, b, x, c.system.labels.data(), d);
+        ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
+        EXPECT_GT(e.coarse, 1);
+        double worst = 0.0, largest = 0.0;
+        for (int i = 0; i < n; i++) {
+            worst = std::fmax(worst, std::fabs(d[i] - c.error[(size_t)i]));
+            largest = std::fmax(largest, std::fabs(c.error[(size_t)i]));
+        }
+        EXPECT_LT(worst, 1e-2 * largest);
     }
 }
 
@@ -127,12 +292,13 @@ TEST(KglErrorEstimate, SameNumbersForEveryWorkerCount)
         SCOPED_TRACE(threads);
         kgl_thread_pool_set_threads(threads);
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, d);
+        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
         const std::vector<double> got(d.elements, d.elements + d.count);
         if (first.empty()) {
             first = got;
             first_steps = e.steps;
-            EXPECT_GE(e.steps, KGL_ERROR_ESTIMATE_STEPS);
+            EXPECT_GT(e.steps, 0);
+            EXPECT_GT(e.coarse, 1);
             continue;
         }
         EXPECT_EQ(first_steps, e.steps);

@@ -280,18 +280,19 @@ TEST(KglSparseDirect, FactorsBeyondTheLimitAreRefused)
     }
 }
 
-/* The figure a refusal prints is the one kgl_sparse_direct_fits compares: factors of
- * exactly that many bytes fit, one byte less does not; on every route of the solve. */
-TEST(KglSparseDirect, FitsAgreesWithTheRefusalOnEveryRoute)
+/* The likely figure of the factors against the one a refusal prints: the same on the
+ * routes whose size is exact (profile and dense LU), within a factor of 2 of the
+ * symbolic factorisation's on the conduction systems the library factorises. */
+TEST(KglSparseDirect, LikelyFigureAgreesWithTheRefusal)
 {
-    struct Case { const char *name; KGL_Matrix a; };
+    struct Case { const char *name; KGL_Matrix a; double low, high; };
     const Case cases[] = {
-        {"Cholesky", conduction(8)},
-        {"LU", irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS_LU)},
+        {"Cholesky, 20 cells", conduction(20), 0.5, 2.0},
+        {"Cholesky, 30 cells", conduction(30), 0.5, 2.0},
         {"non-symmetric below the LU's rows: profile LU",
-         irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS_LU - 1)},
-        {"profile LU", conduction(4)},
-        {"dense LU", dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1)},
+         irregular_sparse(KGL_SPARSE_DIRECT_MIN_ROWS_LU - 1), 1.0, 1.0},
+        {"profile LU", conduction(4), 1.0, 1.0},
+        {"dense LU", dense_patches(KGL_SPARSE_DIRECT_MIN_ROWS_DENSE, 1), 1.0, 1.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,9 +309,11 @@ TEST(KglSparseDirect, FitsAgreesWithTheRefusalOnEveryRoute)
         const size_t at = err.find(" bytes, more than");
         ASSERT_NE(std::string::npos, at) << err;
         const long long bytes = std::stoll(err.substr(err.rfind(' ', at - 1) + 1));
-        EXPECT_TRUE(kgl_sparse_direct_fits(c.a, bytes)) << err;
-        EXPECT_FALSE(kgl_sparse_direct_fits(c.a, bytes - 1)) << err;
-        EXPECT_TRUE(kgl_sparse_direct_fits(c.a, kNoLimit));
+        const long long likely = kgl_sparse_direct_likely_bytes(c.a);
+        EXPECT_GE((double)likely, c.low * (double)bytes) << err;
+        EXPECT_LE((double)likely, c.high * (double)bytes) << err;
+        EXPECT_TRUE(kgl_sparse_direct_likely_fits(c.a, likely));
+        EXPECT_FALSE(kgl_sparse_direct_likely_fits(c.a, likely - 1));
     }
 }
 

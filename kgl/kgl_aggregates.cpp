@@ -1,0 +1,124 @@
+/*
+ * kgl_aggregates.cpp -- breadth-first growth of the aggregates and the joining of the
+ * small ones.
+ */
+#include "kgl_aggregates.h"
+
+namespace {
+
+/* Calls take(column) for each non-zero off-diagonal entry of row i. */
+template <typename Take>
+void neighbours(const KGL_Matrix &A, int i, Take take)
+{
+    if (A.sparse) {
+        const long long base = (long long)i * A.bandwidth;
+        for (int k = 0; k < A.bandwidth; k++) {
+            const int j = A.slot_columns.elements[base + k];
+            if (j == -1)
+                break;
+            if (j != i && A.values.elements[base + k] != 0.0)
+                take(j);
+        }
+    } else {
+        const long long base = (long long)i * A.cols;
+        for (int j = 0; j < A.cols; j++)
+            if (j != i && A.values.elements[base + j] != 0.0)
+                take(j);
+    }
+}
+
+inline int label_of(const int *labels, int i)
+{
+    return labels ? labels[i] : 0;
+}
+
+/* Breadth-first pieces of at most target rows and radius links; returns their count.
+ * short_of[a] is set where piece a ran out of free rows before both limits. */
+int grow(const KGL_Matrix &A, const int *labels, int target, int radius, std::vector<int> &of,
+         std::vector<char> &short_of)
+{
+    const int n = A.rows;
+    std::vector<int> queue, depth;
+    queue.reserve((size_t)target);
+    depth.reserve((size_t)target);
+    int count = 0;
+    for (int seed = 0; seed < n; seed++) {
+        if (of[(size_t)seed] != -1)
+            continue;
+        const int id = count++;
+        const int label = label_of(labels, seed);
+        queue.assign(1, seed);
+        depth.assign(1, 0);
+        of[(size_t)seed] = id;
+        bool limited = false;
+        for (size_t head = 0; head < queue.size() && !limited; head++) {
+            const int next = depth[head] + 1;
+            neighbours(A, queue[head], [&](int j) {
+                if (limited || of[(size_t)j] != -1 || label_of(labels, j) != label)
+                    return;
+                if ((int)queue.size() >= target || next > radius) {
+                    limited = true;
+                    return;
+                }
+                of[(size_t)j] = id;
+                queue.push_back(j);
+                depth.push_back(next);
+            });
+        }
+        short_of.push_back(!limited);
+    }
+    return count;
+}
+
+} // namespace
+
+void kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
+                          KGL_Aggregates &out)
+{
+    const int n = A.rows;
+    std::vector<int> of((size_t)n, -1);
+    std::vector<char> short_of;
+    const int grown = grow(A, labels, target, radius, of, short_of);
+    std::vector<int> size((size_t)grown, 0);
+    for (int i = 0; i < n; i++)
+        size[(size_t)of[(size_t)i]]++;
+    /* A fragment joins a neighbour of its label that is not a fragment itself, so no
+     * chain of joins forms. */
+    const int small = target / 4;
+    std::vector<char> fragment((size_t)grown);
+    std::vector<int> into((size_t)grown);
+    for (int a = 0; a < grown; a++) {
+        into[(size_t)a] = a;
+        fragment[(size_t)a] = short_of[(size_t)a] && size[(size_t)a] < small;
+    }
+    for (int i = 0; i < n; i++) {
+        const int a = of[(size_t)i];
+        if (!fragment[(size_t)a] || into[(size_t)a] != a)
+            continue;
+        neighbours(A, i, [&](int j) {
+            const int b = of[(size_t)j];
+            if (into[(size_t)a] == a && !fragment[(size_t)b] &&
+                label_of(labels, j) == label_of(labels, i))
+                into[(size_t)a] = b;
+        });
+    }
+    std::vector<int> number((size_t)grown, -1);
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const int a = into[(size_t)of[(size_t)i]];
+        if (number[(size_t)a] == -1)
+            number[(size_t)a] = count++;
+        of[(size_t)i] = number[(size_t)a];
+    }
+    out.count = count;
+    out.start.assign((size_t)count + 1, 0);
+    for (int i = 0; i < n; i++)
+        out.start[(size_t)of[(size_t)i] + 1]++;
+    for (int a = 0; a < count; a++)
+        out.start[(size_t)a + 1] += out.start[(size_t)a];
+    out.members.assign((size_t)n, 0);
+    std::vector<int> at(out.start.begin(), out.start.end() - 1);
+    for (int i = 0; i < n; i++)
+        out.members[(size_t)at[(size_t)of[(size_t)i]]++] = i;
+    out.of.swap(of);
+}
