@@ -312,4 +312,47 @@ inline ProgramRun case_run(const std::string &program, const std::vector<std::st
     return run;
 }
 
+/* Splits the one body group of a case_slab into the groups "layer1", "layer2", ... by
+ * the x of each tetrahedron's centroid: layer i holds those below cuts[i] and not below
+ * cuts[i - 1].  cuts ascend and the last lies beyond the slab, so every tetrahedron
+ * lands in one layer; the face groups stay as they are. */
+inline void case_slab_layers(CaseMesh &c, const std::vector<double> &cuts)
+{
+    std::vector<CaseGroup> layers(cuts.size());
+    for (size_t i = 0; i < cuts.size(); i++)
+        layers[i].name = "layer" + std::to_string(i + 1);
+    for (int e : c.body_groups[0].members) {
+        double x = 0.0;
+        for (int q = 0; q < 4; q++)
+            x += c.xyz[(size_t)(3 * c.bodies[(size_t)(4 * e + q)])];
+        size_t i = 0;
+        while (i + 1 < cuts.size() && x / 4 >= cuts[i])
+            i++;
+        layers[i].members.push_back(e);
+    }
+    c.body_groups = layers;
+}
+
+/* A straight bar on the x axis: nx line elements of equal length over [0, lx] in the
+ * line group "bar" of cross-section area (m2), and the point groups "start" (the node at
+ * x = 0) and "end" (x = lx) of volume end_volume (m3) each, so a condition can be set on
+ * either end.  Nodes are numbered from x = 0. */
+inline CaseMesh case_line_bar(int nx, double lx, double area, double end_volume)
+{
+    CaseMesh c;
+    CaseGroup bar{"bar", {}, area};
+    for (int i = 0; i <= nx; i++) {
+        c.xyz.insert(c.xyz.end(), {lx * i / nx, 0.0, 0.0});
+        if (i > 0) {
+            bar.members.push_back(i - 1);
+            c.lines.insert(c.lines.end(), {i - 1, i});
+        }
+    }
+    c.line_groups.push_back(bar);
+    c.points = {0, nx};
+    c.point_groups.push_back({"start", {0}, end_volume});
+    c.point_groups.push_back({"end", {1}, end_volume});
+    return c;
+}
+
 #endif
