@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <utility>
 
 #include "calmor_element_assembly.h"
@@ -225,11 +226,17 @@ double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double
 bool calmor_check_conduction_error(const KFL_Solver &solver, const CalmorIterativeEnd &end)
 {
     const std::string name = calmor_solver_name(end.matrix_solver, false);
-    const std::vector<int> labels = calmor_equation_materials(solver);
     KGL_Vector d;
-    const KGL_ErrorEstimate estimate =
-        kgl_error_estimate(solver.matrix, solver.rhs, solver.solution,
-                           labels.empty() ? nullptr : labels.data(), d);
+    KGL_ErrorEstimate estimate;
+    {
+        const std::vector<int> labels = calmor_equation_materials(solver);
+        estimate = kgl_error_estimate(solver.matrix, solver.rhs, solver.solution,
+                                      labels.empty() ? nullptr : labels.data(), d);
+    }
+    /* The estimate's arrays of some megabytes came from the C library's heap, where the
+     * solve's freed vectors had raised the size above which it maps memory of its own:
+     * freed, they would stay in the process and add to the peak of the phases after. */
+    malloc_trim(0);
     if (estimate.status == KGL_ERROR_ESTIMATE_BAD_DIAGONAL)
         return report_not_positive(solver, name, estimate.row);
     if (estimate.status == KGL_ERROR_ESTIMATE_NOT_POSITIVE)

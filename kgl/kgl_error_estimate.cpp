@@ -35,6 +35,9 @@ namespace {
 const int BLOCK_ROWS = 2048;
 /* Aggregates per block of the restriction. */
 const int BLOCK_AGGREGATES = 32;
+/* Coarse systems of up to this many unknowns are factorised densely here; larger ones
+ * by the sparse library (kgl_sparse_cholesky.h), whose code a small part need not load. */
+const int DENSE_COARSE = 256;
 
 struct Work {
     int n;
@@ -47,7 +50,8 @@ struct Work {
     std::vector<int> marks;    /* one row per block */
     KGL_Aggregates aggregates;
     std::vector<double> coarse; /* the coarse right-hand side, then its solution */
-    KGL_SparseCholesky *factor = nullptr;
+    std::vector<double> dense;  /* a small coarse system's Cholesky factor L, by rows */
+    KGL_SparseCholesky *factor = nullptr; /* a large one's */
     bool not_a_number = false; /* a curvature or residual of the steps is NaN */
 
     explicit Work(int rows)
@@ -167,6 +171,29 @@ double scaled_residual(const KGL_Matrix &A, Work &w, const KGL_Vector &b, const 
     return highest(w.highs);
 }
 
+/* In place: the lower triangle of the n x n matrix a (by rows) becomes its Cholesky
+ * factor L.  False at a pivot that is not positive and finite. */
+bool dense_cholesky(std::vector<double> &a, int n)
+{
+    for (int j = 0; j < n; j++) {
+        double *row_j = a.data() + (size_t)j * (size_t)n;
+        double pivot = row_j[j];
+        for (int k = 0; k < j; k++)
+            pivot -= row_j[k] * row_j[k];
+        if (!(pivot > 0.0 && std::isfinite(pivot)))
+            return false;
+        row_j[j] = std::sqrt(pivot);
+        for (int i = j + 1; i < n; i++) {
+            double *row_i = a.data() + (size_t)i * (size_t)n;
+            double sum = row_i[j];
+            for (int k = 0; k < j; k++)
+                sum -= row_i[k] * row_j[k];
+            row_i[j] = sum / row_j[j];
+        }
+    }
+    return true;
+}
+
 /* The coarse space: the aggregates, their weights in w and the factor of
  * Ac = P' S A S P.  False when Ac is not positive definite. */
 bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
@@ -213,8 +240,38 @@ bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
         start[(size_t)I + 1] = (long long)index.size();
     }
     w.coarse.assign((size_t)nc, 0.0);
-    w.factor = kgl_sparse_cholesky_factor(nc, start.data(), index.data(), value.data());
-    return w.factor != nullptr;
+    if (nc > DENSE_COARSE) {
+        w.factor = kgl_sparse_cholesky_factor(nc, start.data(), index.data(), value.data());
+        return w.factor != nullptr;
+    }
+    w.dense.assign((size_t)nc * (size_t)nc, 0.0);
+    for (int j = 0; j < nc; j++)
+        for (long long k = start[(size_t)j]; k < start[(size_t)j + 1]; k++)
+            w.dense[(size_t)index[(size_t)k] * (size_t)nc + (size_t)j] = value[(size_t)k];
+    return dense_cholesky(w.dense, nc);
+}
+
+/* x = Ac^-1 x in place, by the factor the coarse system has. */
+void coarse_solve(Work &w, std::vector<double> &x)
+{
+    if (w.factor) {
+        kgl_sparse_cholesky_solve(w.factor, x.data(), x.data());
+        return;
+    }
+    const int n = (int)x.size();
+    const double *L = w.dense.data();
+    for (int i = 0; i < n; i++) {
+        double sum = x[(size_t)i];
+        for (int k = 0; k < i; k++)
+            sum -= L[(size_t)i * (size_t)n + (size_t)k] * x[(size_t)k];
+        x[(size_t)i] = sum / L[(size_t)i * (size_t)n + (size_t)i];
+    }
+    for (int i = n - 1; i >= 0; i--) {
+        double sum = x[(size_t)i];
+        for (int k = i + 1; k < n; k++)
+            sum -= L[(size_t)k * (size_t)n + (size_t)i] * x[(size_t)k];
+        x[(size_t)i] = sum / L[(size_t)i * (size_t)n + (size_t)i];
+    }
 }
 
 /* z = r + P Ac^-1 P' r; returns r . z. */
@@ -234,7 +291,7 @@ double precondition(Work &w)
             w.coarse[(size_t)a] = sum;
         }
     });
-    kgl_sparse_cholesky_solve(w.factor, w.coarse.data(), w.coarse.data());
+    coarse_solve(w, w.coarse);
     kgl_thread_pool_run(w.blocks, [&w, &ag](int b, int) {
         int first, last;
         block_rows(w, b, first, last);

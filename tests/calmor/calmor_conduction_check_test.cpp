@@ -461,12 +461,14 @@ TEST(CalmorConductionCheck, RefusedRadiationRunKeepsItsViewFactors)
 
 /* A SIGTERM or SIGINT that comes while the check runs ends the run by that signal, as in
  * every other phase, with every file of the case as it was.  The helper program sends it
- * from inside the check's coarse factorisation. */
+ * from inside the check's sparse coarse factorisation. */
 TEST(CalmorConductionCheck, SignalDuringTheCheckEndsTheRun)
 {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
-        Case c = bar(300, 1.0, 80.2, 50.0, 400.0, 300.0);
+        /* 27,009 nodes: a coarse system of more than 256 pieces, which the library
+         * factorises. */
+        Case c = bar(3000, 10.0, 80.2, 50.0, 400.0, 300.0);
         kfl_problem_set_matrix_solver(c.problem, 1);
         const std::string dir = make_temp_dir();
         KFL_Mesh mesh = case_build_mesh(c.shape);

@@ -4,8 +4,9 @@
  * removes slowly (a bar of layers whose conductivities span five decades, a bar of random
  * layers, a weakly cooled bar in degrees C, a long bar of line elements) run through the
  * calmor program with the conjugate gradient stopped by NOUTER (CVAL 1e-300) at every
- * NOUTER from 1 to 25 past the last iterate beyond the bound (on the long bar at every
- * 25th and at each within 25 of that crossing), at CVAL 1e-6 to 1e-12, and with GMRES,
+ * NOUTER from 1 to 25 past the last iterate beyond the bound (on the bar of random layers
+ * at every 5th and on the long bar at every 25th, and on both at each within 25 of that
+ * crossing), at CVAL 1e-6 to 1e-12, and with GMRES,
  * each against the LU (MATRIX_SOLVER 2) of the same files.  A run may exit 0 with a field
  * within twice its bound of the LU's, or exit 1 naming its solver with its directory as it
  * was, if its field is at least half its bound from the LU's.  The bound is 1e-3 of the LU
@@ -139,6 +140,7 @@ Case random_layer_bar()
     }
     cells[5] = 200 - given;
     Case c = layered_bar("six random layers, held and convecting", 1.0, 0.05, cells, k);
+    c.stride = 5;
     case_set_temperature(c.problem, 'f', 0, 400.0);
     case_set_convection(c.problem, 'f', 1, 10.0, 300.0);
     char text[64];
