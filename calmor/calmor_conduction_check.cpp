@@ -168,14 +168,10 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
         double best_weight = -1.0;
         for (int id : candidates) {
             double weight = 0.0;
-            for (int k = 0; k < A.bandwidth; k++) {
-                const long long slot = (long long)eq * A.bandwidth + k;
-                const int j = A.slot_columns.elements[slot];
-                if (j == -1)
-                    break;
+            kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
                 if (j != eq && holds(label, shared, j, id))
-                    weight += std::fabs(A.values.elements[slot]);
-            }
+                    weight += std::fabs(v);
+            });
             if (weight > best_weight) {
                 best = id;
                 best_weight = weight;

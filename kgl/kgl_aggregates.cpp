@@ -10,21 +10,10 @@ namespace {
 template <typename Take>
 void neighbours(const KGL_Matrix &A, int i, Take take)
 {
-    if (A.sparse) {
-        const long long base = (long long)i * A.bandwidth;
-        for (int k = 0; k < A.bandwidth; k++) {
-            const int j = A.slot_columns.elements[base + k];
-            if (j == -1)
-                break;
-            if (j != i && A.values.elements[base + k] != 0.0)
-                take(j);
-        }
-    } else {
-        const long long base = (long long)i * A.cols;
-        for (int j = 0; j < A.cols; j++)
-            if (j != i && A.values.elements[base + j] != 0.0)
-                take(j);
-    }
+    kgl_matrix_walk_stored(A, i, [i, &take](int j, double v) {
+        if (j != i && v != 0.0)
+            take(j);
+    });
 }
 
 inline int label_of(const int *labels, int i)

@@ -53,22 +53,6 @@ static int occupied_slots(const KGL_Matrix &A, int i)
     return k;
 }
 
-/* Calls take(column, value) for the stored entries of row i in slot (or column) order. */
-template <typename Take>
-static void walk_row(const KGL_Matrix &A, int i, Take take)
-{
-    if (A.sparse) {
-        const long long base = (long long)i * A.bandwidth;
-        const int len = occupied_slots(A, i);
-        for (int k = 0; k < len; k++)
-            take(A.slot_columns.elements[base + k], A.values.elements[base + k]);
-    } else {
-        const long long base = (long long)i * A.cols;
-        for (int k = 0; k < A.cols; k++)
-            take(k, A.values.elements[base + k]);
-    }
-}
-
 /* The view of A's entries, those of value 0 left out when drop_zeros is set.  Rows are
  * counted first, so each array is allocated once at its final size and written once. */
 static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view)
@@ -86,7 +70,7 @@ static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view
         if (!drop_zeros)
             len = A.sparse ? occupied_slots(A, i) : A.cols;
         else
-            walk_row(A, i, [&len](int, double v) { len += v != 0.0; });
+            kgl_matrix_walk_stored(A, i, [&len](int, double v) { len += v != 0.0; });
         start[i + 1] = start[i] + len;
     }
     const long long entries = start[n];
@@ -103,7 +87,7 @@ static void build(const KGL_Matrix &A, bool drop_zeros, KGL_CompressedRows &view
     long long reach = 0;
     bool plain = true;
     for (int i = 0; i < n; i++)
-        walk_row(A, i, [&](int c, double v) {
+        kgl_matrix_walk_stored(A, i, [&](int c, double v) {
             if (drop_zeros && v == 0.0)
                 return;
             columns[at] = c;

@@ -93,24 +93,6 @@ double highest(const std::vector<double> &highs)
     return h;
 }
 
-/* Calls take(column, value) for the stored entries of row i: the occupied slots of a
- * sparse row in slot order, every column of a dense one. */
-template <typename Take>
-inline void walk_row(const KGL_Matrix &A, int i, Take take)
-{
-    if (A.sparse) {
-        const long long base = (long long)i * A.bandwidth;
-        const int *columns = A.slot_columns.elements + base;
-        const double *values = A.values.elements + base;
-        for (int k = 0; k < A.bandwidth && columns[k] != -1; k++)
-            take(columns[k], values[k]);
-    } else {
-        const double *values = A.values.elements + (long long)i * A.cols;
-        for (int k = 0; k < A.cols; k++)
-            take(k, values[k]);
-    }
-}
-
 /* S and sqrt(a_ii) (in w) from the diagonal of A.  Returns the first row whose diagonal
  * is not positive and finite, -1 when there is none. */
 int take_diagonal(const KGL_Matrix &A, Work &w)
@@ -121,7 +103,7 @@ int take_diagonal(const KGL_Matrix &A, Work &w)
         int bad = -1;
         for (int i = first; i < last; i++) {
             double a = 0.0;
-            walk_row(A, i, [&a, i](int c, double v) {
+            kgl_matrix_walk_stored(A, i, [&a, i](int c, double v) {
                 if (c == i)
                     a = v;
             });
@@ -162,7 +144,9 @@ double scaled_residual(const KGL_Matrix &A, Work &w, const KGL_Vector &b, const 
         for (int i = first; i < last; i++) {
             double sum = 0.0;
             const double si = s[i];
-            walk_row(A, i, [&sum, si, s, u](int k, double v) { sum += ((si * v) * s[k]) * u[k]; });
+            kgl_matrix_walk_stored(A, i, [&sum, si, s, u](int k, double v) {
+                sum += ((si * v) * s[k]) * u[k];
+            });
             w.r[i] = si * b[i] - sum;
             high = higher(high, std::fabs(w.r[i]));
         }
@@ -219,7 +203,7 @@ bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
         for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
             const int i = ag.members[(size_t)m];
             const double si = s[i], wi = wt[i];
-            walk_row(A, i, [&](int k, double v) {
+            kgl_matrix_walk_stored(A, i, [&](int k, double v) {
                 const int K = of[k];
                 if (K < I)
                     return;
@@ -330,7 +314,8 @@ double product(const KGL_Matrix &A, Work &w)
         double sum = 0.0;
         for (int i = first; i < last; i++) {
             double row = 0.0;
-            walk_row(A, i, [&row, t](int k, double v) { row += v * t[k]; });
+            kgl_matrix_walk_stored(A, i,
+                                   [&row, t](int k, double v) { row += v * t[k]; });
             const double qi = w.scale[i] * row;
             w.q[i] = qi;
             sum += w.p[i] * qi;

@@ -239,4 +239,23 @@ inline void kgl_matrix_set_submatrix(KGL_Matrix &a, int r0, int r1, int c0, int 
     a.set_submatrix(r0, r1, c0, c1, other);
 }
 
+/* Calls take(column, value) for the stored entries of row i: a sparse row's occupied
+ * slots in slot order (those before its first free slot), every column of a dense row.
+ * The band is not applied. */
+template <typename Take>
+inline void kgl_matrix_walk_stored(const KGL_Matrix &a, int i, Take take)
+{
+    if (a.sparse) {
+        const long long base = (long long)i * a.bandwidth;
+        const int *columns = a.slot_columns.elements + base;
+        const double *values = a.values.elements + base;
+        for (int k = 0; k < a.bandwidth && columns[k] != -1; k++)
+            take(columns[k], values[k]);
+    } else {
+        const double *values = a.values.elements + (long long)i * a.cols;
+        for (int k = 0; k < a.cols; k++)
+            take(k, values[k]);
+    }
+}
+
 #endif

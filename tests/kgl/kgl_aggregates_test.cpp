@@ -65,19 +65,23 @@ TEST(KglAggregates, PiecesAreConnectedWithinOneLabelAndNearTheTarget)
             for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++) {
                 const int i = ag.members[(size_t)m];
                 EXPECT_EQ(a, ag.of[(size_t)i]);
-                if (m > ag.start[(size_t)a])
+                if (m > ag.start[(size_t)a]) {
                     EXPECT_LT(ag.members[(size_t)m - 1], i);
-                if (c.labelled)
+                }
+                if (c.labelled) {
                     EXPECT_EQ(labels[(size_t)first], labels[(size_t)i]);
+                }
             }
             EXPECT_TRUE(connected(s.A, ag, a));
             /* Only the lone row stays below a quarter of the target. */
-            if (!(c.labelled && first == 100))
+            if (!(c.labelled && first == 100)) {
                 EXPECT_GE(size, 15);
+            }
             EXPECT_LE(size, 2 * 60);
         }
-        if (c.labelled)
+        if (c.labelled) {
             EXPECT_EQ(1, ag.start[(size_t)ag.of[100] + 1] - ag.start[(size_t)ag.of[100]]);
+        }
     }
 }
 
