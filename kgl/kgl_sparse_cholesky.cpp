@@ -5,6 +5,7 @@
 #include "kgl_sparse_cholesky.h"
 
 #include <cholmod.h>
+#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -23,10 +24,13 @@ struct KGL_SparseCholesky {
 
 namespace {
 
-/* L D L' is the Cholesky factorisation, stable without pivoting, only while every entry
- * of D is positive; CHOLMOD's simplicial factorisation goes on past a negative one. */
+/* A simplicial L D L' is the Cholesky factorisation, stable without pivoting, only while
+ * every entry of D is positive: CHOLMOD goes on past a negative one.  A supernodal L L'
+ * stops at a pivot that is not positive by itself (minor < n). */
 bool positive_pivots(const cholmod_factor *L)
 {
+    if (L->is_super || L->is_ll)
+        return true;
     const SuiteSparse_long *p = (const SuiteSparse_long *)L->p;
     const double *v = (const double *)L->x;
     for (size_t j = 0; j < L->n; j++)
@@ -46,7 +50,6 @@ KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
     cholmod_common &c = f->common;
     cholmod_l_start(&c);
     c.print = 0;
-    c.supernodal = CHOLMOD_SIMPLICIAL;
     c.nmethods = 1;
     c.method[0].ordering = CHOLMOD_AMD;
     cholmod_sparse A;
@@ -66,8 +69,14 @@ KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
     f->L = cholmod_l_analyze(&A, &c);
     if (c.status == CHOLMOD_OUT_OF_MEMORY)
         kgl_out_of_memory((long long)start[n], 16);
-    if (f->L)
+    if (f->L) {
+        /* The library's parallel regions stay on the calling thread (its team would
+         * fork and join inside every supernode). */
+        const int saved = omp_get_max_active_levels();
+        omp_set_max_active_levels(0);
         cholmod_l_factorize(&A, f->L, &c);
+        omp_set_max_active_levels(saved);
+    }
     if (c.status == CHOLMOD_OUT_OF_MEMORY)
         kgl_out_of_memory((long long)start[n], 16);
     if (!f->L || c.status != CHOLMOD_OK || f->L->minor < (size_t)n || !positive_pivots(f->L)) {

@@ -1,9 +1,9 @@
 /*
  * kgl_sparse_cholesky.h -- a sparse Cholesky factor kept for many solves: the factor of
  * a small symmetric positive definite matrix given by its lower triangle in compressed
- * columns, and solves with it.  CHOLMOD factorises it simplicially (L D L') after an AMD
- * ordering only, so no ordering library that traps signals runs, no OpenMP team forms
- * and no page request starts (docs/threads.md).  Meant for systems of some thousands of
+ * columns, and solves with it.  CHOLMOD factorises it after an AMD ordering only, so no
+ * ordering library that traps signals runs; its parallel regions are held to the
+ * calling thread and no page request starts (docs/threads.md).  Meant for systems of some thousands of
  * rows, such as a coarse system; large systems are solved once through
  * kgl_sparse_direct.h.
  */

@@ -1,13 +1,14 @@
 /*
  * kgl_sparse_cholesky_test.cpp -- the kept Cholesky factor: repeated solves with one
- * factor match the system, rows given in any order; a matrix that is not positive
- * definite gives no factor.
+ * factor match the system, rows given in any order, on a chain and on a solid; a matrix
+ * that is not positive definite gives no factor.
  */
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "kgl_laplacian.h"
 #include "kgl_sparse_cholesky.h"
 
 namespace {
@@ -68,6 +69,54 @@ TEST(KglSparseCholesky, MatrixThatIsNotPositiveDefiniteGivesNoFactor)
         EXPECT_EQ(nullptr, kgl_sparse_cholesky_factor(20, l.start.data(), l.index.data(),
                                                       l.value.data()));
     }
+}
+
+/* The lower triangle of the conduction system of a cube (kgl_laplacian.h), its diagonal
+ * shifted by shift: a system that the library factorises by supernodes. */
+Lower cube_lower(int cells, double shift)
+{
+    const TetLaplacian t = tet_laplacian(cells, 1.0);
+    Lower l;
+    l.start.push_back(0);
+    for (int j = 0; j < t.A.rows; j++) {
+        kgl_matrix_walk_stored(t.A, j, [&](int i, double v) {
+            if (i >= j && v != 0.0) {
+                l.index.push_back(i);
+                l.value.push_back(i == j ? v + shift : v);
+            }
+        });
+        l.start.push_back((long long)l.index.size());
+    }
+    return l;
+}
+
+TEST(KglSparseCholesky, SolidsFactoriseAndIndefiniteOnesDoNot)
+{
+    /* 18 x 18 x 18 cells: 5,491 rows. */
+    const int cells = 18;
+    const Lower l = cube_lower(cells, 0.0);
+    const int n = (int)l.start.size() - 1;
+    KGL_SparseCholesky *f = kgl_sparse_cholesky_factor(n, l.start.data(), l.index.data(),
+                                                       l.value.data());
+    ASSERT_NE(nullptr, f);
+    std::vector<double> x((size_t)n), b((size_t)n, 0.0);
+    for (int i = 0; i < n; i++)
+        x[(size_t)i] = std::cos(0.003 * i);
+    for (int j = 0; j < n; j++)
+        for (long long k = l.start[(size_t)j]; k < l.start[(size_t)j + 1]; k++) {
+            const long long i = l.index[(size_t)k];
+            b[(size_t)i] += l.value[(size_t)k] * x[(size_t)j];
+            if (i != j)
+                b[(size_t)j] += l.value[(size_t)k] * x[(size_t)i];
+        }
+    kgl_sparse_cholesky_solve(f, b.data(), b.data());
+    for (int i = 0; i < n; i++)
+        EXPECT_NEAR(x[(size_t)i], b[(size_t)i], 1e-8) << i;
+    kgl_sparse_cholesky_free(f);
+    /* Shifted below its smallest eigenvalue (some 1e-2 of the diagonal's scale). */
+    const Lower shifted = cube_lower(cells, -0.5);
+    EXPECT_EQ(nullptr, kgl_sparse_cholesky_factor(n, shifted.start.data(), shifted.index.data(),
+                                                  shifted.value.data()));
 }
 
 } // namespace
