@@ -3,8 +3,12 @@
 # (-DKLS_SANITIZE_THREAD=ON) in build/tsan and runs, at CALMOR_THREADS 8 (or the count
 # given as the first argument), a copy of the radiation example twice (the first run
 # computes the view factors on several workers with the .kvfm writer beside them, the
-# second loads them) and the two parallel plates of bench_radiation (7,200 faces, computed
-# then loaded, each run in a process of its own).  Stops at the first report, which names
+# second loads them), the two parallel plates of bench_radiation (7,200 faces, computed
+# then loaded, each run in a process of its own) and the conduction of a cube of 13^3
+# cells by the sparse Cholesky (MATRIX_SOLVER 2, bench_calmor: in its process, then as a
+# calmor run), whose factors are large enough for page requests.  The cube is solved once
+# more by calmor under strace, which shows the page-request threads at work (their
+# madvise calls): the script fails if none ran.  Stops at the first report, which names
 # the two threads and their stacks; the runs' files stay in build/races.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,12 +17,12 @@ threads=${1:-8}
 jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLS_SANITIZE_THREAD=ON \
   -DKLS_TESTS=OFF -DKLS_BENCH=ON >/dev/null
-cmake --build build/tsan -j "$jobs" --target calmor bench_radiation
+cmake --build build/tsan -j "$jobs" --target calmor bench_radiation bench_calmor
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66"
 export CALMOR_THREADS=$threads
 root=$PWD/build/races
 rm -rf "$root"
-mkdir -p "$root/radiation" "$root/bench"
+mkdir -p "$root/radiation" "$root/bench" "$root/cube"
 cp examples/radiation/open_box.kprb examples/radiation/open_box.kmsh \
   examples/radiation/open_box.kres "$root/radiation"/
 for run in first second; do
@@ -32,6 +36,28 @@ echo "=== bench_radiation, the two parallel plates, $threads threads"
 build/tsan/bench/bench_radiation 60 30 1 200 "$root/bench" 0 | tee "$root/bench.out"
 if grep -q FAILED "$root/bench.out"; then
   echo "a run failed: see the report above" >&2
+  exit 1
+fi
+echo "=== bench_calmor, the 13^3 cube by the sparse Cholesky, $threads threads"
+build/tsan/bench/bench_calmor --direct --keep "$root/cube" 1e-9 13 | tee "$root/cube.out"
+if grep -q "calmor failed" "$root/cube.out"; then
+  echo "a run failed: see its text in $root/cube/cube13/calmor.out" >&2
+  exit 1
+fi
+echo "=== the 13^3 cube again, its page requests seen through strace, $threads threads"
+# Only the page requests ask for pages by MADV_POPULATE_WRITE in this run (the .kvfm
+# reader, which does too, has nothing to read), each on a thread of its own; strace puts
+# the id of the thread before each call, the process's own first.
+calmor=$PWD/build/tsan/calmor/calmor
+(cd "$root/cube/cube13" &&
+  strace -f -qq -e trace=madvise -e signal=none -o "$root/cube.strace" \
+    "$calmor" --kprj cube >strace.out)
+main=$(awk 'NR == 1 {print $1}' "$root/cube.strace")
+requests=$(grep -E '^[0-9]+ +madvise\(.*MADV_POPULATE_WRITE' "$root/cube.strace" |
+  awk -v main="$main" '$1 != main {print $1}' | sort -u | wc -l)
+echo "page-request threads seen: $requests"
+if [ "$requests" -lt 1 ]; then
+  echo "no page request ran: the cube no longer exercises that thread" >&2
   exit 1
 fi
 echo "no race reported"

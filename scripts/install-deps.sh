@@ -16,6 +16,7 @@ PACKAGES=(
   libsuitesparse-dev liblapack-dev libopenblas0-serial
   xvfb xauth
   x11-apps x11-utils python3
+  strace
   locales
 )
 
