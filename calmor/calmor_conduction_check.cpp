@@ -184,26 +184,27 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
     return label;
 }
 
-double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected)
+double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected,
+                            const KGL_Vector &start)
 {
     Span span;
     for (int i = 0; i < corrected.count; i++)
         span.take(corrected[i]);
     const bool transient = kfl_solver_is_transient(solver);
-    const bool all_held = solver.node_in_element.count != solver.node_count;
-    double start = 0.0;
+    const bool membership_unknown = solver.node_in_element.count != solver.node_count;
+    double largest_start = 0.0;
     for (int node = 0; node < solver.node_count; node++) {
-        const double t = solver.temperature[node];
+        const double t = start[node];
         if (solver.node_equation[node] == -1) {
-            if (all_held || solver.node_in_element[node])
+            if (membership_unknown || solver.node_in_element[node])
                 span.take(t);
         } else if (transient) {
             span.take(t);
         } else {
-            start = std::fmax(start, std::fabs(t));
+            largest_start = std::fmax(largest_start, std::fabs(t));
         }
     }
-    const double largest = std::fmax(span.largest, start);
+    const double largest = std::fmax(span.largest, largest_start);
     const double width = std::fmax(span.high - span.low, CALMOR_SPAN_FLOOR * largest);
     return CALMOR_ERROR_SHARE * width;
 }
@@ -219,7 +220,8 @@ double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double
     return power * 10.0 <= wanted ? power * 10.0 : power;
 }
 
-bool calmor_check_conduction_error(const KFL_Solver &solver, const CalmorIterativeEnd &end)
+bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &start,
+                                   const CalmorIterativeEnd &end)
 {
     const std::string name = calmor_solver_name(end.matrix_solver, false);
     KGL_Vector d;
@@ -241,7 +243,7 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const CalmorIterati
         return true;
     for (int i = 0; i < d.count; i++)
         d[i] += solver.solution[i];
-    const double allowed = calmor_allowed_error(solver, d);
+    const double allowed = calmor_allowed_error(solver, d, start);
     const bool unsettled = estimate.status == KGL_ERROR_ESTIMATE_UNSETTLED;
     if (estimate.largest <= allowed && !unsettled)
         return true;

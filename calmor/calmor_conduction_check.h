@@ -50,10 +50,13 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver);
  * from.  A span below CALMOR_SPAN_FLOOR of the largest magnitude among them and the
  * temperatures a steady solve starts from (ATEMP or the initial ones) counts as that,
  * so a field of 0 degrees C reached from ATEMP's 273.15 is held to what a field of
- * 273.15 would be.  0 when every one of them is 0.  Reads the solver's temperature
- * vector as initialisation left it (the solve has not copied the solution into it
- * yet). */
-double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected);
+ * 273.15 would be.  0 when every one of them is 0.  start holds the nodal temperatures
+ * the solve started from (one per node of solver, as initialisation leaves the
+ * temperature vector); of solver only the node numbering and element membership are
+ * read, so the result does not depend on what the temperature vector holds when it is
+ * called. */
+double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected,
+                            const KGL_Vector &start);
 
 /* The CVAL the refusal advises: the smaller of the solve's CVAL and the error it
  * reached, times allowed / estimated and a margin of 0.1, down to a power of ten, at
@@ -62,8 +65,9 @@ double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double
 
 /* The check after an iterative solve of solver's conduction system whose solution
  * (solver.solution) is finite: true when the estimated error is at most
- * calmor_allowed_error of the corrected field (an exactly zero residual always passes).
- * Otherwise false after one line:
+ * calmor_allowed_error of the corrected field, start being the nodal temperatures the
+ * solve started from (an exactly zero residual always passes).  Otherwise false after
+ * one line:
  * - "Calmor: the <solver> solve of the conduction system ended with an estimated error
  *   of at least about <e> K, above the <allowed> K allowed; no results are written:
  *   <advice>", the advice being "use MATRIX_SOLVER 2" (and "or 1" for GMRES) unless its
@@ -76,6 +80,7 @@ double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double
  *   [at node <n> (its diagonal entry is not positive)]; no results are written: use
  *   MATRIX_SOLVER 2", when a diagonal entry is not positive and finite (naming its
  *   node) or the estimate meets a direction or coarse system that is not positive. */
-bool calmor_check_conduction_error(const KFL_Solver &solver, const CalmorIterativeEnd &end);
+bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &start,
+                                   const CalmorIterativeEnd &end);
 
 #endif

@@ -9,7 +9,7 @@
 
 #include "calmor_messages.h"
 #include "kgl_iterative.h"
-#include "kgl_skyline.h"
+#include "kgl_pivot_rule.h"
 
 std::string calmor_solver_name(int matrix_solver, bool patch_system)
 {

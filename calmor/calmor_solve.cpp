@@ -141,7 +141,9 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     end.stopped = !met && completed >= maximum;
     end.nouter = kfl_problem_get_nouter(problem);
     end.ninner = inner;
-    if (!calmor_check_conduction_error(solver, end))
+    /* The nodal temperatures still hold the start: the solution is copied into them
+     * after this solve. */
+    if (!calmor_check_conduction_error(solver, solver.temperature, end))
         return false;
     if (!met)
         calmor_warning("the linear solve ended after %d of %d iterations without meeting "
@@ -274,11 +276,11 @@ bool write_link(KFL_Solver &solver)
 void print_summary(const KFL_Solver &solver)
 {
     /* Nodes that no element holds are not part of the solution. */
-    const bool all = solver.node_in_element.count != solver.node_count;
+    const bool membership_unknown = solver.node_in_element.count != solver.node_count;
     double sum = 0.0, low = 0.0, high = 0.0;
     int counted = 0;
     for (int i = 0; i < solver.node_count; i++) {
-        if (!all && !solver.node_in_element[i])
+        if (!membership_unknown && !solver.node_in_element[i])
             continue;
         const double t = solver.temperature[i];
         sum += t;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kgl_alloc.h"
+#include "kgl_backward_error.h"
 #include "kgl_compressed_rows.h"
 #include "kgl_console.h"
 #include "kgl_fill.h"
@@ -261,12 +262,12 @@ static void cg_start_residual(const KGL_CompressedRows &A, const double *b, cons
  * at most one block sums exactly as a plain loop would. */
 static const int CG_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
 
+namespace {
+
 /* Where z = M^-1 r comes from: computed in place from r (point Jacobi over a dense
  * diagonal, or the copy of every other type that does not build anything), or the
  * stored vector of kgl_precond_apply (block Jacobi and any unusual M). */
 enum CgPreconditioning { CG_Z_JACOBI, CG_Z_COPY, CG_Z_STORED };
-
-namespace {
 
 struct CgWork {
     int n;
@@ -521,12 +522,16 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
 /* ---- restarted GMRES ----------------------------------------------------------------- */
 
+namespace {
+
 /* Work storage of GMRES, zero-filled when allocated: basis V (m+1 vectors of n), preconditioned
  * basis Z (m vectors), Hessenberg H ((m+1) x m, row-major), w, the diagonal of A, g (m+1),
  * y, c and s (m each). */
 struct GmresWork {
     double *V, *Z, *H, *w, *diag, *g, *y, *c, *s;
 };
+
+} // namespace
 
 static void gmres_work_alloc(GmresWork &wk, int n, int m)
 {

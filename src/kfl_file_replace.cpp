@@ -134,20 +134,6 @@ static int create_temp(const std::string &target, const std::string &temp)
     return -1;
 }
 
-bool kfl_file_create_temp_beside(const std::string &target, std::string &temp)
-{
-    std::string directory, name;
-    split_path(target, directory, name);
-    const std::string host = host_name();
-    remove_dead_writers_files(directory, name, host);
-    temp = temp_name(directory, name, host);
-    const int fd = create_temp(target, temp);
-    if (fd < 0)
-        return false;
-    close(fd);
-    return true;
-}
-
 FILE *kfl_file_open_fresh(const std::string &temp)
 {
     const int fd = open(temp.c_str(), O_WRONLY | O_CLOEXEC);

@@ -4,8 +4,8 @@
  * succeeded.  A failed write leaves the target as it was, or absent when it was absent;
  * nothing is ever written in place.  A target reached through symbolic links is the file
  * at the end of the links: that file is replaced and the links stay.  Every data-file
- * writer goes through kfl_file_write_safely; its two bare steps, for their tests, are in
- * kfl_file_replace_steps.h.
+ * writer goes through kfl_file_write_safely; its bare last step (the rename or removal
+ * of the temporary file) is in kfl_file_replace_steps.h.
  * The temporary file is ".<name>.<host>.<pid>.tmp" beside the file <name>.  A writer
  * killed outright leaves it behind; the next write of the same file removes it when it
  * was written on this host by a process that no longer runs and is still a regular file

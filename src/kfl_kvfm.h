@@ -154,20 +154,24 @@ const double KFL_KVFM_ROW_SUM_SLACK = 1e-3;
 /* Reads a .kvfm file.  Every count is checked against what the rest of the file can
  * still hold; counts must be >= 0, columns in 0 .. P-1 and strictly ascending within a
  * row, factors finite and in 0 .. 1 + KFL_KVFM_FACTOR_SLACK, each row's sum (in stored
- * order) at most 1 + KFL_KVFM_ROW_SUM_SLACK, patch numbers of the face list >= 0 and below P (any
- * non-negative number when P is 0: faces without rows), and the file must end after
- * the face list.  The rows are read into one block sized from the file's length.  On
- * success returns 0 and replaces patch_count, the rows, facet_count and facet_patch.  Returns 2 (KFL_ERROR_FILE_READ) when the file cannot be opened for
- * reading and 6 (KFL_ERROR_FILE_FORMAT) for a malformed file; on 2 and 6 every output
- * is untouched and fault (second form) names the file and what failed (empty on
- * success); a patch count beyond what the file holds, as a file of another kind gives,
- * is "not a view-factor file (or a damaged one): patch count <P> exceeds what the file
- * holds".  A face_bound >= 0 (the second form) refuses a patch count above it from
- * the file's first four bytes, before any row is read: every patch holds a face, so a
- * reader that knows its mesh's face count need not read rows it cannot use.  A negative
- * face_bound bounds nothing.  Rows of 16 MB and more are read on the worker pool
- * (kgl_thread_pool.h) when it has more than one worker, with the same outcome: call it
- * from the thread that starts the pool's runs, never from within a run. */
+ * order) at most 1 + KFL_KVFM_ROW_SUM_SLACK, patch numbers of the face list >= 0 and
+ * below P (any non-negative number when P is 0: faces without rows), and the file must
+ * end after the face list.  The rows are read into one block sized from the file's
+ * length.  On success returns 0 and replaces patch_count, the rows, facet_count and
+ * facet_patch.  Returns 2 (KFL_ERROR_FILE_READ) when the file cannot be opened for
+ * reading and 6 (KFL_ERROR_FILE_FORMAT) for a malformed file; on 2 and 6 every output is
+ * untouched and fault (second form) names the file and what failed (empty on success).
+ * Every fault of a count (the patch count, an entry count, the face count) reads "not a
+ * view-factor file (or a damaged one): " and the count's fault: "patch count <P> is
+ * negative", "patch count <P> exceeds what the file holds" (as a file of another kind
+ * gives), "patch count <P> is above the <M> faces of the mesh", "row <r>: entry count
+ * <n> is negative" or "... exceeds what the file holds", "face count <N> is negative" or
+ * "... exceeds what the file holds".  A face_bound >= 0 (the second form) refuses a
+ * patch count above it from the file's first four bytes, before any row is read: every
+ * patch holds a face, so a reader that knows its mesh's face count need not read rows it
+ * cannot use.  A negative face_bound bounds nothing.  Rows of 16 MB and more are read on
+ * the worker pool (kgl_thread_pool.h) when it has more than one worker, with the same
+ * outcome: call it from the thread that starts the pool's runs, never from within a run. */
 int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
                   int &facet_count, KGL_IntegerVector &facet_patch);
 int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,

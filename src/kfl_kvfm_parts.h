@@ -58,7 +58,8 @@ void kfl_kvfm_from_little_endian(int *values, long long n);
 void kfl_kvfm_from_little_endian(double *values, long long n);
 
 /* The fault of row's entry count n with left bytes of the file after it (12 per entry),
- * or an empty text. */
+ * "not a view-factor file (or a damaged one): row <r>: entry count ...", or an empty
+ * text. */
 std::string kfl_kvfm_entry_count_fault(int row, int n, long long left);
 
 /* Takes row's entries from their file form and checks them: columns ascending and below

@@ -137,12 +137,19 @@ static std::string number_text(double value)
     return text;
 }
 
+/* A fault of a count (patch, entry or face count): a file of another kind or a damaged
+ * one gives it, so every such fault says so first. */
+static std::string count_fault(const std::string &what)
+{
+    return "not a view-factor file (or a damaged one): " + what;
+}
+
 std::string kfl_kvfm_entry_count_fault(int row, int n, long long left)
 {
     if (n >= 0 && n <= left / 12)
         return std::string();
-    return "row " + std::to_string(row) + ": entry count " + std::to_string(n) +
-           (n < 0 ? " is negative" : " exceeds what the file holds");
+    return count_fault("row " + std::to_string(row) + ": entry count " + std::to_string(n) +
+                       (n < 0 ? " is negative" : " exceeds what the file holds"));
 }
 
 /* Reads one row of the file onto the end of the block as it stands in the file; its
@@ -216,8 +223,8 @@ static bool read_faces(KFL_KvfmIn &in, int patch_count, int &facet_count,
         return false;
     }
     if (facet_count < 0 || facet_count > bytes_left(in) / 4) {
-        fault = "face count " + std::to_string(facet_count) +
-                (facet_count < 0 ? " is negative" : " exceeds what the file holds");
+        fault = count_fault("face count " + std::to_string(facet_count) +
+                            (facet_count < 0 ? " is negative" : " exceeds what the file holds"));
         return false;
     }
     facet_patch.resize(facet_count);
@@ -253,18 +260,18 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
     if (!ok)
         what = "file ends before the patch count";
     else if (count < 0) {
-        what = "patch count " + std::to_string(count) + " is negative";
+        what = count_fault("patch count " + std::to_string(count) + " is negative");
         ok = false;
     } else if (count > bytes_left(in) / 4) {
         /* The format has no mark of its own: a file of another kind (a mesh or a log)
          * shows here, its first four characters read as a count in the hundreds of
          * millions. */
-        what = "not a view-factor file (or a damaged one): patch count " +
-               std::to_string(count) + " exceeds what the file holds";
+        what = count_fault("patch count " + std::to_string(count) +
+                           " exceeds what the file holds");
         ok = false;
     } else if (face_bound >= 0 && count > face_bound) {
-        what = "patch count " + std::to_string(count) + " is above the " +
-               std::to_string(face_bound) + " faces of the mesh";
+        what = count_fault("patch count " + std::to_string(count) + " is above the " +
+                           std::to_string(face_bound) + " faces of the mesh");
         ok = false;
     }
     KFL_KvfmRows new_rows;

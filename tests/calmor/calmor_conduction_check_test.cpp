@@ -5,7 +5,8 @@
  * leaves every file as it was (a radiation run keeps its view factors as documented);
  * one that exits 0 gives the LU's field within 1e-3 of its span (at least 1e-3 of its
  * largest magnitude).  Cases run at the program's defaults (no CVAL, NOUTER or NINNER
- * in the problem file) unless a row sets them.  No row starts at the exact answer.
+ * in the problem file) unless a row sets them.  No row starts at the exact answer.  The
+ * allowed error is also taken in process, from the starts a table gives.
  */
 #include <gtest/gtest.h>
 
@@ -18,8 +19,14 @@
 #include <vector>
 
 #include "calmor_case_builders.h"
+#include "calmor_conduction_check.h"
+#include "calmor_initialize.h"
 #include "calmor_radiation_builders.h"
+#include "calmor_solver_files.h"
+#include "capture.h"
+#include "kfl_log.h"
 #include "kfl_results.h"
+#include "kfl_solver.h"
 #include "kfl_test_files.h"
 
 namespace {
@@ -392,6 +399,57 @@ TEST(CalmorConductionCheck, RightAnswersPass)
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         EXPECT_EQ(0, expect_refused_or_right(r.make(), r.matrix_solver, r.drop));
+    }
+}
+
+/* The allowed error of a steady slab held at 400 and 300 K, from the starts the rows give
+ * and with the solver's own temperature vector overwritten (as the solve's copy of its
+ * solution does): only the start passed in counts, the held nodes' values in the span
+ * and the free nodes' in the floor of the span. */
+TEST(CalmorConductionCheck, AllowedErrorReadsTheStartItIsGiven)
+{
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 400.0, 300.0);
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+    KFL_Solver solver;
+    case_point_solver(solver, dir, "c");
+    {
+        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+        OutputCapture quiet;
+        ASSERT_TRUE(kfl_solver_initialize(solver));
+    }
+    const KGL_Vector initial = solver.temperature;
+    for (int node = 0; node < solver.node_count; node++)
+        solver.temperature[node] = std::nan("");
+    struct AllowedCase {
+        const char *name;
+        double corrected;   /* every equation's corrected temperature (K) */
+        double held;        /* the held nodes' start, 0 for initialisation's (K) */
+        double free_start;  /* the free nodes' start, 0 for initialisation's (K) */
+        double width;       /* the span it counts as (K) */
+    };
+    static const AllowedCase kCases[] = {
+        {"field between the held temperatures", 350.0, 0.0, 0.0, 100.0},
+        {"field above the held temperatures", 450.0, 0.0, 0.0, 150.0},
+        {"uniform field, floor from the held nodes", 350.0, 350.0, 0.0, 0.35},
+        {"uniform field, floor from a start far off", 350.0, 350.0, 1e6, 1000.0},
+        {"start far off below the span", 350.0, 0.0, 1e4, 100.0},
+    };
+    for (const AllowedCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        KGL_Vector start = initial;
+        for (int node = 0; node < solver.node_count; node++) {
+            const bool held = solver.node_equation[node] == -1;
+            if (held && c.held != 0.0)
+                start[node] = c.held;
+            if (!held && c.free_start != 0.0)
+                start[node] = c.free_start;
+        }
+        KGL_Vector corrected(solver.solution.count);
+        for (int eq = 0; eq < corrected.count; eq++)
+            corrected[eq] = c.corrected;
+        EXPECT_DOUBLE_EQ(CALMOR_ERROR_SHARE * c.width,
+                         calmor_allowed_error(solver, corrected, start));
     }
 }
 

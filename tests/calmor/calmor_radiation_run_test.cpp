@@ -1,9 +1,10 @@
 /*
  * calmor_radiation_run_test.cpp -- calmor runs with radiation as a program: view
  * factors computed, stored and the problem file's VISIBILITY cleared on the first run,
- * loaded on the next; a damaged or foreign view-factor file recomputed; an unusable
- * hemicube resolution refused with nothing written; the patch balance checked against
- * its own root; a problem file kept as the user wrote it.
+ * loaded on the next; a damaged or foreign view-factor file recomputed, its count
+ * faults named in one form; an unusable hemicube resolution refused with nothing
+ * written; the patch balance checked against its own root; a problem file kept as the
+ * user wrote it.
  */
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include "kfl_test_files.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kvfm_bytes.h"
+#include "kvfm_count_faults.h"
 
 namespace {
 
@@ -241,9 +243,11 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         {"row sum above 1", five_patches(KvfmBytes().i32(2).i32(1).i32(2).f64(0.6).f64(0.5)),
          "case.kvfm: row 0: its factors sum to 1.1, above 1)"},
         {"more patches than faces, read no further", many_rows.data,
-         "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
+         "case.kvfm: not a view-factor file (or a damaged one): patch count 6 is above the 5 "
+         "faces of the mesh)"},
         {"more patches than faces, valid layout", empty_rows.data,
-         "case.kvfm: patch count 6 is above the 5 faces of the mesh)"},
+         "case.kvfm: not a view-factor file (or a damaged one): patch count 6 is above the 5 "
+         "faces of the mesh)"},
         {"a mesh given as the view-factor file", mesh_text,
          "view-factor file \"case.kvfm\" cannot be used (case.kvfm: not a view-factor file "
          "(or a damaged one): patch count 1380275745 exceeds what the file holds); computing "
@@ -265,6 +269,28 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         ASSERT_EQ(0, run.exit_code) << run.out << run.err;
         EXPECT_TRUE(contains(run.out, c.says)) << run.out;
         EXPECT_TRUE(contains(run.out, "calculated")) << run.out;
+        KFL_ViewFactorMatrix back;
+        EXPECT_EQ(0, kfl_view_factor_matrix_read(back, dir + "/case.kvfm"));
+        EXPECT_EQ(5, back.facet_count);
+    }
+}
+
+/* Every count fault of a view-factor file (kvfm_count_faults.h, one table with the
+ * viewer's test) is reported in one form, and the factors are computed anew. */
+TEST(CalmorRadiationRun, CountFaultsOfTheViewFactorFileHaveOneForm)
+{
+    for (const KvfmCountFault &c : kvfm_count_faults()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        write_case(dir, Settings());
+        std::string fault;
+        ASSERT_TRUE(calmor_problem_file_set_visibility(dir + "/case.kprb", 0, fault) == 0);
+        ASSERT_TRUE(write_file_bytes(dir + "/case.kvfm", c.bytes));
+        const ProgramRun run = run_case(dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, "view-factor file \"case.kvfm\" cannot be used (case.kvfm: " +
+                                          c.fault + "); computing the view factors anew\n"))
+            << run.out;
         KFL_ViewFactorMatrix back;
         EXPECT_EQ(0, kfl_view_factor_matrix_read(back, dir + "/case.kvfm"));
         EXPECT_EQ(5, back.facet_count);

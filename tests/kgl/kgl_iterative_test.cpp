@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "kgl_backward_error.h"
 #include "kgl_builders.h"
 #include "kgl_compressed_rows.h"
 #include "kgl_laplacian.h"

@@ -14,6 +14,7 @@
 #include "capture.h"
 #include "kfl_banner.h"
 #include "kfl_test_files.h"
+#include "kvfm_count_faults.h"
 #include "ostrel_command_line.h"
 #include "ostrel_test_support.h"
 
@@ -164,6 +165,29 @@ TEST(OstrelCommandLine, CommandLines)
         if (c.err != kNoDisplay) {
             EXPECT_EQ(sorted_entries(dir + "/.orvix").size(), 0u) << "no start-up after an end";
         }
+    }
+}
+
+/* Every count fault of a view-factor file (kvfm_count_faults.h, one table with calmor's
+ * test) ends the viewer with the fault in one form; a patch count above a mesh's faces
+ * is no fault of a matrix loaded alone, and the start-up goes on. */
+TEST(OstrelCommandLine, CountFaultsOfTheViewFactorFileHaveOneForm)
+{
+    for (const KvfmCountFault &c : kvfm_count_faults()) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/count.kvfm", c.bytes));
+        const ChildRun run = run_child(OSTREL_BINARY, {"--kvfm", "count.kvfm"}, dir, dir);
+        if (c.mesh_bound) {
+            EXPECT_EQ(run.status, kNoDisplayStatus);
+            EXPECT_EQ(run.out, normal_run());
+            EXPECT_EQ(run.err, kNoDisplay);
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, cannot_read("count.kvfm") + "ERROR: OSTREL: count.kvfm: " + c.fault +
+                               "\n");
     }
 }
 

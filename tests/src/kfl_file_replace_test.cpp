@@ -22,7 +22,6 @@
 #include "capture.h"
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
-#include "kfl_file_replace_steps.h"
 #include "kfl_keyword_write.h"
 #include "kfl_kvfm.h"
 #include "kfl_link.h"
@@ -42,28 +41,51 @@ TEST(KflFileReplace, SafeOverwriteReplacesOnlyOnSuccess)
     ASSERT_TRUE(write_file_bytes(target, "old\n"));
     chmod(target.c_str(), 0640);
 
+    /* The writer gets a new, empty file beside the target (".data.txt.<host>.<pid>.tmp"
+     * in the same directory) with the target's permissions. */
     std::string temp;
-    ASSERT_TRUE(kfl_file_create_temp_beside(target, temp));
-    EXPECT_EQ(kfl_path_directory(temp), dir);
-    struct stat st;
-    ASSERT_EQ(stat(temp.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    const auto write_half = [&](const std::string &file) {
+        temp = file;
+        EXPECT_EQ(kfl_path_directory(file), dir);
+        const std::string name = file.substr(dir.size() + 1);
+        EXPECT_EQ(name.rfind(".data.txt.", 0), 0u) << name;
+        EXPECT_EQ(name.substr(name.size() - 4), ".tmp") << name;
+        struct stat st;
+        EXPECT_EQ(stat(file.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u);
+        EXPECT_EQ(st.st_size, 0);
+        EXPECT_TRUE(write_file_bytes(file, "half"));
+        return 3;
+    };
 
     /* A failed write keeps the old file and leaves no temporary behind. */
-    ASSERT_TRUE(write_file_bytes(temp, "half"));
-    EXPECT_EQ(kfl_file_replace_with_temp(temp, target, 3), 3);
+    EXPECT_EQ(kfl_file_write_safely(target, write_half), 3);
+    ASSERT_FALSE(temp.empty());
     EXPECT_EQ(read_file_bytes(target), "old\n");
     EXPECT_NE(access(temp.c_str(), F_OK), 0);
 
     /* A successful one renames the new content over the target. */
-    ASSERT_TRUE(kfl_file_create_temp_beside(target, temp));
-    ASSERT_TRUE(write_file_bytes(temp, "new\n"));
-    EXPECT_EQ(kfl_file_replace_with_temp(temp, target, 0), 0);
+    temp.clear();
+    EXPECT_EQ(kfl_file_write_safely(target,
+                                    [&](const std::string &file) {
+                                        temp = file;
+                                        return write_file_bytes(file, "new\n") ? 0 : 3;
+                                    }),
+              0);
+    ASSERT_FALSE(temp.empty());
     EXPECT_EQ(read_file_bytes(target), "new\n");
     EXPECT_NE(access(temp.c_str(), F_OK), 0);
 
-    /* No temporary can be made in a directory that does not exist. */
-    EXPECT_FALSE(kfl_file_create_temp_beside(dir + "/missing/data.txt", temp));
+    /* No temporary can be made in a directory that does not exist: the writer is not
+     * called. */
+    bool called = false;
+    EXPECT_EQ(kfl_file_write_safely(dir + "/missing/data.txt",
+                                    [&](const std::string &) {
+                                        called = true;
+                                        return 0;
+                                    }),
+              3);
+    EXPECT_FALSE(called);
 }
 
 /* Types and helpers of this file stay local to it. */

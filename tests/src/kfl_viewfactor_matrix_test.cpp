@@ -284,12 +284,17 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         {"patch count beyond the file", huge_rows.data,
          "not a view-factor file (or a damaged one): patch count 2000000000 exceeds what the "
          "file holds"},
-        {"negative patch count", negative_patches.data, "patch count -1 is negative"},
-        {"file ends inside a row", good.substr(0, 20), "row 0: entry count 2 exceeds what the file holds"},
+        {"negative patch count", negative_patches.data,
+         "not a view-factor file (or a damaged one): patch count -1 is negative"},
+        {"file ends inside a row", good.substr(0, 20),
+         "not a view-factor file (or a damaged one): row 0: entry count 2 exceeds what the "
+         "file holds"},
         {"file ends before a row", good.substr(0, 32), "row 1: file ends before its entry count"},
         {"entry count beyond the file", huge_entries.data,
-         "row 0: entry count 1000000000 exceeds what the file holds"},
-        {"negative entry count", negative_entries.data, "row 0: entry count -3 is negative"},
+         "not a view-factor file (or a damaged one): row 0: entry count 1000000000 exceeds "
+         "what the file holds"},
+        {"negative entry count", negative_entries.data,
+         "not a view-factor file (or a damaged one): row 0: entry count -3 is negative"},
         {"column beyond the patches", column_out.data, "row 0: column 2 is outside the patch count"},
         {"negative column", column_negative.data, "row 0: column -1 is outside the patch count"},
         {"descending columns", descending.data, "row 0: column 0 is not ascending"},
@@ -297,8 +302,11 @@ TEST(KflViewFactorMatrix, MalformedFilesLeaveTheMatrixAsItWas)
         {"NaN factor", nan_factor.data, "row 0: factor 0 is not a finite number"},
         {"infinite factor", inf_factor.data, "row 0: factor 0 is not a finite number"},
         {"no face count", good.substr(0, good.size() - 20), "file ends before the face count"},
-        {"negative face count", negative_faces.data, "face count -2 is negative"},
-        {"face count beyond the file", huge_faces.data, "face count 100 exceeds what the file holds"},
+        {"negative face count", negative_faces.data,
+         "not a view-factor file (or a damaged one): face count -2 is negative"},
+        {"face count beyond the file", huge_faces.data,
+         "not a view-factor file (or a damaged one): face count 100 exceeds what the file "
+         "holds"},
         {"face patch beyond the patches", face_patch_out.data,
          "face 1: patch 1 is outside the patch count"},
         {"negative face patch without rows", face_patch_negative.data,
@@ -351,9 +359,12 @@ TEST(KflViewFactorMatrix, PatchCountAboveTheFaceBoundIsRefusedFirst)
     const std::string good = three_patch_file().data;
     const Case cases[] = {
         {"count above the bound, damaged rows after it", five_bad_rows.data, 4,
-         KFL_ERROR_FILE_FORMAT, "patch count 5 is above the 4 faces of the mesh"},
+         KFL_ERROR_FILE_FORMAT,
+         "not a view-factor file (or a damaged one): patch count 5 is above the 4 faces of "
+         "the mesh"},
         {"valid layout of many empty rows", many_empty_rows.data, 4, KFL_ERROR_FILE_FORMAT,
-         "patch count 1000 is above the 4 faces of the mesh"},
+         "not a view-factor file (or a damaged one): patch count 1000 is above the 4 faces "
+         "of the mesh"},
         {"no bound: the rows are read", many_empty_rows.data, -1, KFL_ERROR_NONE, ""},
         {"count equal to the bound", good, 3, KFL_ERROR_NONE, ""},
         {"count below the bound", good, 4, KFL_ERROR_NONE, ""},
@@ -558,10 +569,12 @@ TEST(KflViewFactorMatrix, LargeFileReadsTheSameOnEveryWorkerCount)
         {"a bad column before the cut", cut_and_column,
          "row 900: column 1200 is outside the patch count"},
         {"cut inside a row", bytes.substr(0, row_at(1000) + 100),
-         "row 1000: entry count 1200 exceeds what the file holds"},
+         "not a view-factor file (or a damaged one): row 1000: entry count 1200 exceeds "
+         "what the file holds"},
         {"cut after a row", bytes.substr(0, row_at(1000)),
          "row 1000: file ends before its entry count"},
-        {"negative entry count", count, "row 1100: entry count -7 is negative"},
+        {"negative entry count", count,
+         "not a view-factor file (or a damaged one): row 1100: entry count -7 is negative"},
     };
     const int saved_threads = kgl_thread_pool_threads();
     for (const Case &c : cases) {
