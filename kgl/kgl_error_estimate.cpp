@@ -27,12 +27,10 @@
 
 #include "kgl_aggregates.h"
 #include "kgl_sparse_cholesky.h"
-#include "kgl_thread_pool.h"
+#include "kgl_row_blocks.h"
 
 namespace {
 
-/* Rows per block of the sums; the block sums are added in block order. */
-const int BLOCK_ROWS = 2048;
 /* Aggregates per block of the restriction. */
 const int BLOCK_AGGREGATES = 32;
 /* Coarse systems of up to this many unknowns are factorised densely here; larger ones
@@ -41,7 +39,7 @@ const int DENSE_COARSE = 256;
 
 struct Work {
     int n;
-    int blocks;
+    KGL_RowBlocks blocks; /* of KGL_ROW_BLOCK_ROWS rows */
     KGL_Vector scale;  /* S_i */
     KGL_Vector w;      /* sqrt(a_ii) until the coarse space is made, then its weights */
     KGL_Vector y, r, z, p, t, q;
@@ -55,9 +53,10 @@ struct Work {
     bool not_a_number = false; /* a curvature or residual of the steps is NaN */
 
     explicit Work(int rows)
-        : n(rows), blocks((rows + BLOCK_ROWS - 1) / BLOCK_ROWS), scale(rows), w(rows),
-          y(rows), r(rows), z(rows), p(rows), t(rows), q(rows), sums((size_t)blocks, 0.0),
-          highs((size_t)blocks, 0.0), marks((size_t)blocks, 0)
+        : n(rows), blocks(kgl_row_blocks(rows, KGL_ROW_BLOCK_ROWS)), scale(rows), w(rows),
+          y(rows), r(rows), z(rows), p(rows), t(rows), q(rows),
+          sums((size_t)blocks.count, 0.0), highs((size_t)blocks.count, 0.0),
+          marks((size_t)blocks.count, 0)
     {
     }
     ~Work() { kgl_sparse_cholesky_free(factor); }
@@ -65,41 +64,23 @@ struct Work {
     Work &operator=(const Work &) = delete;
 };
 
-void block_rows(const Work &w, int b, int &first, int &last)
-{
-    first = b * BLOCK_ROWS;
-    last = first + BLOCK_ROWS < w.n ? first + BLOCK_ROWS : w.n;
-}
-
-double total(const std::vector<double> &sums)
-{
-    double t = 0.0;
-    for (double s : sums)
-        t += s;
-    return t;
-}
-
 /* The larger of two magnitudes; a NaN wins. */
 inline double higher(double high, double v)
 {
     return (v > high || v != v) ? v : high;
 }
 
-double highest(const std::vector<double> &highs)
+/* The first of two rows, -1 standing for none. */
+inline int first_row(int row, int next)
 {
-    double h = 0.0;
-    for (double v : highs)
-        h = higher(h, v);
-    return h;
+    return row >= 0 ? row : next;
 }
 
 /* S and sqrt(a_ii) (in w) from the diagonal of A.  Returns the first row whose diagonal
  * is not positive and finite, -1 when there is none. */
 int take_diagonal(const KGL_Matrix &A, Work &w)
 {
-    kgl_thread_pool_run(w.blocks, [&A, &w](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
+    const auto block = [&A, &w](int first, int last) {
         int bad = -1;
         for (int i = first; i < last; i++) {
             double a = 0.0;
@@ -116,12 +97,9 @@ int take_diagonal(const KGL_Matrix &A, Work &w)
             w.w[i] = root;
             w.scale[i] = 1.0 / root;
         }
-        w.marks[(size_t)b] = bad;
-    });
-    for (int bad : w.marks)
-        if (bad >= 0)
-            return bad;
-    return -1;
+        return bad;
+    };
+    return kgl_row_blocks_reduce(w.blocks, w.marks, -1, block, first_row);
 }
 
 /* f = S b - (S A S)(S^-1 x) into r, each entry of S A S taken as (S_i a_ik) S_k so that
@@ -130,15 +108,11 @@ int take_diagonal(const KGL_Matrix &A, Work &w)
  * when one is not a number). */
 double scaled_residual(const KGL_Matrix &A, Work &w, const KGL_Vector &b, const KGL_Vector &x)
 {
-    kgl_thread_pool_run(w.blocks, [&w, &x](int blk, int) {
-        int first, last;
-        block_rows(w, blk, first, last);
+    kgl_row_blocks_run(w.blocks, [&w, &x](int first, int last) {
         for (int i = first; i < last; i++)
             w.t[i] = x[i] * w.w[i];
     });
-    kgl_thread_pool_run(w.blocks, [&A, &w, &b](int blk, int) {
-        int first, last;
-        block_rows(w, blk, first, last);
+    const auto block = [&A, &w, &b](int first, int last) {
         const double *s = w.scale.elements, *u = w.t.elements;
         double high = 0.0;
         for (int i = first; i < last; i++) {
@@ -150,9 +124,9 @@ double scaled_residual(const KGL_Matrix &A, Work &w, const KGL_Vector &b, const 
             w.r[i] = si * b[i] - sum;
             high = higher(high, std::fabs(w.r[i]));
         }
-        w.highs[(size_t)blk] = high;
-    });
-    return highest(w.highs);
+        return high;
+    };
+    return kgl_row_blocks_reduce(w.blocks, w.highs, 0.0, block, higher);
 }
 
 /* In place: the lower triangle of the n x n matrix a (by rows) becomes its Cholesky
@@ -262,10 +236,8 @@ void coarse_solve(Work &w, std::vector<double> &x)
 double precondition(Work &w)
 {
     const KGL_Aggregates &ag = w.aggregates;
-    const int groups = (ag.count + BLOCK_AGGREGATES - 1) / BLOCK_AGGREGATES;
-    kgl_thread_pool_run(groups, [&w, &ag](int g, int) {
-        const int first = g * BLOCK_AGGREGATES;
-        const int last = first + BLOCK_AGGREGATES < ag.count ? first + BLOCK_AGGREGATES : ag.count;
+    const KGL_RowBlocks groups = kgl_row_blocks(ag.count, BLOCK_AGGREGATES);
+    kgl_row_blocks_run(groups, [&w, &ag](int first, int last) {
         for (int a = first; a < last; a++) {
             double sum = 0.0;
             for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++) {
@@ -276,26 +248,21 @@ double precondition(Work &w)
         }
     });
     coarse_solve(w, w.coarse);
-    kgl_thread_pool_run(w.blocks, [&w, &ag](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
+    return kgl_row_blocks_sum(w.blocks, w.sums, [&w, &ag](int first, int last) {
         double sum = 0.0;
         for (int i = first; i < last; i++) {
             const double zi = w.r[i] + w.w[i] * w.coarse[(size_t)ag.of[(size_t)i]];
             w.z[i] = zi;
             sum += w.r[i] * zi;
         }
-        w.sums[(size_t)b] = sum;
+        return sum;
     });
-    return total(w.sums);
 }
 
 /* r /= top, y = 0. */
 void start_steps(Work &w, double top)
 {
-    kgl_thread_pool_run(w.blocks, [&w, top](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
+    kgl_row_blocks_run(w.blocks, [&w, top](int first, int last) {
         for (int i = first; i < last; i++) {
             w.r[i] = w.r[i] / top;
             w.y[i] = 0.0;
@@ -307,9 +274,7 @@ void start_steps(Work &w, double top)
 /* q = (S A S) p, through t = S p; returns p . q. */
 double product(const KGL_Matrix &A, Work &w)
 {
-    kgl_thread_pool_run(w.blocks, [&A, &w](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
+    return kgl_row_blocks_sum(w.blocks, w.sums, [&A, &w](int first, int last) {
         const double *t = w.t.elements;
         double sum = 0.0;
         for (int i = first; i < last; i++) {
@@ -320,17 +285,14 @@ double product(const KGL_Matrix &A, Work &w)
             w.q[i] = qi;
             sum += w.p[i] * qi;
         }
-        w.sums[(size_t)b] = sum;
+        return sum;
     });
-    return total(w.sums);
 }
 
 /* y += alpha p, r -= alpha q. */
 void update(Work &w, double alpha)
 {
-    kgl_thread_pool_run(w.blocks, [&w, alpha](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
+    kgl_row_blocks_run(w.blocks, [&w, alpha](int first, int last) {
         for (int i = first; i < last; i++) {
             w.y[i] = w.y[i] + alpha * w.p[i];
             w.r[i] = w.r[i] - alpha * w.q[i];
@@ -341,9 +303,7 @@ void update(Work &w, double alpha)
 /* p = z + beta p, t = S p. */
 void direction(Work &w, double beta)
 {
-    kgl_thread_pool_run(w.blocks, [&w, beta](int b, int) {
-        int first, last;
-        block_rows(w, b, first, last);
+    kgl_row_blocks_run(w.blocks, [&w, beta](int first, int last) {
         for (int i = first; i < last; i++) {
             const double pi = w.z[i] + beta * w.p[i];
             w.p[i] = pi;

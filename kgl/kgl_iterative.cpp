@@ -19,6 +19,7 @@
 #include "kgl_console.h"
 #include "kgl_fill.h"
 #include "kgl_operators.h"
+#include "kgl_row_blocks.h"
 #include "kgl_thread_pool.h"
 
 /* The program-wide progress callback: null until the first solver object is built. */
@@ -256,11 +257,10 @@ static void cg_start_residual(const KGL_CompressedRows &A, const double *b, cons
     }
 }
 
-/* The passes of one CG iteration run over blocks of CG_BLOCK_ROWS rows on the thread
- * pool.  Every sum is taken per block in ascending row order and the block sums are
- * added in block order, so the numbers do not depend on the worker count.  A system of
- * at most one block sums exactly as a plain loop would. */
-static const int CG_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
+/* The passes of one CG iteration run over blocks of KGL_CG_BLOCK_ROWS rows on the thread
+ * pool (kgl_row_blocks.h): every sum is taken per block in ascending row order and the
+ * block sums are added in block order, so the numbers do not depend on the worker
+ * count.  A system of at most one block sums exactly as a plain loop would. */
 
 namespace {
 
@@ -269,16 +269,22 @@ namespace {
  * stored vector of kgl_precond_apply (block Jacobi and any unusual M). */
 enum CgPreconditioning { CG_Z_JACOBI, CG_Z_COPY, CG_Z_STORED };
 
+/* The three sums of the update pass of one block. */
+struct CgUpdateSums {
+    double xx, rr, rho;
+};
+
 struct CgWork {
     int n;
-    int blocks;
+    KGL_RowBlocks blocks;
     const KGL_CompressedRows *rows;
     CgPreconditioning mode;
     const double *diag; /* CG_Z_JACOBI: M(i, 0) at diag[i * stride] */
     long long stride;
     double *x, *r, *z, *p, *q; /* CG_Z_JACOBI: q holds the quotients of the latest rho
                                 * from the pass that sums it until the product */
-    std::vector<double> sum_a, sum_b, sum_c; /* one partial sum per block */
+    std::vector<double> sums;                /* one partial sum per block */
+    std::vector<CgUpdateSums> update_sums;  /* the update pass's, one set per block */
 };
 
 } // namespace
@@ -301,27 +307,11 @@ static inline double cg_z(const CgWork &w, int i)
     return w.z[i];
 }
 
-static inline void cg_block_rows(const CgWork &w, int b, int &first, int &last)
-{
-    first = b * CG_BLOCK_ROWS;
-    last = first + CG_BLOCK_ROWS < w.n ? first + CG_BLOCK_ROWS : w.n;
-}
-
-static double cg_block_total(const std::vector<double> &sums)
-{
-    double total = 0.0;
-    for (double s : sums)
-        total += s;
-    return total;
-}
-
 /* rho = z . r, terms with a zero factor skipped (as dot_skip_zero). */
 template <CgPreconditioning MODE>
 static double cg_pass_rho(CgWork &w)
 {
-    kgl_thread_pool_run(w.blocks, [&w](int b, int) {
-        int first, last;
-        cg_block_rows(w, b, first, last);
+    return kgl_row_blocks_sum(w.blocks, w.sums, [&w](int first, int last) {
         double sum = 0.0;
         for (int i = first; i < last; i++) {
             const double zi = cg_z<MODE>(w, i), ri = w.r[i];
@@ -330,9 +320,8 @@ static double cg_pass_rho(CgWork &w)
             const double t = zi * ri;
             sum += ((zi != 0.0) & (ri != 0.0)) ? t : 0.0;
         }
-        w.sum_a[(size_t)b] = sum;
+        return sum;
     });
-    return cg_block_total(w.sum_a);
 }
 
 /* z as the direction takes it: point-Jacobi quotients were kept in q by the pass that
@@ -365,33 +354,28 @@ static void cg_direction_rows(CgWork &w, int first, int last, bool first_iterati
 template <CgPreconditioning MODE>
 static double cg_pass_direction_product(CgWork &w, bool first_iteration, double beta)
 {
-    if (w.blocks > 1 && kgl_thread_pool_threads() > 1) {
-        kgl_thread_pool_run(w.blocks, [&w, first_iteration, beta](int b, int) {
-            int first, last;
-            cg_block_rows(w, b, first, last);
+    const auto add = [](double total, double part) { return total + part; };
+    if (w.blocks.count > 1 && kgl_thread_pool_threads() > 1) {
+        kgl_row_blocks_run(w.blocks, [&w, first_iteration, beta](int first, int last) {
             cg_direction_rows<MODE>(w, first, last, first_iteration, beta);
         });
-        kgl_thread_pool_run(w.blocks, [&w](int b, int) {
-            int first, last;
-            cg_block_rows(w, b, first, last);
-            w.sum_a[(size_t)b] =
-                kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
+        return kgl_row_blocks_sum(w.blocks, w.sums, [&w](int first, int last) {
+            return kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
         });
-        return cg_block_total(w.sum_a);
     }
     int formed = 0;
-    for (int b = 0; b < w.blocks; b++) {
-        int first, last;
-        cg_block_rows(w, b, first, last);
-        const long long ahead = (long long)last + w.rows->reach;
-        const int needed = ahead < w.n ? (int)ahead : w.n;
-        if (needed > formed) {
-            cg_direction_rows<MODE>(w, formed, needed, first_iteration, beta);
-            formed = needed;
-        }
-        w.sum_a[(size_t)b] = kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
-    }
-    return cg_block_total(w.sum_a);
+    return kgl_row_blocks_reduce_in_order(
+        w.blocks, w.sums, 0.0,
+        [&w, &formed, first_iteration, beta](int first, int last) {
+            const long long ahead = (long long)last + w.rows->reach;
+            const int needed = ahead < w.n ? (int)ahead : w.n;
+            if (needed > formed) {
+                cg_direction_rows<MODE>(w, formed, needed, first_iteration, beta);
+                formed = needed;
+            }
+            return kgl_compressed_rows_mul_rows(*w.rows, w.p, w.q, w.p, first, last);
+        },
+        add);
 }
 
 /* x += alpha p and r -= alpha q (both skipped when alpha is 0), with ||x||^2 and
@@ -400,9 +384,7 @@ static double cg_pass_direction_product(CgWork &w, bool first_iteration, double 
 template <CgPreconditioning MODE>
 static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, double &next_rho)
 {
-    kgl_thread_pool_run(w.blocks, [&w, alpha](int b, int) {
-        int first, last;
-        cg_block_rows(w, b, first, last);
+    const auto block = [&w, alpha](int first, int last) {
         double sx = 0.0, sr = 0.0, sz = 0.0;
         for (int i = first; i < last; i++) {
             if (alpha != 0.0) {
@@ -420,13 +402,19 @@ static void cg_pass_update(CgWork &w, double alpha, double &xx, double &rr, doub
                 sz += ((zi != 0.0) & (ri != 0.0)) ? t : 0.0;
             }
         }
-        w.sum_a[(size_t)b] = sx;
-        w.sum_b[(size_t)b] = sr;
-        w.sum_c[(size_t)b] = sz;
-    });
-    xx = cg_block_total(w.sum_a);
-    rr = cg_block_total(w.sum_b);
-    next_rho = cg_block_total(w.sum_c);
+        const CgUpdateSums sums = {sx, sr, sz};
+        return sums;
+    };
+    const auto add = [](const CgUpdateSums &total, const CgUpdateSums &part) {
+        const CgUpdateSums sums = {total.xx + part.xx, total.rr + part.rr,
+                                   total.rho + part.rho};
+        return sums;
+    };
+    const CgUpdateSums none = {0.0, 0.0, 0.0};
+    const CgUpdateSums total = kgl_row_blocks_reduce(w.blocks, w.update_sums, none, block, add);
+    xx = total.xx;
+    rr = total.rr;
+    next_rho = total.rho;
 }
 
 /* The iterations of kgl_solver_cg after its set-up, for one way of forming z. */
@@ -499,7 +487,7 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
     CgWork w;
     w.n = n;
-    w.blocks = (int)(((long long)n + CG_BLOCK_ROWS - 1) / CG_BLOCK_ROWS);
+    w.blocks = kgl_row_blocks(n, KGL_CG_BLOCK_ROWS);
     w.rows = &rows;
     w.mode = cg_mode(P, n);
     w.diag = w.mode == CG_Z_JACOBI ? P.M.values.elements : nullptr;
@@ -509,9 +497,8 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     w.z = nullptr;
     w.p = p.elements;
     w.q = q.elements;
-    w.sum_a.assign((size_t)w.blocks, 0.0);
-    w.sum_b.assign((size_t)w.blocks, 0.0);
-    w.sum_c.assign((size_t)w.blocks, 0.0);
+    w.sums.assign((size_t)w.blocks.count, 0.0);
+    w.update_sums.assign((size_t)w.blocks.count, CgUpdateSums{0.0, 0.0, 0.0});
     if (w.mode == CG_Z_JACOBI)
         cg_iterate<CG_Z_JACOBI>(solver, callback, w, r, z);
     else if (w.mode == CG_Z_COPY)
@@ -522,11 +509,11 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
 
 /* ---- restarted GMRES ----------------------------------------------------------------- */
 
-namespace {
-
 /* Work storage of GMRES, zero-filled when allocated: basis V (m+1 vectors of n), preconditioned
  * basis Z (m vectors), Hessenberg H ((m+1) x m, row-major), w, the diagonal of A, g (m+1),
  * y, c and s (m each). */
+namespace {
+
 struct GmresWork {
     double *V, *Z, *H, *w, *diag, *g, *y, *c, *s;
 };
@@ -599,21 +586,17 @@ static inline long long hix(int l, int j, int m)
     return (long long)l * m + j;
 }
 
-/* Rows per block of GMRES's product on the pool. */
-static const int GMRES_BLOCK_ROWS = KGL_CG_BLOCK_ROWS;
-
-/* w = A z, the rows in blocks on the pool when there are several.  Each row's sum is
- * formed alone, in its own order, so the product is the same on any number of workers. */
+/* w = A z, the rows in blocks of KGL_CG_BLOCK_ROWS on the pool when there are several.
+ * Each row's sum is formed alone, in its own order, so the product is the same on any
+ * number of workers. */
 static void gmres_product(const KGL_CompressedRows &A, const double *z, double *w)
 {
-    const int blocks = (A.rows + GMRES_BLOCK_ROWS - 1) / GMRES_BLOCK_ROWS;
-    if (blocks < 2 || kgl_thread_pool_threads() < 2) {
+    const KGL_RowBlocks blocks = kgl_row_blocks(A.rows, KGL_CG_BLOCK_ROWS);
+    if (blocks.count < 2 || kgl_thread_pool_threads() < 2) {
         kgl_compressed_rows_mul(A, z, w, nullptr);
         return;
     }
-    kgl_thread_pool_run(blocks, [&A, z, w](int b, int) {
-        const int first = b * GMRES_BLOCK_ROWS;
-        const int last = first + GMRES_BLOCK_ROWS < A.rows ? first + GMRES_BLOCK_ROWS : A.rows;
+    kgl_row_blocks_run(blocks, [&A, z, w](int first, int last) {
         (void)kgl_compressed_rows_mul_rows(A, z, w, nullptr, first, last);
     });
 }

@@ -14,6 +14,7 @@
 
 #include "kgl_matrix.h"
 #include "kgl_preconditioner.h"
+#include "kgl_row_blocks.h"
 #include "kgl_vector.h"
 
 /* Method id; only KGL_SOLVER_CG and KGL_SOLVER_GMRES compute anything. */
@@ -35,7 +36,7 @@ enum {
 };
 
 /* Rows per block of conjugate gradient's sums (see kgl_solver_cg). */
-const int KGL_CG_BLOCK_ROWS = 2048;
+const int KGL_CG_BLOCK_ROWS = KGL_ROW_BLOCK_ROWS;
 
 /* Progress record handed to the callback before each report. */
 struct KGL_SolverProgress {
