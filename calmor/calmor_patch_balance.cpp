@@ -62,12 +62,16 @@ static void patch_terms(const KGL_IntegerVector &patch_equation, const KGL_Vecto
     }
 }
 
+namespace {
+
 /* One row's sums while its entries are added in ascending column order. */
 struct RowSums {
     double b, s; /* right-hand side, factor sum */
     int used;    /* slots of the matrix row taken */
     bool zeros_vanish;
 };
+
+} // namespace
 
 /* Adds the entry of column k, factor F and d (1 on the diagonal, else 0) to row r. */
 static inline void add_entry(RowSums &row, int r, int k, double F, double d,

@@ -16,6 +16,8 @@ static const double GAUSS_ALPHA = 0.1381966;
 static const double GAUSS_BETA = 0.5854102;
 static const double GAUSS_S = 0.1666667;
 
+namespace {
+
 enum GaussKind { GAUSS_SEGMENT, GAUSS_TRIANGLE, GAUSS_SQUARE, GAUSS_TETRAHEDRA };
 
 /* One rule: its points (local coordinates, unused ones 0), weights and the line written
@@ -34,6 +36,8 @@ struct GaussKindInfo {
     int degrees;            /* rules exist for degrees 1..degrees */
     const GaussRule *rules; /* rules[degree - 1] */
 };
+
+} // namespace
 
 static const GaussRule SEGMENT_RULES[] = {
     {1, {{0.0, 0, 0}}, {2.0},

@@ -49,6 +49,8 @@ void kgl_hemicube_grid_place(KGL_HemicubeGrid &g, const KGL_FacetGroup &receiver
     g.frame = kgl_frame_of_normal(n);
 }
 
+namespace {
+
 /* Test plane (as a triangle) and window of each face for the classification. */
 struct FaceWindow {
     int bit;
@@ -56,6 +58,8 @@ struct FaceWindow {
     double lo[3]; /* x, y, z lower bounds */
     double hi[3];
 };
+
+} // namespace
 
 static const double OPEN = 1e300; /* no bound */
 

@@ -133,6 +133,8 @@ static void set_face(KGL_IntegerMatrix &table, int f, int v0, int v1, int v2)
     table(f, 2) = v2;
 }
 
+namespace {
+
 /* The corners and neighbours around a split: face a = (P, A, B) from the position
  * opposite the split edge A-B, its neighbours U (across B-P), V (across P-A) and F across
  * the split edge; F = (Q, FB, FA) from F's position d opposite the shared edge, with its
@@ -141,6 +143,8 @@ struct SplitSides {
     int P, A, B, U, V;
     int F, Q, FB, FA, S, T;
 };
+
+} // namespace
 
 static SplitSides read_sides(const KFL_Mesh &mesh, int a)
 {

@@ -18,14 +18,6 @@
 /* Filler of the rows that a merge rebuilds. */
 static const int kMergeFiller = -9;
 
-/* The tables of one element kind; values is null for bodies. */
-struct ElementKindTables {
-    KGL_IntegerMatrix &groups;
-    KGL_IntegerMatrix &all;
-    KGL_StringVector &names;
-    KGL_Vector *values;
-};
-
 /* Member count of row r, limited to the room of the row. */
 static int member_count(const KGL_IntegerMatrix &groups, int r)
 {
@@ -33,6 +25,14 @@ static int member_count(const KGL_IntegerMatrix &groups, int r)
 }
 
 namespace {
+
+/* The tables of one element kind; values is null for bodies. */
+struct ElementKindTables {
+    KGL_IntegerMatrix &groups;
+    KGL_IntegerMatrix &all;
+    KGL_StringVector &names;
+    KGL_Vector *values;
+};
 
 /* One rebuilt group row: id, members, name and value. */
 struct GroupRow {

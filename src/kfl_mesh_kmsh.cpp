@@ -179,6 +179,8 @@ static const char *const kKeywords[] = {
     "points_names:", "faces_thickness:", "lines_carea:", "points_volume:", "bodies_all:",
     "faces_all:", "lines_all:", "points_all:", "bodies:", "faces:", "lines:", "points:"};
 
+namespace {
+
 enum Keyword {
     K_TITLE, K_COMMENT, K_FACESNCOMPUTED, K_BODIESNCOMPUTED, K_NODES, K_BODIES_A, K_BODIES,
     K_FACES_A, K_FACES, K_LINES_A, K_LINES, K_POINTS_A, K_POINTS, K_NODES_BLOCK,
@@ -187,8 +189,6 @@ enum Keyword {
     K_FACES_ALL, K_LINES_ALL, K_POINTS_ALL, K_BODIES_BLOCK, K_FACES_BLOCK, K_LINES_BLOCK,
     K_POINTS_BLOCK, K_COUNT
 };
-
-namespace {
 
 /* The file under reading: where each keyword stands and how many words follow it. */
 struct MeshFile {
@@ -229,11 +229,15 @@ static bool read_broke(int code)
     return code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND;
 }
 
+namespace {
+
 /* Rows x columns of a table, or (width, count) of a group block. */
 struct Size {
     int first;
     int second;
 };
+
+} // namespace
 
 /* A size key: (0, 0) when it is missing; 6 when it is present but does not hold two
  * numbers, or holds a negative one. */
@@ -269,11 +273,15 @@ static int check_room(MeshFile &file, int k, long long needed)
                  file.words[k], needed);
 }
 
+namespace {
+
 /* Every size taken from the file, checked before anything is sized by it. */
 struct MeshSizes {
     Size elements[5]; /* nodes, bodies, faces, lines, points: rows, columns */
     Size groups[4];   /* bodies, faces, lines, points: width, count */
 };
+
+} // namespace
 
 static const int kSizeKeys[5] = {K_NODES, K_BODIES_A, K_FACES_A, K_LINES_A, K_POINTS_A};
 static const int kTableBlocks[5] = {K_NODES_BLOCK, K_BODIES_ALL, K_FACES_ALL, K_LINES_ALL,

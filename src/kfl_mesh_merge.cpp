@@ -22,11 +22,15 @@
  * the rounding of coordinate / cell width cannot move a point by a whole cell. */
 static const double kMaxCellIndex = 1125899906842624.0; /* 2^50 */
 
+namespace {
+
 /* Center and scale of the normalisation. */
 struct Frame {
     double center[3];
     double scale;
 };
+
+} // namespace
 
 static bool node_is_finite(const KGL_Matrix &nodes, int j)
 {

@@ -167,12 +167,16 @@ static void sharing_positions(const int *members, int size, int b, const KGL_Int
     positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
 }
 
+namespace {
+
 /* What a comparison of face b with a member d leaves to the scan. */
 enum Comparison {
     HELD,       /* d already stands in b's row: counted, no stop test */
     SAME_NODES, /* d has b's three node ids: nothing recorded, no stop test */
     TESTED      /* anything else: the scan stops when found is now exactly 3 */
 };
+
+} // namespace
 
 /* Compares face b with member d: records them as neighbours when exactly two vertices
  * of b are marked.  found counts what the scan for b has met. */

@@ -176,6 +176,8 @@ static const char *const kSettingKeywords[] = {
     "VISIBILITY:", "HC_RESOLUTION:", "emitters:", "receivers:", "patch_size:",
     "patch_angle:", "ATEMP:", "gravity:"};
 
+namespace {
+
 enum {
     K_PROBLEM_NAME, K_PROBLEM_TYPE, K_NP, K_NL, K_NF, K_NB, K_TIME_SOLVER, K_NTS, K_TSSIZE,
     K_START_TIME, K_RESTART, K_RESTART_FILE, K_WFREQ, K_OFREQ_SOLVER, K_MATRIX_SOLVER,
@@ -183,6 +185,9 @@ enum {
     K_HC_RESOLUTION, K_EMITTERS, K_RECEIVERS, K_PATCH_SIZE, K_PATCH_ANGLE, K_ATEMP,
     K_GRAVITY, K_SETTINGS
 };
+
+} // namespace
+
 static_assert(sizeof kSettingKeywords / sizeof kSettingKeywords[0] == K_SETTINGS,
               "one keyword per setting");
 
@@ -190,7 +195,9 @@ static_assert(sizeof kSettingKeywords / sizeof kSettingKeywords[0] == K_SETTINGS
  * which kfl_bc_read_block_at, kfl_ic_read_block_at and kfl_material_read_block_at take
  * their offsets (kfl_boundary_condition.h, kfl_initial_condition.h, kfl_material.h),
  * with the places where each block's keywords begin. */
+namespace {
 enum { B_BC = 0, B_IC = 3, B_MATERIAL = 6, B_PROPERTIES = 8 };
+} // namespace
 static const int kBlockKeywordCount = 9;
 static const char *const kBlockKeywords[kBlockKeywordCount] = {
     "KCND_BC_TYPE:", "KCND_BC_values:", "KCND_BC_includ:",

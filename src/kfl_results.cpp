@@ -47,6 +47,8 @@ static int count_of(const int (&)[N])
     return (int)N;
 }
 
+namespace {
+
 /* The code lists of the types 0 to 3. */
 static const struct {
     const int *codes;
@@ -57,6 +59,8 @@ static const struct {
     {kPorousFlowCodes, count_of(kPorousFlowCodes)},
     {kIncompressibleFlowCodes, count_of(kIncompressibleFlowCodes)},
 };
+
+} // namespace
 
 /* The code list of a type 0 to 3 with its length in count; null for any other type. */
 static const int *type_codes(int type, int &count)
@@ -473,8 +477,12 @@ int kfl_results_write(const KFL_Results &r, const std::string &file)
 
 /* ---- reading ----------------------------------------------------------------------- */
 
+namespace {
+
 /* How a keyword's value came out of the file. */
 enum FieldState { FIELD_ABSENT, FIELD_READ, FIELD_BAD };
+
+} // namespace
 
 /* A whole word as a double, in the classic locale. */
 static bool parse_double(const std::string &word, double &value)
