@@ -15,12 +15,16 @@
 
 static bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+namespace {
+
 struct SegmentFrameCase {
     const char *name;
     double x[2][3];
     bool exact;          /* compare with `expect` bit for bit, else within 1e-12 */
     double expect[3][3]; /* rows of the frame */
 };
+
+} // namespace
 
 static const double R2 = 0.70710678118654757; /* sqrt(1/2) */
 

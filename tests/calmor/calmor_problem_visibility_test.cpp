@@ -18,11 +18,15 @@
 #include "kfl_problem_kprb.h"
 #include "kfl_test_files.h"
 
+namespace {
+
 struct VisibilityCase {
     const char *name;
     const char *text;
     const char *expect;
 };
+
+} // namespace
 
 static const VisibilityCase kVisibilityCases[] = {
     {"value on the keyword line", "RADIATION: 1\nVISIBILITY: 1\nHC_RESOLUTION: 200\n",
@@ -166,12 +170,16 @@ TEST(CalmorProblemVisibility, DifferenceNamesTheSetting)
     }
 }
 
+namespace {
+
 struct PathCase {
     const char *name;
     const char *problem_file;
     const char *vf_file;
     const char *expect;
 };
+
+} // namespace
 
 static const PathCase kPathCases[] = {
     {"default name beside the problem", "runs/box.kprb", "VIEW_FACTORS_DEFAULT_FILE",

@@ -259,11 +259,15 @@ SharedEdge shared_edge(double s)
 
 } // namespace
 
+namespace {
+
 struct NearEdgeCase {
     const char *name;
     double u, v; /* point u (1, 0, 0) + v (0, 1, 0), in units of the scale */
     bool in1, in2;
 };
+
+} // namespace
 static const NearEdgeCase kNearEdgeCases[] = {
     {"on the shared edge", 1, 2, true, true},
     {"on the shared edge near its end", 2.999, 0.001, true, true},

@@ -28,6 +28,8 @@ TEST(KglLibmgr, ToleranceAcrossInitAndFinalize)
     kgl_libmgr_set_tolerance_mode(1);
 }
 
+namespace {
+
 struct ZeroCase {
     const char *name;
     int mode;
@@ -35,6 +37,8 @@ struct ZeroCase {
     double x;
     int zero;
 };
+
+} // namespace
 
 static const ZeroCase kZeroCases[] = {
     {"within the tolerance", 1, 1e-14, 1e-15, 1},

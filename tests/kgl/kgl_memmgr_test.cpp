@@ -59,6 +59,8 @@ TEST(KglMemmgr, StartAndStopLines)
     EXPECT_EQ(cap.err(), "");
 }
 
+namespace {
+
 struct CountCase {
     const char *name;
     int mode;          /* tracking mode during the allocations */
@@ -68,6 +70,8 @@ struct CountCase {
     unsigned freed;    /* reported by finalize */
     unsigned trash;    /* reported by finalize */
 };
+
+} // namespace
 
 static const CountCase kCountCases[] = {
     {"untracked 5 allocated 3 freed", 0, 5, 3, 0, 0, 2},
@@ -164,6 +168,8 @@ TEST(KglMemmgr, UidsRestartAfterInit)
     EXPECT_EQ(finalize_text(), counts_text(1, 0));
 }
 
+namespace {
+
 struct FailedFreeCase {
     const char *name;
     int search;
@@ -172,6 +178,8 @@ struct FailedFreeCase {
     int result;     /* of the last free */
     unsigned freed; /* at finalize */
 };
+
+} // namespace
 
 static const FailedFreeCase kFreeCases[] = {
     {"search from the oldest", 0, 0, 0, 0, 2},

@@ -105,12 +105,16 @@ TEST(KglObject, VertexEqualCopyAndArithmetic)
     EXPECT_EQ(finalize_counts(), counts(0, 0));
 }
 
+namespace {
+
 struct AngleCase {
     const char *name;
     double a[3];
     double b[3];
     double angle;
 };
+
+} // namespace
 
 static const AngleCase kAngleCases[] = {
     {"orthogonal", {1, 0, 0}, {0, 2, 0}, M_PI / 2},
@@ -140,12 +144,16 @@ TEST(KglObject, AngleClampsTheCosine)
     EXPECT_EQ(finalize_counts(), counts(0, 0));
 }
 
+namespace {
+
 struct FrameCase {
     const char *name;
     int tolerance_mode;
     double d[3];
     double f[9]; /* e1, e2, n */
 };
+
+} // namespace
 
 static const FrameCase kFrameCases[] = {
     {"along +z", 1, {0, 0, 5}, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
@@ -199,6 +207,8 @@ TEST(KglObject, FrameLeavesThePreviousModeAtZero)
     EXPECT_EQ(finalize_counts(), counts(0, 0));
 }
 
+namespace {
+
 struct FacetCase {
     const char *name;
     double p[3][3];
@@ -208,6 +218,8 @@ struct FacetCase {
     double edges[3];
     int shortest;
 };
+
+} // namespace
 
 static const double kR2 = 1.4142135623730951;
 static const double kR3 = 1.7320508075688772;
@@ -354,11 +366,15 @@ TEST(KglObject, FacetCostsSixBlocks)
     EXPECT_EQ(finalize_counts(), counts(12, 0));
 }
 
+namespace {
+
 struct ReleaseCase {
     const char *name;
     bool deep;
     bool vertices_live;
 };
+
+} // namespace
 
 static const ReleaseCase kReleaseCases[] = {
     {"free keeps the vertices", false, true},

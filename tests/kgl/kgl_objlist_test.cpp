@@ -47,11 +47,15 @@ TEST(KglObjlist, NewListIsOneEmptyNode)
     EXPECT_EQ(finalize_counts(), kClean);
 }
 
+namespace {
+
 struct OrderCase {
     const char *name;
     bool before;
     int order[3]; /* indices of a, b, c from first to last */
 };
+
+} // namespace
 
 static const OrderCase kOrderCases[] = {
     {"insert after", false, {0, 1, 2}},
@@ -97,12 +101,16 @@ TEST(KglObjlist, InsertionOrderAndCursor)
     }
 }
 
+namespace {
+
 struct RemoveCase {
     const char *name;
     int size;
     int at;       /* index of the removed node */
     int cursor;   /* index (in the list after removal) of the new cursor, -1: empty */
 };
+
+} // namespace
 
 static const RemoveCase kRemoveCases[] = {
     {"middle node: cursor to the following one", 3, 1, 1},

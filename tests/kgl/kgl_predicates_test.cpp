@@ -20,6 +20,8 @@
 #include "kgl_object_builders.h"
 #include "kgl_surface.h"
 
+namespace {
+
 /* Owns the objects that a test makes and releases each once. */
 class Scene {
 public:
@@ -64,6 +66,8 @@ private:
     std::vector<KGL_Object *> vertices_;
     std::vector<KGL_Object *> shallow_;
 };
+
+} // namespace
 
 static const double kTri[3][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
@@ -305,6 +309,8 @@ TEST(KglPredicates, SegmentAgainstSurfaceTakesTheFirstInListOrder)
     }
 }
 
+namespace {
+
 struct PairCase {
     const char *name;
     double a[2][3];
@@ -314,6 +320,8 @@ struct PairCase {
     double p0[3];
     double p1[3];
 };
+
+} // namespace
 
 static const PairCase kSegmentCases[] = {
     {"crossing in the plane z 0", {{0, 0, 0}, {2, 2, 0}}, {{0, 2, 0}, {2, 0, 0}}, {1, 1}, {1, 0},

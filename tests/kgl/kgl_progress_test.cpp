@@ -11,6 +11,8 @@
 
 #include "capture.h"
 
+namespace {
+
 struct ProgressCase {
     const char *name;
     int total;
@@ -19,6 +21,8 @@ struct ProgressCase {
     bool finish;
     const char *expect;
 };
+
+} // namespace
 
 static const ProgressCase kProgressCases[] = {
     {"items 0 to n-1", 100, 0, 99, true, "######### [done]\n"},

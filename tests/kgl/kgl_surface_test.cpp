@@ -27,6 +27,8 @@ static void expect_xyz(const KGL_VertexObject *v, double x, double y, double z, 
     EXPECT_NEAR(v->z, z, eps);
 }
 
+namespace {
+
 struct SumCase {
     const char *name;
     int count;
@@ -35,6 +37,8 @@ struct SumCase {
     double mean_normal[3];
     double mean_center[3];
 };
+
+} // namespace
 
 static const SumCase kSumCases[] = {
     {"two unit triangles at z 0 and 1", 2,
@@ -145,6 +149,8 @@ TEST(KglSurface, DestroyReleasesFacetsWithVertices)
     EXPECT_EQ(finalize_counts(), kClean);
 }
 
+namespace {
+
 /* A grid of nx by ny squares on a wavy sheet, two facets per square, over shared
  * vertices; facet i of square (i, j) gets the id of its square. */
 struct Mesh {
@@ -153,6 +159,8 @@ struct Mesh {
     KGL_Object **vertices; /* arrays from the memory manager, as the view-factor code */
     KGL_Object **facets;
 };
+
+} // namespace
 
 static Mesh build_mesh(int nx, int ny)
 {
@@ -219,11 +227,15 @@ static void reorder_by_key(KGL_Surface *surface)
     }
 }
 
+namespace {
+
 struct SharedCase {
     const char *name;
     int tracking;
     int search;
 };
+
+} // namespace
 
 static const SharedCase kSharedCases[] = {
     {"tracking off, as the view-factor computation", 0, 1},

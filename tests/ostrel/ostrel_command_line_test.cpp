@@ -77,6 +77,8 @@ std::string cannot_read(const std::string &name)
 
 } /* namespace */
 
+namespace {
+
 struct CommandCase {
     const char *name;
     std::vector<std::string> args;
@@ -85,6 +87,8 @@ struct CommandCase {
     bool err_prefix;
     int status;
 };
+
+} // namespace
 
 TEST(OstrelCommandLine, CommandLines)
 {

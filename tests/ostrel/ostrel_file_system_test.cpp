@@ -60,11 +60,15 @@ private:
 
 } /* namespace */
 
+namespace {
+
 struct SizeCase {
     const char *name;
     long long size;
     const char *text;
 };
+
+} // namespace
 
 static const SizeCase kSizeCases[] = {
     {"empty", 0, "0.00 KB"},
@@ -132,6 +136,8 @@ TEST(OstrelFileSystem, ProbeLeavesFilesAlone)
     }
 }
 
+namespace {
+
 struct HomeCase {
     const char *name;
     const char *drive;
@@ -139,6 +145,8 @@ struct HomeCase {
     const char *home;
     const char *expect; /* null: the password database's entry */
 };
+
+} // namespace
 
 static const HomeCase kHomeCases[] = {
     {"drive and path joined", "C:", "/Users/ann", "/home/ann", "C:/Users/ann"},

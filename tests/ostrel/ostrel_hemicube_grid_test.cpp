@@ -77,10 +77,14 @@ TEST(OstrelHemicubeGrid, ConstructedLayout)
     }
 }
 
+namespace {
+
 struct FactorCase {
     const char *name;
     int n;
 };
+
+} // namespace
 
 static const FactorCase kFactorCases[] = {
     {"smallest", 2}, {"small even", 8}, {"small odd", 9}, {"default", 300}, {"odd", 301},

@@ -144,11 +144,15 @@ TEST(OstrelHemicubeRender, PlaceSetsEyeAndFrame)
             EXPECT_EQ(flat->frame(a, b), a == b ? 1.0 : 0.0);
 }
 
+namespace {
+
 struct ClassifyCase {
     const char *name;
     KGL_Point v[3];
     int bits;
 };
+
+} // namespace
 
 static const ClassifyCase kClassifyCases[] = {
     {"straight up: sides parallel", {{0, 0, 1}, {0.1, 0, 1}, {0, 0.1, 1}}, 1},
@@ -177,12 +181,16 @@ TEST(OstrelHemicubeRender, ClassificationTable)
     }
 }
 
+namespace {
+
 struct SceneCase {
     const char *name;
     int n;
     std::vector<std::vector<KGL_Point>> receiver;
     std::vector<std::vector<std::vector<KGL_Point>>> emitters; /* drawn with labels 0, 1, ... */
 };
+
+} // namespace
 
 TEST(OstrelHemicubeRender, DrawsAsEveryCellTested)
 {

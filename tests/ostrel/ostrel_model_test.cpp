@@ -55,6 +55,8 @@ TEST(OstrelModel, ExtentBeforeAnyMesh)
     ostrel_mesh_loaded() = loaded;
 }
 
+namespace {
+
 struct MeshCase {
     const char *name;
     std::vector<double> xyz;
@@ -62,6 +64,8 @@ struct MeshCase {
     std::vector<std::vector<int>> groups;
     double extent;
 };
+
+} // namespace
 
 TEST(OstrelModel, MeshLoadsColoursAndExtent)
 {
@@ -236,11 +240,15 @@ TEST(OstrelModel, ViewFactorsOutsideTheUnitRangeAreRefused)
     }
 }
 
+namespace {
+
 struct DrawCase {
     const char *name;
     int draws_before;
     int expect;
 };
+
+} // namespace
 
 /* The sequence every process starts with. */
 static const DrawCase kDrawCases[] = {

@@ -72,6 +72,8 @@ TEST(OstrelProperties, MissingFileIsWrittenWithTheDefaults)
     EXPECT_EQ(sorted_entries(p.home_dir + "/.orvix"), (std::vector<std::string>{"ostrel.kprp"}));
 }
 
+namespace {
+
 struct RoundTripCase {
     const char *name;
     const char *input;                  /* file text before the load */
@@ -79,6 +81,8 @@ struct RoundTripCase {
     const char *data_dir;               /* data directory after the load; null: default */
     const char *font;                   /* font after the load; null: default */
 };
+
+} // namespace
 
 static const RoundTripCase kRoundTripCases[] = {
     {"LIGHT 2 counts as on and is written as 1", "LIGHT: 2\n", {}, nullptr, nullptr},

@@ -78,11 +78,15 @@ TEST(OstrelViewFactorMatrix, RoundTripsWithTheSolversMatrix)
     EXPECT_EQ(read_file_bytes(dir + "/empty2.kvfm"), empty);
 }
 
+namespace {
+
 struct BadFileCase {
     const char *name;
     std::string bytes;
     int code;
 };
+
+} // namespace
 
 TEST(OstrelViewFactorMatrix, MalformedFilesKeepTheLoadedMatrix)
 {
@@ -136,6 +140,8 @@ TEST(OstrelViewFactorMatrix, MalformedFilesKeepTheLoadedMatrix)
     EXPECT_EQ(ostrel::kfl_view_factor_matrix_max(*m), 0.75);
 }
 
+namespace {
+
 struct QueryCase {
     const char *name;
     int row;
@@ -144,6 +150,8 @@ struct QueryCase {
     double row_sum;
     double row_max;
 };
+
+} // namespace
 
 /* Rows set by hand: 0 -> (2: 0.25, 1: 0.5, 2: 0.125) (unordered, a column twice),
  * 1 empty, 2 -> (0: -0.5, 1: -0.25) (all negative). */

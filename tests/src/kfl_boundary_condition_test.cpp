@@ -11,6 +11,8 @@
 #include "kfl_boundary_condition.h"
 #include "kfl_variable_type.h"
 
+namespace {
+
 struct BcTypeCase {
     int type;
     const char *name;
@@ -19,6 +21,8 @@ struct BcTypeCase {
     int flags[4];
     int mask;
 };
+
+} // namespace
 
 static const BcTypeCase kBcTypeCases[] = {
     {0, "No Boundary Condition", 0, {}, {}, 23},
@@ -112,6 +116,8 @@ TEST(KflBoundaryCondition, SettingAnyTypeResetsValuesUnknownTypeKeepsTheRest)
     }
 }
 
+namespace {
+
 struct AssignCase {
     const char *name;
     int type;
@@ -119,6 +125,8 @@ struct AssignCase {
     int codes[4];     /* codes to check, 0 ends */
     bool expect[4];   /* include flags of the assigned record */
 };
+
+} // namespace
 
 static const AssignCase kAssignCases[] = {
     {"displacement keeps its flags", 4, {10}, {9, 10, 11}, {true, false, true}},
@@ -183,12 +191,16 @@ TEST(KflBoundaryCondition, MaskBitsByType)
     }
 }
 
+namespace {
+
 struct BlockCase {
     const char *name;
     int type;
     const char *suffix;
     const char *text;
 };
+
+} // namespace
 
 static const BlockCase kBlockCases[] = {
     {"no condition", 0, "POINT_0:",

@@ -11,6 +11,8 @@
 #include "kfl_initial_condition.h"
 #include "kfl_variable_type.h"
 
+namespace {
+
 struct IcTypeCase {
     int type;
     const char *name;
@@ -18,6 +20,8 @@ struct IcTypeCase {
     int variables[4];
     double defaults[4];
 };
+
+} // namespace
 
 static const IcTypeCase kIcTypeCases[] = {
     {0, "No Initial Condition", 0, {}, {}},

@@ -171,11 +171,15 @@ TEST(KflMaterial, BlockWithoutPropertiesReadsBackEmpty)
     EXPECT_EQ(0, kfl_material_get_count(read));
 }
 
+namespace {
+
 struct ValueCase {
     const char *name;
     double value;
     const char *line;
 };
+
+} // namespace
 
 static const ValueCase kValueCases[] = {
     {"negative has no blank", -9.81, "g -9.810000e+00  u\n"},
@@ -257,6 +261,8 @@ TEST(KflMaterial, SortKeepsEqualNamesInFileOrder)
     }
 }
 
+namespace {
+
 struct TextCase {
     const char *name;
     const char *material_name;
@@ -266,6 +272,8 @@ struct TextCase {
     const char *property;
     const char *unit;
 };
+
+} // namespace
 
 static const TextCase kTextCases[] = {
     {"plain", "Cast iron", "metal", "grey", "Foundry 7", "Heat Capacity", "J/(kg*K)"},
@@ -320,11 +328,15 @@ TEST(KflMaterial, EscapedFormsAreSingleWords)
               read_file_bytes(file));
 }
 
+namespace {
+
 struct BadFileCase {
     const char *name;
     const char *count_line;
     int expect;
 };
+
+} // namespace
 
 static const BadFileCase kBadFileCases[] = {
     {"negative count", "NPROP: -1\n", KFL_ERROR_FILE_FORMAT},

@@ -42,6 +42,8 @@ static std::string join_properties(const KFL_Material &m)
     return text;
 }
 
+namespace {
+
 struct TypeCase {
     int type;
     const char *name;
@@ -59,6 +61,8 @@ struct TypeCase {
     const char *ic_names;
     const char *properties;
 };
+
+} // namespace
 
 static const TypeCase kTypeCases[] = {
     {0, "Heat Transfer", true, false, 0.01, 1000, 1, 0, 100, 10, "0,1,2,3",
@@ -205,6 +209,8 @@ TEST(KflProblemType, UnknownTypeOnlyEmptiesTheDefaultMaterial)
     EXPECT_EQ(heat_material, join_properties(kfl_problem_get_face_material(p, 0)));
 }
 
+namespace {
+
 struct SolverCase {
     int code;
     int ninner;
@@ -213,6 +219,8 @@ struct SolverCase {
     int ofreq;
     const char *name;
 };
+
+} // namespace
 
 static const SolverCase kSolverCases[] = {
     {0, 10, 10, 1e-6, 10, "Generalized Minimal Residual"},

@@ -6,12 +6,16 @@
 
 #include "kfl_variable_type.h"
 
+namespace {
+
 struct VariableCase {
     int code;
     const char *name;
     const char *unit;
     double default_value;
 };
+
+} // namespace
 
 static const VariableCase kVariableCases[] = {
     {-1, "", "", 0.0},
@@ -68,12 +72,16 @@ TEST(KflVariableType, EveryCodeHasItsNameUnitAndDefault)
     }
 }
 
+namespace {
+
 struct TripleCase {
     const char *name;
     int first, second, third;
     const char *expect_name;
     const char *expect_unit;
 };
+
+} // namespace
 
 static const TripleCase kTripleCases[] = {
     {"heat flux", 3, 4, 5, "Heat flux", "W"},
@@ -99,12 +107,16 @@ TEST(KflVariableType, TripleLookupNeedsExactXYZOrder)
     }
 }
 
+namespace {
+
 struct PairCase {
     const char *name;
     int first, second;
     const char *expect_name;
     const char *expect_unit;
 };
+
+} // namespace
 
 static const PairCase kPairCases[] = {
     {"x and y", 3, 4, "Heat flux", "W"},
