@@ -7,10 +7,10 @@
 #include <cholmod.h>
 #include <omp.h>
 
-#include <cmath>
 #include <cstring>
 
 #include "kgl_alloc.h"
+#include "kgl_cholmod_views.h"
 #include "kgl_sparse_direct_alloc.h"
 
 struct KGL_SparseCholesky {
@@ -21,25 +21,6 @@ struct KGL_SparseCholesky {
     cholmod_dense *e = nullptr;
     int n = 0;
 };
-
-namespace {
-
-/* A simplicial L D L' is the Cholesky factorisation, stable without pivoting, only while
- * every entry of D is positive: CHOLMOD goes on past a negative one.  A supernodal L L'
- * stops at a pivot that is not positive by itself (minor < n). */
-bool positive_pivots(const cholmod_factor *L)
-{
-    if (L->is_super || L->is_ll)
-        return true;
-    const SuiteSparse_long *p = (const SuiteSparse_long *)L->p;
-    const double *v = (const double *)L->x;
-    for (size_t j = 0; j < L->n; j++)
-        if (!(v[p[j]] > 0.0 && std::isfinite(v[p[j]])))
-            return false;
-    return true;
-}
-
-} // namespace
 
 KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
                                                const long long *index, const double *value)
@@ -52,20 +33,9 @@ KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
     c.print = 0;
     c.nmethods = 1;
     c.method[0].ordering = CHOLMOD_AMD;
-    cholmod_sparse A;
-    std::memset(&A, 0, sizeof A);
-    A.nrow = A.ncol = (size_t)n;
-    A.nzmax = (size_t)start[n];
-    A.p = (void *)start;
-    A.i = (void *)index;
-    A.x = (void *)value;
-    A.stype = -1;
-    A.itype = CHOLMOD_LONG;
-    A.xtype = CHOLMOD_REAL;
-    A.dtype = CHOLMOD_DOUBLE;
-    A.sorted = 0;
-    A.packed = 1;
     static_assert(sizeof(SuiteSparse_long) == sizeof(long long), "64-bit indices");
+    cholmod_sparse A = kgl_cholmod_lower_view(n, (const SuiteSparse_long *)start,
+                                              (const SuiteSparse_long *)index, value, false);
     f->L = cholmod_l_analyze(&A, &c);
     if (c.status == CHOLMOD_OUT_OF_MEMORY)
         kgl_out_of_memory((long long)start[n], 16);
@@ -79,7 +49,8 @@ KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
     }
     if (c.status == CHOLMOD_OUT_OF_MEMORY)
         kgl_out_of_memory((long long)start[n], 16);
-    if (!f->L || c.status != CHOLMOD_OK || f->L->minor < (size_t)n || !positive_pivots(f->L)) {
+    if (!f->L || c.status != CHOLMOD_OK || f->L->minor < (size_t)n ||
+        !kgl_cholmod_positive_definite(f->L)) {
         kgl_sparse_cholesky_free(f);
         return nullptr;
     }

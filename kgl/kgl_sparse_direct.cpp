@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "kgl_alloc.h"
+#include "kgl_cholmod_views.h"
 #include "kgl_console.h"
 #include "kgl_dense_lu.h"
 #include "kgl_memory_fit.h"
@@ -206,21 +207,6 @@ double cholesky_bytes(const cholmod_factor *L, const cholmod_common &c, double &
 
 enum Outcome { SOLVED, REFUSED, NOT_FACTORED };
 
-/* A simplicial factor is L D L' and factorises a symmetric indefinite matrix too, without
- * pivoting; only a positive D keeps it the stable Cholesky factorisation.  The
- * supernodal L L' stops at a non-positive pivot by itself. */
-bool positive_definite(const cholmod_factor *L)
-{
-    if (L->is_super || L->is_ll)
-        return true;
-    const SuiteSparse_long *p = (const SuiteSparse_long *)L->p;
-    const double *x = (const double *)L->x;
-    for (size_t j = 0; j < L->n; j++)
-        if (!(x[p[j]] > 0.0))
-            return false;
-    return true;
-}
-
 /* Factorises A into L; the pages of a supernodal factor's values and of its largest
  * update matrix are asked for ahead as the library allocates them
  * (kgl_sparse_direct_alloc.h). */
@@ -245,25 +231,6 @@ struct SerialRegions {
     SerialRegions(const SerialRegions &) = delete;
     SerialRegions &operator=(const SerialRegions &) = delete;
 };
-
-/* CHOLMOD's view of the symmetric matrix whose lower triangle lower holds (borrowed). */
-cholmod_sparse symmetric_view(const Columns &lower)
-{
-    cholmod_sparse A;
-    std::memset(&A, 0, sizeof A);
-    A.nrow = A.ncol = (size_t)lower.n;
-    A.nzmax = lower.index.size();
-    A.p = (void *)lower.start.data();
-    A.i = (void *)lower.index.data();
-    A.x = (void *)lower.value.data();
-    A.stype = -1;
-    A.itype = CHOLMOD_LONG;
-    A.xtype = CHOLMOD_REAL;
-    A.dtype = CHOLMOD_DOUBLE;
-    A.sorted = 1;
-    A.packed = 1;
-    return A;
-}
 
 /* CHOLMOD's symbolic factor of A (the view of lower), with its fill-reducing ordering;
  * null when the library finds none.  Running out of memory ends the program.  METIS,
@@ -325,7 +292,8 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
     cholmod_l_start(&c);
     c.print = 0;
     const size_t n = (size_t)lower.n;
-    cholmod_sparse A = symmetric_view(lower);
+    cholmod_sparse A = kgl_cholmod_lower_view(lower.n, lower.start.data(), lower.index.data(),
+                                              lower.value.data(), true);
 
     Outcome outcome = NOT_FACTORED;
     cholmod_factor *L = cholesky_analyze(A, lower, c);
@@ -338,7 +306,7 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
         factorize(A, L, c);
         if (c.status == CHOLMOD_OUT_OF_MEMORY)
             kgl_out_of_memory((long long)entries, 8);
-        if (c.status == CHOLMOD_OK && positive_definite(L)) {
+        if (c.status == CHOLMOD_OK && kgl_cholmod_positive_definite(L)) {
             cholmod_dense *B = cholmod_l_zeros(n, 1, CHOLMOD_REAL, &c);
             if (!B)
                 kgl_out_of_memory((long long)n, 8);
