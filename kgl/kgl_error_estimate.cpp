@@ -43,9 +43,9 @@ struct Work {
     KGL_Vector scale;  /* S_i */
     KGL_Vector w;      /* sqrt(a_ii) until the coarse space is made, then its weights */
     KGL_Vector y, r, z, p, t, q;
-    std::vector<double> sums;  /* one partial sum per block */
-    std::vector<double> highs; /* one partial maximum per block */
-    std::vector<int> marks;    /* one row per block */
+    /* One partial sum, maximum or row per block, sized by kgl_row_blocks_reduce. */
+    std::vector<double> sums, highs;
+    std::vector<int> marks;
     KGL_Aggregates aggregates;
     std::vector<double> coarse; /* the coarse right-hand side, then its solution */
     std::vector<double> dense;  /* a small coarse system's Cholesky factor L, by rows */
@@ -54,9 +54,7 @@ struct Work {
 
     explicit Work(int rows)
         : n(rows), blocks(kgl_row_blocks(rows, KGL_ROW_BLOCK_ROWS)), scale(rows), w(rows),
-          y(rows), r(rows), z(rows), p(rows), t(rows), q(rows),
-          sums((size_t)blocks.count, 0.0), highs((size_t)blocks.count, 0.0),
-          marks((size_t)blocks.count, 0)
+          y(rows), r(rows), z(rows), p(rows), t(rows), q(rows)
     {
     }
     ~Work() { kgl_sparse_cholesky_free(factor); }
