@@ -91,29 +91,46 @@ bool holds(const std::vector<int> &label, const std::vector<std::pair<int, int>>
            std::binary_search(shared.begin(), shared.end(), std::make_pair(eq, id));
 }
 
-/* The advice of a refusal for an estimate the solve may meet with a tighter CVAL. */
+/* The largest power of ten at most v (v > 0 and finite). */
+double power_of_ten_below(double v)
+{
+    const double power = std::pow(10.0, std::floor(std::log10(v)));
+    /* log10 of an exact power of ten may round below it. */
+    return power * 10.0 <= v ? power * 10.0 : power;
+}
+
+/* The advice of a refusal: MATRIX_SOLVER 2 first where its factors are likely to fit
+ * (GMRES also to the conjugate gradient), then what to change in the iterative solve: a
+ * lower CVAL when one is advised (calmor_advised_cval) and, when the iteration count
+ * stopped the solve, a higher NOUTER (and NINNER).  With nothing else left it names
+ * MATRIX_SOLVER 2 all the same: the direct solve is then the only way to a right answer. */
 std::string advice(const KFL_Solver &solver, const CalmorIterativeEnd &end, double allowed,
                    double estimated)
 {
     const bool gmres = end.matrix_solver == 0;
-    std::string text;
+    std::string direct;
     if (kgl_sparse_direct_likely_fits(solver.matrix, kgl_memory_limit()))
-        text = gmres ? "use MATRIX_SOLVER 2 or 1, or " : "use MATRIX_SOLVER 2, or ";
+        direct = gmres ? "use MATRIX_SOLVER 2 or 1" : "use MATRIX_SOLVER 2";
     else if (gmres)
-        text = "use MATRIX_SOLVER 1, or ";
+        direct = "use MATRIX_SOLVER 1";
+    std::string tune;
     char figures[128];
-    snprintf(figures, sizeof figures, "lower CVAL to %.0e",
-             calmor_advised_cval(end, allowed, estimated));
-    text += figures;
+    const double cval = calmor_advised_cval(end, allowed, estimated);
+    if (cval > 0.0) {
+        snprintf(figures, sizeof figures, "lower CVAL to %.0e", cval);
+        tune = figures;
+    }
     if (end.stopped) {
         if (gmres)
-            snprintf(figures, sizeof figures, " and raise NINNER and NOUTER above %d and %d",
+            snprintf(figures, sizeof figures, "raise NINNER and NOUTER above %d and %d",
                      end.ninner, end.nouter);
         else
-            snprintf(figures, sizeof figures, " and raise NOUTER above %d", end.nouter);
-        text += figures;
+            snprintf(figures, sizeof figures, "raise NOUTER above %d", end.nouter);
+        tune += (tune.empty() ? "" : " and ") + std::string(figures);
     }
-    return text;
+    if (direct.empty())
+        return tune.empty() ? "use MATRIX_SOLVER 2" : tune;
+    return tune.empty() ? direct : direct + ", or " + tune;
 }
 
 bool report_not_positive(const KFL_Solver &solver, const std::string &name, int row)
@@ -211,13 +228,21 @@ double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &correcte
 
 double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double estimated)
 {
+    /* Never the CVAL the run used or above: the same CVAL meets the same stop.  At least
+     * ten times below it, so that the advice is a real step; none where that is below
+     * CALMOR_LOWEST_CVAL, or where the estimate gives no figure to scale by. */
+    const double highest = end.cval * 0.1 * (1.0 + 1e-9); /* powers of ten are inexact */
+    if (!(highest >= CALMOR_LOWEST_CVAL) || !std::isfinite(highest) ||
+        !std::isfinite(estimated) || !std::isfinite(allowed))
+        return 0.0;
     const double base = std::fmin(end.cval, end.reached);
-    const double wanted = base * (allowed / estimated) * 0.1;
-    if (!(wanted > 1e-15))
-        return 1e-15;
-    const double power = std::pow(10.0, std::floor(std::log10(wanted)));
-    /* log10 of an exact power of ten may round below it. */
-    return power * 10.0 <= wanted ? power * 10.0 : power;
+    double wanted = base * (allowed / estimated) * 0.1;
+    if (!(wanted <= highest))
+        wanted = highest; /* a zero estimate or a base of NaN */
+    if (!(wanted >= CALMOR_LOWEST_CVAL))
+        return CALMOR_LOWEST_CVAL;
+    const double advised = power_of_ten_below(wanted);
+    return advised > highest ? power_of_ten_below(highest) : advised;
 }
 
 bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &start,
@@ -245,11 +270,17 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &s
         d[i] += solver.solution[i];
     const double allowed = calmor_allowed_error(solver, d, start);
     const bool unsettled = estimate.status == KGL_ERROR_ESTIMATE_UNSETTLED;
-    if (estimate.largest <= allowed && !unsettled)
+    const bool finite = std::isfinite(estimate.largest) && std::isfinite(allowed);
+    if (finite && estimate.largest <= allowed && !unsettled)
         return true;
     char figures[160];
-    if (std::isnan(estimate.largest))
-        snprintf(figures, sizeof figures, "ended with an estimated error that is not a number");
+    if (!std::isfinite(estimate.largest))
+        snprintf(figures, sizeof figures, "ended with an estimated error that is not finite");
+    else if (!finite)
+        /* x + d left the range of doubles: an infinite allowance would pass any estimate. */
+        snprintf(figures, sizeof figures,
+                 "ended with an estimated error of %.2e K whose allowance is not finite",
+                 estimate.largest);
     else if (estimate.largest <= allowed)
         snprintf(figures, sizeof figures,
                  "ended with an error that its estimate did not settle in %d steps (%.2e K "

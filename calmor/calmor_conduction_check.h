@@ -58,24 +58,37 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver);
 double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected,
                             const KGL_Vector &start);
 
+/* The lowest CVAL a refusal advises: below it a double's rounding in the residual
+ * decides, not the solve. */
+const double CALMOR_LOWEST_CVAL = 1e-15;
+
 /* The CVAL the refusal advises: the smaller of the solve's CVAL and the error it
- * reached, times allowed / estimated and a margin of 0.1, down to a power of ten, at
- * least 1e-15 (the estimated error a NaN or 0 gives 1e-15). */
+ * reached, times allowed / estimated and a margin of 0.1, down to a power of ten and to
+ * at least ten times below the solve's CVAL (a zero estimate gives that), not below
+ * CALMOR_LOWEST_CVAL.  0 (none advised) where no power of ten from CALMOR_LOWEST_CVAL
+ * on is ten times below the solve's CVAL, or where the estimate or allowed is not
+ * finite. */
 double calmor_advised_cval(const CalmorIterativeEnd &end, double allowed, double estimated);
 
 /* The check after an iterative solve of solver's conduction system whose solution
  * (solver.solution) is finite: true when the estimated error is at most
- * calmor_allowed_error of the corrected field, start being the nodal temperatures the
- * solve started from (an exactly zero residual always passes).  Otherwise false after
- * one line:
+ * calmor_allowed_error of the corrected field, both finite, start being the nodal
+ * temperatures the solve started from (an exactly zero residual always passes).
+ * Otherwise false after one line:
  * - "Calmor: the <solver> solve of the conduction system ended with an estimated error
  *   of at least about <e> K, above the <allowed> K allowed; no results are written:
  *   <advice>", the advice being "use MATRIX_SOLVER 2" (and "or 1" for GMRES) unless its
- *   factors are likely not to fit in memory (kgl_sparse_direct_likely_fits), then
- *   "lower CVAL to <c>" (calmor_advised_cval) and, when the iteration count stopped the
- *   solve, "raise NOUTER above <n>" (GMRES: "NINNER and NOUTER above <i> and <n>");
- * - "... ended with an error that the estimate could not settle in <s> steps ..." with
- *   the same advice, when the estimate's budget came first;
+ *   factors are likely not to fit in memory (kgl_sparse_direct_likely_fits), then, after
+ *   ", or ", "lower CVAL to <c>" where one is advised (calmor_advised_cval) and, when
+ *   the iteration count stopped the solve, "raise NOUTER above <n>" (GMRES: "NINNER and
+ *   NOUTER above <i> and <n>"), joined by " and "; "use MATRIX_SOLVER 2" when none of
+ *   these is left;
+ * - "... ended with an error that its estimate did not settle in <s> steps (<e> K so
+ *   far, <allowed> K allowed); ..." with the same advice, when the estimate's budget
+ *   came first below the allowance;
+ * - "... ended with an estimated error that is not finite; ..." or "... ended with an
+ *   estimated error of <e> K whose allowance is not finite; ..." (the corrected field
+ *   left the range of doubles), with the advice without a CVAL;
  * - "Calmor: the <solver> solve of the conduction system finds it not positive definite
  *   [at node <n> (its diagonal entry is not positive)]; no results are written: use
  *   MATRIX_SOLVER 2", when a diagonal entry is not positive and finite (naming its

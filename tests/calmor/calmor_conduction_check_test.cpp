@@ -453,6 +453,53 @@ TEST(CalmorConductionCheck, AllowedErrorReadsTheStartItIsGiven)
     }
 }
 
+/* The check's own rule on values at the edge of the range of doubles: a solution whose
+ * error is as large as itself, so that the corrected field leaves the range.  The
+ * estimate is finite but its allowance, a share of an infinite span, is not: the check
+ * refuses rather than let an infinite allowance pass any estimate. */
+TEST(CalmorConductionCheck, AnAllowanceOutOfRangeIsRefused)
+{
+    CaseHeldSlab slab = case_held_slab(4, 1, 1, 400.0, 300.0);
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+    KFL_Solver solver;
+    case_point_solver(solver, dir, "c");
+    {
+        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+        OutputCapture quiet;
+        ASSERT_TRUE(kfl_solver_initialize(solver));
+    }
+    /* A = tridiag(-0.25, 1, -0.25), x = 1e308 everywhere, b = 2 A x: the answer is 2 x,
+     * the error x, and x + (x* - x) overflows. */
+    const int n = solver.rhs.count;
+    ASSERT_GE(n, 3);
+    KGL_Matrix A(n, n);
+    for (int i = 0; i < n; i++) {
+        A(i, i) = 1.0;
+        if (i > 0)
+            A(i, i - 1) = -0.25;
+        if (i + 1 < n)
+            A(i, i + 1) = -0.25;
+    }
+    solver.matrix = A;
+    for (int i = 0; i < n; i++) {
+        solver.solution[i] = 1e308;
+        const double row = (i > 0 ? 0.75 : 1.0) - (i + 1 < n ? 0.25 : 0.0);
+        solver.rhs[i] = 2.0 * row * 1e308;
+    }
+    CalmorIterativeEnd end;
+    end.cval = 1e-12;
+    end.reached = 1e-13;
+    OutputCapture capture;
+    const bool passed = calmor_check_conduction_error(solver, solver.temperature, end);
+    capture.stop();
+    EXPECT_FALSE(passed);
+    EXPECT_EQ("Calmor: the conjugate gradient solve of the conduction system ended with an "
+              "estimated error of 1.00e+308 K whose allowance is not finite; no results are "
+              "written: use MATRIX_SOLVER 2\n",
+              capture.out());
+}
+
 /* Parts whose field spans a small share of the distance to a weakly tied ambient: the
  * conjugate gradient stops early at the defaults, and the ambient no longer widens
  * what the field may carry. */

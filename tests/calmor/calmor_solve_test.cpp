@@ -290,36 +290,45 @@ TEST(CalmorSolve, RefusalAdvisesWhatWorks)
         const char *name;
         int matrix_solver;
         long long memory;
+        double cval;
         const char *says;
         const char *ends;
     };
     const Case cases[] = {
-        {"conjugate gradient", 1, -1,
+        {"conjugate gradient", 1, -1, 1e-10,
          "Calmor: the conjugate gradient solve of the conduction system ended with an "
          "estimated error of at least about ",
          " and raise NOUTER above 2\n"},
-        {"conjugate gradient, LU factors fit", 1, -1,
+        {"conjugate gradient, LU factors fit", 1, -1, 1e-10,
          " K allowed; no results are written: use MATRIX_SOLVER 2, or lower CVAL to 1e-",
          " and raise NOUTER above 2\n"},
-        {"conjugate gradient, LU factors beyond memory", 1, 1000,
+        {"conjugate gradient, LU factors beyond memory", 1, 1000, 1e-10,
          " K allowed; no results are written: lower CVAL to 1e-", " and raise NOUTER above 2\n"},
-        {"GMRES, LU factors fit", 0, -1,
+        {"GMRES, LU factors fit", 0, -1, 1e-10,
          " K allowed; no results are written: use MATRIX_SOLVER 2 or 1, or lower CVAL to 1e-",
          " and raise NINNER and NOUTER above 2 and 2\n"},
-        {"GMRES, LU factors beyond memory", 0, 1000,
+        {"GMRES, LU factors beyond memory", 0, 1000, 1e-10,
          " K allowed; no results are written: use MATRIX_SOLVER 1, or lower CVAL to 1e-",
          " and raise NINNER and NOUTER above 2 and 2\n"},
+        /* No CVAL of 1e-15 or more lies ten times below 1e-15: none is advised. */
+        {"conjugate gradient at CVAL 1e-15", 1, -1, 1e-15,
+         " K allowed; no results are written: use MATRIX_SOLVER 2, or raise NOUTER above 2\n",
+         "\n"},
+        {"conjugate gradient at CVAL 1e-15, LU factors beyond memory", 1, 1000, 1e-15,
+         " K allowed; no results are written: raise NOUTER above 2\n", "\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         static int solver_code;
+        static double solver_cval;
         solver_code = c.matrix_solver;
+        solver_cval = c.cval;
         KFL_Solver solver;
         ASSERT_TRUE(slab_solver(make_temp_dir(), solver, [](KFL_Problem &p, KFL_Results &) {
             kfl_problem_set_matrix_solver(p, solver_code);
             kfl_problem_set_nouter(p, 2);
             kfl_problem_set_ninner(p, 2);
-            kfl_problem_set_cval(p, 1e-10);
+            kfl_problem_set_cval(p, solver_cval);
         }));
         kgl_memory_set_limit(c.memory);
         OutputCapture capture;
@@ -340,7 +349,9 @@ TEST(CalmorSolve, RefusalAdvisesWhatWorks)
 }
 
 /* The CVAL a refusal advises: the smaller of CVAL and the error the solve reached,
- * scaled by allowed over estimated and 0.1, down to a power of ten, not below 1e-15. */
+ * scaled by allowed over estimated and 0.1, down to a power of ten, never less than ten
+ * times below CVAL and not below 1e-15; none (0) where no such CVAL exists or the
+ * estimate gives no figure. */
 TEST(CalmorSolve, AdvisedCvalScalesTheErrorReached)
 {
     struct Case {
@@ -352,7 +363,14 @@ TEST(CalmorSolve, AdvisedCvalScalesTheErrorReached)
         {"stopped above CVAL", 1e-10, 3e-6, 0.1, 10.0, 1e-13},
         {"an exact power of ten", 1e-6, 1e-6, 1.0, 10.0, 1e-8},
         {"below the floor", 1e-12, 1e-12, 1e-3, 1e3, 1e-15},
-        {"a NaN estimate", 1e-6, 1e-6, 0.1, std::nan(""), 1e-15},
+        {"estimate below the allowance", 1e-11, 1e-11, 1.15, 7.06e-3, 1e-12},
+        {"estimate far below, CVAL not a power of ten", 5e-11, 5e-11, 1.0, 1e-6, 1e-12},
+        {"estimate just below, CVAL a power of ten", 1e-10, 1e-10, 1.0, 0.999, 1e-11},
+        {"CVAL ten times the floor", 1e-14, 1e-14, 0.1, 1.0, 1e-15},
+        {"CVAL at the floor", 1e-15, 1e-15, 0.1, 1.0, 0.0},
+        {"CVAL 0", 0.0, 1e-16, 0.1, 1.0, 0.0},
+        {"a NaN estimate", 1e-6, 1e-6, 0.1, std::nan(""), 0.0},
+        {"an infinite allowance", 1e-6, 1e-6, HUGE_VAL, 1.0, 0.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -361,6 +379,9 @@ TEST(CalmorSolve, AdvisedCvalScalesTheErrorReached)
         end.reached = c.reached;
         const double advised = calmor_advised_cval(end, c.allowed, c.estimated);
         EXPECT_NEAR(c.advised, advised, 1e-6 * c.advised);
+        if (advised > 0.0) {
+            EXPECT_LE(advised * 10.0, c.cval * (1.0 + 1e-9));
+        }
     }
 }
 
