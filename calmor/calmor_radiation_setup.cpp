@@ -24,7 +24,7 @@
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_hemicube.h"
 #include "kgl_memory_fit.h"
-#include "kgl_thread_pool.h"
+#include "kgl_row_blocks.h"
 
 static const char *const kRule =
     " +--------------------------------------------------------------------------+\n";
@@ -431,16 +431,14 @@ int calmor_radiation_width(const KFL_Solver &solver)
     const bool numbered = eq.count == solver.patch_count && eq.count >= vf.patch_count;
     /* The rows are counted on the pool in blocks; the largest of the blocks' counts is
      * the same whatever the number of workers. */
-    const int blocks = (vf.patch_count + WIDTH_ROWS_PER_BLOCK - 1) / WIDTH_ROWS_PER_BLOCK;
-    std::vector<int> block_most((size_t)std::max(blocks, 0), 0);
-    kgl_thread_pool_run(blocks, [&](int b, int) {
-        const int first = b * WIDTH_ROWS_PER_BLOCK;
-        const int last = std::min(first + WIDTH_ROWS_PER_BLOCK, vf.patch_count);
-        block_most[(size_t)b] = most_entries(vf, eq, numbered, first, last);
-    });
-    int e = 0;
-    for (int most : block_most)
-        e = std::max(e, most);
+    const KGL_RowBlocks blocks = kgl_row_blocks(vf.patch_count, WIDTH_ROWS_PER_BLOCK);
+    std::vector<int> block_most;
+    const int e = kgl_row_blocks_reduce(
+        blocks, block_most, 0,
+        [&vf, &eq, numbered](int first, int last) {
+            return most_entries(vf, eq, numbered, first, last);
+        },
+        [](int most, int block) { return std::max(most, block); });
     int m = 0;
     for (int p = 0; p < solver.patch_node_count.count; p++)
         m = std::max(m, solver.patch_node_count[p]);

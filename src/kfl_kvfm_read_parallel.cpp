@@ -16,6 +16,7 @@
 
 #include "kfl_kvfm_parts.h"
 #include "kgl_alloc.h"
+#include "kgl_row_blocks.h"
 #include "kgl_thread_pool.h"
 
 /* Rows per block of the parallel reading. */
@@ -135,28 +136,32 @@ bool kfl_kvfm_read_rows_in_parallel(KFL_KvfmIn &in, KFL_KvfmRows &rows, std::str
     /* Room beyond the reservation only for a damaged file, and only now that no worker
      * writes to the block. */
     kfl_kvfm_rows_room(rows, rows.entries, false);
-    const int blocks = (rows.filled + PARALLEL_ROWS_PER_BLOCK - 1) / PARALLEL_ROWS_PER_BLOCK;
-    std::vector<std::string> faults((size_t)blocks);
-    std::vector<char> failed((size_t)blocks, 0);
-    kgl_thread_pool_run(blocks, [&](int b, int) {
-        const int last = std::min((b + 1) * PARALLEL_ROWS_PER_BLOCK, rows.filled);
-        for (int r = b * PARALLEL_ROWS_PER_BLOCK; r < last; r++) {
-            const long long first = rows.offsets[r];
-            const size_t n = (size_t)(rows.offsets[r + 1] - first);
-            read_at(fd, file_at[(size_t)r], (unsigned char *)(rows.columns + first), n * 4);
-            read_at(fd, file_at[(size_t)r] + 4LL * (long long)n,
-                    (unsigned char *)(rows.values + first), n * 8);
-            if (!kfl_kvfm_check_row(rows, r, faults[(size_t)b])) {
-                failed[(size_t)b] = 1;
-                return;
+    /* Each block stops at its first damaged row; the first block with one, in row order,
+     * gives the fault (none: empty), whatever the number of workers. */
+    const KGL_RowBlocks blocks = kgl_row_blocks(rows.filled, PARALLEL_ROWS_PER_BLOCK);
+    std::vector<std::string> block_faults;
+    const std::string row_fault = kgl_row_blocks_reduce(
+        blocks, block_faults, std::string(),
+        [fd, &file_at, &rows](int first_row, int last_row) {
+            std::string block_fault;
+            for (int r = first_row; r < last_row; r++) {
+                const long long first = rows.offsets[r];
+                const size_t n = (size_t)(rows.offsets[r + 1] - first);
+                read_at(fd, file_at[(size_t)r], (unsigned char *)(rows.columns + first), n * 4);
+                read_at(fd, file_at[(size_t)r] + 4LL * (long long)n,
+                        (unsigned char *)(rows.values + first), n * 8);
+                if (!kfl_kvfm_check_row(rows, r, block_fault))
+                    return block_fault;
             }
-        }
-    });
-    for (int b = 0; b < blocks; b++)
-        if (failed[(size_t)b]) {
-            fault = faults[(size_t)b];
-            return false;
-        }
+            return std::string();
+        },
+        [](const std::string &earlier, const std::string &block_fault) {
+            return earlier.empty() ? block_fault : earlier;
+        });
+    if (!row_fault.empty()) {
+        fault = row_fault;
+        return false;
+    }
     if (!count_fault.empty()) {
         fault = count_fault;
         return false;

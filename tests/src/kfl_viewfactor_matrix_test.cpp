@@ -557,15 +557,20 @@ TEST(KflViewFactorMatrix, LargeFileReadsTheSameOnEveryWorkerCount)
         const char *fault; /* null: the file reads */
     };
     std::string last_factor = bytes, column = bytes, cut_and_column = bytes, count = bytes;
+    std::string two_blocks = bytes;
     last_factor.replace(row_at(patches) - 8, 8, KvfmBytes().f64(1.5).data);
     column.replace(row_at(700) + 4 + 4 * 3, 4, KvfmBytes().i32(2).data);
     cut_and_column.replace(row_at(900) + 4 + 4 * 10, 4, KvfmBytes().i32(patches).data);
     cut_and_column.resize(row_at(1000) + 100);
     count.replace(row_at(1100), 4, KvfmBytes().i32(-7).data);
+    /* Rows 130 and 1150 lie in blocks far apart, whichever worker checks them first. */
+    two_blocks.replace(row_at(130) + 4 + 4 * patches + 8 * 5, 8, KvfmBytes().f64(1.5).data);
+    two_blocks.replace(row_at(1150) + 4 + 4 * 20, 4, KvfmBytes().i32(-1).data);
     const Case cases[] = {
         {"whole file", bytes, nullptr},
         {"last factor above 1", last_factor, "row 1199: factor 1199 is 1.5, outside 0 .. 1"},
         {"column not ascending", column, "row 700: column 2 is not ascending"},
+        {"damaged rows in two blocks", two_blocks, "row 130: factor 5 is 1.5, outside 0 .. 1"},
         {"a bad column before the cut", cut_and_column,
          "row 900: column 1200 is outside the patch count"},
         {"cut inside a row", bytes.substr(0, row_at(1000) + 100),
