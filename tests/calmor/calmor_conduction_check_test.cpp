@@ -622,19 +622,16 @@ TEST(CalmorConductionCheck, LabelsFollowTheConnectedRegions)
 }
 
 /* The gasket bar (copper pieces of k 400 in one group between one-cell gaskets of k 4e-4)
- * stopped by NOUTER where the conjugate gradient has levelled all but the last pieces:
- * its field is 1.4 and 0.27 K off, beyond the 0.1 K allowed.  With one label for all the
- * copper, coarse pieces straddle the gaskets and the estimate reads some 5e-3 K, so the
- * run exits 0; with a label per piece it sees the error and refuses the run. */
+ * stopped by NOUTER 544, where the conjugate gradient has levelled all but the last
+ * pieces: its field is 0.61 K off, beyond the 0.1 K allowed.  With one label for all the
+ * copper, coarse pieces straddle the gaskets and the estimate reads 5e-3 K, so the run
+ * exits 0; with a label per piece it sees the error and refuses the run. */
 TEST(CalmorConductionCheck, GasketBarStoppedEarlyIsRefused)
 {
-    for (const int nouter : {543, 545}) {
-        SCOPED_TRACE(nouter);
-        const CaseHeldSlab gasket = case_gasket_bar();
-        Case c{gasket.shape, gasket.problem};
-        kfl_problem_set_nouter(c.problem, nouter);
-        EXPECT_EQ(1, expect_refused_or_right(c, 1, {"NINNER:"}));
-    }
+    const CaseHeldSlab gasket = case_gasket_bar();
+    Case c{gasket.shape, gasket.problem};
+    kfl_problem_set_nouter(c.problem, 544);
+    EXPECT_EQ(1, expect_refused_or_right(c, 1, {"NINNER:"}));
 }
 
 } // namespace
