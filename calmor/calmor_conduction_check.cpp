@@ -1,7 +1,7 @@
 /*
  * calmor_conduction_check.cpp -- the error check of an iterative conduction solve: the
- * materials of the equations, the span of the temperatures, the estimate against it,
- * and the refusal with its advice.
+ * connected regions of the equations, the span of the temperatures, the estimate
+ * against it, and the refusal with its advice.
  */
 #include "calmor_conduction_check.h"
 
@@ -36,34 +36,112 @@ struct Span {
     }
 };
 
-/* The labels of one kind's conducting groups, from first on; a second label of a node
- * goes to shared as (equation, label). */
-void take_groups(const KFL_Solver &solver, const KGL_IntegerMatrix &groups,
-                 const KGL_IntegerMatrix &elements, int corners, int first,
-                 bool (*conducts)(const KFL_Solver &, int), std::vector<int> &label,
-                 std::vector<std::pair<int, int>> &shared)
+/* The connected regions of the conducting groups as they are found.  parent and region
+ * hold an entry per node of the mesh, -1 for a node that the group being walked has not
+ * touched.  label holds the first region found to hold each equation's node (-1 for
+ * none yet); a later one goes to others as (equation, region), in group order. */
+struct RegionWalk {
+    std::vector<int> parent;   /* a node of the same region, the node itself at a root */
+    std::vector<int> region;   /* at a root once numbered: its region */
+    std::vector<int> touched;  /* the nodes the group touched, in order */
+    std::vector<int> label;
+    std::vector<std::pair<int, int>> others;
+    int count = 0;             /* regions numbered so far */
+};
+
+/* The root of v's tree (v touched); a node on the way is moved up to its grandparent, so
+ * paths stay short. */
+inline int root_of(int *parent, int v)
 {
-    const int *equation = solver.node_equation.elements;
-    for (int g = 0; g < groups.rows; g++) {
-        if (!conducts(solver, g))
-            continue;
-        const int id = first + g;
-        const int members = calmor_group_members(groups, g);
-        for (int k = 0; k < members; k++) {
-            int nodes[4];
-            calmor_element_nodes(elements, calmor_group_member(groups, g, k), corners, nodes);
-            for (int c = 0; c < corners; c++) {
-                const int eq = equation[nodes[c]];
-                if (eq < 0)
-                    continue;
-                int &l = label[(size_t)eq];
-                if (l == -1)
-                    l = id;
-                else if (l != id)
-                    shared.push_back({eq, id});
+    for (;;) {
+        const int up = parent[v];
+        if (up == v)
+            return v;
+        const int top = parent[up];
+        if (top == up)
+            return up;
+        parent[v] = top;
+        v = top;
+    }
+}
+
+/* Joins the node v, which does not hang from root directly, to root's region: a node not
+ * touched yet hangs from root, another's root does. */
+__attribute__((noinline)) void join(RegionWalk &w, int v, int root)
+{
+    int *parent = w.parent.data();
+    if (parent[v] == -1) {
+        parent[v] = root;
+        w.touched.push_back(v);
+        return;
+    }
+    const int r = root_of(parent, v);
+    if (r != root)
+        parent[r] = root;
+}
+
+/* The regions of one conducting group: the elements that share a node form one region (a
+ * tree of nodes per region, joined element by element), numbered in the order their
+ * first node is touched.  The touched nodes are reset after, so the walk costs the
+ * group's elements alone.  Most corners already hang from the element's root, and
+ * successive elements often share their first corner (the tetrahedra of a cell): both
+ * are taken without a search. */
+template <int Corners>
+void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g,
+                const KGL_IntegerMatrix &elements, RegionWalk &w)
+{
+    int *parent = w.parent.data();
+    w.touched.clear();
+    const int members = calmor_group_members(groups, g);
+    const int *member = groups.values.elements + (long long)g * groups.cols + 2;
+    int last_first = -1, last_root = -1;
+    for (int k = 0; k < members; k++) {
+        const int *row = elements.values.elements + (long long)member[k] * elements.cols;
+        const int first = row[0];
+        int root = last_root;  /* unmoved: links go under the element's root */
+        if (first != last_first) {
+            if (parent[first] == -1) {
+                parent[first] = first;
+                w.touched.push_back(first);
+                root = first;
+            } else {
+                root = root_of(parent, first);
             }
         }
+        for (int c = 1; c < Corners; c++)
+            if (parent[row[c]] != root)
+                join(w, row[c], root);
+        last_first = first;
+        last_root = root;
     }
+    const int *equation = solver.node_equation.elements;
+    for (int v : w.touched) {
+        const int r = root_of(parent, v);
+        if (w.region[(size_t)r] == -1)
+            w.region[(size_t)r] = w.count++;
+        const int eq = equation[v];
+        if (eq < 0)
+            continue;
+        if (w.label[(size_t)eq] == -1)
+            w.label[(size_t)eq] = w.region[(size_t)r];
+        else
+            w.others.push_back({eq, w.region[(size_t)r]});
+    }
+    for (int v : w.touched) {
+        parent[v] = -1;
+        w.region[(size_t)v] = -1;
+    }
+}
+
+/* The regions of one kind's conducting groups, in group order. */
+template <int Corners>
+void take_regions(const KFL_Solver &solver, const KGL_IntegerMatrix &groups,
+                  const KGL_IntegerMatrix &elements, bool (*conducts)(const KFL_Solver &, int),
+                  RegionWalk &w)
+{
+    for (int g = 0; g < groups.rows; g++)
+        if (conducts(solver, g))
+            take_group<Corners>(solver, groups, g, elements, w);
 }
 
 bool body_conducts(const KFL_Solver &solver, int g)
@@ -81,14 +159,6 @@ bool line_conducts(const KFL_Solver &solver, int g)
 {
     const KGL_Vector &a = solver.mesh.lines_carea;
     return g < a.count && a[g] > 0.0 && kfl_solver_line_conductivity(solver, g) > 0.0;
-}
-
-/* Whether the node of equation eq is held by the group of label id. */
-bool holds(const std::vector<int> &label, const std::vector<std::pair<int, int>> &shared,
-           int eq, int id)
-{
-    return label[(size_t)eq] == id ||
-           std::binary_search(shared.begin(), shared.end(), std::make_pair(eq, id));
 }
 
 /* The largest power of ten at most v (v > 0 and finite). */
@@ -150,55 +220,80 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
     const int n = solver.rhs.count;
-    const int bodies = mesh.body_groups.rows, faces = mesh.face_groups.rows;
-    int conducting = 0;
-    for (int g = 0; g < bodies; g++)
-        conducting += body_conducts(solver, g);
-    for (int g = 0; g < faces; g++)
-        conducting += face_conducts(solver, g);
-    for (int g = 0; g < mesh.line_groups.rows; g++)
-        conducting += line_conducts(solver, g);
-    if (conducting < 2)
+    RegionWalk w;
+    w.parent.assign((size_t)solver.node_count, -1);
+    w.region.assign((size_t)solver.node_count, -1);
+    w.label.assign((size_t)n, -1);
+    take_regions<4>(solver, mesh.body_groups, mesh.bodies_all, body_conducts, w);
+    take_regions<3>(solver, mesh.face_groups, mesh.faces_all, face_conducts, w);
+    take_regions<2>(solver, mesh.line_groups, mesh.lines_all, line_conducts, w);
+    if (w.count < 2)
         return std::vector<int>();
-    std::vector<int> label((size_t)n, -1);
-    std::vector<std::pair<int, int>> shared;
-    take_groups(solver, mesh.body_groups, mesh.bodies_all, 4, 0, body_conducts, label, shared);
-    take_groups(solver, mesh.face_groups, mesh.faces_all, 3, bodies, face_conducts, label,
-                shared);
-    take_groups(solver, mesh.line_groups, mesh.lines_all, 2, bodies + faces, line_conducts,
-                label, shared);
-    if (shared.empty())
-        return label;
-    std::sort(shared.begin(), shared.end());
-    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-    /* Each shared node's candidates: its first label and those in shared; the one whose
-     * neighbours take most of its coupling wins, the first on a tie.  The choices are made
-     * from the first labels, so no choice depends on another. */
+    std::vector<int> &label = w.label;
+    if (w.others.empty())
+        return std::move(label);
+    std::vector<int>().swap(w.parent);
+    std::vector<int>().swap(w.region);
+    std::vector<int>().swap(w.touched);
+    /* The later regions of each equation in the order found: others[start[eq] ..
+     * start[eq + 1] - 1]. */
+    std::vector<int> start((size_t)n + 1, 0), others(w.others.size());
+    for (const auto &o : w.others)
+        start[(size_t)o.first + 1]++;
+    for (int eq = 0; eq < n; eq++)
+        start[(size_t)eq + 1] += start[(size_t)eq];
+    {
+        std::vector<int> at(start.begin(), start.end() - 1);
+        for (const auto &o : w.others)
+            others[(size_t)at[(size_t)o.first]++] = o.second;
+    }
+    std::vector<std::pair<int, int>>().swap(w.others);
+    /* A node that several regions hold joins the one whose neighbours take most of its
+     * coupling (the sum of |a_ij| over neighbours that region holds), the first on a tie,
+     * so that a thin insulating layer never joins the blocks on its sides.  The choices
+     * read the regions found, never another choice, so none depends on another. */
     const KGL_Matrix &A = solver.matrix;
     std::vector<std::pair<int, int>> chosen;
-    for (size_t s = 0; s < shared.size();) {
-        const int eq = shared[s].first;
-        std::vector<int> candidates{label[(size_t)eq]};
-        for (; s < shared.size() && shared[s].first == eq; s++)
-            candidates.push_back(shared[s].second);
-        int best = candidates[0];
-        double best_weight = -1.0;
-        for (int id : candidates) {
-            double weight = 0.0;
-            kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
-                if (j != eq && holds(label, shared, j, id))
-                    weight += std::fabs(v);
-            });
-            if (weight > best_weight) {
-                best = id;
-                best_weight = weight;
-            }
-        }
-        chosen.push_back({eq, best});
+    std::vector<int> candidate;
+    std::vector<double> weight;
+    for (int eq = 0; eq < n; eq++) {
+        const int from = start[(size_t)eq], to = start[(size_t)eq + 1];
+        if (from == to)
+            continue;
+        const int count = to - from + 1;
+        candidate.resize((size_t)count);
+        weight.assign((size_t)count, 0.0);
+        int *cand = candidate.data();
+        double *wt = weight.data();
+        cand[0] = label[(size_t)eq];
+        for (int q = from; q < to; q++)
+            cand[q - from + 1] = others[(size_t)q];
+        kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
+            const int held = label[(size_t)j];
+            if (j == eq || held == -1)
+                return;
+            const double a = std::fabs(v);
+            for (int c = 0; c < count; c++)
+                if (cand[c] == held) {
+                    wt[c] += a;
+                    break;
+                }
+            for (int q = start[(size_t)j]; q < start[(size_t)j + 1]; q++)
+                for (int c = 0; c < count; c++)
+                    if (cand[c] == others[(size_t)q]) {
+                        wt[c] += a;
+                        break;
+                    }
+        });
+        int best = 0;
+        for (int c = 1; c < count; c++)
+            if (wt[c] > wt[best])
+                best = c;
+        chosen.push_back({eq, cand[best]});
     }
     for (const auto &c : chosen)
         label[(size_t)c.first] = c.second;
-    return label;
+    return std::move(label);
 }
 
 double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected,

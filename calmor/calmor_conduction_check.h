@@ -2,8 +2,8 @@
  * calmor_conduction_check.h -- the check after an iterative solve of the conduction
  * system (conjugate gradient or GMRES, steady or the transient step): the error of the
  * temperatures in kelvin, estimated by kgl_error_estimate over aggregates of one
- * material each, against a share of the span of the temperatures the problem sets and
- * the solve gives.  It only measures: the temperatures stay the solver's own, and a run
+ * connected region each, against a share of the span of the temperatures the problem
+ * sets and the solve gives.  It only measures: the temperatures stay the solver's own, and a run
  * that passes prints and writes what it would without the check.  Messages go through
  * the log at level 1 as "Calmor: ...".
  */
@@ -34,13 +34,17 @@ struct CalmorIterativeEnd {
     int ninner = 0;           /* NINNER as used (GMRES) */
 };
 
-/* One label per equation: the conducting group (body group g as g, face group g as
- * body groups + g, line group g as body and face groups + g; groups of conductivity or
- * section 0 conduct nothing) whose elements hold its node; a node that several hold
- * takes the one whose rows couple it most strongly (the largest sum of |a_ij| over
- * neighbours that group holds), so that a thin insulating layer never joins the blocks
- * on its sides.  -1 for a node no conducting group holds.  Empty when fewer than two
- * groups conduct: one label would say nothing. */
+/* One label per equation: the connected region whose elements hold its node.  The
+ * elements of one conducting group (body, face and line groups in that order; groups of
+ * conductivity or section 0 conduct nothing) that share a node form one region, so two
+ * blocks of one group apart, or parted by a layer of another, are two regions, and no
+ * coarse piece of the estimate holds nodes of both.  Regions are numbered from 0 in
+ * group order, within a group in the order of their first element.  A node that several
+ * regions hold takes the one whose rows couple it most strongly (the largest sum of
+ * |a_ij| over neighbours that region holds; the first found on a tie), so that a thin
+ * insulating layer never joins the blocks on its sides.  -1 for a node no conducting
+ * region holds.  Empty when fewer than two regions exist: one label would say nothing.
+ * The walk is serial and iterative, so the labels do not depend on the worker count. */
 std::vector<int> calmor_equation_materials(const KFL_Solver &solver);
 
 /* The error the solution of the conduction system may carry (K): CALMOR_ERROR_SHARE of

@@ -20,6 +20,7 @@
 
 #include "calmor_case_builders.h"
 #include "calmor_conduction_check.h"
+#include "calmor_element_fixture.h"
 #include "calmor_initialize.h"
 #include "calmor_radiation_builders.h"
 #include "calmor_solver_files.h"
@@ -591,6 +592,93 @@ TEST(CalmorConductionCheck, SignalDuringTheCheckEndsTheRun)
         EXPECT_EQ(sig, run.signal) << "exit status " << run.status << "\n" << run.err;
         EXPECT_TRUE(directory_files(dir) == before);
     }
+}
+
+/* ---- the labels of the estimate: one per connected region ---------------------------- */
+
+/* The slab of 5 x 1 x 1 unit cells whose cell `layer` along x is body group 1 of k_layer
+ * and whose other cells are group 0 of k_blocks, assembled in process without
+ * conditions: the labels of the nodes at x = 0 .. 5, empty when there are none. */
+std::vector<int> layer_labels(double k_blocks, double k_layer, int layer = 2)
+{
+    CaseMesh shape = case_slab(5, 1, 1, 5.0, 1.0, 1.0);
+    case_slab_cell_groups(shape, 5, 1, 1, {"blocks", "layer"},
+                          [layer](int i, int, int) { return i == layer ? 1 : 0; });
+    KFL_Problem problem = case_problem(case_build_mesh(shape));
+    case_set_solid(problem, 'b', 0, k_blocks);
+    case_set_solid(problem, 'b', 1, k_layer);
+    KFL_Solver solver;
+    element_prepare(solver, shape, problem);
+    element_assemble_all(solver);
+    const std::vector<int> labels = calmor_equation_materials(solver);
+    std::vector<int> by_x;
+    if (labels.empty())
+        return by_x;
+    for (int x = 0; x <= 5; x++) {
+        /* Every node of a plane x = const takes one label. */
+        int plane = -2;
+        for (int node = 0; node < solver.node_count; node++) {
+            if (std::lround(solver.mesh.nodes(node, 0)) != x)
+                continue;
+            const int l = labels[(size_t)solver.node_equation[node]];
+            EXPECT_TRUE(plane == -2 || plane == l) << "x = " << x;
+            plane = l;
+        }
+        by_x.push_back(plane);
+    }
+    return by_x;
+}
+
+/* The two blocks of one group get labels of their own (the group's label alone would let
+ * a coarse piece straddle the layer); a face node of the layer joins the side that
+ * couples it most strongly; a layer that conducts nothing leaves two regions of one
+ * conducting group, which still get two labels. */
+TEST(CalmorConductionCheck, LabelsFollowTheConnectedRegions)
+{
+    struct LabelCase {
+        const char *name;
+        double k_blocks, k_layer;
+        int layer_faces;  /* 0: each face joins its block; 1: both join the layer */
+    };
+    static const LabelCase kCases[] = {
+        {"insulating layer between two blocks of one group", 400.0, 4e-4, 0},
+        {"conducting layer between two blocks of one group", 1e-3, 50.0, 1},
+        {"layer of conductivity 0", 80.2, 0.0, 0},
+    };
+    for (const LabelCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<int> l = layer_labels(c.k_blocks, c.k_layer);
+        ASSERT_EQ(6u, l.size());
+        const int left = l[0], right = l[5];
+        EXPECT_GE(left, 0);
+        EXPECT_GE(right, 0);
+        EXPECT_NE(left, right);
+        EXPECT_EQ(left, l[1]);
+        EXPECT_EQ(right, l[4]);
+        if (c.layer_faces == 0) {
+            EXPECT_EQ(left, l[2]);
+            EXPECT_EQ(right, l[3]);
+        } else {
+            EXPECT_EQ(l[2], l[3]);
+            EXPECT_NE(left, l[2]);
+            EXPECT_NE(right, l[2]);
+        }
+    }
+    /* One region (the layer group has no cell): a single label would say nothing. */
+    EXPECT_TRUE(layer_labels(80.2, 80.2, 5).empty());
+}
+
+/* The gasket bar (copper pieces of k 400 in one group between one-cell gaskets of k 4e-4)
+ * stopped by NOUTER 544, where the conjugate gradient has levelled all but the last
+ * pieces: its field is 0.61 K off, beyond the 0.1 K allowed.  With one label for all the
+ * copper, coarse pieces straddle the gaskets and the estimate reads 5e-3 K, so the run
+ * exits 0; with a label per piece it sees the error and refuses the run. */
+TEST(CalmorConductionCheck, GasketBarStoppedEarlyIsRefused)
+{
+    const CaseHeldSlab gasket = case_gasket_bar();
+    Case c{gasket.shape, gasket.problem};
+    kfl_problem_set_nouter(c.problem, 544);
+    EXPECT_EQ(1, expect_refused_or_right(c, 1, {"NINNER:"}));
 }
 
 } // namespace
