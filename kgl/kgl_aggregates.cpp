@@ -4,16 +4,65 @@
  */
 #include "kgl_aggregates.h"
 
+#include <cmath>
+
 namespace {
 
-/* Calls take(column) for each non-zero off-diagonal entry of row i. */
-template <typename Take>
-void neighbours(const KGL_Matrix &A, int i, Take take)
+/* Which links a piece may follow: with strength 0 every non-zero off-diagonal entry;
+ * otherwise the strong ones, |a_ij| >= strength sqrt(|a_ii a_jj|), between rows that
+ * have one, and every link between rows that have none. */
+struct Links {
+    const KGL_Matrix &A;
+    double strength;
+    std::vector<double> root;   /* sqrt(|a_ii|), when strength > 0 */
+    std::vector<char> strong;   /* per row: it has a strong link, when strength > 0 */
+
+    /* Whether the entry v = a_ij is a strong link. Taken as (|a_ij| / root_i) / root_j, a
+     * number of moderate size whatever the scale of A. */
+    bool is_strong(int i, int j, double v) const
+    {
+        return (std::fabs(v) / root[(size_t)i]) / root[(size_t)j] >= strength;
+    }
+
+    /* Calls take(column) for each link of row i that a piece may follow. */
+    template <typename Take>
+    void follow(int i, Take take) const
+    {
+        if (strength == 0.0) {
+            kgl_matrix_walk_stored(A, i, [i, &take](int j, double v) {
+                if (j != i && v != 0.0)
+                    take(j);
+            });
+            return;
+        }
+        const bool from_strong = strong[(size_t)i] != 0;
+        kgl_matrix_walk_stored(A, i, [this, i, from_strong, &take](int j, double v) {
+            if (j == i || v == 0.0)
+                return;
+            if (from_strong ? is_strong(i, j, v) : !strong[(size_t)j])
+                take(j);
+        });
+    }
+};
+
+void measure_links(Links &links)
 {
-    kgl_matrix_walk_stored(A, i, [i, &take](int j, double v) {
-        if (j != i && v != 0.0)
-            take(j);
-    });
+    const KGL_Matrix &A = links.A;
+    const int n = A.rows;
+    if (links.strength == 0.0)
+        return;
+    links.root.assign((size_t)n, 0.0);
+    for (int i = 0; i < n; i++)
+        kgl_matrix_walk_stored(A, i, [&links, i](int c, double v) {
+            if (c == i)
+                links.root[(size_t)i] = std::sqrt(std::fabs(v));
+        });
+    links.strong.assign((size_t)n, 0);
+    for (int i = 0; i < n; i++)
+        kgl_matrix_walk_stored(A, i, [&links, i](int j, double v) {
+            if (j != i && v != 0.0 && links.is_strong(i, j, v))
+                links.strong[(size_t)i] = 1;
+        });
 }
 
 inline int label_of(const int *labels, int i)
@@ -23,10 +72,10 @@ inline int label_of(const int *labels, int i)
 
 /* Breadth-first pieces of at most target rows and radius links; returns their count.
  * short_of[a] is set where piece a ran out of free rows before both limits. */
-int grow(const KGL_Matrix &A, const int *labels, int target, int radius, std::vector<int> &of,
+int grow(const Links &links, const int *labels, int target, int radius, std::vector<int> &of,
          std::vector<char> &short_of)
 {
-    const int n = A.rows;
+    const int n = links.A.rows;
     std::vector<int> queue, depth;
     queue.reserve((size_t)target);
     depth.reserve((size_t)target);
@@ -42,7 +91,7 @@ int grow(const KGL_Matrix &A, const int *labels, int target, int radius, std::ve
         bool limited = false;
         for (size_t head = 0; head < queue.size() && !limited; head++) {
             const int next = depth[head] + 1;
-            neighbours(A, queue[head], [&](int j) {
+            links.follow(queue[head], [&](int j) {
                 if (limited || of[(size_t)j] != -1 || label_of(labels, j) != label)
                     return;
                 if ((int)queue.size() >= target || next > radius) {
@@ -61,13 +110,21 @@ int grow(const KGL_Matrix &A, const int *labels, int target, int radius, std::ve
 
 } // namespace
 
-void kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
-                          KGL_Aggregates &out)
+bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
+                          double strength, KGL_Aggregates &out)
 {
+    out.count = 0;
+    out.of.clear();
+    out.start.clear();
+    out.members.clear();
+    if (!(target >= 1 && radius >= 0 && strength >= 0.0 && strength <= 1.0))
+        return false;
     const int n = A.rows;
+    Links links{A, strength, {}, {}};
+    measure_links(links);
     std::vector<int> of((size_t)n, -1);
     std::vector<char> short_of;
-    const int grown = grow(A, labels, target, radius, of, short_of);
+    const int grown = grow(links, labels, target, radius, of, short_of);
     std::vector<int> size((size_t)grown, 0);
     for (int i = 0; i < n; i++)
         size[(size_t)of[(size_t)i]]++;
@@ -84,7 +141,7 @@ void kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, in
         const int a = of[(size_t)i];
         if (!fragment[(size_t)a] || into[(size_t)a] != a)
             continue;
-        neighbours(A, i, [&](int j) {
+        links.follow(i, [&](int j) {
             const int b = of[(size_t)j];
             if (into[(size_t)a] == a && !fragment[(size_t)b] &&
                 label_of(labels, j) == label_of(labels, i))
@@ -110,4 +167,5 @@ void kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, in
     for (int i = 0; i < n; i++)
         out.members[(size_t)at[(size_t)of[(size_t)i]]++] = i;
     out.of.swap(of);
+    return true;
 }

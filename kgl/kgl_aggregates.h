@@ -1,12 +1,12 @@
 /*
  * kgl_aggregates.h -- aggregates of the unknowns of a sparse symmetric system: connected
- * pieces of its graph (rows i and j joined by a non-zero a_ij), each of a few dozen to a
- * few hundred rows, that never join two rows of different labels.  With a label per
+ * pieces of its graph (rows i and j joined by a strong link a_ij), each of a few dozen to
+ * a few hundred rows, that never join two rows of different labels.  With a label per
  * material, each piece lies in one material, so the coarse space they span carries
  * the level of every block and the smooth error of every long part.  Grown breadth first
  * from the lowest free row, to a row count or a radius; pieces that ran out of free rows
  * of their label far below the count join a neighbour of their label.
- * Only the graph is read; the numbers of A do not matter but for 0.  The walk is
+ * Only the graph and the size of each entry against its diagonal are read.  The walk is
  * iterative, so no mesh size reaches the stack.
  */
 #ifndef KGL_AGGREGATES_H
@@ -23,6 +23,19 @@ const int KGL_AGGREGATE_ROWS = 125;
  * stay about as long as a solid's are wide (a solid's pieces reach their count first:
  * on a cube of 76^3 cells the radius cuts a tenth of them). */
 const int KGL_AGGREGATE_RADIUS = 8;
+/* Pieces follow a link only where |a_ij| >= KGL_AGGREGATE_STRENGTH sqrt(a_ii a_jj).  On a
+ * mesh of flat or needle cells the links across the short side of a cell are the aspect
+ * squared times stronger than those along its long sides: a piece grown over both holds
+ * error that varies along the weak links, which the steps inside it remove as slowly as
+ * a plain solve does (on a plate of cell aspect 100 the estimate had not settled after
+ * 300 steps).  Grown over the strong links only, a piece is a column across the plate or
+ * a slice across the needle, and the coarse system carries the variation along the weak
+ * links (that plate then settles in 1 to 2 steps).  In an isotropic solid every link is
+ * some 1/6 of its diagonal, so 0.02 keeps its pieces as they were (it cuts links of cells
+ * of aspect about 5 and more); it stays low so that the capacity of a short transient
+ * step, which raises the diagonals alike, seldom leaves a mesh half strong and half
+ * weak.  A link between materials of a contrast of some 1e4 or more is weak too. */
+const double KGL_AGGREGATE_STRENGTH = 0.02;
 
 struct KGL_Aggregates {
     int count = 0;             /* aggregates */
@@ -32,14 +45,19 @@ struct KGL_Aggregates {
                                 * ascending */
 };
 
-/* Aggregates of the rows of the square A (sparse: its stored non-zero slots; dense: its
- * non-zero entries), grown breadth first to target rows or radius links from the seed,
- * whichever comes first.  labels, when not null, holds one label per row: rows of
- * different labels never share an aggregate.  A piece that ran out of free rows of its
- * label before both, below a quarter of target, joins the neighbouring aggregate of its
- * label that did not (the first such neighbour in row order), when one exists.
- * Numbered in the order of their lowest row. */
-void kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
-                          KGL_Aggregates &out);
+/* Aggregates of the rows of the square A (sparse: its stored slots; dense: its entries),
+ * grown breadth first to target rows or radius links from the seed, whichever comes
+ * first, along the links a_ij (i != j, a_ij != 0) that are strong:
+ * |a_ij| >= strength sqrt(|a_ii| |a_jj|) (strength 0: every link).  A row without a
+ * strong link joins the rows without one, along any link.  labels, when not null, holds
+ * one label per row: rows of different labels never share an aggregate.  A piece that
+ * ran out of such rows of its label before both limits, below a quarter of target, joins
+ * the neighbouring aggregate of its label that did not, over such a link (the first
+ * such neighbour in row order), when one exists.  Numbered in the order of their lowest
+ * row.
+ * Ranges: target at least 1, radius at least 0, strength from 0 to 1.  True with out
+ * filled; false, out empty (count 0, no rows), for a value outside them. */
+bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
+                          double strength, KGL_Aggregates &out);
 
 #endif

@@ -155,7 +155,10 @@ bool dense_cholesky(std::vector<double> &a, int n)
 bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
 {
     KGL_Aggregates &ag = w.aggregates;
-    kgl_aggregates_build(A, labels, KGL_AGGREGATE_ROWS, KGL_AGGREGATE_RADIUS, ag);
+    /* The constants lie in the ranges kgl_aggregates_build takes. */
+    if (!kgl_aggregates_build(A, labels, KGL_AGGREGATE_ROWS, KGL_AGGREGATE_RADIUS,
+                              KGL_AGGREGATE_STRENGTH, ag))
+        return false;
     const int nc = ag.count;
     for (int a = 0; a < nc; a++) {
         double top = 0.0;

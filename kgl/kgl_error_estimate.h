@@ -23,7 +23,10 @@
 
 /* The steps end when sqrt(r' M^-1 r) has fallen to this share of its start ... */
 const double KGL_ERROR_ESTIMATE_REDUCTION = 1e-3;
-/* ... or after this many steps (the budget). */
+/* ... or after this many steps (the budget).  The pieces of the coarse space follow strong
+ * links only (KGL_AGGREGATE_STRENGTH), so on plates and needles of flat cells, as on
+ * solids, the steps settle in a few dozen at most; the budget comes first only where the
+ * coarse space misses what the error is made of, and then the estimate may fall short. */
 const int KGL_ERROR_ESTIMATE_MAX_STEPS = 300;
 
 /* Outcome of kgl_error_estimate. */

@@ -681,4 +681,72 @@ TEST(CalmorConductionCheck, GasketBarStoppedEarlyIsRefused)
     EXPECT_EQ(1, expect_refused_or_right(c, 1, {"NINNER:"}));
 }
 
+/* The refusal when the estimate's budget comes first with the estimate below the
+ * allowance.  No mesh of the tables reaches it, so the check runs in process on the
+ * system of a held slab replaced by one whose error no coarse vector holds: a chain over
+ * the 1,996 equations with positive links (a_ii 2, a_i,i+1 +1), its solution 350 K off by
+ * 0.05 K alternating in sign from equation to equation under a parabola.  The steps end
+ * at the budget short of that error and of the 0.1 K allowed (1e-3 of the held 300 to
+ * 400 K). */
+TEST(CalmorConductionCheck, EstimateThatDoesNotSettleIsRefused)
+{
+    CaseHeldSlab slab = case_held_slab(500, 1, 1, 400.0, 300.0);
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+    KFL_Solver solver;
+    case_point_solver(solver, dir, "c");
+    {
+        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+        OutputCapture quiet;
+        ASSERT_TRUE(kfl_solver_initialize(solver));
+    }
+    const int n = solver.rhs.count;
+    ASSERT_EQ(1996, n);
+    ASSERT_GE(solver.matrix.bandwidth, 3);
+    kgl_matrix_zero(solver.matrix);
+    for (int i = 0; i < n; i++) {
+        solver.matrix(i, i) = (i == 0 || i == n - 1) ? 3.0 : 2.0;
+        if (i + 1 < n) {
+            solver.matrix(i, i + 1) = 1.0;
+            solver.matrix(i + 1, i) = 1.0;
+        }
+    }
+    /* b = A 350: every row sums to 4, the ends' 3 + 1 too. */
+    for (int i = 0; i < n; i++) {
+        const double t = (double)i / (n - 1);
+        solver.rhs[i] = 4.0 * 350.0;
+        solver.solution[i] = 350.0 - (i % 2 ? -0.2 : 0.2) * t * (1.0 - t);
+    }
+    CalmorIterativeEnd end;
+    end.matrix_solver = 1;
+    end.cval = 1e-12;
+    end.reached = 5e-13;
+    end.nouter = 5000;
+    OutputCapture capture;
+    const bool passed = calmor_check_conduction_error(solver, solver.temperature, end);
+    capture.stop();
+    kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+    EXPECT_FALSE(passed);
+    const std::string out = capture.out();
+    const std::string says = "Calmor: the conjugate gradient solve of the conduction system "
+                             "ended with an error that its estimate did not settle in 300 "
+                             "steps (";
+    const size_t at = out.find(says);
+    ASSERT_NE(std::string::npos, at) << out;
+    /* The figure so far depends on the last step's rounding: a number below the error. */
+    double so_far = 0.0;
+    char rest[200] = "";
+    ASSERT_EQ(2, sscanf(out.c_str() + at + says.size(), "%lf K so far, %199[^\n]", &so_far,
+                        rest))
+        << out;
+    EXPECT_GT(so_far, 0.0);
+    EXPECT_LT(so_far, 0.05);
+    EXPECT_EQ(std::string("1.00e-01 K allowed); no results are written: use MATRIX_SOLVER 2, "
+                          "or lower CVAL to 1e-13"),
+              rest)
+        << out;
+    /* One line, the last. */
+    EXPECT_EQ(out.size() - 1, out.find('\n', at)) << out;
+}
+
 } // namespace

@@ -2,10 +2,14 @@
  * kgl_aggregates_test.cpp -- aggregates of a system's rows: every row in exactly one,
  * each connected, within one label and of about the target size, the pieces that ran
  * out of rows far below it joined to a neighbour of their label; a chain of a million
- * rows is cut by count or radius and walked without recursion.
+ * rows is cut by count or radius and walked without recursion; pieces follow strong links
+ * only (a column across a grid of flat cells, never across a link of high contrast) and
+ * rows without one as before; values outside the ranges give false and no aggregates.
  */
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "kgl_aggregates.h"
@@ -51,7 +55,8 @@ TEST(KglAggregates, PiecesAreConnectedWithinOneLabelAndNearTheTarget)
             labels[(size_t)i] = s.x_of[(size_t)i] < 0.5 ? 0 : 1;
         labels[100] = 2;
         KGL_Aggregates ag;
-        kgl_aggregates_build(s.A, c.labelled ? labels.data() : nullptr, 60, 100, ag);
+        ASSERT_TRUE(kgl_aggregates_build(s.A, c.labelled ? labels.data() : nullptr, 60, 100,
+                                         KGL_AGGREGATE_STRENGTH, ag));
         ASSERT_EQ((size_t)n, ag.of.size());
         ASSERT_EQ((size_t)n, ag.members.size());
         ASSERT_EQ((size_t)ag.count + 1, ag.start.size());
@@ -105,11 +110,138 @@ TEST(KglAggregates, ChainOfAMillionRows)
     for (const Case &c : {Case{"count", 125, 1000, 125}, Case{"radius", 125, 8, 9}}) {
         SCOPED_TRACE(c.name);
         KGL_Aggregates ag;
-        kgl_aggregates_build(A, nullptr, c.target, c.radius, ag);
+        ASSERT_TRUE(kgl_aggregates_build(A, nullptr, c.target, c.radius, KGL_AGGREGATE_STRENGTH,
+                                         ag));
         EXPECT_EQ(n / c.rows, ag.count);
         for (int i = 0; i < n; i += 977)
             EXPECT_EQ(i / c.rows, ag.of[(size_t)i]);
         EXPECT_EQ(ag.count - 1, ag.of[(size_t)n - 1]);
+    }
+}
+
+/* The 7-point matrix of an nx x ny x nz grid: link weights wx, wy, wz, a diagonal of the
+ * links' sum plus extra; rows numbered x fastest. */
+KGL_Matrix grid(int nx, int ny, int nz, double wx, double wy, double wz, double extra)
+{
+    const int n = nx * ny * nz;
+    KGL_Matrix A;
+    kgl_matrix_set_sparse(A, 7);
+    kgl_matrix_resize(A, n, n);
+    const int step[3] = {1, nx, nx * ny};
+    const double weight[3] = {wx, wy, wz};
+    for (int k = 0; k < nz; k++)
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                const int at[3] = {i, j, k}, size[3] = {nx, ny, nz};
+                const int row = i + nx * (j + ny * k);
+                A(row, row) = extra;
+                for (int d = 0; d < 3; d++)
+                    for (int side : {-1, 1}) {
+                        if (at[d] + side < 0 || at[d] + side >= size[d])
+                            continue;
+                        A(row, row + side * step[d]) = -weight[d];
+                        A(row, row) += weight[d];
+                    }
+            }
+    return A;
+}
+
+TEST(KglAggregates, PiecesFollowStrongLinksOnly)
+{
+    /* 10 x 10 x 5 rows.  Flat cells: the z links 1e4 times the others; each piece is one
+     * z column.  A diagonal raised 1e4 times above its links (a short transient step)
+     * leaves no strong link: the pieces are those of strength 0.  Equal links: all
+     * strong, the pieces those of strength 0 too. */
+    const int nx = 10, ny = 10, nz = 5, n = nx * ny * nz;
+    struct Case {
+        const char *name;
+        double wz, extra;
+        bool columns;
+    };
+    static const Case kCases[] = {
+        {"flat cells", 1e4, 0.0, true},
+        {"raised diagonal", 1.0, 1e4, false},
+        {"equal links", 1.0, 0.0, false},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const KGL_Matrix A = grid(nx, ny, nz, 1.0, 1.0, c.wz, c.extra);
+        KGL_Aggregates strong, every;
+        ASSERT_TRUE(kgl_aggregates_build(A, nullptr, 125, 8, KGL_AGGREGATE_STRENGTH, strong));
+        ASSERT_TRUE(kgl_aggregates_build(A, nullptr, 125, 8, 0.0, every));
+        ASSERT_EQ((size_t)n, strong.of.size());
+        if (!c.columns) {
+            EXPECT_EQ(every.count, strong.count);
+            EXPECT_TRUE(every.of == strong.of);
+            continue;
+        }
+        EXPECT_EQ(nx * ny, strong.count);
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(strong.of[(size_t)(i % (nx * ny))], strong.of[(size_t)i]) << i;
+        EXPECT_LT(every.count, nx * ny / 4);
+    }
+}
+
+TEST(KglAggregates, NoPieceCrossesALinkOfHighContrast)
+{
+    /* A chain of 100 rows whose link 49-50 is 1e-6 of the others, one label: the pieces
+     * of either side stay on it. */
+    const int n = 100;
+    KGL_Matrix A;
+    kgl_matrix_set_sparse(A, 3);
+    kgl_matrix_resize(A, n, n);
+    for (int i = 0; i + 1 < n; i++) {
+        const double g = i == 49 ? 1e-6 : 1.0;
+        A(i, i + 1) = -g;
+        A(i + 1, i) = -g;
+        A(i, i) += g;
+        A(i + 1, i + 1) += g;
+    }
+    A(0, 0) += 1.0;
+    KGL_Aggregates ag;
+    ASSERT_TRUE(kgl_aggregates_build(A, nullptr, 125, 100, KGL_AGGREGATE_STRENGTH, ag));
+    EXPECT_EQ(2, ag.count);
+    EXPECT_EQ(ag.of[0], ag.of[49]);
+    EXPECT_EQ(ag.of[50], ag.of[99]);
+    EXPECT_NE(ag.of[49], ag.of[50]);
+}
+
+TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
+{
+    const TetLaplacian s = tet_laplacian(3, 1.0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char *name;
+        int target, radius;
+        double strength;
+        bool built;
+    };
+    static const Case kCases[] = {
+        {"negative target", -5, 8, 0.02, false},
+        {"target 0", 0, 8, 0.02, false},
+        {"lowest target", 1, 8, 0.02, true},
+        {"negative radius", 125, -1, 0.02, false},
+        {"radius 0", 125, 0, 0.02, true},
+        {"negative strength", 125, 8, -0.5, false},
+        {"strength above 1", 125, 8, 1.5, false},
+        {"strength not a number", 125, 8, nan, false},
+        {"strength 1", 125, 8, 1.0, true},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        KGL_Aggregates ag;
+        ASSERT_TRUE(kgl_aggregates_build(s.A, nullptr, 125, 8, 0.02, ag));
+        EXPECT_EQ(c.built, kgl_aggregates_build(s.A, nullptr, c.target, c.radius,
+                                                c.strength, ag));
+        if (c.built) {
+            EXPECT_EQ((size_t)s.A.rows, ag.of.size());
+            EXPECT_GT(ag.count, 0);
+        } else {
+            EXPECT_EQ(0, ag.count);
+            EXPECT_TRUE(ag.of.empty());
+            EXPECT_TRUE(ag.start.empty());
+            EXPECT_TRUE(ag.members.empty());
+        }
     }
 }
 

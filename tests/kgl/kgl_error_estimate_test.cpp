@@ -5,7 +5,8 @@
  * long weakly cooled body); an exactly zero residual gives 0 without a step; a diagonal
  * that is not positive and finite is named; a matrix that is not positive definite is
  * reported as such, never as exact; values that are not finite give a NaN estimate;
- * and the numbers do not depend on the worker count.
+ * a plate of flat cells settles at once; an error that the coarse space cannot hold
+ * ends at the budget as unsettled; and the numbers do not depend on the worker count.
  */
 #include <gtest/gtest.h>
 
@@ -277,6 +278,95 @@ TEST(KglErrorEstimate, FindsErrorsThatPlainStepsRemoveSlowly)
         }
         EXPECT_LT(worst, 1e-2 * largest);
     }
+}
+
+/* A known error e on A: returns x = exact - e with b = A exact, exact 300 + 0.01 i. */
+KGL_Vector off_by_error(const KGL_Matrix &A, const std::vector<double> &error, KGL_Vector &b)
+{
+    const int n = A.rows;
+    KGL_Vector exact(n), x(n);
+    kgl_vector_resize(b, n);
+    for (int i = 0; i < n; i++)
+        exact[i] = 300.0 + 0.01 * i;
+    for (int i = 0; i < n; i++) {
+        double sum = 0.0;
+        kgl_matrix_walk_stored(A, i, [&sum, &exact](int k, double v) { sum += v * exact[k]; });
+        b[i] = sum;
+        x[i] = exact[i] - error[(size_t)i];
+    }
+    return x;
+}
+
+TEST(KglErrorEstimate, PlateOfFlatCellsSettles)
+{
+    /* A plate of 40 x 40 x 4 cells of aspect 100 (7-point links 1 in the plane, 1e4
+     * across), held on its edge x = 0: a smooth error in the plane of 1 K.  Pieces grown
+     * over the weak links too left it unsettled after the budget; columns across the
+     * plate find it in a few steps. */
+    const int nx = 40, ny = 40, nz = 5, n = nx * ny * nz;
+    KGL_Matrix A;
+    kgl_matrix_set_sparse(A, 7);
+    kgl_matrix_resize(A, n, n);
+    std::vector<double> error((size_t)n);
+    for (int k = 0; k < nz; k++)
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                const int row = i + nx * (j + ny * k), at[3] = {i, j, k};
+                const int size[3] = {nx, ny, nz}, step[3] = {1, nx, nx * ny};
+                const double weight[3] = {1.0, 1.0, 1e4};
+                A(row, row) = i == 0 ? 2.0 : 0.0;
+                for (int d = 0; d < 3; d++)
+                    for (int side : {-1, 1})
+                        if (at[d] + side >= 0 && at[d] + side < size[d]) {
+                            A(row, row + side * step[d]) = -weight[d];
+                            A(row, row) += weight[d];
+                        }
+                error[(size_t)row] = std::sin(0.04 * (i + 1)) * std::cos(0.05 * j);
+            }
+    KGL_Vector b;
+    const KGL_Vector x = off_by_error(A, error, b);
+    KGL_Vector d;
+    const KGL_ErrorEstimate e = kgl_error_estimate(A, b, x, nullptr, d);
+    ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
+    EXPECT_LE(e.steps, 10);
+    double worst = 0.0;
+    for (int i = 0; i < n; i++)
+        worst = std::fmax(worst, std::fabs(d[i] - error[(size_t)i]));
+    EXPECT_LT(worst, 1e-3);
+}
+
+TEST(KglErrorEstimate, ErrorTheCoarseSpaceCannotHoldEndsUnsettled)
+{
+    /* A chain of 20,000 rows with positive links (a_ii 2, a_i,i+1 +1, positive definite
+     * through its ends): its slow errors alternate in sign from row to row, which no
+     * piecewise constant coarse vector holds, so steps alone must find them and
+     * KGL_ERROR_ESTIMATE_MAX_STEPS do not reach the reduction.  The error is such a one,
+     * of 1 K: the sign alternating under a parabola over the chain. */
+    const int n = 20000;
+    KGL_Matrix A;
+    kgl_matrix_set_sparse(A, 3);
+    kgl_matrix_resize(A, n, n);
+    std::vector<double> error((size_t)n);
+    for (int i = 0; i < n; i++) {
+        A(i, i) = (i == 0 || i == n - 1) ? 3.0 : 2.0;
+        if (i + 1 < n) {
+            A(i, i + 1) = 1.0;
+            A(i + 1, i) = 1.0;
+        }
+        const double t = (double)i / (n - 1);
+        error[(size_t)i] = (i % 2 ? -4.0 : 4.0) * t * (1.0 - t);
+    }
+    KGL_Vector b;
+    const KGL_Vector x = off_by_error(A, error, b);
+    KGL_Vector d;
+    const KGL_ErrorEstimate e = kgl_error_estimate(A, b, x, nullptr, d);
+    ASSERT_EQ(KGL_ERROR_ESTIMATE_UNSETTLED, e.status);
+    EXPECT_EQ(KGL_ERROR_ESTIMATE_MAX_STEPS, e.steps);
+    ASSERT_EQ(n, d.count);
+    /* The last step's estimate is finite and falls short of the error. */
+    EXPECT_TRUE(std::isfinite(e.largest));
+    EXPECT_GT(e.largest, 0.0);
+    EXPECT_LT(e.largest, 0.9);
 }
 
 TEST(KglErrorEstimate, SameNumbersForEveryWorkerCount)
