@@ -11,7 +11,8 @@
  * level of a block between layers of low conductivity, the smooth error along a long
  * body, the level of a weakly cooled body) are found at once.  The steps stop when the
  * preconditioned residual has fallen by KGL_ERROR_ESTIMATE_REDUCTION, or at the budget.
- * It only measures: A, b and x are read, never changed, and A is not copied.  Its sums
+ * It only measures: A, b and x are read, never changed; A's stored entries are copied
+ * once, scaled, into compressed rows (kgl_compressed_rows.h) that its sweeps walk.  Its sums
  * run over fixed blocks of rows in block order and the coarse solve runs on the calling
  * thread, so the numbers do not depend on the worker count of kgl_thread_pool.h.
  */
