@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "kgl_aggregates.h"
@@ -54,9 +55,9 @@ const int DENSE_COARSE = 256;
 struct Work {
     int n;
     KGL_RowBlocks blocks; /* of KGL_ROW_BLOCK_ROWS rows */
-    /* A's stored entries (kgl_compressed_rows.h), values A's until scale_rows, then
-     * (S_i a_ik) S_k. */
-    KGL_CompressedRows rows;
+    /* A's stored or non-zero entries (kgl_compressed_rows.h), values A's until
+     * scale_rows_and_residual, then (S_i a_ik) S_k. */
+    KGL_CompressedRows &rows;
     KGL_Vector scale;  /* S_i */
     KGL_Vector w;      /* sqrt(a_ii) until the coarse space is made, then its weights */
     KGL_Vector y, r, p, q;
@@ -74,8 +75,8 @@ struct Work {
     bool restricted_in_update = false; /* g summed in the update's sweep */
     bool not_a_number = false; /* a curvature or residual of the steps is NaN */
 
-    explicit Work(int count)
-        : n(count), blocks(kgl_row_blocks(count, KGL_ROW_BLOCK_ROWS)), scale(count),
+    Work(int count, KGL_CompressedRows &view)
+        : n(count), blocks(kgl_row_blocks(count, KGL_ROW_BLOCK_ROWS)), rows(view), scale(count),
           w(count), y(count), r(count), p(count), q(count), groups(kgl_row_blocks(0, 1))
     {
     }
@@ -103,8 +104,8 @@ bool in_order(const Work &w)
     return w.blocks.count < 2 || kgl_thread_pool_threads() < 2;
 }
 
-/* S and sqrt(a_ii) (in w) from the diagonal of A, read from the rows (the last stored
- * entry of column i, as a walk of A's slots finds it).  Returns the first row whose
+/* S and sqrt(a_ii) (in w) from the diagonal of A, read from the rows (a row holds each
+ * column once; 0 where the view has no entry of column i).  Returns the first row whose
  * diagonal is not positive and finite, -1 when there is none. */
 int take_diagonal(Work &w)
 {
@@ -116,8 +117,10 @@ int take_diagonal(Work &w)
         for (int i = first; i < last; i++) {
             double a = 0.0;
             for (long long k = start[i]; k < start[i + 1]; k++)
-                if (col[k] == i)
+                if (col[k] == i) {
                     a = val[k];
+                    break;
+                }
             const double root = std::sqrt(a);
             if (!(a > 0.0 && std::isfinite(a) && root > 0.0)) {
                 if (bad < 0)
@@ -133,38 +136,27 @@ int take_diagonal(Work &w)
 }
 
 /* The rows' values become the entries of S A S, each taken as (S_i a_ik) S_k so that
- * neither product leaves the range of doubles where the scaled entry lies in it. */
-void scale_rows(Work &w)
-{
-    kgl_row_blocks_run(w.blocks, [&w](int first, int last) {
-        const long long *start = w.rows.start;
-        const int *col = w.rows.columns;
-        double *val = w.rows.values;
-        const double *s = w.scale.elements;
-        for (int i = first; i < last; i++) {
-            const double si = s[i];
-            for (long long k = start[i]; k < start[i + 1]; k++)
-                val[k] = (si * val[k]) * s[col[k]];
-        }
-    });
-}
-
-/* f = S b - (S A S)(S^-1 x) into r over the scaled rows; no term is skipped, so a value
- * that is not finite reaches f.  Returns the largest |f_i| (NaN when one is not a
- * number). */
-double scaled_residual(Work &w, const KGL_Vector &b, const KGL_Vector &x)
+ * neither product leaves the range of doubles where the scaled entry lies in it; in the
+ * same sweep f = S b - (S A S)(S^-1 x) into r.  No term is skipped, so a value that is
+ * not finite reaches f.  Returns the largest |f_i| (NaN when one is not a number). */
+double scale_rows_and_residual(Work &w, const KGL_Vector &b, const KGL_Vector &x)
 {
     const auto block = [&w, &b, &x](int first, int last) {
         const long long *start = w.rows.start;
         const int *col = w.rows.columns;
-        const double *val = w.rows.values;
+        double *val = w.rows.values;
         const double *s = w.scale.elements, *root = w.w.elements, *xv = x.elements;
         double high = 0.0;
         for (int i = first; i < last; i++) {
+            const double si = s[i];
             double sum = 0.0;
-            for (long long k = start[i]; k < start[i + 1]; k++)
-                sum += val[k] * (xv[col[k]] * root[col[k]]);
-            w.r[i] = s[i] * b[i] - sum;
+            for (long long k = start[i]; k < start[i + 1]; k++) {
+                const int c = col[k];
+                const double v = (si * val[k]) * s[c];
+                val[k] = v;
+                sum += v * (xv[c] * root[c]);
+            }
+            w.r[i] = si * b[i] - sum;
             high = higher(high, std::fabs(w.r[i]));
         }
         return high;
@@ -494,18 +486,26 @@ KGL_ErrorEstimateStatus run_steps(Work &w, int &steps)
 KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
                                      const KGL_Vector &x, const int *labels, KGL_Vector &d)
 {
+    KGL_CompressedRows rows;
+    return kgl_error_estimate_over(A, rows, b, x, labels, d);
+}
+
+KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRows &rows,
+                                          const KGL_Vector &b, const KGL_Vector &x,
+                                          const int *labels, KGL_Vector &d)
+{
     KGL_ErrorEstimate result{KGL_ERROR_ESTIMATE_DONE, -1, 0, 0, 0.0};
     const int n = b.count;
-    Work w(n);
-    kgl_compressed_rows_build(A, w.rows);
+    if (rows.rows != n)
+        kgl_compressed_rows_build(A, rows);
+    Work w(n, rows);
     const int bad = take_diagonal(w);
     if (bad >= 0) {
         result.status = KGL_ERROR_ESTIMATE_BAD_DIAGONAL;
         result.row = bad;
         return result;
     }
-    scale_rows(w);
-    const double top = scaled_residual(w, b, x);
+    const double top = scale_rows_and_residual(w, b, x);
     if (!std::isfinite(top) || top == 0.0) {
         /* Not finite: a value of A, b or x is not; the estimate is NaN. */
         const double e = top == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
@@ -524,17 +524,18 @@ KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
     result.status = run_steps(w, result.steps);
     if (result.status == KGL_ERROR_ESTIMATE_NOT_POSITIVE)
         return result;
-    kgl_vector_resize(d, n);
+    /* d is formed in y's storage and takes it over: no vector more at the end. */
     double largest = 0.0;
     for (int i = 0; i < n; i++) {
-        d[i] = (w.scale[i] * top) * w.y[i];
-        largest = higher(largest, std::fabs(d[i]));
+        w.y[i] = (w.scale[i] * top) * w.y[i];
+        largest = higher(largest, std::fabs(w.y[i]));
     }
     if (w.not_a_number)
         largest = std::numeric_limits<double>::quiet_NaN();
     if (largest != largest)
         for (int i = 0; i < n; i++)
-            d[i] = largest;
+            w.y[i] = largest;
+    d = std::move(w.y);
     result.largest = largest;
     return result;
 }
