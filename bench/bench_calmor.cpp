@@ -6,10 +6,13 @@
  * in-process run (read and set-up, assembly, linear solve, flux recovery, results
  * write), then the whole calmor program as a child process (wall time, processor time,
  * peak memory), its iterations and the largest nodal error against T = x.
- * Usage: bench_calmor [--direct] [--keep DIR] [CVAL] [n ...]; defaults 1e-9 and 21 46 76
- * 99 (about 10^4, 10^5, 4.6 10^5 and 10^6 nodes).  With --keep each size's case stays in
- * DIR/cube<n> (input, results and console text) for comparing builds and for profiling
- * calmor on it.  Run by hand on a Release build.
+ * Usage: bench_calmor [--direct] [--shell] [--keep DIR] [CVAL] [n ...]; defaults 1e-9 and
+ * 21 46 76 99 (about 10^4, 10^5, 4.6 10^5 and 10^6 nodes).  With --shell each n is the
+ * cell count along a side of the stiffened shell of bench_support.h instead (default
+ * 160), which has no exact field (its error column is left out).  With --keep each
+ * size's case stays in DIR/cube<n> or DIR/shell<n> (input, results and console text,
+ * files named cube.*) for comparing builds and for profiling calmor on it.  Run by hand
+ * on a Release build.
  */
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -46,11 +49,14 @@ long long microsecond_clock()
     return (long long)t.tv_sec * 1000000LL + t.tv_nsec / 1000;
 }
 
-void write_case(const std::string &dir, int n, double cval, int matrix_solver)
+void write_case(const std::string &dir, bool shell, int n, double cval, int matrix_solver)
 {
     KFL_Mesh mesh;
     KFL_Problem p;
-    bench_unit_cube_case(n, mesh, p);
+    if (shell)
+        bench_stiffened_shell_case(n, cval, mesh, p);
+    else
+        bench_unit_cube_case(n, mesh, p);
     kfl_problem_set_matrix_solver(p, matrix_solver);
     kfl_problem_set_nouter(p, 100000);
     kfl_problem_set_cval(p, cval);
@@ -156,10 +162,15 @@ int main(int argc, char **argv)
     int matrix_solver = 1;
     std::vector<int> sizes;
     std::string keep;
+    bool shell = false;
     int first = 1;
     bench_set_threads();
     if (argc > first && std::string(argv[first]) == "--direct") {
         matrix_solver = 2;
+        first++;
+    }
+    if (argc > first && std::string(argv[first]) == "--shell") {
+        shell = true;
         first++;
     }
     if (argc > first + 1 && std::string(argv[first]) == "--keep") {
@@ -170,7 +181,9 @@ int main(int argc, char **argv)
         cval = atof(argv[first]);
     for (int i = first + 1; i < argc; i++)
         sizes.push_back(atoi(argv[i]));
-    if (sizes.empty())
+    if (sizes.empty() && shell)
+        sizes = {160};
+    else if (sizes.empty())
         sizes = {21, 46, 76, 99};
     kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
     printf("%-6s %9s %9s | %7s %7s %7s %7s %7s | %7s %7s %8s %6s %9s  (CVAL %g, MATRIX_SOLVER %d)\n", "cells",
@@ -180,19 +193,20 @@ int main(int argc, char **argv)
         std::string dir = make_case_dir();
         if (!keep.empty()) {
             rmdir(dir.c_str());
-            dir = keep + "/cube" + std::to_string(n);
+            dir = keep + (shell ? "/shell" : "/cube") + std::to_string(n);
             mkdir(keep.c_str(), 0755);
             mkdir(dir.c_str(), 0755);
         }
-        write_case(dir, n, cval, matrix_solver);
+        write_case(dir, shell, n, cval, matrix_solver);
         const Phases ph = run_in_process(dir);
         /* The program starts from the same files: a fresh empty results record. */
         kfl_results_write(KFL_Results(), dir + "/cube.kres");
         const ChildRun child = run_program(dir);
-        const double err = largest_error(dir);
-        const int nodes = (n + 1) * (n + 1) * (n + 1);
+        const double err = shell ? NAN : largest_error(dir);
+        const int nodes = shell ? (n + 1) * (n + 1) : (n + 1) * (n + 1) * (n + 1);
+        const int elements = shell ? 2 * n * n : 6 * n * n * n;
         printf("%-6d %9d %9d | %7.2f %7.2f %7.2f %7.2f %7.2f | %7.2f %7.2f %8.1f %6d %9.2e%s\n", n,
-               nodes, 6 * n * n * n, ph.read, ph.assembly, ph.solve, ph.recovery, ph.write,
+               nodes, elements, ph.read, ph.assembly, ph.solve, ph.recovery, ph.write,
                child.wall, child.cpu, child.peak_mb, child.iterations, err,
                child.exit_code == 0 ? "" : "  (calmor failed)");
         fflush(stdout);

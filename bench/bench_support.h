@@ -96,4 +96,55 @@ inline void bench_unit_cube_case(int n, KFL_Mesh &mesh, KFL_Problem &problem)
     case_set_temperature(problem, 'f', 1, 1.0);
 }
 
+/* A stiffened shell: a flat square of side 1 m in the plane z = 0 of cells x cells
+ * square cells, two triangles each, in the face group "shell" (2 mm thick, k 50,
+ * convection h 10 W/(m2 K) to 300 K); line stiffeners along x on the node rows
+ * 10, 30, ... below cells - 9 (8 rows at 160 cells) in the line group "stiffeners"
+ * (area 1e-4 m2, k 400); the nodes of the x = 0 edge as points of the group "edge",
+ * held at 400 K.  Conjugate gradient to cval. */
+inline void bench_stiffened_shell_case(int cells, double cval, KFL_Mesh &mesh,
+                                       KFL_Problem &problem)
+{
+    CaseMesh c;
+    const int side = cells + 1;
+    auto id = [side](int i, int j) { return i + side * j; };
+    for (int j = 0; j <= cells; j++)
+        for (int i = 0; i <= cells; i++)
+            c.xyz.insert(c.xyz.end(), {(double)i / cells, (double)j / cells, 0.0});
+    CaseGroup shell{"shell", {}, 0.002};
+    for (int j = 0; j < cells; j++)
+        for (int i = 0; i < cells; i++) {
+            const int a = id(i, j), b = id(i + 1, j), d = id(i, j + 1), e = id(i + 1, j + 1);
+            const int tri[2][3] = {{a, b, e}, {a, e, d}};
+            for (const auto &t : tri) {
+                shell.members.push_back((int)c.faces.size() / 3);
+                c.faces.insert(c.faces.end(), t, t + 3);
+            }
+        }
+    c.face_groups.push_back(shell);
+    CaseGroup stiffeners{"stiffeners", {}, 1e-4};
+    for (int j = 10; j < cells - 9; j += 20)
+        for (int i = 0; i < cells; i++) {
+            stiffeners.members.push_back((int)c.lines.size() / 2);
+            c.lines.insert(c.lines.end(), {id(i, j), id(i + 1, j)});
+        }
+    c.line_groups.push_back(stiffeners);
+    CaseGroup edge{"edge", {}, 0.0};
+    for (int j = 0; j <= cells; j++) {
+        edge.members.push_back((int)c.points.size());
+        c.points.push_back(id(0, j));
+    }
+    c.point_groups.push_back(edge);
+    mesh = case_build_mesh(c);
+    problem = case_problem(mesh);
+    case_set_solid(problem, 'f', 0, 50.0);
+    case_set_convection(problem, 'f', 0, 10.0, 300.0);
+    case_set_solid(problem, 'l', 0, 400.0);
+    case_set_temperature(problem, 'p', 0, 400.0);
+    kfl_problem_set_matrix_solver(problem, 1);
+    kfl_problem_set_nouter(problem, 100000);
+    kfl_problem_set_cval(problem, cval);
+    kfl_problem_set_ofreq_solver(problem, 1000000);
+}
+
 #endif

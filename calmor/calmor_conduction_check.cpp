@@ -348,8 +348,10 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &s
     KGL_ErrorEstimate estimate;
     {
         const std::vector<int> labels = calmor_equation_materials(solver);
-        estimate = kgl_error_estimate(solver.matrix, solver.rhs, solver.solution,
-                                      labels.empty() ? nullptr : labels.data(), d);
+        KGL_CompressedRows own;
+        estimate = kgl_error_estimate_over(solver.matrix, end.rows ? *end.rows : own,
+                                           solver.rhs, solver.solution,
+                                           labels.empty() ? nullptr : labels.data(), d);
     }
     /* The estimate's arrays of some megabytes came from the C library's heap, where the
      * solve's freed vectors had raised the size above which it maps memory of its own:

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kgl_compressed_rows.h"
 #include "kgl_vector.h"
 
 struct KFL_Solver;
@@ -32,6 +33,10 @@ struct CalmorIterativeEnd {
     bool stopped = false;     /* its iteration count ended it before the tolerance */
     int nouter = 0;           /* NOUTER */
     int ninner = 0;           /* NINNER as used (GMRES) */
+    /* The solve's compressed rows of the system (kgl_iterative_solver_take_rows), handed
+     * to the check, which scales their values in place instead of copying the matrix;
+     * null: the check makes its own. */
+    KGL_CompressedRows *rows = nullptr;
 };
 
 /* One label per equation: the connected region whose elements hold its node.  The

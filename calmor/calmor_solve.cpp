@@ -114,6 +114,8 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     kgl_precond_set_type(preconditioner, KGL_PRECOND_POINT_JACOBI);
     kgl_precond_setup(preconditioner, solver.matrix);
     KGL_IterativeSolver iterative;
+    /* The error check walks the rows the solve made (one copy of the matrix, not two). */
+    iterative.keep_rows = true;
     kgl_iterative_solver_set_callback(iterative, kfl_solver_iteration_progress);
     kgl_iterative_solver_set_method(
         iterative, matrix_solver == MATRIX_SOLVER_GMRES ? KGL_SOLVER_GMRES : KGL_SOLVER_CG);
@@ -126,6 +128,8 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     const bool met = iterative.tolerance > (double)p.error;
     const int completed = p.iteration, maximum = p.maximum;
     const double tolerance = iterative.tolerance, error = (double)p.error;
+    KGL_CompressedRows rows;
+    const bool kept = kgl_iterative_solver_take_rows(iterative, rows);
     kgl_precond_destroy(preconditioner);
     kgl_iterative_solver_destroy(iterative);
     const std::string name = calmor_solver_name(matrix_solver, false);
@@ -141,6 +145,7 @@ bool solve_iteratively(KFL_Solver &solver, int matrix_solver)
     end.stopped = !met && completed >= maximum;
     end.nouter = kfl_problem_get_nouter(problem);
     end.ninner = inner;
+    end.rows = kept ? &rows : nullptr;
     /* The nodal temperatures still hold the start: the solution is copied into them
      * after this solve. */
     if (!calmor_check_conduction_error(solver, solver.temperature, end))

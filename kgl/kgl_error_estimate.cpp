@@ -18,16 +18,31 @@
  * moderate size whatever the scale of A.  The preconditioner is additive,
  * M^-1 = I + P Ac^-1 P', symmetric positive definite when Ac is, so the steps stay
  * conjugate gradient steps and their iterate approaches d from below in the energy norm.
+ *
+ * Why it is cheap: A is walked once through its slots, into compressed rows whose values
+ * are then replaced by the scaled entries (S_i a_ik) S_k, the very terms the residual,
+ * the coarse system and the product use (no scaling remains inside a step).  A step makes
+ * three sweeps over the rows, as conjugate gradient's do: the new direction formed just
+ * ahead of the product that reads it, the update of y and r that also sums r . r and
+ * restricts r to the coarse space, and none for the preconditioned residual: z is never
+ * stored, since r . z = r . r + g . Ac^-1 g with g = P' r (two sums of terms that are
+ * not negative), and the direction pass forms z_i = r_i + w_i c_I itself.  Where the
+ * rows run on several workers, the restriction is a pass of its own over the aggregates;
+ * each aggregate's sum is the same either way (its rows in ascending order).
  */
 #include "kgl_error_estimate.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "kgl_aggregates.h"
+#include "kgl_compressed_rows.h"
 #include "kgl_sparse_cholesky.h"
 #include "kgl_row_blocks.h"
+#include "kgl_thread_pool.h"
 
 namespace {
 
@@ -40,21 +55,29 @@ const int DENSE_COARSE = 256;
 struct Work {
     int n;
     KGL_RowBlocks blocks; /* of KGL_ROW_BLOCK_ROWS rows */
+    /* A's stored or non-zero entries (kgl_compressed_rows.h), values A's until
+     * scale_rows_and_residual, then (S_i a_ik) S_k. */
+    KGL_CompressedRows &rows;
     KGL_Vector scale;  /* S_i */
     KGL_Vector w;      /* sqrt(a_ii) until the coarse space is made, then its weights */
-    KGL_Vector y, r, z, p, t, q;
+    KGL_Vector y, r, p, q;
     /* One partial sum, maximum or row per block, sized by kgl_row_blocks_reduce. */
     std::vector<double> sums, highs;
     std::vector<int> marks;
     KGL_Aggregates aggregates;
-    std::vector<double> coarse; /* the coarse right-hand side, then its solution */
+    KGL_RowBlocks groups;       /* of BLOCK_AGGREGATES aggregates */
+    std::vector<double> coarse; /* g = P' r, then its coarse solution c = Ac^-1 g */
+    std::vector<double> restricted; /* g, kept for g . c */
     std::vector<double> dense;  /* a small coarse system's Cholesky factor L, by rows */
     KGL_SparseCholesky *factor = nullptr; /* a large one's */
+    double rr = 0.0;           /* r . r of the latest r */
+    double beta = 0.0;         /* of the direction p = z + beta p still to be formed */
+    bool restricted_in_update = false; /* g summed in the update's sweep */
     bool not_a_number = false; /* a curvature or residual of the steps is NaN */
 
-    explicit Work(int rows)
-        : n(rows), blocks(kgl_row_blocks(rows, KGL_ROW_BLOCK_ROWS)), scale(rows), w(rows),
-          y(rows), r(rows), z(rows), p(rows), t(rows), q(rows)
+    Work(int count, KGL_CompressedRows &view)
+        : n(count), blocks(kgl_row_blocks(count, KGL_ROW_BLOCK_ROWS)), rows(view), scale(count),
+          w(count), y(count), r(count), p(count), q(count), groups(kgl_row_blocks(0, 1))
     {
     }
     ~Work() { kgl_sparse_cholesky_free(factor); }
@@ -74,18 +97,30 @@ inline int first_row(int row, int next)
     return row >= 0 ? row : next;
 }
 
-/* S and sqrt(a_ii) (in w) from the diagonal of A.  Returns the first row whose diagonal
- * is not positive and finite, -1 when there is none. */
-int take_diagonal(const KGL_Matrix &A, Work &w)
+/* Whether the rows' sweeps run block after block on the calling thread, where one sweep
+ * can do the work of two (as conjugate gradient's do, kgl_iterative.cpp). */
+bool in_order(const Work &w)
 {
-    const auto block = [&A, &w](int first, int last) {
+    return w.blocks.count < 2 || kgl_thread_pool_threads() < 2;
+}
+
+/* S and sqrt(a_ii) (in w) from the diagonal of A, read from the rows (a row holds each
+ * column once; 0 where the view has no entry of column i).  Returns the first row whose
+ * diagonal is not positive and finite, -1 when there is none. */
+int take_diagonal(Work &w)
+{
+    const auto block = [&w](int first, int last) {
+        const long long *start = w.rows.start;
+        const int *col = w.rows.columns;
+        const double *val = w.rows.values;
         int bad = -1;
         for (int i = first; i < last; i++) {
             double a = 0.0;
-            kgl_matrix_walk_stored(A, i, [&a, i](int c, double v) {
-                if (c == i)
-                    a = v;
-            });
+            for (long long k = start[i]; k < start[i + 1]; k++)
+                if (col[k] == i) {
+                    a = val[k];
+                    break;
+                }
             const double root = std::sqrt(a);
             if (!(a > 0.0 && std::isfinite(a) && root > 0.0)) {
                 if (bad < 0)
@@ -100,25 +135,27 @@ int take_diagonal(const KGL_Matrix &A, Work &w)
     return kgl_row_blocks_reduce(w.blocks, w.marks, -1, block, first_row);
 }
 
-/* f = S b - (S A S)(S^-1 x) into r, each entry of S A S taken as (S_i a_ik) S_k so that
- * neither product leaves the range of doubles where the scaled entry lies in it; no term
- * is skipped, so a value that is not finite reaches f.  Returns the largest |f_i| (NaN
- * when one is not a number). */
-double scaled_residual(const KGL_Matrix &A, Work &w, const KGL_Vector &b, const KGL_Vector &x)
+/* The rows' values become the entries of S A S, each taken as (S_i a_ik) S_k so that
+ * neither product leaves the range of doubles where the scaled entry lies in it; in the
+ * same sweep f = S b - (S A S)(S^-1 x) into r.  No term is skipped, so a value that is
+ * not finite reaches f.  Returns the largest |f_i| (NaN when one is not a number). */
+double scale_rows_and_residual(Work &w, const KGL_Vector &b, const KGL_Vector &x)
 {
-    kgl_row_blocks_run(w.blocks, [&w, &x](int first, int last) {
-        for (int i = first; i < last; i++)
-            w.t[i] = x[i] * w.w[i];
-    });
-    const auto block = [&A, &w, &b](int first, int last) {
-        const double *s = w.scale.elements, *u = w.t.elements;
+    const auto block = [&w, &b, &x](int first, int last) {
+        const long long *start = w.rows.start;
+        const int *col = w.rows.columns;
+        double *val = w.rows.values;
+        const double *s = w.scale.elements, *root = w.w.elements, *xv = x.elements;
         double high = 0.0;
         for (int i = first; i < last; i++) {
-            double sum = 0.0;
             const double si = s[i];
-            kgl_matrix_walk_stored(A, i, [&sum, si, s, u](int k, double v) {
-                sum += ((si * v) * s[k]) * u[k];
-            });
+            double sum = 0.0;
+            for (long long k = start[i]; k < start[i + 1]; k++) {
+                const int c = col[k];
+                const double v = (si * val[k]) * s[c];
+                val[k] = v;
+                sum += v * (xv[c] * root[c]);
+            }
             w.r[i] = si * b[i] - sum;
             high = higher(high, std::fabs(w.r[i]));
         }
@@ -160,6 +197,7 @@ bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
                               KGL_AGGREGATE_STRENGTH, ag))
         return false;
     const int nc = ag.count;
+    w.groups = kgl_row_blocks(nc, BLOCK_AGGREGATES);
     for (int a = 0; a < nc; a++) {
         double top = 0.0;
         for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++)
@@ -171,18 +209,22 @@ bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
     std::vector<long long> start((size_t)nc + 1, 0), index;
     std::vector<double> value, gather((size_t)nc, 0.0);
     std::vector<int> mark((size_t)nc, -1), taken;
-    const double *s = w.scale.elements, *wt = w.w.elements;
+    const double *wt = w.w.elements;
+    const long long *rs = w.rows.start;
+    const int *col = w.rows.columns;
+    const double *val = w.rows.values;
     const int *of = ag.of.data();
     for (int I = 0; I < nc; I++) {
         taken.clear();
         for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
             const int i = ag.members[(size_t)m];
-            const double si = s[i], wi = wt[i];
-            kgl_matrix_walk_stored(A, i, [&](int k, double v) {
+            const double wi = wt[i];
+            for (long long e = rs[i]; e < rs[i + 1]; e++) {
+                const int k = col[e];
                 const int K = of[k];
                 if (K < I)
-                    return;
-                const double term = ((si * v) * s[k]) * (wi * wt[k]);
+                    continue;
+                const double term = val[e] * (wi * wt[k]);
                 if (mark[(size_t)K] != I) {
                     mark[(size_t)K] = I;
                     gather[(size_t)K] = term;
@@ -190,7 +232,7 @@ bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
                 } else {
                     gather[(size_t)K] += term;
                 }
-            });
+            }
         }
         for (int K : taken) {
             index.push_back(K);
@@ -199,6 +241,7 @@ bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
         start[(size_t)I + 1] = (long long)index.size();
     }
     w.coarse.assign((size_t)nc, 0.0);
+    w.restricted.assign((size_t)nc, 0.0);
     if (nc > DENSE_COARSE) {
         w.factor = kgl_sparse_cholesky_factor(nc, start.data(), index.data(), value.data());
         return w.factor != nullptr;
@@ -233,12 +276,11 @@ void coarse_solve(Work &w, std::vector<double> &x)
     }
 }
 
-/* z = r + P Ac^-1 P' r; returns r . z. */
-double precondition(Work &w)
+/* g = P' r into coarse, as a pass of its own over the aggregates. */
+void restrict_residual(Work &w)
 {
     const KGL_Aggregates &ag = w.aggregates;
-    const KGL_RowBlocks groups = kgl_row_blocks(ag.count, BLOCK_AGGREGATES);
-    kgl_row_blocks_run(groups, [&w, &ag](int first, int last) {
+    kgl_row_blocks_run(w.groups, [&w, &ag](int first, int last) {
         for (int a = first; a < last; a++) {
             double sum = 0.0;
             for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++) {
@@ -248,83 +290,183 @@ double precondition(Work &w)
             w.coarse[(size_t)a] = sum;
         }
     });
-    coarse_solve(w, w.coarse);
-    return kgl_row_blocks_sum(w.blocks, w.sums, [&w, &ag](int first, int last) {
-        double sum = 0.0;
-        for (int i = first; i < last; i++) {
-            const double zi = w.r[i] + w.w[i] * w.coarse[(size_t)ag.of[(size_t)i]];
-            w.z[i] = zi;
-            sum += w.r[i] * zi;
-        }
-        return sum;
-    });
 }
 
-/* r /= top, y = 0. */
+/* The rows first .. last-1 of g = P' r added into coarse (zeroed before the first
+ * block); blocks taken in ascending order give each aggregate the sum of
+ * restrict_residual. */
+inline void restrict_rows(Work &w, int first, int last)
+{
+    const int *of = w.aggregates.of.data();
+    double *g = w.coarse.data();
+    for (int i = first; i < last; i++)
+        g[of[i]] += w.w[i] * w.r[i];
+}
+
+/* c = Ac^-1 P' r into coarse; returns r . z for z = r + P c, as r . r + g . c. */
+double precondition(Work &w)
+{
+    if (!w.restricted_in_update)
+        restrict_residual(w);
+    w.restricted = w.coarse;
+    coarse_solve(w, w.coarse);
+    double gc = 0.0;
+    for (size_t a = 0; a < w.coarse.size(); a++)
+        gc += w.restricted[a] * w.coarse[a];
+    return w.rr + gc;
+}
+
+/* r /= top, y = 0, p = 0, with r . r and, on one thread, g = P' r. */
 void start_steps(Work &w, double top)
 {
-    kgl_row_blocks_run(w.blocks, [&w, top](int first, int last) {
+    w.restricted_in_update = in_order(w);
+    std::fill(w.coarse.begin(), w.coarse.end(), 0.0);
+    const auto block = [&w, top](int first, int last) {
+        double rr = 0.0;
         for (int i = first; i < last; i++) {
-            w.r[i] = w.r[i] / top;
+            const double ri = w.r[i] / top;
+            w.r[i] = ri;
             w.y[i] = 0.0;
             w.p[i] = 0.0;
+            rr += ri * ri;
         }
-    });
+        if (w.restricted_in_update)
+            restrict_rows(w, first, last);
+        return rr;
+    };
+    const auto add = [](double total, double part) { return total + part; };
+    w.rr = w.restricted_in_update
+               ? kgl_row_blocks_reduce_in_order(w.blocks, w.sums, 0.0, block, add)
+               : kgl_row_blocks_reduce(w.blocks, w.sums, 0.0, block, add);
 }
 
-/* q = (S A S) p, through t = S p; returns p . q. */
-double product(const KGL_Matrix &A, Work &w)
+/* p = z + beta p over the rows first .. last-1, z_i = r_i + w_i c_I. */
+inline void direction_rows(Work &w, int first, int last)
 {
-    return kgl_row_blocks_sum(w.blocks, w.sums, [&A, &w](int first, int last) {
-        const double *t = w.t.elements;
-        double sum = 0.0;
-        for (int i = first; i < last; i++) {
-            double row = 0.0;
-            kgl_matrix_walk_stored(A, i,
-                                   [&row, t](int k, double v) { row += v * t[k]; });
-            const double qi = w.scale[i] * row;
-            w.q[i] = qi;
-            sum += w.p[i] * qi;
-        }
-        return sum;
-    });
+    const int *of = w.aggregates.of.data();
+    const double *c = w.coarse.data();
+    const double beta = w.beta;
+    for (int i = first; i < last; i++) {
+        const double zi = w.r[i] + w.w[i] * c[of[i]];
+        w.p[i] = zi + beta * w.p[i];
+    }
 }
 
-/* y += alpha p, r -= alpha q. */
+/* q = (S A S) p over the rows first .. last-1; returns their sum of p_i q_i.  Every term
+ * is added, none skipped.  Two rows at a time: each row's sum still runs over its
+ * entries in order, but the two chains of additions overlap. */
+double product_rows(Work &w, int first, int last)
+{
+    const long long *start = w.rows.start;
+    const int *col = w.rows.columns;
+    const double *val = w.rows.values;
+    const double *p = w.p.elements;
+    double *q = w.q.elements;
+    double sum = 0.0;
+    int i = first;
+    for (; i + 1 < last; i += 2) {
+        const long long a0 = start[i], a1 = start[i + 1], a2 = start[i + 2];
+        const long long common = a1 - a0 < a2 - a1 ? a1 - a0 : a2 - a1;
+        const double *v0 = val + a0, *v1 = val + a1;
+        const int *c0 = col + a0, *c1 = col + a1;
+        double s0 = 0.0, s1 = 0.0;
+        long long k = 0;
+        for (; k + 1 < common; k += 2) {
+            s0 += v0[k] * p[c0[k]];
+            s1 += v1[k] * p[c1[k]];
+            s0 += v0[k + 1] * p[c0[k + 1]];
+            s1 += v1[k + 1] * p[c1[k + 1]];
+        }
+        if (k < common) {
+            s0 += v0[k] * p[c0[k]];
+            s1 += v1[k] * p[c1[k]];
+        }
+        for (long long k = a0 + common; k < a1; k++)
+            s0 += val[k] * p[col[k]];
+        for (long long k = a1 + common; k < a2; k++)
+            s1 += val[k] * p[col[k]];
+        q[i] = s0;
+        q[i + 1] = s1;
+        sum += p[i] * s0;
+        sum += p[i + 1] * s1;
+    }
+    for (; i < last; i++) {
+        double row = 0.0;
+        for (long long k = start[i]; k < start[i + 1]; k++)
+            row += val[k] * p[col[k]];
+        q[i] = row;
+        sum += p[i] * row;
+    }
+    return sum;
+}
+
+/* The direction set by direction(), then q = (S A S) p; returns p . q.  On one thread in
+ * one sweep: the direction is formed as far ahead of the product as the rows reach, so
+ * every entry of p the product reads is new; each element gets the same operations as
+ * in two passes. */
+double product(Work &w)
+{
+    const auto add = [](double total, double part) { return total + part; };
+    if (!in_order(w)) {
+        kgl_row_blocks_run(w.blocks, [&w](int first, int last) { direction_rows(w, first, last); });
+        return kgl_row_blocks_sum(w.blocks, w.sums,
+                                  [&w](int first, int last) { return product_rows(w, first, last); });
+    }
+    int formed = 0;
+    return kgl_row_blocks_reduce_in_order(
+        w.blocks, w.sums, 0.0,
+        [&w, &formed](int first, int last) {
+            const long long ahead = (long long)last + w.rows.reach;
+            const int needed = ahead < w.n ? (int)ahead : w.n;
+            if (needed > formed) {
+                direction_rows(w, formed, needed);
+                formed = needed;
+            }
+            return product_rows(w, first, last);
+        },
+        add);
+}
+
+/* y += alpha p, r -= alpha q, with r . r and, on one thread, g = P' r of the new r. */
 void update(Work &w, double alpha)
 {
-    kgl_row_blocks_run(w.blocks, [&w, alpha](int first, int last) {
+    std::fill(w.coarse.begin(), w.coarse.end(), 0.0);
+    const auto block = [&w, alpha](int first, int last) {
+        double rr = 0.0;
         for (int i = first; i < last; i++) {
             w.y[i] = w.y[i] + alpha * w.p[i];
-            w.r[i] = w.r[i] - alpha * w.q[i];
+            const double ri = w.r[i] - alpha * w.q[i];
+            w.r[i] = ri;
+            rr += ri * ri;
         }
-    });
+        if (w.restricted_in_update)
+            restrict_rows(w, first, last);
+        return rr;
+    };
+    const auto add = [](double total, double part) { return total + part; };
+    w.rr = w.restricted_in_update
+               ? kgl_row_blocks_reduce_in_order(w.blocks, w.sums, 0.0, block, add)
+               : kgl_row_blocks_reduce(w.blocks, w.sums, 0.0, block, add);
 }
 
-/* p = z + beta p, t = S p. */
+/* The next direction p = z + beta p, formed by the next product's sweep. */
 void direction(Work &w, double beta)
 {
-    kgl_row_blocks_run(w.blocks, [&w, beta](int first, int last) {
-        for (int i = first; i < last; i++) {
-            const double pi = w.z[i] + beta * w.p[i];
-            w.p[i] = pi;
-            w.t[i] = w.scale[i] * pi;
-        }
-    });
+    w.beta = beta;
 }
 
 /* The steps, until the preconditioned residual has fallen by
  * KGL_ERROR_ESTIMATE_REDUCTION or the budget is spent.  Sets steps; returns DONE,
  * UNSETTLED or NOT_POSITIVE; a NaN curvature or residual ends the steps as DONE with
  * not_a_number set. */
-KGL_ErrorEstimateStatus run_steps(const KGL_Matrix &A, Work &w, int &steps)
+KGL_ErrorEstimateStatus run_steps(Work &w, int &steps)
 {
     double rz = precondition(w);
     const double settled = rz * KGL_ERROR_ESTIMATE_REDUCTION * KGL_ERROR_ESTIMATE_REDUCTION;
     direction(w, 0.0);
     steps = 0;
     while (steps < KGL_ERROR_ESTIMATE_MAX_STEPS) {
-        const double pq = product(A, w);
+        const double pq = product(w);
         w.not_a_number = pq != pq;
         if (w.not_a_number)
             return KGL_ERROR_ESTIMATE_DONE;
@@ -347,16 +489,26 @@ KGL_ErrorEstimateStatus run_steps(const KGL_Matrix &A, Work &w, int &steps)
 KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
                                      const KGL_Vector &x, const int *labels, KGL_Vector &d)
 {
+    KGL_CompressedRows rows;
+    return kgl_error_estimate_over(A, rows, b, x, labels, d);
+}
+
+KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRows &rows,
+                                          const KGL_Vector &b, const KGL_Vector &x,
+                                          const int *labels, KGL_Vector &d)
+{
     KGL_ErrorEstimate result{KGL_ERROR_ESTIMATE_DONE, -1, 0, 0, 0.0};
     const int n = b.count;
-    Work w(n);
-    const int bad = take_diagonal(A, w);
+    if (rows.rows != n)
+        kgl_compressed_rows_build(A, rows);
+    Work w(n, rows);
+    const int bad = take_diagonal(w);
     if (bad >= 0) {
         result.status = KGL_ERROR_ESTIMATE_BAD_DIAGONAL;
         result.row = bad;
         return result;
     }
-    const double top = scaled_residual(A, w, b, x);
+    const double top = scale_rows_and_residual(w, b, x);
     if (!std::isfinite(top) || top == 0.0) {
         /* Not finite: a value of A, b or x is not; the estimate is NaN. */
         const double e = top == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
@@ -372,20 +524,21 @@ KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
     }
     result.coarse = w.aggregates.count;
     start_steps(w, top);
-    result.status = run_steps(A, w, result.steps);
+    result.status = run_steps(w, result.steps);
     if (result.status == KGL_ERROR_ESTIMATE_NOT_POSITIVE)
         return result;
-    kgl_vector_resize(d, n);
+    /* d is formed in y's storage and takes it over: no vector more at the end. */
     double largest = 0.0;
     for (int i = 0; i < n; i++) {
-        d[i] = (w.scale[i] * top) * w.y[i];
-        largest = higher(largest, std::fabs(d[i]));
+        w.y[i] = (w.scale[i] * top) * w.y[i];
+        largest = higher(largest, std::fabs(w.y[i]));
     }
     if (w.not_a_number)
         largest = std::numeric_limits<double>::quiet_NaN();
     if (largest != largest)
         for (int i = 0; i < n; i++)
-            d[i] = largest;
+            w.y[i] = largest;
+    d = std::move(w.y);
     result.largest = largest;
     return result;
 }

@@ -11,13 +11,15 @@
  * level of a block between layers of low conductivity, the smooth error along a long
  * body, the level of a weakly cooled body) are found at once.  The steps stop when the
  * preconditioned residual has fallen by KGL_ERROR_ESTIMATE_REDUCTION, or at the budget.
- * It only measures: A, b and x are read, never changed, and A is not copied.  Its sums
+ * It only measures: A, b and x are read, never changed; its sweeps walk compressed rows
+ * of A (kgl_compressed_rows.h) whose values it scales, a copy of its own or a solve's.  Its sums
  * run over fixed blocks of rows in block order and the coarse solve runs on the calling
  * thread, so the numbers do not depend on the worker count of kgl_thread_pool.h.
  */
 #ifndef KGL_ERROR_ESTIMATE_H
 #define KGL_ERROR_ESTIMATE_H
 
+#include "kgl_compressed_rows.h"
 #include "kgl_matrix.h"
 #include "kgl_vector.h"
 
@@ -62,5 +64,14 @@ struct KGL_ErrorEstimate {
  * through the library's out-of-memory path. */
 KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
                                      const KGL_Vector &x, const int *labels, KGL_Vector &d);
+
+/* As kgl_error_estimate, over rows, a compressed-row view of A as it is now (of all its
+ * stored entries or of its non-zero ones: kgl_compressed_rows_build or _build_nonzero;
+ * the entries of value 0 change no figure), such as a solve of A x = b kept
+ * (kgl_iterative_solver_take_rows): no copy of A is made.  The view's values are
+ * overwritten (they become the scaled entries); an empty view is built here first. */
+KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRows &rows,
+                                          const KGL_Vector &b, const KGL_Vector &x,
+                                          const int *labels, KGL_Vector &d);
 
 #endif

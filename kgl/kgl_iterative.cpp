@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "kgl_alloc.h"
@@ -42,7 +43,7 @@ static const char *const METHOD_NAMES[] = {
 
 /* ---- solver object ------------------------------------------------------------------- */
 
-KGL_IterativeSolver::KGL_IterativeSolver() : gmres(nullptr)
+KGL_IterativeSolver::KGL_IterativeSolver() : gmres(nullptr), keep_rows(false), kept_rows(nullptr)
 {
     kgl_iterative_solver_init(*this);
 }
@@ -87,6 +88,8 @@ void kgl_iterative_solver_destroy(KGL_IterativeSolver &solver)
     std::string().swap(solver.progress.name);
     gmres_storage_free(solver.gmres);
     solver.gmres = nullptr;
+    delete solver.kept_rows;
+    solver.kept_rows = nullptr;
 }
 
 bool kgl_iterative_solver_is_valid_method(int id)
@@ -161,6 +164,11 @@ void kgl_iterative_solver_solve(KGL_IterativeSolver &solver, const KGL_Precondit
     solver.solution = &x;
     solver.progress.name = kgl_iterative_solver_method_name(solver.method);
     solver.progress.maximum = solver.outer;
+    /* Rows kept from an earlier solve belong to another system. */
+    if (!(solver.method == KGL_SOLVER_CG && solver.keep_rows)) {
+        delete solver.kept_rows;
+        solver.kept_rows = nullptr;
+    }
 
     KGL_SolverCallback callback = s_callback;
     if (solver.method == KGL_SOLVER_CG)
@@ -477,7 +485,10 @@ void kgl_solver_cg(KGL_IterativeSolver &solver, KGL_SolverCallback callback)
     solver.residual_norm = 0.0;
 
     KGL_Vector r(n), z, p(n), q(n);
-    KGL_CompressedRows rows;
+    KGL_CompressedRows own;
+    if (solver.keep_rows && !solver.kept_rows)
+        solver.kept_rows = new KGL_CompressedRows();
+    KGL_CompressedRows &rows = solver.keep_rows ? *solver.kept_rows : own;
     /* Entries of value 0 add no term to any of CG's sums. */
     kgl_compressed_rows_build_nonzero(A, rows);
     cg_start_residual(rows, b.elements, x.elements, r.elements, solver.matrix_norm,
@@ -563,6 +574,33 @@ static void gmres_storage_free(KGL_GmresStorage *storage)
         return;
     gmres_work_free(storage->wk);
     delete storage;
+}
+
+/* Exchanges the arrays and figures of two views. */
+static void swap_rows(KGL_CompressedRows &a, KGL_CompressedRows &b)
+{
+    std::swap(a.rows, b.rows);
+    std::swap(a.reach, b.reach);
+    std::swap(a.plain, b.plain);
+    std::swap(a.start, b.start);
+    std::swap(a.columns, b.columns);
+    std::swap(a.values, b.values);
+    std::swap(a.row_room, b.row_room);
+    std::swap(a.entry_room, b.entry_room);
+}
+
+bool kgl_iterative_solver_take_rows(KGL_IterativeSolver &solver, KGL_CompressedRows &view)
+{
+    KGL_CompressedRows *kept = solver.kept_rows;
+    if (!kept && solver.method == KGL_SOLVER_GMRES && solver.gmres && solver.gmres->n >= 0)
+        kept = &solver.gmres->rows;
+    if (!kept)
+        return false;
+    kgl_compressed_rows_clear(view);
+    swap_rows(view, *kept);
+    delete solver.kept_rows;
+    solver.kept_rows = nullptr;
+    return true;
 }
 
 /* The solver's kept storage, sized for n unknowns and restart length m. */

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "kgl_compressed_rows.h"
 #include "kgl_matrix.h"
 #include "kgl_preconditioner.h"
 #include "kgl_row_blocks.h"
@@ -72,6 +73,12 @@ struct KGL_IterativeSolver {
      * a nonlinear iteration) allocates and first writes them once; null before the first
      * GMRES solve.  Released by kgl_iterative_solver_destroy. */
     struct KGL_GmresStorage *gmres;
+    /* Set by the caller before a conjugate-gradient solve that a reader of the same
+     * system follows (an error estimate): the solve's compressed rows of A (its non-zero
+     * entries) are then kept in kept_rows, owned, for kgl_iterative_solver_take_rows,
+     * instead of being released at its end.  False after construction. */
+    bool keep_rows;
+    struct KGL_CompressedRows *kept_rows;
 
     /* As kgl_iterative_solver_init; installs the default callback program-wide. */
     KGL_IterativeSolver();
@@ -94,6 +101,12 @@ void kgl_iterative_solver_reset(KGL_IterativeSolver &solver);
 /* Releases the progress name and GMRES's kept storage; the program-wide callback stays
  * as it is. */
 void kgl_iterative_solver_destroy(KGL_IterativeSolver &solver);
+
+/* Moves the compressed rows of the object's latest solve of A into view (whose own rows
+ * are released): conjugate gradient's when keep_rows was set (A's non-zero entries),
+ * GMRES's (all of A's stored entries).  The view holds A as it was at that solve.
+ * False, view left as it is, when the object keeps none. */
+bool kgl_iterative_solver_take_rows(KGL_IterativeSolver &solver, KGL_CompressedRows &view);
 
 /* True when id, taken as unsigned, is at most 11. */
 bool kgl_iterative_solver_is_valid_method(int id);
