@@ -346,6 +346,9 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &s
     const std::string name = calmor_solver_name(end.matrix_solver, false);
     KGL_Vector d;
     KGL_ErrorEstimate estimate;
+    /* The solve's freed vectors stay in the C library's heap, still resident: handed
+     * back first, they make room for the estimate's instead of adding to the peak. */
+    malloc_trim(0);
     {
         const std::vector<int> labels = calmor_equation_materials(solver);
         KGL_CompressedRows own;

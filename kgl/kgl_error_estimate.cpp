@@ -58,9 +58,11 @@ struct Work {
     /* A's stored or non-zero entries (kgl_compressed_rows.h), values A's until
      * scale_rows_and_residual, then (S_i a_ik) S_k. */
     KGL_CompressedRows &rows;
-    KGL_Vector scale;  /* S_i */
     KGL_Vector w;      /* sqrt(a_ii) until the coarse space is made, then its weights */
-    KGL_Vector y, r, p, q;
+    KGL_Vector y, r, p;
+    /* S_i until the steps start (no vector of its own: S is not read by a step, and is
+     * taken again from A's diagonal at the end), then the products (S A S) p. */
+    KGL_Vector q;
     /* One partial sum, maximum or row per block, sized by kgl_row_blocks_reduce. */
     std::vector<double> sums, highs;
     std::vector<int> marks;
@@ -76,8 +78,8 @@ struct Work {
     bool not_a_number = false; /* a curvature or residual of the steps is NaN */
 
     Work(int count, KGL_CompressedRows &view)
-        : n(count), blocks(kgl_row_blocks(count, KGL_ROW_BLOCK_ROWS)), rows(view), scale(count),
-          w(count), y(count), r(count), p(count), q(count), groups(kgl_row_blocks(0, 1))
+        : n(count), blocks(kgl_row_blocks(count, KGL_ROW_BLOCK_ROWS)), rows(view), w(count),
+          y(count), r(count), p(count), q(count), groups(kgl_row_blocks(0, 1))
     {
     }
     ~Work() { kgl_sparse_cholesky_free(factor); }
@@ -97,6 +99,19 @@ inline int first_row(int row, int next)
     return row >= 0 ? row : next;
 }
 
+/* a_ii as A's slots hold it (a row holds each column once), 0 where none is stored. */
+double diagonal_entry(const KGL_Matrix &A, int i)
+{
+    if (!A.sparse)
+        return A.values.elements[(long long)i * A.cols + i];
+    const long long base = (long long)i * A.bandwidth;
+    const int *columns = A.slot_columns.elements + base;
+    for (int k = 0; k < A.bandwidth && columns[k] != -1; k++)
+        if (columns[k] == i)
+            return A.values.elements[base + k];
+    return 0.0;
+}
+
 /* Whether the rows' sweeps run block after block on the calling thread, where one sweep
  * can do the work of two (as conjugate gradient's do, kgl_iterative.cpp). */
 bool in_order(const Work &w)
@@ -104,7 +119,7 @@ bool in_order(const Work &w)
     return w.blocks.count < 2 || kgl_thread_pool_threads() < 2;
 }
 
-/* S and sqrt(a_ii) (in w) from the diagonal of A, read from the rows (a row holds each
+/* S (in q) and sqrt(a_ii) (in w) from the diagonal of A, read from the rows (a row holds each
  * column once; 0 where the view has no entry of column i).  Returns the first row whose
  * diagonal is not positive and finite, -1 when there is none. */
 int take_diagonal(Work &w)
@@ -128,7 +143,7 @@ int take_diagonal(Work &w)
                 continue;
             }
             w.w[i] = root;
-            w.scale[i] = 1.0 / root;
+            w.q[i] = 1.0 / root;
         }
         return bad;
     };
@@ -145,7 +160,7 @@ double scale_rows_and_residual(Work &w, const KGL_Vector &b, const KGL_Vector &x
         const long long *start = w.rows.start;
         const int *col = w.rows.columns;
         double *val = w.rows.values;
-        const double *s = w.scale.elements, *root = w.w.elements, *xv = x.elements;
+        const double *s = w.q.elements, *root = w.w.elements, *xv = x.elements;
         double high = 0.0;
         for (int i = first; i < last; i++) {
             const double si = s[i];
@@ -530,7 +545,8 @@ KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRow
     /* d is formed in y's storage and takes it over: no vector more at the end. */
     double largest = 0.0;
     for (int i = 0; i < n; i++) {
-        w.y[i] = (w.scale[i] * top) * w.y[i];
+        const double si = 1.0 / std::sqrt(diagonal_entry(A, i));
+        w.y[i] = (si * top) * w.y[i];
         largest = higher(largest, std::fabs(w.y[i]));
     }
     if (w.not_a_number)

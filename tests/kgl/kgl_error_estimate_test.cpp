@@ -6,7 +6,9 @@
  * that is not positive and finite is named; a matrix that is not positive definite is
  * reported as such, never as exact; values that are not finite give a NaN estimate;
  * a plate of flat cells settles at once; an error that the coarse space cannot hold
- * ends at the budget as unsettled; and the numbers do not depend on the worker count.
+ * ends at the budget as unsettled; the numbers do not depend on the worker count; and
+ * over the compressed rows a conjugate-gradient solve kept they are those of the
+ * estimate's own copy.
  */
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "kgl_error_estimate.h"
+#include "kgl_iterative.h"
 #include "kgl_laplacian.h"
 #include "kgl_thread_pool.h"
 
@@ -393,6 +396,46 @@ TEST(KglErrorEstimate, SameNumbersForEveryWorkerCount)
         }
         EXPECT_EQ(first_steps, e.steps);
         EXPECT_TRUE(first == got);
+    }
+    kgl_thread_pool_set_threads(saved);
+}
+
+TEST(KglErrorEstimate, RowsKeptFromTheSolveGiveTheSameNumbers)
+{
+    /* 8,379 unknowns, a solve stopped early so that an error is left.  The solve's rows
+     * hold A's non-zero entries; the estimate over them, scaled in place, must give the
+     * estimate of its own copy bit for bit, at one worker and at several. */
+    const TetLaplacian s = tet_laplacian(20, 1.0);
+    const int saved = kgl_thread_pool_threads();
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        KGL_Preconditioner P;
+        kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
+        kgl_precond_setup(P, s.A);
+        KGL_IterativeSolver solver;
+        kgl_iterative_solver_set_callback(solver, nullptr);
+        kgl_iterative_solver_set_method(solver, KGL_SOLVER_CG);
+        kgl_iterative_solver_set_limits(solver, 20, 0, 1e-30);
+        solver.keep_rows = true;
+        KGL_Vector x;
+        kgl_iterative_solver_solve(solver, P, s.A, s.b, x);
+        KGL_CompressedRows rows;
+        ASSERT_TRUE(kgl_iterative_solver_take_rows(solver, rows));
+        EXPECT_EQ(s.b.count, rows.rows);
+        EXPECT_FALSE(kgl_iterative_solver_take_rows(solver, rows));
+        kgl_precond_destroy(P);
+
+        KGL_Vector own, kept;
+        const KGL_ErrorEstimate a = kgl_error_estimate(s.A, s.b, x, nullptr, own);
+        const KGL_ErrorEstimate b = kgl_error_estimate_over(s.A, rows, s.b, x, nullptr, kept);
+        ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, a.status);
+        EXPECT_GT(a.largest, 0.0);
+        EXPECT_EQ(a.status, b.status);
+        EXPECT_EQ(a.steps, b.steps);
+        EXPECT_EQ(a.largest, b.largest);
+        ASSERT_EQ(own.count, kept.count);
+        EXPECT_TRUE(std::equal(own.elements, own.elements + own.count, kept.elements));
     }
     kgl_thread_pool_set_threads(saved);
 }
