@@ -333,6 +333,133 @@ inline void case_slab_layers(CaseMesh &c, const std::vector<double> &cuts)
     c.body_groups = layers;
 }
 
+/* Regroups the tetrahedra of a case_slab of nx x ny x nz cells by cell: group_of(i, j, k)
+ * gives the index into names of the group of cell (i, j, k) (case_slab makes six
+ * tetrahedra per cell, cells in order of i, then j, then k).  The face groups stay. */
+template <typename GroupOf>
+void case_slab_cell_groups(CaseMesh &c, int nx, int ny, int nz,
+                           const std::vector<std::string> &names, GroupOf group_of)
+{
+    std::vector<CaseGroup> groups(names.size());
+    for (size_t g = 0; g < names.size(); g++)
+        groups[g].name = names[g];
+    for (int k = 0; k < nz; k++)
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                const int cell = i + nx * (j + ny * k);
+                CaseGroup &g = groups[(size_t)group_of(i, j, k)];
+                for (int t = 0; t < 6; t++)
+                    g.members.push_back(6 * cell + t);
+            }
+    c.body_groups = groups;
+}
+
+/* Replaces the face groups of a case_slab of nx x ny x nz cells (and lz high) by "bottom"
+ * (z = 0) and "top" (z = lz), two triangles per cell side, conforming with the
+ * tetrahedra, thickness 0. */
+inline void case_slab_z_sides(CaseMesh &c, int nx, int ny, int nz)
+{
+    auto id = [&](int i, int j, int k) { return i + (nx + 1) * (j + (ny + 1) * k); };
+    c.faces.clear();
+    CaseGroup bottom{"bottom", {}, 0.0}, top{"top", {}, 0.0};
+    for (int j = 0; j < ny; j++)
+        for (int i = 0; i < nx; i++)
+            for (int side = 0; side < 2; side++) {
+                const int k = side * nz;
+                const int v0 = id(i, j, k), v1 = id(i + 1, j, k), v2 = id(i, j + 1, k),
+                          v3 = id(i + 1, j + 1, k);
+                const int tri[2][3] = {{v0, v1, v3}, {v0, v2, v3}};
+                for (const auto &t : tri) {
+                    (side == 0 ? bottom : top).members.push_back((int)c.faces.size() / 3);
+                    c.faces.insert(c.faces.end(), t, t + 3);
+                }
+            }
+    c.face_groups = {bottom, top};
+}
+
+/* Parts whose conduction the iterative solves and their error check find hard, as
+ * CaseHeldSlab cases (the problem at case_problem's solver settings: LU, CVAL 1e-12,
+ * NOUTER 5000).
+ *
+ * The gasket bar: a copper bar 1.0 x 0.08 x 0.08 m of 100 x 8 x 8 cells of 10 mm whose
+ * cells 10, 20, ..., 90 along x are gaskets of k 4e-4 W/(m K) (body group "gaskets"),
+ * the ten copper pieces of k 400 between them one body group ("copper", first); "left"
+ * (x = 0) held at 400 K, "right" (x = 1) at 300 K. */
+inline CaseHeldSlab case_gasket_bar()
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(100, 8, 8, 1.0, 0.08, 0.08);
+    case_slab_cell_groups(c.shape, 100, 8, 8, {"copper", "gaskets"},
+                          [](int i, int, int) { return i > 0 && i % 10 == 0 ? 1 : 0; });
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    case_set_solid(c.problem, 'b', 0, 400.0);
+    case_set_solid(c.problem, 'b', 1, 4e-4);
+    case_set_temperature(c.problem, 'f', 0, 400.0);
+    case_set_temperature(c.problem, 'f', 1, 300.0);
+    return c;
+}
+
+/* The laminations: 20 steel laminations of k 50, each two cells of 0.25 mm high (body
+ * group "steel", first, heated by 1e5 W/m3), with 19 varnish layers of k 5e-4 of one
+ * 0.25 mm cell between them ("varnish"): 59 cells along z, 14.75 mm, and 10 x 10 cells of
+ * 2 mm across; "bottom" (z = 0) held at 350 K, "top" convecting h 50 to 300 K. */
+inline CaseHeldSlab case_laminations()
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(10, 10, 59, 0.02, 0.02, 59 * 0.25e-3);
+    case_slab_z_sides(c.shape, 10, 10, 59);
+    case_slab_cell_groups(c.shape, 10, 10, 59, {"steel", "varnish"},
+                          [](int, int, int k) { return k % 3 == 2 ? 1 : 0; });
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    case_set_solid(c.problem, 'b', 0, 50.0);
+    case_set_heat_flux(c.problem, 'b', 0, 1e5);
+    case_set_solid(c.problem, 'b', 1, 5e-4);
+    case_set_temperature(c.problem, 'f', 0, 350.0);
+    case_set_convection(c.problem, 'f', 1, 50.0, 300.0);
+    return c;
+}
+
+/* The checkerboard: a bar 1 x 0.1 x 0.1 m of 120 x 12 x 12 cells in a 3-D checkerboard
+ * of blocks of 6 x 6 x 6 cells, two body groups: "soft" of k 1 (the block at the origin
+ * and every other) and "hard" of k 1000; "left" (x = 0) held at 400 K, "right"
+ * convecting h 50 to 300 K. */
+inline CaseHeldSlab case_checkerboard()
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(120, 12, 12, 1.0, 0.1, 0.1);
+    case_slab_cell_groups(c.shape, 120, 12, 12, {"soft", "hard"},
+                          [](int i, int j, int k) { return (i / 6 + j / 6 + k / 6) % 2; });
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    case_set_solid(c.problem, 'b', 0, 1.0);
+    case_set_solid(c.problem, 'b', 1, 1000.0);
+    case_set_temperature(c.problem, 'f', 0, 400.0);
+    case_set_convection(c.problem, 'f', 1, 50.0, 300.0);
+    return c;
+}
+
+/* The flat plate: one Crank-Nicolson step of 1e5 s on a plate 1 m x 1 m x 1 mm of
+ * 40 x 40 x 4 cells (cells 100 times wider than high) of the problem type's default
+ * material, from 300 K; "left" (x = 0) held at 400 K, "right" convecting h 10 to 300 K. */
+inline CaseHeldSlab case_flat_plate()
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(40, 40, 4, 1.0, 1.0, 1e-3);
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    kfl_problem_set_body_material(c.problem, 0, kfl_problem_get_default_material(c.problem));
+    case_set_initial(c.problem, 'b', 0, 300.0);
+    case_set_temperature(c.problem, 'f', 0, 400.0);
+    case_set_convection(c.problem, 'f', 1, 10.0, 300.0);
+    kfl_problem_set_transient(c.problem, true);
+    kfl_problem_set_time_step(c.problem, 1e5);
+    kfl_problem_set_nts(c.problem, 1);
+    kfl_problem_set_wfreq(c.problem, 1);
+    return c;
+}
+
 /* A straight bar on the x axis: nx line elements of equal length over [0, lx] in the
  * line group "bar" of cross-section area (m2), and the point groups "start" (the node at
  * x = 0) and "end" (x = lx) of volume end_volume (m3) each, so a condition can be set on
