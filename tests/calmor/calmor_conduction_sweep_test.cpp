@@ -4,14 +4,21 @@
  * removes slowly (a bar of layers whose conductivities span five decades, a bar of random
  * layers, a weakly cooled bar in degrees C, a long bar of line elements) run through the
  * calmor program with the conjugate gradient stopped by NOUTER (CVAL 1e-300) at every
- * NOUTER from 1 to 25 past the last iterate beyond the bound (on the bar of random layers
- * at every 5th and on the long bar at every 25th, and on both at each within 25 of that
- * crossing), at CVAL 1e-6 to 1e-12, and with GMRES,
+ * NOUTER from 1 to 25 past the last iterate beyond the bound (on the two bars of layers
+ * at every 5th and on the long bar at every 25th, and on these at each within 25 of that
+ * crossing: away from it, where the estimate has the whole error in sight and refuses,
+ * each 5th stop stands for its neighbours), at CVAL 1e-6 to 1e-12, and with GMRES,
  * each against the LU (MATRIX_SOLVER 2) of the same files.  A run may exit 0 with a field
  * within twice its bound of the LU's, or exit 1 naming its solver with its directory as it
  * was, if its field is at least half its bound from the LU's.  The bound is 1e-3 of the LU
  * field's range, the range counting as at least 1e-3 of the largest magnitude among that
  * field and the temperatures the solve starts from.
+ *
+ * Parts made as users make them, of thin layers grouped by material (a copper bar of ten
+ * pieces between one-cell gaskets, laminations between varnish layers) and of flat cells
+ * (a plate's transient step), run the same way at the NOUTER or CVAL where they are hard
+ * to judge; there every run at a CVAL must exit 0 within the bound itself, and no refusal
+ * may advise a CVAL that is not ten times below the one it ran with.
  *
  * A refused run writes no field, so its error is taken from a replica: the test reads the
  * same files in process (kfl_solver_initialize), assembles them with the element walks in
@@ -28,8 +35,9 @@
  * at exit, while this thread solves the replicas; only the starts of the children are
  * serialised, as program_start keeps its temporary directories in a shared list.  Each
  * case prints its runs, exits 0 and 1, misses (exit 0 beyond twice the bound), false
- * refusals (exit 1 below half the bound), the estimate of the refusal lines over the true
- * error, and each run at a CVAL or with GMRES.
+ * refusals (exit 1 below half the bound), the refusals whose estimate did not settle and
+ * those advising a CVAL not ten times below their own, the estimate of the refusal lines
+ * over the true error, and each run at a CVAL or with GMRES.
  */
 #include <gtest/gtest.h>
 
@@ -68,14 +76,27 @@ namespace {
 
 const int CG = 1, GMRES = 0, LU = 2;
 
-/* A case as the sweep writes it: its shape, its problem and how its NOUTER are swept. */
+/* Which NOUTER a case sweeps: from 1 to 25 past the crossing (the first iterate within
+ * the bound for good), every stride-th and each within 25 of the crossing; every one
+ * from first to last; or none. */
+enum Stops { STOPS_AROUND_CROSSING, STOPS_GIVEN, STOPS_NONE };
+
+/* A case as the sweep writes it: its shape, its problem, how its NOUTER are swept and
+ * what else it runs. */
 struct Case {
     const char *name;
     CaseMesh shape;
     KFL_Problem problem;
-    int stride;     /* 1: every NOUTER; else every stride-th and each near the crossing */
-    int most;       /* most conjugate-gradient iterations the replica looks at */
-    int gmres_outer; /* NOUTER of the GMRES run at NINNER 50 and CVAL 1e-12 */
+    Stops stops = STOPS_AROUND_CROSSING;
+    int stride = 1;   /* 1: every NOUTER; else every stride-th and each near the crossing */
+    int first = 0, last = 0; /* the NOUTER of STOPS_GIVEN */
+    int most = 3000;  /* most conjugate-gradient iterations the replica looks at */
+    int gmres_outer = 2000; /* NOUTER of the GMRES run at NINNER 50 and CVAL 1e-12; 0: no
+                             * GMRES runs */
+    std::vector<double> cvals{1e-12, 1e-10, 1e-8, 1e-6}; /* conjugate gradient, NOUTER 1e5 */
+    /* Parts a user meets as they are: every run at a CVAL exits 0 within the bound, and
+     * no refusal advises a CVAL that is not ten times below the one it ran with. */
+    bool accepted = false;
     std::string about; /* what the summary adds, such as the drawn layers */
 };
 
@@ -100,9 +121,6 @@ Case layered_bar(const char *name, double lx, double side, const std::vector<int
     c.problem = case_problem(case_build_mesh(c.shape));
     for (size_t g = 0; g < k.size(); g++)
         case_set_solid(c.problem, 'b', (int)g, k[g]);
-    c.stride = 1;
-    c.most = 3000;
-    c.gmres_outer = 2000;
     return c;
 }
 
@@ -112,6 +130,7 @@ Case eight_layer_bar()
 {
     Case c = layered_bar("eight layers, k 0.01 to 1000, held at both ends", 1.2, 0.05,
                          std::vector<int>(8, 30), {1, 100, 0.1, 1000, 10, 0.01, 400, 5});
+    c.stride = 5;
     case_set_temperature(c.problem, 'f', 0, 400.0);
     case_set_temperature(c.problem, 'f', 1, 300.0);
     return c;
@@ -166,9 +185,6 @@ Case weakly_cooled_bar()
     case_set_heat_flux(c.problem, 'f', 0, 1.0);
     case_set_convection(c.problem, 'f', 1, 0.01, 0.0);
     c.problem.atemp = 20.0;
-    c.stride = 1;
-    c.most = 3000;
-    c.gmres_outer = 2000;
     return c;
 }
 
@@ -190,6 +206,61 @@ Case long_line_bar()
     c.stride = 25;
     c.most = 6000;
     c.gmres_outer = 200;
+    return c;
+}
+
+/* ---- parts as they are made --------------------------------------------------------- */
+
+/* A case of calmor_case_builders.h, checked as a part a user makes: no GMRES runs and no
+ * runs at the sweep's CVAL unless given. */
+Case made_part(const char *name, const CaseHeldSlab &made)
+{
+    Case c;
+    c.name = name;
+    c.shape = made.shape;
+    c.problem = made.problem;
+    c.gmres_outer = 0;
+    c.cvals.clear();
+    c.accepted = true;
+    return c;
+}
+
+/* The gasket bar (case_gasket_bar): ten copper pieces of one group, each one-cell gasket
+ * of k 4e-4 a layer with no node of its own.  Stopped by NOUTER at every count from 30
+ * below to 30 above 542-545, where an estimate whose coarse pieces straddled the gaskets
+ * passed fields up to 28 times the bound off (the error is within the bound from iterate
+ * 548 on). */
+Case gasket_bar()
+{
+    Case c = made_part("gasket bar, the ten copper pieces one group", case_gasket_bar());
+    c.stops = STOPS_GIVEN;
+    c.first = 512;
+    c.last = 575;
+    c.most = 600;
+    return c;
+}
+
+/* The laminations (case_laminations): 20 steel laminations of one group between 19
+ * varnish layers of one cell; the conjugate gradient meets CVAL 5e-11 to 2e-12 in some
+ * 1,700 iterations, each field well within the bound. */
+Case laminations()
+{
+    Case c = made_part("laminations, the steel one group", case_laminations());
+    c.stops = STOPS_NONE;
+    c.cvals = {5e-11, 2e-11, 1e-11, 5e-12, 2e-12};
+    c.most = 2000;
+    return c;
+}
+
+/* The flat plate (case_flat_plate): one Crank-Nicolson step of 1e5 s on cells 100 times
+ * wider than high; the conjugate gradient meets CVAL 1e-12 in some 400 iterations with a
+ * field within the bound. */
+Case flat_plate()
+{
+    Case c = made_part("flat plate, one transient step", case_flat_plate());
+    c.stops = STOPS_NONE;
+    c.cvals = {1e-12};
+    c.most = 600;
     return c;
 }
 
@@ -342,6 +413,7 @@ struct Run {
     std::string label;   /* "CG NOUTER 812", "GMRES NINNER 50 NOUTER 2000 CVAL 1e-12" */
     int matrix_solver = CG;
     int nouter = 0;      /* NOUTER of a sweep run; 0 for the others */
+    double cval = 0.0;   /* CVAL as the run's problem file gives it to the program */
     std::string dir;
     std::string kres_before;
     std::vector<std::string> entries_before;
@@ -380,6 +452,11 @@ bool write_run(const Case &c, const std::string &base, int matrix_solver, int no
         symlink((base + "/c.kmsh").c_str(), (run.dir + "/c.kmsh").c_str()) != 0)
         return false;
     run.entries_before = sorted_entries(run.dir);
+    KFL_Problem written;
+    kfl_problem_set_file_name(written, run.dir + "/c.kprb");
+    if (kfl_problem_read(written) != 0)
+        return false;
+    run.cval = kfl_problem_get_cval(written);
     return true;
 }
 
@@ -419,20 +496,28 @@ void run_all(std::vector<Run> &runs)
         t.join();
 }
 
-/* The estimate of a refusal line, "estimated error of [at least about ]<e> K"; negative
- * when the line holds none. */
-double stated_estimate(const std::string &text)
+/* The number that follows lead in text; negative when there is none. */
+double number_after(const std::string &text, const std::string &lead)
 {
-    const std::string lead = "estimated error of ";
-    size_t at = text.find(lead);
+    const size_t at = text.find(lead);
     if (at == std::string::npos)
         return -1.0;
-    at += lead.size();
-    if (text.compare(at, 15, "at least about ") == 0)
-        at += 15;
+    const char *from = text.c_str() + at + lead.size();
     char *end = nullptr;
-    const double e = std::strtod(text.c_str() + at, &end);
-    return end == text.c_str() + at ? -1.0 : e;
+    const double e = std::strtod(from, &end);
+    return end == from ? -1.0 : e;
+}
+
+/* The estimate of a refusal line, "estimated error of [at least about ]<e> K" or, when
+ * the estimate did not settle, "steps (<e> K so far"; negative when the line holds none. */
+double stated_estimate(const std::string &text)
+{
+    if (text.find("estimated error of at least about ") != std::string::npos)
+        return number_after(text, "estimated error of at least about ");
+    if (text.find("estimated error of ") != std::string::npos)
+        return number_after(text, "estimated error of ");
+    const size_t at = text.find("did not settle in ");
+    return at == std::string::npos ? -1.0 : number_after(text.substr(at), "steps (");
 }
 
 /* The temperatures of a run's results file; empty when it does not read. */
@@ -465,6 +550,10 @@ struct Tally {
     int runs = 0, passed = 0, refused = 0, misses = 0, false_refusals = 0, other = 0;
     int unlike_replica = 0; /* exits 0 whose results are not the replica's field */
     int changed = 0;        /* refusals that changed their directory */
+    int unsettled = 0;      /* refusals whose estimate did not settle */
+    int raising = 0;        /* refusals advising a CVAL not ten times below their own */
+    int unaccepted = 0;     /* runs at a CVAL of an accepted case not exiting 0 within
+                             * the bound */
     std::vector<double> ratios; /* estimate over true error of the refusals */
     std::vector<int> missed;    /* NOUTER of the sweep's misses, ascending */
     std::vector<std::string> faults;
@@ -485,12 +574,20 @@ std::string describe(const Run &r, double bound)
     return text;
 }
 
-/* The verdict on one run whose true error is known. */
-void judge(const Run &r, const System &s, Tally &t)
+/* The verdict on one run whose true error is known.  A refusal is the check's line,
+ * whatever it found (an estimate above its allowance, one that did not settle, one that
+ * is not a number): each is judged by the run's true error alone.  The runs at a CVAL of
+ * an accepted case must exit 0 within the bound, and its refusals may not advise a CVAL
+ * that is not ten times below the one they ran with; other cases count such advice. */
+void judge(const Case &c, const Run &r, const System &s, Tally &t)
 {
     t.runs++;
     const std::string solver = r.matrix_solver == GMRES ? "GMRES" : "conjugate gradient";
     const std::string out = r.result.out + r.result.err;
+    if (c.accepted && r.nouter == 0 && (r.result.status != 0 || r.error > s.bound)) {
+        t.unaccepted++;
+        fault(t, "not accepted " + describe(r, s.bound));
+    }
     if (r.result.status == 0) {
         t.passed++;
         if (r.error > 2.0 * s.bound) {
@@ -502,11 +599,26 @@ void judge(const Run &r, const System &s, Tally &t)
         }
     } else if (r.result.status == 1 &&
                out.find("Calmor: the " + solver + " solve of the conduction system ended "
-                        "with an estimated error of ") != std::string::npos) {
+                        "with an ") != std::string::npos) {
         t.refused++;
+        const bool unsettled = out.find("did not settle") != std::string::npos;
+        t.unsettled += unsettled;
         if (r.error < 0.5 * s.bound) {
             t.false_refusals++;
-            fault(t, "false refusal " + describe(r, s.bound));
+            fault(t, std::string(unsettled ? "false refusal (did not settle) "
+                                           : "false refusal ") + describe(r, s.bound));
+        }
+        /* The advice is printed to one digit: 1e-13 read back times ten may miss 1e-12
+         * by a rounding. */
+        const double advised = number_after(out, "lower CVAL to ");
+        if (advised >= 0.0 && advised > 0.1 * r.cval * (1.0 + 1e-9)) {
+            t.raising++;
+            if (c.accepted) {
+                char text[96];
+                std::snprintf(text, sizeof text, ": advises CVAL %g after a run at %g",
+                              advised, r.cval);
+                fault(t, r.label + text);
+            }
         }
         const double e = stated_estimate(out);
         if (e >= 0.0 && r.error > 0.0)
@@ -547,6 +659,12 @@ void print_tally(const Case &c, const System &s, const Tally &t, int crossing, d
                 t.false_refusals);
     if (t.other > 0)
         std::printf(", %d other exits", t.other);
+    if (t.unsettled > 0)
+        std::printf(", %d refusals whose estimate did not settle", t.unsettled);
+    if (t.raising > 0)
+        std::printf(", %d refusals advising a CVAL not ten times below their own", t.raising);
+    if (c.accepted)
+        std::printf(", %d runs at a CVAL not exiting 0 within the bound", t.unaccepted);
     std::vector<double> r = t.ratios;
     std::sort(r.begin(), r.end());
     if (!r.empty())
@@ -594,25 +712,33 @@ Run planned(const char *label, int nouter)
 
 /* The runs of a case, the LU's first, then the longest, so that the threads end
  * together: GMRES at NINNER 50, the conjugate gradient at each CVAL, GMRES at its
- * defaults, the sweep by descending NOUTER up to end. */
+ * defaults, the sweep by descending NOUTER from end. */
 bool plan_runs(const Case &c, const std::string &base, int crossing, int end,
                std::vector<Run> &runs)
 {
-    const std::string gmres_long =
-        "GMRES NINNER 50 NOUTER " + std::to_string(c.gmres_outer) + " CVAL 1e-12";
-    runs = {planned("LU", 0), planned(gmres_long.c_str(), 0)};
-    bool written = write_run(c, base, LU, 1, 1, 1e-12, nullptr, runs[0]) &&
-                   write_run(c, base, GMRES, c.gmres_outer, 50, 1e-12, nullptr, runs[1]);
-    for (double cval : {1e-12, 1e-10, 1e-8, 1e-6}) {
+    runs = {planned("LU", 0)};
+    bool written = write_run(c, base, LU, 1, 1, 1e-12, nullptr, runs[0]);
+    if (c.gmres_outer > 0) {
+        const std::string gmres_long =
+            "GMRES NINNER 50 NOUTER " + std::to_string(c.gmres_outer) + " CVAL 1e-12";
+        runs.push_back(planned(gmres_long.c_str(), 0));
+        written = written && write_run(c, base, GMRES, c.gmres_outer, 50, 1e-12, nullptr,
+                                       runs.back());
+    }
+    for (double cval : c.cvals) {
         char label[64];
         std::snprintf(label, sizeof label, "CG CVAL %g", cval);
         runs.push_back(planned(label, 0));
         written = written && write_run(c, base, CG, 100000, 1, cval, nullptr, runs.back());
     }
-    runs.push_back(planned("GMRES NINNER 10 NOUTER 10, CVAL the reader's", 0));
-    written = written && write_run(c, base, GMRES, 10, 10, 1e-12, "CVAL:", runs.back());
-    for (int k = end; k >= 1 && written; k--)
-        if (c.stride == 1 || k == 1 || k % c.stride == 0 || std::abs(k - crossing) <= 25) {
+    if (c.gmres_outer > 0) {
+        runs.push_back(planned("GMRES NINNER 10 NOUTER 10, CVAL the reader's", 0));
+        written = written && write_run(c, base, GMRES, 10, 10, 1e-12, "CVAL:", runs.back());
+    }
+    const int first = c.stops == STOPS_GIVEN ? c.first : 1;
+    for (int k = end; k >= first && written; k--)
+        if (c.stops == STOPS_GIVEN || c.stride == 1 || k == 1 || k % c.stride == 0 ||
+            std::abs(k - crossing) <= 25) {
             runs.push_back(planned(("CG NOUTER " + std::to_string(k)).c_str(), k));
             written = write_run(c, base, CG, k, 1, 1e-300, nullptr, runs.back());
         }
@@ -665,10 +791,11 @@ void take_errors(const System &s, int end, const std::vector<std::vector<double>
         }
     };
     int ran = 0;
-    replica_solve(s, CG, end, 0, 1e-300, ran, [&](int k, const double *x) {
-        if (k <= end && sweep_run[(size_t)k] >= 0)
-            check_replica((size_t)sweep_run[(size_t)k], nodal(s, x));
-    });
+    if (end >= 1)
+        replica_solve(s, CG, end, 0, 1e-300, ran, [&](int k, const double *x) {
+            if (k <= end && sweep_run[(size_t)k] >= 0)
+                check_replica((size_t)sweep_run[(size_t)k], nodal(s, x));
+        });
     for (size_t i = 1; i < runs.size(); i++)
         if (runs[i].nouter == 0)
             check_replica(i, replica[i]);
@@ -692,7 +819,9 @@ void sweep(const Case &c)
         if (error[(size_t)k] > s.bound)
             above = k;
     const int crossing = above + 1;
-    const int end = std::min(last, crossing + 25);
+    const int end = c.stops == STOPS_GIVEN ? c.last
+                    : c.stops == STOPS_NONE ? 0
+                                            : std::min(last, crossing + 25);
     std::vector<Run> runs;
     ASSERT_TRUE(plan_runs(c, base, crossing, end, runs));
     const std::vector<std::vector<double>> replica = run_with_replicas(s, runs);
@@ -703,10 +832,10 @@ void sweep(const Case &c)
     /* The runs at a CVAL and with GMRES, then the sweep by ascending NOUTER. */
     for (size_t i = 1; i < runs.size(); i++)
         if (runs[i].nouter == 0)
-            judge(runs[i], s, tally);
+            judge(c, runs[i], s, tally);
     for (size_t i = runs.size() - 1; i > 0; i--)
         if (runs[i].nouter > 0)
-            judge(runs[i], s, tally);
+            judge(c, runs[i], s, tally);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     print_tally(c, s, tally, crossing, seconds, runs);
@@ -718,12 +847,29 @@ void sweep(const Case &c)
     EXPECT_EQ(0, tally.other) << faults;
     EXPECT_EQ(0, tally.changed) << faults;
     EXPECT_EQ(0, tally.unlike_replica) << faults;
+    if (c.accepted) {
+        EXPECT_EQ(0, tally.unaccepted) << faults;
+        EXPECT_EQ(0, tally.raising) << faults;
+    }
 }
 
 TEST(CalmorConductionSweep, EveryStopOfSlowSolvesIsRefusedOrRight)
 {
     const std::function<Case()> cases[] = {eight_layer_bar, random_layer_bar,
                                            weakly_cooled_bar, long_line_bar};
+    for (const auto &make : cases) {
+        const Case c = make();
+        SCOPED_TRACE(c.name);
+        sweep(c);
+    }
+}
+
+/* Layers of one group with layers of another between them, and cells far wider than
+ * high: every stop of the gasket bar refused or right, the laminations and the plate's
+ * step accepted within the bound, and no refusal advising a CVAL it did not go below. */
+TEST(CalmorConductionSweep, PartsOfThinLayersAreAcceptedOrRefusedRightly)
+{
+    const std::function<Case()> cases[] = {gasket_bar, laminations, flat_plate};
     for (const auto &make : cases) {
         const Case c = make();
         SCOPED_TRACE(c.name);
