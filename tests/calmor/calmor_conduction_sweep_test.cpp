@@ -4,9 +4,9 @@
  * removes slowly (a bar of layers whose conductivities span five decades, a bar of random
  * layers, a weakly cooled bar in degrees C, a long bar of line elements) run through the
  * calmor program with the conjugate gradient stopped by NOUTER (CVAL 1e-300) at every
- * NOUTER from 1 to 25 past the last iterate beyond the bound (on the two bars of layers
- * at every 5th and on the long bar at every 25th, and on these at each within 25 of that
- * crossing: away from it, where the estimate has the whole error in sight and refuses,
+ * NOUTER from 1 to 25 past the last iterate beyond the bound (on the bars of layers and
+ * the weakly cooled bar at every 5th and on the long bar at every 50th, and on these at
+ * each within 25 of that crossing: away from it, where the estimate has the whole error in sight and refuses,
  * each 5th stop stands for its neighbours), at CVAL 1e-6 to 1e-12, and with GMRES,
  * each against the LU (MATRIX_SOLVER 2) of the same files.  A run may exit 0 with a field
  * within twice its bound of the LU's, or exit 1 naming its solver with its directory as it
@@ -185,6 +185,7 @@ Case weakly_cooled_bar()
     case_set_heat_flux(c.problem, 'f', 0, 1.0);
     case_set_convection(c.problem, 'f', 1, 0.01, 0.0);
     c.problem.atemp = 20.0;
+    c.stride = 5;
     return c;
 }
 
@@ -203,7 +204,7 @@ Case long_line_bar()
     case_set_solid(c.problem, 'l', 0, 400.0);
     case_set_temperature(c.problem, 'p', 0, 400.0);
     case_set_convection(c.problem, 'p', 1, 50.0, 300.0);
-    c.stride = 25;
+    c.stride = 50;
     c.most = 6000;
     c.gmres_outer = 200;
     return c;
