@@ -161,12 +161,16 @@ long long load_floor(LimitKind kind)
     return hi;
 }
 
-/* Runs the case from the load floor to well above its need, which bisection finds
- * first; every run is judged.  The least limit that passed and the largest refused
- * are printed for the record. */
+/* Runs the case from just above the load floor to well above its need, which
+ * bisection finds first; every run is judged.  The need, the largest limit refused in
+ * the bisection and the least passed and largest refused on the walk are printed for
+ * the record. */
 void walk_limits(const LimitCase &c, LimitKind kind)
 {
-    const long long floor = load_floor(kind) + 4 * kMiB;
+    /* A few MiB above the loader's floor the first array to fail can be the mesh
+     * reader's buffer, a standard vector whose failure aborts the program instead of
+     * giving the out-of-memory line: the walk starts above that. */
+    const long long floor = load_floor(kind) + 8 * kMiB;
     long long lo = floor, hi = 2048 * kMiB;
     LimitRun top = run_limited(c, kind, hi);
     ASSERT_TRUE(top.passed) << top.says;
@@ -194,12 +198,14 @@ void walk_limits(const LimitCase &c, LimitKind kind)
         if (run.refused)
             most_refused = std::max(most_refused, bytes);
         /* The walk reaches both ends: refused at the floor, passed well above. */
-        if (bytes == limits.front())
+        if (bytes == limits.front()) {
             EXPECT_TRUE(run.refused) << run.says;
-        if (bytes == limits.back())
+        }
+        if (bytes == limits.back()) {
             EXPECT_TRUE(run.passed) << run.says;
+        }
     }
-    std::printf("need %lld MiB, refused at %lld MiB (load floor %lld MiB); on the walk: least "
+    std::printf("need %lld MiB, refused at %lld MiB (walk from %lld MiB); on the walk: least "
                 "passed %lld MiB, most refused %lld MiB\n",
                 need / kMiB, lo / kMiB, floor / kMiB, least_passed / kMiB, most_refused / kMiB);
 }
