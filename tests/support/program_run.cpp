@@ -63,7 +63,8 @@ bool program_start(const ProgramCall &call, ProgramChild &child)
     const char *out_path = child.out_path.c_str(), *err_path = child.err_path.c_str();
     const char *dir = call.dir.empty() ? nullptr : call.dir.c_str();
     const bool limit_as = call.address_space_bytes >= 0, limit_data = call.data_bytes >= 0;
-    const struct rlimit as = {(rlim_t)call.address_space_bytes, (rlim_t)call.address_space_bytes};
+    const rlim_t as_bytes = (rlim_t)call.address_space_bytes;
+    const struct rlimit as = {as_bytes, as_bytes};
     const struct rlimit data = {(rlim_t)call.data_bytes, (rlim_t)call.data_bytes};
     /* Unflushed output would be written twice, once by each process. */
     std::cout.flush();
