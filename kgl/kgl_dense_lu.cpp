@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "kgl_alloc.h"
+#include "kgl_blas_headroom.h"
 #include "kgl_console.h"
 #include "kgl_memory_fit.h"
 #include "kgl_pivot_rule.h"
@@ -107,6 +108,9 @@ KGL_DenseLuResult kgl_dense_lu_solve_within(const KGL_Matrix &A, const KGL_Vecto
         kgl_vector_resize(x, 0);
         return KGL_DENSE_LU_SOLVED;
     }
+    /* LAPACK's first call maps the BLAS's work buffer: it must find room beside the
+     * block. */
+    kgl_blas_headroom_reserve(bytes);
     double *a = (double *)kgl_calloc((long long)n * n, sizeof(double));
     double *row_max = (double *)kgl_calloc(n, sizeof(double));
     int *ipiv = (int *)kgl_calloc(n, sizeof(int));

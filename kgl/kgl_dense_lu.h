@@ -31,6 +31,9 @@ long long kgl_dense_lu_bytes(int n);
  * x untouched, when the n * n block and its work arrays need more than max_bytes: one
  * line "ERROR: dense LU of <n> rows needs <bytes> bytes, more than the <max_bytes> bytes
  * of memory" goes to standard error and nothing of the block's size is allocated.
+ * When the block and the BLAS's work buffer do not fit under the process's
+ * address-space or data limit, the program ends with the out-of-memory line
+ * (kgl_blas_headroom.h).
  * KGL_DENSE_LU_SINGULAR, x untouched, singular_row set to the 0-based row of A whose
  * pivot (after the row exchanges) is the first that is 0 or at most
  * KGL_PIVOT_RATIO times the largest magnitude in that row (a row with an

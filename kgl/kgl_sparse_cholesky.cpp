@@ -33,6 +33,13 @@ KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
     c.print = 0;
     c.nmethods = 1;
     c.method[0].ordering = CHOLMOD_AMD;
+    /* Simplicial: the library's own loops, no BLAS.  The supernodal factor's dense
+     * kernels would have the BLAS map its work buffer of KGL_BLAS_BUFFER_BYTES
+     * (kgl_blas_headroom.h), a third more address space than a whole conjugate gradient
+     * run on the 76^3 bench cube, for a factor of a few megabytes; and under a limit the
+     * BLAS cannot fail cleanly.  The price: that cube's coarse system (3,845 pieces)
+     * factorises in 0.11 s instead of 0.05 s (medians of five), of a run of about 4 s. */
+    c.supernodal = CHOLMOD_SIMPLICIAL;
     static_assert(sizeof(SuiteSparse_long) == sizeof(long long), "64-bit indices");
     cholmod_sparse A = kgl_cholmod_lower_view(n, (const SuiteSparse_long *)start,
                                               (const SuiteSparse_long *)index, value, false);

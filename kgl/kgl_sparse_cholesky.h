@@ -2,10 +2,11 @@
  * kgl_sparse_cholesky.h -- a sparse Cholesky factor kept for many solves: the factor of
  * a small symmetric positive definite matrix given by its lower triangle in compressed
  * columns, and solves with it.  CHOLMOD factorises it after an AMD ordering only, so no
- * ordering library that traps signals runs; its parallel regions are held to the
- * calling thread and no page request starts (docs/threads.md).  Meant for systems of some thousands of
- * rows, such as a coarse system; large systems are solved once through
- * kgl_sparse_direct.h.
+ * ordering library that traps signals runs, and simplicially, so the BLAS is never
+ * called (kgl_blas_headroom.h says why that matters); its parallel regions are held to
+ * the calling thread and no page request starts (docs/threads.md).  Meant for systems of
+ * some thousands of rows, such as a coarse system; large systems are solved once
+ * through kgl_sparse_direct.h.
  */
 #ifndef KGL_SPARSE_CHOLESKY_H
 #define KGL_SPARSE_CHOLESKY_H

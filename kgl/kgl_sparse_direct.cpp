@@ -11,7 +11,9 @@
  * allocate through kgl_alloc_or_null (the hooks of kgl_sparse_direct_alloc.h, set once
  * before the first solve): a factor is fresh memory that CHOLMOD clears supernode by
  * supernode, and on huge pages that first touch costs a small part of what it does on
- * small pages.
+ * small pages.  The supernodal Cholesky and the LU call the BLAS, which under an
+ * address-space or data limit must find room for its work buffer before their numeric
+ * factorisation starts (kgl_blas_headroom.h).
  */
 #include "kgl_sparse_direct.h"
 
@@ -27,6 +29,7 @@
 #include <vector>
 
 #include "kgl_alloc.h"
+#include "kgl_blas_headroom.h"
 #include "kgl_cholmod_views.h"
 #include "kgl_console.h"
 #include "kgl_dense_lu.h"
@@ -207,14 +210,27 @@ double cholesky_bytes(const cholmod_factor *L, const cholmod_common &c, double &
 
 enum Outcome { SOLVED, REFUSED, NOT_FACTORED };
 
-/* Factorises A into L; the pages of a supernodal factor's values and of its largest
- * update matrix are asked for ahead as the library allocates them
- * (kgl_sparse_direct_alloc.h). */
-void factorize(cholmod_sparse &A, cholmod_factor *L, cholmod_common &c)
+/* An estimate of bytes as a whole count; one that is not a number counts as 0 (it has
+ * passed the size check, which refuses nothing for it). */
+long long whole_bytes(double bytes)
 {
-    if (L->is_super)
+    if (!(bytes > 0.0))
+        return 0;
+    return bytes < 9.0e18 ? (long long)bytes : LLONG_MAX;
+}
+
+/* Factorises A into L, bytes being what the factorisation and the solve after it
+ * allocate; the pages of a supernodal factor's values and of its largest update matrix
+ * are asked for ahead as the library allocates them (kgl_sparse_direct_alloc.h).  Only
+ * the supernodal factorisation (and its solve) calls the BLAS: a simplicial one is
+ * the library's own loops. */
+void factorize(cholmod_sparse &A, cholmod_factor *L, double bytes, cholmod_common &c)
+{
+    if (L->is_super) {
+        kgl_blas_headroom_reserve(whole_bytes(bytes));
         kgl_sparse_direct_pages_ahead_expect(L->xsize * sizeof(double),
                                              L->maxcsize * sizeof(double));
+    }
     cholmod_l_factorize(&A, L, &c);
     kgl_sparse_direct_pages_ahead_end();
 }
@@ -303,7 +319,7 @@ Outcome solve_cholesky(const Columns &lower, const double *b, long long max_byte
         refuse(entries, bytes, max_bytes);
         outcome = REFUSED;
     } else if (L) {
-        factorize(A, L, c);
+        factorize(A, L, bytes + 16.0 * (double)n, c);
         if (c.status == CHOLMOD_OUT_OF_MEMORY)
             kgl_out_of_memory((long long)entries, 8);
         if (c.status == CHOLMOD_OK && kgl_cholmod_positive_definite(L)) {
@@ -341,6 +357,7 @@ Outcome solve_lu(const Columns &a, const double *b, long long max_bytes, std::ve
             refuse(entries, bytes, max_bytes);
             outcome = REFUSED;
         } else {
+            kgl_blas_headroom_reserve(whole_bytes(bytes + 8.0 * (double)n));
             status = umfpack_dl_numeric(a.start.data(), a.index.data(), a.value.data(),
                                         symbolic, &numeric, control, info);
             if (status == UMFPACK_ERROR_out_of_memory)

@@ -69,7 +69,10 @@ enum KGL_SparseDirectMethod {
  * with x untouched when the factors do not fit; KGL_SPARSE_DIRECT_SINGULAR with x
  * untouched and singular_row set to the 0-based row of A whose pivot failed the rule of
  * the profile or the dense LU (nothing is written).  A library allocation failure ends
- * the program through the library's out-of-memory path. */
+ * the program through the library's out-of-memory path, and so does a factorisation that
+ * calls the BLAS (the supernodal Cholesky, the LU, the dense LU) when the BLAS's work
+ * buffer and the factors would not fit under the process's address-space or data limit
+ * (kgl_blas_headroom.h). */
 KGL_SparseDirectMethod kgl_sparse_direct_solve_within(const KGL_Matrix &A, const KGL_Vector &b,
                                                       long long max_bytes, int min_rows,
                                                       int min_rows_lu, KGL_Vector &x,

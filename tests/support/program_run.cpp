@@ -12,6 +12,7 @@
 #include <iostream>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -61,6 +62,10 @@ bool program_start(const ProgramCall &call, ProgramChild &child)
     std::vector<char *> argv = pointers(args), envp = pointers(env);
     const char *out_path = child.out_path.c_str(), *err_path = child.err_path.c_str();
     const char *dir = call.dir.empty() ? nullptr : call.dir.c_str();
+    const bool limit_as = call.address_space_bytes >= 0, limit_data = call.data_bytes >= 0;
+    const rlim_t as_bytes = (rlim_t)call.address_space_bytes;
+    const struct rlimit as = {as_bytes, as_bytes};
+    const struct rlimit data = {(rlim_t)call.data_bytes, (rlim_t)call.data_bytes};
     /* Unflushed output would be written twice, once by each process. */
     std::cout.flush();
     std::cerr.flush();
@@ -72,7 +77,9 @@ bool program_start(const ProgramCall &call, ProgramChild &child)
         const int out = open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || (dir != nullptr && chdir(dir) != 0))
+            dup2(err, 2) < 0 || (dir != nullptr && chdir(dir) != 0) ||
+            (limit_as && setrlimit(RLIMIT_AS, &as) != 0) ||
+            (limit_data && setrlimit(RLIMIT_DATA, &data) != 0))
             _exit(127);
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

@@ -17,13 +17,16 @@
 
 /* What to run.  argv[0] is the program path; env changes this process's environment for
  * the child: "NAME=value" sets NAME, "NAME" alone removes it; dir empty keeps the current
- * directory. */
+ * directory.  address_space_bytes and data_bytes, when not negative, set the child's
+ * RLIMIT_AS and RLIMIT_DATA (soft and hard) before it starts the program. */
 struct ProgramCall {
     std::string program;
     std::vector<std::string> args;
     std::string dir;
     std::vector<std::string> env;
     int timeout_seconds = 300;
+    long long address_space_bytes = -1;
+    long long data_bytes = -1;
 };
 
 /* How a run ended: the exit code, or -1 when the program was killed by a signal (signal

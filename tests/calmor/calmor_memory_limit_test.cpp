@@ -1,0 +1,313 @@
+/*
+ * calmor_memory_limit_test.cpp -- calmor under an address-space (RLIMIT_AS) or data
+ * (RLIMIT_DATA) limit, from the least the program loads under to well above a case's
+ * need: every run ends within its time limit, with exit code 0 and the results of a run
+ * without a limit, or with exit code 1, the out-of-memory line last and every file as it
+ * was.  The need is found at test time by bisection, and near it no two limits are
+ * further apart than a quarter of the BLAS's work buffer, so a limit where the buffer
+ * alone would not fit cannot fall between two of them.  The program run is
+ * CALMOR_LIMIT_PROGRAM: a calmor built without AddressSanitizer, which reserves far more
+ * address space than any such limit.
+ */
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "calmor_radiation_builders.h"
+#include "capture.h"
+#include "kfl_results.h"
+#include "kfl_test_files.h"
+
+namespace {
+
+const long long kMiB = 1LL << 20;
+/* The BLAS's work buffer (kgl_blas_headroom.h): the band below a need as wide as it,
+ * and more, is walked in quarters of it. */
+const long long kBuffer = 128 * kMiB;
+const long long kStep = kBuffer / 4;
+/* The resolution of the bisection for the need. */
+const long long kResolution = 8 * kMiB;
+/* A run takes a second or two; one that spins never ends. */
+const int kTimeLimit = 60;
+
+enum LimitKind { ADDRESS_SPACE, DATA };
+
+struct LimitRun {
+    bool ended = false;   /* within the time limit, by exit */
+    bool passed = false;  /* exit code 0, files as a run without a limit leaves them */
+    bool refused = false; /* exit code 1, the out-of-memory line, every file as it was */
+    std::string says;
+};
+
+/* A case written into its own directory: the files before a run and after one without
+ * a limit. */
+struct LimitCase {
+    std::string dir;
+    std::map<std::string, std::string> before, after;
+};
+
+void restore(const LimitCase &c)
+{
+    for (const std::string &name : sorted_entries(c.dir))
+        if (c.before.find(name) == c.before.end())
+            unlink((c.dir + "/" + name).c_str());
+    for (const auto &f : c.before)
+        write_file_bytes(c.dir + "/" + f.first, f.second);
+}
+
+/* The values of a results file, row by row. */
+KGL_Matrix results_values(const std::string &dir, const std::string &bytes)
+{
+    const std::string path = dir + "/results_bytes.kres";
+    write_file_bytes(path, bytes);
+    KFL_Results r;
+    kfl_results_read(r, path);
+    unlink(path.c_str());
+    return r.values;
+}
+
+/* The files a run left are those of the run without a limit; the results agree to
+ * 1e-6 of the largest magnitude of their variable: under a limit the sparse LU may work
+ * with smaller fronts, which changes the last digits.  The other files are the same
+ * bytes. */
+bool same_results(const LimitCase &c, const std::map<std::string, std::string> &files)
+{
+    if (files.size() != c.after.size())
+        return false;
+    for (const auto &f : files) {
+        const auto want = c.after.find(f.first);
+        if (want == c.after.end())
+            return false;
+        if (f.first != "c.kres" && f.second != want->second)
+            return false;
+    }
+    const KGL_Matrix got = results_values(c.dir, files.at("c.kres"));
+    const KGL_Matrix wanted = results_values(c.dir, c.after.at("c.kres"));
+    if (got.rows != wanted.rows || got.cols != wanted.cols || wanted.rows == 0)
+        return false;
+    for (int i = 0; i < wanted.rows; i++) {
+        double high = 0.0;
+        for (int j = 0; j < wanted.cols; j++)
+            high = std::max(high, std::fabs(wanted(i, j)));
+        for (int j = 0; j < wanted.cols; j++)
+            if (!(std::fabs(got(i, j) - wanted(i, j)) <= 1e-6 * high))
+                return false;
+    }
+    return true;
+}
+
+ProgramResult run_calmor(const std::string &dir, LimitKind kind, long long bytes)
+{
+    ProgramCall call;
+    call.program = CALMOR_LIMIT_PROGRAM;
+    call.args = {"--kprj", "c"};
+    call.dir = dir;
+    call.env = {"CALMOR_THREADS=1"};
+    call.timeout_seconds = kTimeLimit;
+    (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = bytes;
+    return program_run(call);
+}
+
+/* One run of the case under the limit, judged; the case's files are put back first. */
+LimitRun run_limited(const LimitCase &c, LimitKind kind, long long bytes)
+{
+    restore(c);
+    const ProgramResult r = run_calmor(c.dir, kind, bytes);
+    LimitRun run;
+    run.ended = !r.timed_out && r.signal == 0;
+    const std::string line = "ERROR: out of memory: cannot allocate ";
+    const size_t at = r.err.rfind(line);
+    const auto files = directory_files(c.dir);
+    run.passed = run.ended && r.status == 0 && same_results(c, files);
+    run.refused = run.ended && r.status == 1 && at != std::string::npos &&
+                  r.err.find('\n', at) == r.err.size() - 1 && files == c.before;
+    run.says = (r.timed_out ? std::string("timed out; ") : std::string()) + "exit " +
+               std::to_string(r.status) + ", signal " + std::to_string(r.signal) + ", " +
+               r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 200));
+    if (files != c.after && files != c.before)
+        for (const auto &f : files)
+            if (c.after.count(f.first) == 0 || c.after.at(f.first) != f.second)
+                run.says += " (" + f.first + " differs from a run without a limit)";
+    return run;
+}
+
+/* The least limit under which the program loads at all: below it the dynamic loader
+ * cannot map the libraries, which no program can mend.  calmor without arguments only
+ * prints how to call it. */
+long long load_floor(LimitKind kind)
+{
+    long long lo = 0, hi = 256 * kMiB;
+    const std::string dir = make_temp_dir();
+    while (hi - lo > kMiB) {
+        const long long mid = (lo + hi) / 2;
+        ProgramCall call;
+        call.program = CALMOR_LIMIT_PROGRAM;
+        call.dir = dir;
+        call.timeout_seconds = kTimeLimit;
+        (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = mid;
+        const ProgramResult r = program_run(call);
+        if (r.err.find("error while loading shared libraries") == std::string::npos)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return hi;
+}
+
+/* Runs the case from just above the load floor to well above its need, which
+ * bisection finds first; every run is judged.  The need, the largest limit refused in
+ * the bisection and the least passed and largest refused on the walk are printed for
+ * the record. */
+void walk_limits(const LimitCase &c, LimitKind kind)
+{
+    /* A few MiB above the loader's floor the first array to fail can be the mesh
+     * reader's buffer, a standard vector whose failure aborts the program instead of
+     * giving the out-of-memory line: the walk starts above that. */
+    const long long floor = load_floor(kind) + 8 * kMiB;
+    long long lo = floor, hi = 2048 * kMiB;
+    LimitRun top = run_limited(c, kind, hi);
+    ASSERT_TRUE(top.passed) << top.says;
+    while (hi - lo > kResolution) {
+        const long long mid = (lo + hi) / 2;
+        const LimitRun run = run_limited(c, kind, mid);
+        ASSERT_TRUE(run.passed || run.refused) << mid / kMiB << " MiB: " << run.says;
+        (run.passed ? hi : lo) = mid;
+    }
+    const long long need = hi;
+    /* From the floor, then in quarter buffers from a buffer and a half below the need
+     * to two above, then twice the need and a buffer. */
+    std::vector<long long> limits = {floor};
+    for (long long k = -6; k <= 2; k++)
+        if (need + k * kStep > floor)
+            limits.push_back(need + k * kStep);
+    limits.push_back(2 * need + kBuffer);
+    long long least_passed = -1, most_refused = -1;
+    for (long long bytes : limits) {
+        SCOPED_TRACE(std::to_string(bytes / kMiB) + " MiB");
+        const LimitRun run = run_limited(c, kind, bytes);
+        ASSERT_TRUE(run.passed || run.refused) << run.says;
+        if (run.passed && least_passed < 0)
+            least_passed = bytes;
+        if (run.refused)
+            most_refused = std::max(most_refused, bytes);
+        /* The walk reaches both ends: refused at the floor, passed well above. */
+        if (bytes == limits.front()) {
+            EXPECT_TRUE(run.refused) << run.says;
+        }
+        if (bytes == limits.back()) {
+            EXPECT_TRUE(run.passed) << run.says;
+        }
+    }
+    std::printf("need %lld MiB, refused at %lld MiB (walk from %lld MiB); on the walk: least "
+                "passed %lld MiB, most refused %lld MiB\n",
+                need / kMiB, lo / kMiB, floor / kMiB, least_passed / kMiB, most_refused / kMiB);
+}
+
+/* Writes the case as dir/c.*, runs it once without a limit (which, for radiation,
+ * stores the view factors and clears VISIBILITY) and keeps the files before and after
+ * a run. */
+LimitCase prepared(KFL_Mesh &mesh, KFL_Problem &problem)
+{
+    LimitCase c;
+    c.dir = make_temp_dir();
+    EXPECT_TRUE(case_write(c.dir, "c", mesh, problem));
+    const ProgramResult first = run_calmor(c.dir, ADDRESS_SPACE, -1);
+    EXPECT_EQ(0, first.status) << first.err;
+    /* The results as a run leaves them: written once more over the first run's. */
+    c.before = directory_files(c.dir);
+    const ProgramResult second = run_calmor(c.dir, ADDRESS_SPACE, -1);
+    EXPECT_EQ(0, second.status) << second.err;
+    c.after = directory_files(c.dir);
+    return c;
+}
+
+/* The unit box of n^3 cells held at 0 and 1 K on two sides (k = 1). */
+LimitCase held_box(int n, int matrix_solver, double cval)
+{
+    CaseHeldSlab s = case_held_slab(n, n, n, 0.0, 1.0);
+    kfl_problem_set_matrix_solver(s.problem, matrix_solver);
+    kfl_problem_set_nouter(s.problem, 100000);
+    kfl_problem_set_cval(s.problem, cval);
+    return prepared(s.mesh, s.problem);
+}
+
+/* The box held at 300 K on one side and on the other a convection of -100 W/(m2 K) to
+ * 400 K: a symmetric matrix that is not positive definite, which the sparse Cholesky
+ * gives up and the LU solves. */
+LimitCase indefinite_box(int n)
+{
+    CaseHeldSlab s = case_held_slab(n, n, n, 300.0, 300.0);
+    case_set_convection(s.problem, 'f', 1, -100.0, 400.0);
+    kfl_problem_set_matrix_solver(s.problem, 2);
+    return prepared(s.mesh, s.problem);
+}
+
+/* A closed unit box of six shell panels of n x n cells, normals inward, its floor held
+ * at 600 K and the other panels cooled to 300 K; patches of patch_size: every patch
+ * sees nearly every other, so the patch system is nearly full and, with MATRIX_SOLVER 2
+ * and 100 patches or more, goes to the dense LU. */
+LimitCase closed_box(int n, double patch_size)
+{
+    CaseMesh shape;
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
+    const double o[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0}, z1[3] = {0, 0, 1};
+    radiation_add_panel(shape, "floor", o, ex, ey, n, n, false, 0.005);
+    radiation_add_panel(shape, "lid", z1, ex, ey, n, n, true, 0.005);
+    radiation_add_panel(shape, "wall_x0", o, ey, ez, n, n, false, 0.005);
+    radiation_add_panel(shape, "wall_x1", x1, ey, ez, n, n, true, 0.005);
+    radiation_add_panel(shape, "wall_y0", o, ex, ez, n, n, true, 0.005);
+    radiation_add_panel(shape, "wall_y1", y1, ex, ez, n, n, false, 0.005);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    radiation_set_up(p, 6, patch_size, 48);
+    kfl_problem_set_matrix_solver(p, 2);
+    case_set_temperature(p, 'f', 0, 600.0);
+    radiation_set_shell(p, 0, "heater", 50.0, 1.0);
+    for (int g = 1; g < 6; g++) {
+        case_set_convection(p, 'f', g, 10.0, 300.0);
+        radiation_set_shell(p, g, "steel", 15.0, 0.8);
+    }
+    return prepared(mesh, p);
+}
+
+} // namespace
+
+/* Conjugate gradient on 32^3 cells: its error check forms a coarse system of more than
+ * 256 pieces, which the sparse library factorises. */
+TEST(CalmorMemoryLimit, ConjugateGradientCheckEnds)
+{
+    const LimitCase c = held_box(32, 1, 1e-9);
+    walk_limits(c, ADDRESS_SPACE);
+}
+
+TEST(CalmorMemoryLimit, SparseCholeskyEnds)
+{
+    const LimitCase c = held_box(20, 2, 1e-9);
+    {
+        SCOPED_TRACE("address space");
+        walk_limits(c, ADDRESS_SPACE);
+    }
+    {
+        SCOPED_TRACE("data");
+        walk_limits(c, DATA);
+    }
+}
+
+TEST(CalmorMemoryLimit, SparseLuEnds)
+{
+    const LimitCase c = indefinite_box(16);
+    walk_limits(c, ADDRESS_SPACE);
+}
+
+TEST(CalmorMemoryLimit, DenseLuOfPatchesEnds)
+{
+    const LimitCase c = closed_box(10, 0.04);
+    walk_limits(c, ADDRESS_SPACE);
+}

@@ -1,0 +1,86 @@
+/*
+ * kgl_blas_headroom_test.cpp -- the headroom under the process's limits and the one
+ * reservation of the BLAS's work buffer, each in a child process whose data limit is set
+ * a given room above what it maps (the limits of the test process stay as they are):
+ * the headroom is that room, a buffer that does not fit ends the child with the
+ * out-of-memory line instead of a BLAS call that never returns, one that fits is mapped
+ * once and not asked for again.
+ */
+#include "kgl_blas_headroom.h"
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+namespace {
+
+const long long kMiB = 1LL << 20;
+
+/* The soft and hard data limit set room bytes above the private writable mappings of
+ * the process now; false when it cannot be set.  The address space is left unlimited
+ * (the sanitizers' shadow memory takes far more than any limit). */
+bool limit_data_to_room(long long room)
+{
+    /* With no limit the headroom is not read; a limit far above gives the count. */
+    struct rlimit far = {(rlim_t)LLONG_MAX / 2, (rlim_t)LLONG_MAX / 2};
+    if (setrlimit(RLIMIT_DATA, &far) != 0)
+        return false;
+    const long long used = LLONG_MAX / 2 - kgl_headroom_bytes();
+    struct rlimit r = {(rlim_t)(used + room), (rlim_t)(used + room)};
+    return setrlimit(RLIMIT_DATA, &r) == 0;
+}
+
+/* Exit code 0 when the headroom is the room set, to a few pages of what the call
+ * itself maps. */
+void headroom_is_the_room(long long room)
+{
+    if (!limit_data_to_room(room))
+        exit(2);
+    const long long got = kgl_headroom_bytes();
+    exit(got <= room && got > room - kMiB ? 0 : 3);
+}
+
+/* Reserves the buffer and bytes beside it, then, the buffer being mapped, asks again
+ * for far more than the limit leaves: that second call must return too. */
+void reserve_twice(long long room, long long bytes)
+{
+    if (!limit_data_to_room(room))
+        exit(2);
+    kgl_blas_headroom_reserve(bytes);
+    const long long left = kgl_headroom_bytes();
+    if (left > room - KGL_BLAS_BUFFER_BYTES)
+        exit(4); /* the buffer was not mapped */
+    kgl_blas_headroom_reserve(LLONG_MAX / 4);
+    exit(0);
+}
+
+} // namespace
+
+TEST(KglBlasHeadroom, NoLimitLeavesAllRoom)
+{
+    struct rlimit as, data;
+    ASSERT_EQ(0, getrlimit(RLIMIT_AS, &as));
+    ASSERT_EQ(0, getrlimit(RLIMIT_DATA, &data));
+    if (as.rlim_cur == RLIM_INFINITY && data.rlim_cur == RLIM_INFINITY) {
+        EXPECT_EQ(LLONG_MAX, kgl_headroom_bytes());
+    }
+    EXPECT_EXIT(headroom_is_the_room(64 * kMiB), testing::ExitedWithCode(0), "");
+}
+
+TEST(KglBlasHeadroom, BufferThatDoesNotFitEndsWithTheOutOfMemoryLine)
+{
+    /* 128 MiB and 1 MiB beside it, in doubles. */
+    EXPECT_EXIT(reserve_twice(100 * kMiB, kMiB), testing::ExitedWithCode(1),
+                "ERROR: out of memory: cannot allocate 16908288 elements of 8 bytes\n$");
+    EXPECT_EXIT(reserve_twice(KGL_BLAS_BUFFER_BYTES + 16 * kMiB, 32 * kMiB),
+                testing::ExitedWithCode(1),
+                "ERROR: out of memory: cannot allocate 20971520 elements of 8 bytes\n$");
+}
+
+TEST(KglBlasHeadroom, BufferThatFitsIsMappedOnce)
+{
+    EXPECT_EXIT(reserve_twice(KGL_BLAS_BUFFER_BYTES + 64 * kMiB, 32 * kMiB),
+                testing::ExitedWithCode(0), "");
+}
