@@ -24,6 +24,12 @@ void kgl_out_of_memory(long long n, long long size)
     exit(1);
 }
 
+void kgl_out_of_memory_unsized()
+{
+    kgl_console_err("ERROR: out of memory: cannot allocate the memory the run needs\n");
+    exit(1);
+}
+
 /* Every page of a fresh array costs a fault at its first write, and on a virtual machine
  * a fault is dear: measured there, a first write costs about 4 ns per byte on 4 KiB
  * pages and 0.1 to 2 ns on 2 MiB pages.  So an array from this size on starts on a

@@ -17,6 +17,10 @@
  * standard error and ends the program with exit code 1. */
 [[noreturn]] void kgl_out_of_memory(long long n, long long size);
 
+/* As kgl_out_of_memory where the size is not known (a standard container the system
+ * refused): "ERROR: out of memory: cannot allocate the memory the run needs". */
+[[noreturn]] void kgl_out_of_memory_unsized();
+
 /* n zeroed elements of size bytes; n <= 0 gives null.  Arrays of 1 MiB and more start
  * on a 2 MiB boundary, their size rounded up to whole 2 MiB pages, with huge pages asked
  * for (see kgl_alloc.cpp). */

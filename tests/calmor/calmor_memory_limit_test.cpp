@@ -138,9 +138,10 @@ LimitRun run_limited(const LimitCase &c, LimitKind kind, long long bytes)
     return run;
 }
 
-/* The least limit under which the program loads at all: below it the dynamic loader
- * cannot map the libraries, which no program can mend.  calmor without arguments only
- * prints how to call it. */
+/* The least limit under which the program reaches its own code at all: below it the
+ * dynamic loader cannot map the libraries, or a library's initialiser (the Fortran
+ * runtime's, under the BLAS) crashes on memory it is refused, before main, which no
+ * program can mend.  calmor without arguments only prints how to call it. */
 long long load_floor(LimitKind kind)
 {
     long long lo = 0, hi = 256 * kMiB;
@@ -153,7 +154,8 @@ long long load_floor(LimitKind kind)
         call.timeout_seconds = kTimeLimit;
         (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = mid;
         const ProgramResult r = program_run(call);
-        if (r.err.find("error while loading shared libraries") == std::string::npos)
+        if (!r.timed_out && r.signal == 0 &&
+            r.err.find("error while loading shared libraries") == std::string::npos)
             hi = mid;
         else
             lo = mid;
@@ -167,10 +169,9 @@ long long load_floor(LimitKind kind)
  * the record. */
 void walk_limits(const LimitCase &c, LimitKind kind)
 {
-    /* A few MiB above the loader's floor the first array to fail can be the mesh
-     * reader's buffer, a standard vector whose failure aborts the program instead of
-     * giving the out-of-memory line: the walk starts above that. */
-    const long long floor = load_floor(kind) + 8 * kMiB;
+    /* Just above the loader's floor the first array to fail can be a standard
+     * container (the mesh reader's buffer): its failure too gives the line. */
+    const long long floor = load_floor(kind);
     long long lo = floor, hi = 2048 * kMiB;
     LimitRun top = run_limited(c, kind, hi);
     ASSERT_TRUE(top.passed) << top.says;
