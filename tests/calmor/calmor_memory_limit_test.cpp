@@ -182,11 +182,15 @@ void walk_limits(const LimitCase &c, LimitKind kind)
         (run.passed ? hi : lo) = mid;
     }
     const long long need = hi;
-    /* From the floor, then in quarter buffers from a buffer and a half below the need
-     * to two above, then twice the need and a buffer. */
-    std::vector<long long> limits = {floor};
+    /* From the floor by the MiB for 16 MiB (where what fails first is the run's own
+     * start: the readers, the first arrays), then in quarter buffers from a buffer and a
+     * half below the need to two above, then twice the need and a buffer. */
+    std::vector<long long> limits;
+    for (long long m = 0; m < 16; m++)
+        if (floor + m * kMiB < need)
+            limits.push_back(floor + m * kMiB);
     for (long long k = -6; k <= 2; k++)
-        if (need + k * kStep > floor)
+        if (need + k * kStep >= floor + 16 * kMiB)
             limits.push_back(need + k * kStep);
     limits.push_back(2 * need + kBuffer);
     long long least_passed = -1, most_refused = -1;
