@@ -126,40 +126,44 @@ inline int label_of(const int *labels, int i)
 }
 
 /* Breadth-first pieces of at most target rows and radius links; returns their count.
- * short_of[a] is set where piece a ran out of free rows before both limits. */
+ * fragment[a] is set where piece a ran out of free rows before both limits and holds
+ * fewer than target / 4 rows. */
 template <typename Linked>
 int grow(const Linked &links, const int *labels, int target, int radius, std::vector<int> &of,
-         std::vector<char> &short_of)
+         std::vector<char> &fragment)
 {
     const int n = links.rows();
-    std::vector<int> queue, depth;
-    queue.reserve((size_t)target);
-    depth.reserve((size_t)target);
+    /* A piece holds at most target rows, and never more than there are. */
+    const int room = target < n ? target : n;
+    std::vector<int> queue((size_t)room), depth((size_t)room);
     int count = 0;
     for (int seed = 0; seed < n; seed++) {
         if (of[(size_t)seed] != -1)
             continue;
         const int id = count++;
         const int label = label_of(labels, seed);
-        queue.assign(1, seed);
-        depth.assign(1, 0);
+        queue[0] = seed;
+        depth[0] = 0;
+        int tail = 1;
         of[(size_t)seed] = id;
         bool limited = false;
-        for (size_t head = 0; head < queue.size() && !limited; head++) {
-            const int next = depth[head] + 1;
-            links.follow(queue[head], [&](int j) {
+        for (int head = 0; head < tail && !limited; head++) {
+            const int next = depth[(size_t)head] + 1;
+            const bool too_far = next > radius;
+            links.follow(queue[(size_t)head], [&](int j) {
                 if (limited || of[(size_t)j] != -1 || label_of(labels, j) != label)
                     return;
-                if ((int)queue.size() >= target || next > radius) {
+                if (tail >= target || too_far) {
                     limited = true;
                     return;
                 }
                 of[(size_t)j] = id;
-                queue.push_back(j);
-                depth.push_back(next);
+                queue[(size_t)tail] = j;
+                depth[(size_t)tail] = next;
+                tail++;
             });
         }
-        short_of.push_back(!limited);
+        fragment.push_back(!limited && tail < target / 4);
     }
     return count;
 }
@@ -170,20 +174,13 @@ void build(const Linked &links, const int *labels, int target, int radius, KGL_A
 {
     const int n = links.rows();
     std::vector<int> of((size_t)n, -1);
-    std::vector<char> short_of;
-    const int grown = grow(links, labels, target, radius, of, short_of);
-    std::vector<int> size((size_t)grown, 0);
-    for (int i = 0; i < n; i++)
-        size[(size_t)of[(size_t)i]]++;
+    std::vector<char> fragment;
+    const int grown = grow(links, labels, target, radius, of, fragment);
     /* A fragment joins a neighbour of its label that is not a fragment itself, so no
      * chain of joins forms. */
-    const int small = target / 4;
-    std::vector<char> fragment((size_t)grown);
     std::vector<int> into((size_t)grown);
-    for (int a = 0; a < grown; a++) {
+    for (int a = 0; a < grown; a++)
         into[(size_t)a] = a;
-        fragment[(size_t)a] = short_of[(size_t)a] && size[(size_t)a] < small;
-    }
     for (int i = 0; i < n; i++) {
         const int a = of[(size_t)i];
         if (!fragment[(size_t)a] || into[(size_t)a] != a)
@@ -195,18 +192,19 @@ void build(const Linked &links, const int *labels, int target, int radius, KGL_A
                 into[(size_t)a] = b;
         });
     }
+    /* Numbered and counted in one pass; start has room for every grown piece. */
     std::vector<int> number((size_t)grown, -1);
+    out.start.assign((size_t)grown + 1, 0);
     int count = 0;
     for (int i = 0; i < n; i++) {
         const int a = into[(size_t)of[(size_t)i]];
         if (number[(size_t)a] == -1)
             number[(size_t)a] = count++;
         of[(size_t)i] = number[(size_t)a];
+        out.start[(size_t)of[(size_t)i] + 1]++;
     }
     out.count = count;
-    out.start.assign((size_t)count + 1, 0);
-    for (int i = 0; i < n; i++)
-        out.start[(size_t)of[(size_t)i] + 1]++;
+    out.start.resize((size_t)count + 1);
     for (int a = 0; a < count; a++)
         out.start[(size_t)a + 1] += out.start[(size_t)a];
     out.members.assign((size_t)n, 0);

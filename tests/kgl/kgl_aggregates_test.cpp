@@ -308,6 +308,7 @@ TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
         {"negative target", -5, 8, 0.02, false},
         {"target 0", 0, 8, 0.02, false},
         {"lowest target", 1, 8, 0.02, true},
+        {"largest target", std::numeric_limits<int>::max(), 8, 0.02, true},
         {"negative radius", 125, -1, 0.02, false},
         {"radius 0", 125, 0, 0.02, true},
         {"negative strength", 125, 8, -0.5, false},
