@@ -1,6 +1,7 @@
 /*
  * kgl_aggregates.cpp -- breadth-first growth of the aggregates and the joining of the
- * small ones.
+ * small ones, over A's slots or over the Jacobi-scaled compressed rows of the error
+ * estimate (one walk of the same rows in the same order, so the same pieces).
  */
 #include "kgl_aggregates.h"
 
@@ -8,14 +9,16 @@
 
 namespace {
 
-/* Which links a piece may follow: with strength 0 every non-zero off-diagonal entry;
- * otherwise the strong ones, |a_ij| >= strength sqrt(|a_ii a_jj|), between rows that
- * have one, and every link between rows that have none. */
+/* Which links a piece may follow, read from A's slots: with strength 0 every non-zero
+ * off-diagonal entry; otherwise the strong ones, |a_ij| >= strength sqrt(|a_ii a_jj|),
+ * between rows that have one, and every link between rows that have none. */
 struct Links {
     const KGL_Matrix &A;
     double strength;
     std::vector<double> root;   /* sqrt(|a_ii|), when strength > 0 */
     std::vector<char> strong;   /* per row: it has a strong link, when strength > 0 */
+
+    int rows() const { return A.rows; }
 
     /* Whether the entry v = a_ij is a strong link. Taken as (|a_ij| / root_i) / root_j, a
      * number of moderate size whatever the scale of A. */
@@ -65,78 +68,119 @@ void measure_links(Links &links)
         });
 }
 
+/* The same links read from rows of scaled entries s_ij = (S_i a_ij) S_j, S_i =
+ * 1 / sqrt(a_ii) over a positive diagonal: the strength test is |s_ij| >= strength,
+ * the scaled diagonal being 1, and the diagonal entries are not read. */
+struct ScaledLinks {
+    const KGL_CompressedRows &view;
+    double strength;
+    std::vector<char> strong;   /* per row: it has a strong link, when strength > 0 */
+
+    int rows() const { return view.rows; }
+
+    template <typename Take>
+    void follow(int i, Take take) const
+    {
+        const int *col = view.columns;
+        const double *val = view.values;
+        const long long end = view.start[i + 1];
+        if (strength == 0.0) {
+            for (long long k = view.start[i]; k < end; k++)
+                if (col[k] != i && val[k] != 0.0)
+                    take(col[k]);
+            return;
+        }
+        /* |s| >= strength > 0 holds for no zero (and no NaN) s. */
+        if (strong[(size_t)i]) {
+            for (long long k = view.start[i]; k < end; k++)
+                if (col[k] != i && std::fabs(val[k]) >= strength)
+                    take(col[k]);
+            return;
+        }
+        for (long long k = view.start[i]; k < end; k++)
+            if (col[k] != i && val[k] != 0.0 && !strong[(size_t)col[k]])
+                take(col[k]);
+    }
+};
+
+/* One pass over the rows, each left at its first strong link. */
+void measure_scaled_links(ScaledLinks &links)
+{
+    const KGL_CompressedRows &view = links.view;
+    const int n = view.rows;
+    if (links.strength == 0.0)
+        return;
+    links.strong.assign((size_t)n, 0);
+    const double strength = links.strength;
+    for (int i = 0; i < n; i++)
+        for (long long k = view.start[i]; k < view.start[i + 1]; k++)
+            if (view.columns[k] != i && std::fabs(view.values[k]) >= strength) {
+                links.strong[(size_t)i] = 1;
+                break;
+            }
+}
+
 inline int label_of(const int *labels, int i)
 {
     return labels ? labels[i] : 0;
 }
 
 /* Breadth-first pieces of at most target rows and radius links; returns their count.
- * short_of[a] is set where piece a ran out of free rows before both limits. */
-int grow(const Links &links, const int *labels, int target, int radius, std::vector<int> &of,
-         std::vector<char> &short_of)
+ * fragment[a] is set where piece a ran out of free rows before both limits and holds
+ * fewer than target / 4 rows. */
+template <typename Linked>
+int grow(const Linked &links, const int *labels, int target, int radius, std::vector<int> &of,
+         std::vector<char> &fragment)
 {
-    const int n = links.A.rows;
-    std::vector<int> queue, depth;
-    queue.reserve((size_t)target);
-    depth.reserve((size_t)target);
+    const int n = links.rows();
+    /* A piece holds at most target rows, and never more than there are. */
+    const int room = target < n ? target : n;
+    std::vector<int> queue((size_t)room), depth((size_t)room);
     int count = 0;
     for (int seed = 0; seed < n; seed++) {
         if (of[(size_t)seed] != -1)
             continue;
         const int id = count++;
         const int label = label_of(labels, seed);
-        queue.assign(1, seed);
-        depth.assign(1, 0);
+        queue[0] = seed;
+        depth[0] = 0;
+        int tail = 1;
         of[(size_t)seed] = id;
         bool limited = false;
-        for (size_t head = 0; head < queue.size() && !limited; head++) {
-            const int next = depth[head] + 1;
-            links.follow(queue[head], [&](int j) {
+        for (int head = 0; head < tail && !limited; head++) {
+            const int next = depth[(size_t)head] + 1;
+            const bool too_far = next > radius;
+            links.follow(queue[(size_t)head], [&](int j) {
                 if (limited || of[(size_t)j] != -1 || label_of(labels, j) != label)
                     return;
-                if ((int)queue.size() >= target || next > radius) {
+                if (tail >= target || too_far) {
                     limited = true;
                     return;
                 }
                 of[(size_t)j] = id;
-                queue.push_back(j);
-                depth.push_back(next);
+                queue[(size_t)tail] = j;
+                depth[(size_t)tail] = next;
+                tail++;
             });
         }
-        short_of.push_back(!limited);
+        fragment.push_back(!limited && tail < target / 4);
     }
     return count;
 }
 
-} // namespace
-
-bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
-                          double strength, KGL_Aggregates &out)
+/* The pieces over links measured beforehand; target at least 1 and radius at least 0. */
+template <typename Linked>
+void build(const Linked &links, const int *labels, int target, int radius, KGL_Aggregates &out)
 {
-    out.count = 0;
-    out.of.clear();
-    out.start.clear();
-    out.members.clear();
-    if (!(target >= 1 && radius >= 0 && strength >= 0.0 && strength <= 1.0))
-        return false;
-    const int n = A.rows;
-    Links links{A, strength, {}, {}};
-    measure_links(links);
+    const int n = links.rows();
     std::vector<int> of((size_t)n, -1);
-    std::vector<char> short_of;
-    const int grown = grow(links, labels, target, radius, of, short_of);
-    std::vector<int> size((size_t)grown, 0);
-    for (int i = 0; i < n; i++)
-        size[(size_t)of[(size_t)i]]++;
+    std::vector<char> fragment;
+    const int grown = grow(links, labels, target, radius, of, fragment);
     /* A fragment joins a neighbour of its label that is not a fragment itself, so no
      * chain of joins forms. */
-    const int small = target / 4;
-    std::vector<char> fragment((size_t)grown);
     std::vector<int> into((size_t)grown);
-    for (int a = 0; a < grown; a++) {
+    for (int a = 0; a < grown; a++)
         into[(size_t)a] = a;
-        fragment[(size_t)a] = short_of[(size_t)a] && size[(size_t)a] < small;
-    }
     for (int i = 0; i < n; i++) {
         const int a = of[(size_t)i];
         if (!fragment[(size_t)a] || into[(size_t)a] != a)
@@ -148,18 +192,19 @@ bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, in
                 into[(size_t)a] = b;
         });
     }
+    /* Numbered and counted in one pass; start has room for every grown piece. */
     std::vector<int> number((size_t)grown, -1);
+    out.start.assign((size_t)grown + 1, 0);
     int count = 0;
     for (int i = 0; i < n; i++) {
         const int a = into[(size_t)of[(size_t)i]];
         if (number[(size_t)a] == -1)
             number[(size_t)a] = count++;
         of[(size_t)i] = number[(size_t)a];
+        out.start[(size_t)of[(size_t)i] + 1]++;
     }
     out.count = count;
-    out.start.assign((size_t)count + 1, 0);
-    for (int i = 0; i < n; i++)
-        out.start[(size_t)of[(size_t)i] + 1]++;
+    out.start.resize((size_t)count + 1);
     for (int a = 0; a < count; a++)
         out.start[(size_t)a + 1] += out.start[(size_t)a];
     out.members.assign((size_t)n, 0);
@@ -167,5 +212,38 @@ bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, in
     for (int i = 0; i < n; i++)
         out.members[(size_t)at[(size_t)of[(size_t)i]]++] = i;
     out.of.swap(of);
+}
+
+/* Whether the values lie in kgl_aggregates_build's ranges; out emptied either way. */
+bool in_ranges(int target, int radius, double strength, KGL_Aggregates &out)
+{
+    out.count = 0;
+    out.of.clear();
+    out.start.clear();
+    out.members.clear();
+    return target >= 1 && radius >= 0 && strength >= 0.0 && strength <= 1.0;
+}
+
+} // namespace
+
+bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
+                          double strength, KGL_Aggregates &out)
+{
+    if (!in_ranges(target, radius, strength, out))
+        return false;
+    Links links{A, strength, {}, {}};
+    measure_links(links);
+    build(links, labels, target, radius, out);
+    return true;
+}
+
+bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
+                                 int radius, double strength, KGL_Aggregates &out)
+{
+    if (!in_ranges(target, radius, strength, out))
+        return false;
+    ScaledLinks links{view, strength, {}};
+    measure_scaled_links(links);
+    build(links, labels, target, radius, out);
     return true;
 }

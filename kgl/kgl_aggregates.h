@@ -14,6 +14,7 @@
 
 #include <vector>
 
+#include "kgl_compressed_rows.h"
 #include "kgl_matrix.h"
 
 /* Rows an aggregate grows to before the next one starts ... */
@@ -59,5 +60,17 @@ struct KGL_Aggregates {
  * filled; false, out empty (count 0, no rows), for a value outside them. */
 bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
                           double strength, KGL_Aggregates &out);
+
+/* As kgl_aggregates_build over the compressed rows (kgl_compressed_rows.h, stored or
+ * non-zero entries of A) whose values were replaced by the scaled entries
+ * s_ij = (S_i a_ij) S_j, S_i = 1 / sqrt(a_ii), of an A with a positive diagonal, as the
+ * error estimate holds them: the strength test is |s_ij| >= strength (the scaled
+ * diagonal is 1), the links are the entries j != i with s_ij != 0, and the diagonal
+ * entries are not read.  Cheaper than the walk of A's slots (no pass for the diagonal;
+ * a row's search for a strong link stops at its first), with the same pieces: the rows
+ * hold the same entries in the same order, and the two tests differ only by the
+ * rounding of a ratio to strength in its last bits.  Same ranges and results. */
+bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
+                                 int radius, double strength, KGL_Aggregates &out);
 
 #endif

@@ -204,19 +204,25 @@ bool dense_cholesky(std::vector<double> &a, int n)
 
 /* The coarse space: the aggregates, their weights in w and the factor of
  * Ac = P' S A S P.  False when Ac is not positive definite. */
-bool make_coarse(const KGL_Matrix &A, const int *labels, Work &w)
+bool make_coarse(const int *labels, Work &w)
 {
     KGL_Aggregates &ag = w.aggregates;
-    /* The constants lie in the ranges kgl_aggregates_build takes. */
-    if (!kgl_aggregates_build(A, labels, KGL_AGGREGATE_ROWS, KGL_AGGREGATE_RADIUS,
-                              KGL_AGGREGATE_STRENGTH, ag))
+    /* Over the scaled rows, which hold A's links in its slots' order.  The constants lie
+     * in the ranges kgl_aggregates_build_scaled takes. */
+    if (!kgl_aggregates_build_scaled(w.rows, labels, KGL_AGGREGATE_ROWS, KGL_AGGREGATE_RADIUS,
+                                     KGL_AGGREGATE_STRENGTH, ag))
         return false;
     const int nc = ag.count;
     w.groups = kgl_row_blocks(nc, BLOCK_AGGREGATES);
+    /* sqrt(a_ii) is positive and finite in every row here (take_diagonal), so a plain
+     * comparison finds the largest (fmax is a library call per row). */
     for (int a = 0; a < nc; a++) {
         double top = 0.0;
-        for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++)
-            top = std::fmax(top, w.w[ag.members[(size_t)m]]);
+        for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++) {
+            const double v = w.w[ag.members[(size_t)m]];
+            if (v > top)
+                top = v;
+        }
         for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++)
             w.w[ag.members[(size_t)m]] /= top;
     }
@@ -533,7 +539,7 @@ KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRow
         result.largest = n > 0 ? e : 0.0;
         return result;
     }
-    if (!make_coarse(A, labels, w)) {
+    if (!make_coarse(labels, w)) {
         result.status = KGL_ERROR_ESTIMATE_NOT_POSITIVE;
         return result;
     }

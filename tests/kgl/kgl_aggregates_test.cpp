@@ -4,7 +4,9 @@
  * out of rows far below it joined to a neighbour of their label; a chain of a million
  * rows is cut by count or radius and walked without recursion; pieces follow strong links
  * only (a column across a grid of flat cells, never across a link of high contrast) and
- * rows without one as before; values outside the ranges give false and no aggregates.
+ * rows without one as before; values outside the ranges give false and no aggregates;
+ * the build over the error estimate's scaled compressed rows gives the pieces of the
+ * walk of A's slots.
  */
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "kgl_aggregates.h"
+#include "kgl_compressed_rows.h"
 #include "kgl_laplacian.h"
 
 namespace {
@@ -206,6 +209,91 @@ TEST(KglAggregates, NoPieceCrossesALinkOfHighContrast)
     EXPECT_NE(ag.of[49], ag.of[50]);
 }
 
+/* view becomes A's compressed rows (its non-zero entries only, when nonzero) with the
+ * scaled entries (S_i a_ij) S_j, S_i = 1 / sqrt(a_ii), as the error estimate forms them. */
+void scaled_rows(const KGL_Matrix &A, bool nonzero, KGL_CompressedRows &view)
+{
+    if (nonzero)
+        kgl_compressed_rows_build_nonzero(A, view);
+    else
+        kgl_compressed_rows_build(A, view);
+    std::vector<double> s((size_t)A.rows);
+    for (int i = 0; i < A.rows; i++)
+        s[(size_t)i] = 1.0 / std::sqrt(A(i, i));
+    for (int i = 0; i < A.rows; i++)
+        for (long long k = view.start[i]; k < view.start[i + 1]; k++)
+            view.values[k] = (s[(size_t)i] * view.values[k]) * s[(size_t)view.columns[k]];
+}
+
+TEST(KglAggregates, ScaledRowsGiveThePiecesOfTheSlots)
+{
+    /* Matrices where the strong links, the rows without one, the stored zeros and the
+     * labels each decide pieces; every strength and label choice, over the full and the
+     * non-zero views. */
+    const TetLaplacian cube = tet_laplacian(9, 1.0);
+    std::vector<int> labels((size_t)cube.A.rows);
+    for (int i = 0; i < cube.A.rows; i++)
+        labels[(size_t)i] = cube.x_of[(size_t)i] < 0.5 ? 0 : 1;
+    labels[100] = 2;
+    /* Flat cells whose left half has its diagonal raised 1e4 times: rows with strong links
+     * beside rows with none. */
+    KGL_Matrix half = grid(12, 10, 5, 1.0, 1.0, 1e4, 0.0);
+    for (int i = 0; i < half.rows; i++)
+        if (i % 12 < 6)
+            half(i, i) += 1e8;
+    /* Stored zero links: a grid of flat cells with every fifth row's x links set to 0
+     * (their slots stay, holding 0). */
+    KGL_Matrix zeros = grid(10, 10, 5, 1.0, 30.0, 1e3, 1.0);
+    for (int i = 0; i + 1 < zeros.rows; i += 5) {
+        zeros(i, i + 1) = 0.0;
+        zeros(i + 1, i) = 0.0;
+    }
+    /* A dense chain, links alternating in strength by 1e3. */
+    const int dense_rows = 40;
+    KGL_Matrix dense;
+    kgl_matrix_resize(dense, dense_rows, dense_rows);
+    for (int i = 0; i + 1 < dense_rows; i++) {
+        const double g = i % 3 == 0 ? 1e-3 : 1.0;
+        dense(i, i + 1) = -g;
+        dense(i + 1, i) = -g;
+        dense(i, i) += g;
+        dense(i + 1, i + 1) += g;
+    }
+    dense(0, 0) += 1.0;
+    struct Case {
+        const char *name;
+        const KGL_Matrix *A;
+        const int *labels;
+        int target, radius;
+    };
+    const Case cases[] = {
+        {"cube", &cube.A, nullptr, 125, 8},
+        {"cube, two materials and a lone row", &cube.A, labels.data(), 60, 100},
+        {"flat cells, half raised", &half, nullptr, 125, 8},
+        {"stored zero links", &zeros, nullptr, 40, 3},
+        {"dense chain", &dense, nullptr, 7, 100},
+    };
+    static const double kStrengths[] = {0.0, KGL_AGGREGATE_STRENGTH, 0.3, 1.0};
+    for (const Case &c : cases)
+        for (bool nonzero : {false, true})
+            for (double strength : kStrengths) {
+                SCOPED_TRACE(::testing::Message() << c.name << (nonzero ? ", non-zero view" : "")
+                                                  << ", strength " << strength);
+                KGL_CompressedRows view;
+                scaled_rows(*c.A, nonzero, view);
+                KGL_Aggregates slots, scaled;
+                ASSERT_TRUE(kgl_aggregates_build(*c.A, c.labels, c.target, c.radius, strength,
+                                                 slots));
+                ASSERT_TRUE(kgl_aggregates_build_scaled(view, c.labels, c.target, c.radius,
+                                                        strength, scaled));
+                EXPECT_GT(slots.count, 1);
+                EXPECT_EQ(slots.count, scaled.count);
+                EXPECT_TRUE(slots.of == scaled.of);
+                EXPECT_TRUE(slots.start == scaled.start);
+                EXPECT_TRUE(slots.members == scaled.members);
+            }
+}
+
 TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
 {
     const TetLaplacian s = tet_laplacian(3, 1.0);
@@ -220,6 +308,7 @@ TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
         {"negative target", -5, 8, 0.02, false},
         {"target 0", 0, 8, 0.02, false},
         {"lowest target", 1, 8, 0.02, true},
+        {"largest target", std::numeric_limits<int>::max(), 8, 0.02, true},
         {"negative radius", 125, -1, 0.02, false},
         {"radius 0", 125, 0, 0.02, true},
         {"negative strength", 125, 8, -0.5, false},
@@ -227,22 +316,27 @@ TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
         {"strength not a number", 125, 8, nan, false},
         {"strength 1", 125, 8, 1.0, true},
     };
-    for (const Case &c : kCases) {
-        SCOPED_TRACE(c.name);
-        KGL_Aggregates ag;
-        ASSERT_TRUE(kgl_aggregates_build(s.A, nullptr, 125, 8, 0.02, ag));
-        EXPECT_EQ(c.built, kgl_aggregates_build(s.A, nullptr, c.target, c.radius,
-                                                c.strength, ag));
-        if (c.built) {
-            EXPECT_EQ((size_t)s.A.rows, ag.of.size());
-            EXPECT_GT(ag.count, 0);
-        } else {
-            EXPECT_EQ(0, ag.count);
-            EXPECT_TRUE(ag.of.empty());
-            EXPECT_TRUE(ag.start.empty());
-            EXPECT_TRUE(ag.members.empty());
+    KGL_CompressedRows view;
+    scaled_rows(s.A, false, view);
+    for (const Case &c : kCases)
+        for (bool over_view : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (over_view ? ", scaled rows" : ""));
+            KGL_Aggregates ag;
+            ASSERT_TRUE(kgl_aggregates_build(s.A, nullptr, 125, 8, 0.02, ag));
+            EXPECT_EQ(c.built, over_view ? kgl_aggregates_build_scaled(view, nullptr, c.target,
+                                                                       c.radius, c.strength, ag)
+                                         : kgl_aggregates_build(s.A, nullptr, c.target, c.radius,
+                                                                c.strength, ag));
+            if (c.built) {
+                EXPECT_EQ((size_t)s.A.rows, ag.of.size());
+                EXPECT_GT(ag.count, 0);
+            } else {
+                EXPECT_EQ(0, ag.count);
+                EXPECT_TRUE(ag.of.empty());
+                EXPECT_TRUE(ag.start.empty());
+                EXPECT_TRUE(ag.members.empty());
+            }
         }
-    }
 }
 
 } // namespace
