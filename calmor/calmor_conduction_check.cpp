@@ -150,12 +150,14 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
         }
         for (int c = 1; c < Corners; c++)
             if (parent[row[c]] != root)
-                trees -= hang(w, row[c], root);
-    }
+                trees -= hang(w, row[c], root);    }
     const int *touched = w.touched.data();
     const int touches = w.touches;
     const int *equation = solver.node_equation.elements;
     int *label = w.label.data();
+    /* At most one later region per node the group touched: one growth per group. */
+    if (w.later.capacity() - w.later.size() < (size_t)touches)
+        w.later.reserve(w.later.size() + (size_t)touches);
     if (trees == 1) {
         const int region = w.count++;
         for (int t = 0; t < touches; t++) {
@@ -214,10 +216,12 @@ int choose_region(const KGL_Matrix &A, const RegionWalk &w, int eq, std::vector<
             if (j == eq || held == -1)
                 return;
             const double a = std::fabs(v);
-            if (held == c0)
+            if (held == c0) {
                 w0 += a;
-            else if (held == c1)
+            } else if (held == c1) {
                 w1 += a;
+                return; /* j's later regions lie above c1 */
+            }
             for (int e = more[j]; e != -1; e = later[e].next)
                 if (later[e].region == c0)
                     w0 += a;
