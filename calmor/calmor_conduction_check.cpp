@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <utility>
 
 #include "calmor_element_assembly.h"
@@ -53,7 +54,7 @@ struct Later {
 struct RegionWalk {
     std::vector<int> parent;
     std::vector<int> region;   /* made when a group first has two regions */
-    std::vector<int> touched;  /* the nodes the group touched, in order */
+    std::unique_ptr<int[]> touched; /* the nodes the group touched, in order: unset past */
     int touches = 0;           /* their count */
     std::vector<int> label;
     std::vector<int> more;     /* made when a node first has two regions */
@@ -86,7 +87,7 @@ __attribute__((noinline)) int hang(RegionWalk &w, int v, int root)
     int *parent = w.parent.data();
     if (parent[v] == -1) {
         parent[v] = root;
-        w.touched[(size_t)w.touches++] = v;
+        w.touched[w.touches++] = v;
         return 0;
     }
     const int r = root_of(parent, v);
@@ -141,7 +142,7 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
             last_first = first;
             if (parent[first] == -1) {
                 parent[first] = first;
-                w.touched[(size_t)w.touches++] = first;
+                w.touched[w.touches++] = first;
                 trees++;
                 root = first;
             } else {
@@ -151,7 +152,7 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
         for (int c = 1; c < Corners; c++)
             if (parent[row[c]] != root)
                 trees -= hang(w, row[c], root);    }
-    const int *touched = w.touched.data();
+    const int *touched = w.touched.get();
     const int touches = w.touches;
     const int *equation = solver.node_equation.elements;
     int *label = w.label.data();
@@ -340,7 +341,7 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
     const int n = solver.rhs.count;
     RegionWalk w;
     w.parent.assign((size_t)solver.node_count, -1);
-    w.touched.resize((size_t)solver.node_count);
+    w.touched.reset(new int[(size_t)solver.node_count]);
     w.label.assign((size_t)n, -1);
     take_regions<4>(solver, mesh.body_groups, mesh.bodies_all, body_conducts, w);
     take_regions<3>(solver, mesh.face_groups, mesh.faces_all, face_conducts, w);
@@ -351,7 +352,7 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
         return std::move(w.label);
     std::vector<int>().swap(w.parent);
     std::vector<int>().swap(w.region);
-    std::vector<int>().swap(w.touched);
+    w.touched.reset();
     /* A node that several regions hold joins the one whose neighbours take most of its
      * coupling, so that a thin insulating layer never joins the blocks on its sides.  The
      * choices read the regions found, never another choice, so none depends on another:
