@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
+#include <memory>
 #include <utility>
 
 #include "calmor_element_assembly.h"
@@ -36,16 +37,28 @@ struct Span {
     }
 };
 
-/* The connected regions of the conducting groups as they are found.  parent and region
- * hold an entry per node of the mesh, -1 for a node that the group being walked has not
- * touched.  label holds the first region found to hold each equation's node (-1 for
- * none yet); a later one goes to others as (equation, region), in group order. */
+/* A later region of an equation: the regions an equation's node is held by after its
+ * first, chained from the latest. */
+struct Later {
+    int equation;
+    int region;
+    int next;  /* the one found before, -1 at the first later one */
+};
+
+/* The connected regions of the conducting groups as they are found.  parent holds an
+ * entry per node of the mesh, -1 for a node that the group being walked has not touched.
+ * region holds, at a root, its region once numbered: a number below the group's first
+ * region is a root of an earlier group's walk, so it is never reset.  label holds the
+ * first region found to hold each equation's node (-1 for none yet); more the latest of
+ * its later ones in later (-1 for none). */
 struct RegionWalk {
-    std::vector<int> parent;   /* a node of the same region, the node itself at a root */
-    std::vector<int> region;   /* at a root once numbered: its region */
-    std::vector<int> touched;  /* the nodes the group touched, in order */
+    std::vector<int> parent;
+    std::vector<int> region;   /* made when a group first has two regions */
+    std::unique_ptr<int[]> touched; /* the nodes the group touched, in order: unset past */
+    int touches = 0;           /* their count */
     std::vector<int> label;
-    std::vector<std::pair<int, int>> others;
+    std::vector<int> more;     /* made when a node first has two regions */
+    std::vector<Later> later;
     int count = 0;             /* regions numbered so far */
 };
 
@@ -65,19 +78,41 @@ inline int root_of(int *parent, int v)
     }
 }
 
-/* Joins the node v, which does not hang from root directly, to root's region: a node not
- * touched yet hangs from root, another's root does. */
-__attribute__((noinline)) void join(RegionWalk &w, int v, int root)
+/* Hangs v under root (a root), v a corner of an element whose first corner's tree root
+ * is: a node not touched yet goes under root directly, another's tree root does.  Returns
+ * the trees joined into one (0 or 1).  Out of line, so that the element loop, which
+ * rarely needs it, stays a load and a comparison per corner. */
+__attribute__((noinline)) int hang(RegionWalk &w, int v, int root)
 {
     int *parent = w.parent.data();
     if (parent[v] == -1) {
         parent[v] = root;
-        w.touched.push_back(v);
-        return;
+        w.touched[w.touches++] = v;
+        return 0;
     }
     const int r = root_of(parent, v);
-    if (r != root)
-        parent[r] = root;
+    if (r == root)
+        return 0;
+    parent[r] = root;
+    return 1;
+}
+
+/* Adds region to the later regions of the node of equation eq, whose first is set. */
+__attribute__((noinline)) void take_later(RegionWalk &w, int eq, int region)
+{
+    if (w.more.empty())
+        w.more.assign(w.label.size(), -1);
+    w.later.push_back({eq, region, w.more[(size_t)eq]});
+    w.more[(size_t)eq] = (int)w.later.size() - 1;
+}
+
+/* Adds region to the regions of the node of equation eq (eq >= 0). */
+inline void take_label(RegionWalk &w, int *label, int eq, int region)
+{
+    if (label[eq] == -1)
+        label[eq] = region;
+    else
+        take_later(w, eq, region);
 }
 
 /* The regions of one conducting group: the elements that share a node form one region (a
@@ -85,24 +120,30 @@ __attribute__((noinline)) void join(RegionWalk &w, int v, int root)
  * first node is touched.  The touched nodes are reset after, so the walk costs the
  * group's elements alone.  Most corners already hang from the element's root, and
  * successive elements often share their first corner (the tetrahedra of a cell): both
- * are taken without a search. */
+ * are taken without a search.  A group of one tree, the usual case, needs no search
+ * for its nodes' region at all. */
 template <int Corners>
 void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g,
                 const KGL_IntegerMatrix &elements, RegionWalk &w)
 {
     int *parent = w.parent.data();
-    w.touched.clear();
+    w.touches = 0;
+    int trees = 0;
     const int members = calmor_group_members(groups, g);
     const int *member = groups.values.elements + (long long)g * groups.cols + 2;
-    int last_first = -1, last_root = -1;
+    const int *corners = elements.values.elements;
+    const long long cols = elements.cols;
+    int last_first = -1, root = -1;
     for (int k = 0; k < members; k++) {
-        const int *row = elements.values.elements + (long long)member[k] * elements.cols;
+        const int *row = corners + member[k] * cols;
         const int first = row[0];
-        int root = last_root;  /* unmoved: links go under the element's root */
         if (first != last_first) {
+            /* The root stays one while the element's corners go under it. */
+            last_first = first;
             if (parent[first] == -1) {
                 parent[first] = first;
-                w.touched.push_back(first);
+                w.touched[w.touches++] = first;
+                trees++;
                 root = first;
             } else {
                 root = root_of(parent, first);
@@ -110,27 +151,38 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
         }
         for (int c = 1; c < Corners; c++)
             if (parent[row[c]] != root)
-                join(w, row[c], root);
-        last_first = first;
-        last_root = root;
-    }
+                trees -= hang(w, row[c], root);    }
+    const int *touched = w.touched.get();
+    const int touches = w.touches;
     const int *equation = solver.node_equation.elements;
-    for (int v : w.touched) {
-        const int r = root_of(parent, v);
-        if (w.region[(size_t)r] == -1)
-            w.region[(size_t)r] = w.count++;
-        const int eq = equation[v];
-        if (eq < 0)
-            continue;
-        if (w.label[(size_t)eq] == -1)
-            w.label[(size_t)eq] = w.region[(size_t)r];
-        else
-            w.others.push_back({eq, w.region[(size_t)r]});
+    int *label = w.label.data();
+    /* At most one later region per node the group touched: one growth per group. */
+    if (w.later.capacity() - w.later.size() < (size_t)touches)
+        w.later.reserve(w.later.size() + (size_t)touches);
+    if (trees == 1) {
+        const int region = w.count++;
+        for (int t = 0; t < touches; t++) {
+            const int eq = equation[touched[t]];
+            if (eq >= 0)
+                take_label(w, label, eq, region);
+        }
+    } else if (trees > 1) {
+        if (w.region.empty())
+            w.region.assign(w.parent.size(), -1);
+        int *region = w.region.data();
+        const int first_region = w.count;
+        for (int t = 0; t < touches; t++) {
+            const int v = touched[t];
+            const int r = root_of(parent, v);
+            if (region[r] < first_region)
+                region[r] = w.count++;
+            const int eq = equation[v];
+            if (eq >= 0)
+                take_label(w, label, eq, region[r]);
+        }
     }
-    for (int v : w.touched) {
-        parent[v] = -1;
-        w.region[(size_t)v] = -1;
-    }
+    for (int t = 0; t < touches; t++)
+        parent[touched[t]] = -1;
 }
 
 /* The regions of one kind's conducting groups, in group order. */
@@ -142,6 +194,73 @@ void take_regions(const KFL_Solver &solver, const KGL_IntegerMatrix &groups,
     for (int g = 0; g < groups.rows; g++)
         if (conducts(solver, g))
             take_group<Corners>(solver, groups, g, elements, w);
+}
+
+/* The region of the node of equation eq among its candidates: the one whose neighbours
+ * take most of its coupling (the sum of |a_ij| over neighbours j that region holds), the
+ * first found on a tie.  Regions are numbered in the order found, so the candidates in
+ * ascending number are in that order.  label and w.more read the regions found, never
+ * a choice. */
+int choose_region(const KGL_Matrix &A, const RegionWalk &w, int eq, std::vector<int> &candidate,
+                  std::vector<double> &weight)
+{
+    const int *label = w.label.data();
+    const int *more = w.more.data();
+    const Later *later = w.later.data();
+    const Later &second = later[more[eq]];
+    if (second.next == -1) {
+        /* Two regions, the usual case. */
+        const int c0 = label[eq], c1 = second.region;
+        double w0 = 0.0, w1 = 0.0;
+        kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
+            const int held = label[j];
+            if (j == eq || held == -1)
+                return;
+            const double a = std::fabs(v);
+            if (held == c0) {
+                w0 += a;
+            } else if (held == c1) {
+                w1 += a;
+                return; /* j's later regions lie above c1 */
+            }
+            for (int e = more[j]; e != -1; e = later[e].next)
+                if (later[e].region == c0)
+                    w0 += a;
+                else if (later[e].region == c1)
+                    w1 += a;
+        });
+        return w1 > w0 ? c1 : c0;
+    }
+    candidate.clear();
+    for (int e = more[eq]; e != -1; e = later[e].next)
+        candidate.push_back(later[e].region);
+    candidate.push_back(label[eq]);
+    std::reverse(candidate.begin(), candidate.end());
+    const int count = (int)candidate.size();
+    weight.assign((size_t)count, 0.0);
+    const int *cand = candidate.data();
+    double *wt = weight.data();
+    auto add = [&](int held, double a) {
+        for (int c = 0; c < count; c++)
+            if (cand[c] == held) {
+                wt[c] += a;
+                return;
+            }
+    };
+    kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
+        const int held = label[j];
+        if (j == eq || held == -1)
+            return;
+        const double a = std::fabs(v);
+        add(held, a);
+        for (int e = more[j]; e != -1; e = later[e].next)
+            add(later[e].region, a);
+    });
+    int best = 0;
+    for (int c = 1; c < count; c++)
+        if (wt[c] > wt[best])
+            best = c;
+    return cand[best];
 }
 
 bool body_conducts(const KFL_Solver &solver, int g)
@@ -222,78 +341,35 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
     const int n = solver.rhs.count;
     RegionWalk w;
     w.parent.assign((size_t)solver.node_count, -1);
-    w.region.assign((size_t)solver.node_count, -1);
+    w.touched.reset(new int[(size_t)solver.node_count]);
     w.label.assign((size_t)n, -1);
     take_regions<4>(solver, mesh.body_groups, mesh.bodies_all, body_conducts, w);
     take_regions<3>(solver, mesh.face_groups, mesh.faces_all, face_conducts, w);
     take_regions<2>(solver, mesh.line_groups, mesh.lines_all, line_conducts, w);
     if (w.count < 2)
         return std::vector<int>();
-    std::vector<int> &label = w.label;
-    if (w.others.empty())
-        return std::move(label);
+    if (w.later.empty())
+        return std::move(w.label);
     std::vector<int>().swap(w.parent);
     std::vector<int>().swap(w.region);
-    std::vector<int>().swap(w.touched);
-    /* The later regions of each equation in the order found: others[start[eq] ..
-     * start[eq + 1] - 1]. */
-    std::vector<int> start((size_t)n + 1, 0), others(w.others.size());
-    for (const auto &o : w.others)
-        start[(size_t)o.first + 1]++;
-    for (int eq = 0; eq < n; eq++)
-        start[(size_t)eq + 1] += start[(size_t)eq];
-    {
-        std::vector<int> at(start.begin(), start.end() - 1);
-        for (const auto &o : w.others)
-            others[(size_t)at[(size_t)o.first]++] = o.second;
-    }
-    std::vector<std::pair<int, int>>().swap(w.others);
+    w.touched.reset();
     /* A node that several regions hold joins the one whose neighbours take most of its
-     * coupling (the sum of |a_ij| over neighbours that region holds), the first on a tie,
-     * so that a thin insulating layer never joins the blocks on its sides.  The choices
-     * read the regions found, never another choice, so none depends on another. */
-    const KGL_Matrix &A = solver.matrix;
+     * coupling, so that a thin insulating layer never joins the blocks on its sides.  The
+     * choices read the regions found, never another choice, so none depends on another:
+     * they are kept aside and written after.  Each node is taken once, at its latest
+     * later region. */
     std::vector<std::pair<int, int>> chosen;
+    chosen.reserve(w.later.size());
     std::vector<int> candidate;
     std::vector<double> weight;
-    for (int eq = 0; eq < n; eq++) {
-        const int from = start[(size_t)eq], to = start[(size_t)eq + 1];
-        if (from == to)
-            continue;
-        const int count = to - from + 1;
-        candidate.resize((size_t)count);
-        weight.assign((size_t)count, 0.0);
-        int *cand = candidate.data();
-        double *wt = weight.data();
-        cand[0] = label[(size_t)eq];
-        for (int q = from; q < to; q++)
-            cand[q - from + 1] = others[(size_t)q];
-        kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
-            const int held = label[(size_t)j];
-            if (j == eq || held == -1)
-                return;
-            const double a = std::fabs(v);
-            for (int c = 0; c < count; c++)
-                if (cand[c] == held) {
-                    wt[c] += a;
-                    break;
-                }
-            for (int q = start[(size_t)j]; q < start[(size_t)j + 1]; q++)
-                for (int c = 0; c < count; c++)
-                    if (cand[c] == others[(size_t)q]) {
-                        wt[c] += a;
-                        break;
-                    }
-        });
-        int best = 0;
-        for (int c = 1; c < count; c++)
-            if (wt[c] > wt[best])
-                best = c;
-        chosen.push_back({eq, cand[best]});
+    for (int e = 0; e < (int)w.later.size(); e++) {
+        const int eq = w.later[(size_t)e].equation;
+        if (w.more[(size_t)eq] == e)
+            chosen.push_back({eq, choose_region(solver.matrix, w, eq, candidate, weight)});
     }
     for (const auto &c : chosen)
-        label[(size_t)c.first] = c.second;
-    return std::move(label);
+        w.label[(size_t)c.first] = c.second;
+    return std::move(w.label);
 }
 
 double calmor_allowed_error(const KFL_Solver &solver, const KGL_Vector &corrected,

@@ -22,6 +22,7 @@
 #include "calmor_conduction_check.h"
 #include "calmor_element_fixture.h"
 #include "calmor_initialize.h"
+#include "calmor_materials.h"
 #include "calmor_radiation_builders.h"
 #include "calmor_solver_files.h"
 #include "capture.h"
@@ -666,6 +667,191 @@ TEST(CalmorConductionCheck, LabelsFollowTheConnectedRegions)
     }
     /* One region (the layer group has no cell): a single label would say nothing. */
     EXPECT_TRUE(layer_labels(80.2, 80.2, 5).empty());
+}
+
+/* The labels as the rule reads, by the plainest means: per conducting group a forest of
+ * nodes joined element by element, its trees numbered in the order of their first
+ * element; each equation's regions listed in the order found; a node of several regions
+ * takes the first of those whose neighbours (read from the row as stored) take most of
+ * its coupling.  most returns the largest number of regions that hold one node, ties the
+ * number of choices decided by a tie. */
+std::vector<int> literal_labels(const KFL_Solver &solver, int &most, int &ties)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    const int n = solver.rhs.count;
+    std::vector<std::vector<int>> held((size_t)n);
+    int count = 0;
+    struct Kind {
+        const KGL_IntegerMatrix *groups, *elements;
+        int corners;
+    };
+    const Kind kinds[] = {{&mesh.body_groups, &mesh.bodies_all, 4},
+                          {&mesh.face_groups, &mesh.faces_all, 3},
+                          {&mesh.line_groups, &mesh.lines_all, 2}};
+    for (int kind = 0; kind < 3; kind++) {
+        const Kind &k = kinds[kind];
+        for (int g = 0; g < k.groups->rows; g++) {
+            bool conducts = false;
+            if (kind == 0)
+                conducts = kfl_solver_body_conductivity(solver, g) > 0.0;
+            else if (kind == 1)
+                conducts = mesh.faces_thickness[g] > 0.0 &&
+                           kfl_solver_face_conductivity(solver, g) > 0.0;
+            else
+                conducts = mesh.lines_carea[g] > 0.0 &&
+                           kfl_solver_line_conductivity(solver, g) > 0.0;
+            if (!conducts)
+                continue;
+            std::vector<int> elements;
+            for (int m = 0; m < (*k.groups)(g, 1); m++)
+                elements.push_back((*k.groups)(g, m + 2));
+            std::map<int, int> parent;
+            auto find = [&parent](int v) {
+                while (parent[v] != v)
+                    v = parent[v];
+                return v;
+            };
+            for (int e : elements)
+                for (int c = 0; c < k.corners; c++)
+                    parent.insert({(*k.elements)(e, c), (*k.elements)(e, c)});
+            for (int e : elements)
+                for (int c = 1; c < k.corners; c++)
+                    parent[find((*k.elements)(e, c))] = find((*k.elements)(e, 0));
+            std::map<int, int> region;
+            for (int e : elements)
+                if (region.insert({find((*k.elements)(e, 0)), count}).second)
+                    count++;
+            for (const auto &node : parent) {
+                const int eq = solver.node_equation[node.first];
+                if (eq >= 0)
+                    held[(size_t)eq].push_back(region[find(node.first)]);
+            }
+        }
+    }
+    most = 0;
+    ties = 0;
+    if (count < 2)
+        return std::vector<int>();
+    std::vector<int> labels((size_t)n, -1);
+    for (int eq = 0; eq < n; eq++) {
+        const std::vector<int> &mine = held[(size_t)eq];
+        most = std::max(most, (int)mine.size());
+        if (mine.size() < 2) {
+            labels[(size_t)eq] = mine.empty() ? -1 : mine[0];
+            continue;
+        }
+        std::vector<double> weight(mine.size(), 0.0);
+        kgl_matrix_walk_stored(solver.matrix, eq, [&](int j, double v) {
+            if (j == eq)
+                return;
+            for (size_t c = 0; c < mine.size(); c++)
+                for (int r : held[(size_t)j])
+                    if (r == mine[c])
+                        weight[c] += std::fabs(v);
+        });
+        size_t best = 0;
+        for (size_t c = 1; c < mine.size(); c++)
+            if (weight[c] > weight[best])
+                best = c;
+        for (size_t c = 0; c < mine.size(); c++)
+            if (c != best && weight[c] == weight[best])
+                ties++;
+        labels[(size_t)eq] = mine[best];
+    }
+    return labels;
+}
+
+/* The small checkerboard: 12 x 4 x 4 cells of blocks of 2 cells, k 1 and k_hard. */
+CaseHeldSlab small_checkerboard(double k_hard)
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(12, 4, 4, 1.2, 0.4, 0.4);
+    case_slab_cell_groups(c.shape, 12, 4, 4, {"soft", "hard"},
+                          [](int i, int j, int k) { return (i / 2 + j / 2 + k / 2) % 2; });
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    case_set_solid(c.problem, 'b', 0, 1.0);
+    case_set_solid(c.problem, 'b', 1, k_hard);
+    return c;
+}
+
+/* A slab of 6 x 3 x 2 cells whose groups follow (i + j + k) % 3 (k 1, 10 and 100), so
+ * three meet at some nodes, with the cells at i = 5 a group of conductivity 0; the x = 0
+ * side a conducting skin (1 mm, k 5) and two wires (1 cm2, k 400) through the nodes
+ * y = z = 1, over x 0 to 2 and 4 to 6, so one line group is two regions and the node
+ * (0, 1, 1) is held by five. */
+CaseHeldSlab three_groups_skin_and_wires()
+{
+    CaseHeldSlab c;
+    c.shape = case_slab(6, 3, 2, 6.0, 3.0, 2.0);
+    case_slab_cell_groups(c.shape, 6, 3, 2, {"a", "b", "c", "dead"},
+                          [](int i, int j, int k) { return i == 5 ? 3 : (i + j + k) % 3; });
+    c.shape.face_groups[0].section = 1e-3;
+    CaseGroup wires{"wires", {}, 1e-4};
+    for (int i = 0; i < 6; i++)
+        if (i != 2 && i != 3) {
+            wires.members.push_back((int)c.shape.lines.size() / 2);
+            /* Node (i, 1, 1) of the 7 x 4 x 3 nodes. */
+            c.shape.lines.insert(c.shape.lines.end(), {i + 35, i + 36});
+        }
+    c.shape.line_groups.push_back(wires);
+    c.mesh = case_build_mesh(c.shape);
+    c.problem = case_problem(c.mesh);
+    case_set_solid(c.problem, 'b', 0, 1.0);
+    case_set_solid(c.problem, 'b', 1, 10.0);
+    case_set_solid(c.problem, 'b', 2, 100.0);
+    case_set_solid(c.problem, 'b', 3, 0.0);
+    case_set_solid(c.problem, 'f', 0, 5.0);
+    case_set_solid(c.problem, 'l', 0, 400.0);
+    return c;
+}
+
+/* The labels equal those of the literal reading of the rule, on meshes of one region
+ * per group (the checkerboards), of several per group (the gasket bar, the wires), with
+ * members in a scattered order (trees that meet late), with nodes of three and more
+ * regions, conducting faces and lines, and a group of conductivity 0. */
+TEST(CalmorConductionCheck, LabelsEqualALiteralReadingOfTheRule)
+{
+    struct LiteralCase {
+        const char *name;
+        std::function<CaseHeldSlab()> make;
+        bool scatter;  /* members of each body group in a scattered order */
+        int most;      /* the largest number of regions holding one node */
+        bool ties;     /* some choice is decided by a tie */
+    };
+    static const LiteralCase kCases[] = {
+        {"checkerboard of k 1 and 1000", [] { return small_checkerboard(1000.0); }, false, 2,
+         true},
+        {"checkerboard of k 1 and 1", [] { return small_checkerboard(1.0); }, false, 2, true},
+        {"checkerboard, members scattered", [] { return small_checkerboard(1000.0); }, true, 2,
+         true},
+        {"gasket bar", case_gasket_bar, false, 2, false},
+        {"three groups, a skin and two wires", three_groups_skin_and_wires, false, 5, true},
+        {"three groups, a skin and two wires, members scattered", three_groups_skin_and_wires,
+         true, 5, true},
+    };
+    for (const LiteralCase &c : kCases) {
+        SCOPED_TRACE(c.name);
+        CaseHeldSlab made = c.make();
+        if (c.scatter)
+            for (CaseGroup &g : made.shape.body_groups) {
+                /* Every seventh member, round and round: a cell's tetrahedra far apart. */
+                std::vector<int> scattered;
+                const size_t size = g.members.size();
+                for (size_t start = 0; start < std::min<size_t>(7, size); start++)
+                    for (size_t m = start; m < size; m += 7)
+                        scattered.push_back(g.members[size - 1 - m]);
+                g.members = scattered;
+            }
+        KFL_Solver solver;
+        element_prepare(solver, made.shape, made.problem);
+        element_assemble_all(solver);
+        int most = 0, ties = 0;
+        const std::vector<int> literal = literal_labels(solver, most, ties);
+        EXPECT_EQ(c.most, most);
+        EXPECT_EQ(c.ties, ties > 0) << ties;
+        EXPECT_TRUE(literal == calmor_equation_materials(solver));
+    }
 }
 
 /* The gasket bar (copper pieces of k 400 in one group between one-cell gaskets of k 4e-4)
