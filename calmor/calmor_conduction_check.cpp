@@ -339,6 +339,19 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
     const int n = solver.rhs.count;
+    /* A lone conducting group needs no walk: its regions share no conduction, so only
+     * elements that conduct nothing (capacity, convection) link them, and a piece crosses
+     * such a link only where it is strong, when the regions share one level anyway.  Most
+     * parts are of one material, and their check does not pay for the walk. */
+    int conducting = 0;
+    for (int g = 0; g < mesh.body_groups.rows && conducting < 2; g++)
+        conducting += body_conducts(solver, g);
+    for (int g = 0; g < mesh.face_groups.rows && conducting < 2; g++)
+        conducting += face_conducts(solver, g);
+    for (int g = 0; g < mesh.line_groups.rows && conducting < 2; g++)
+        conducting += line_conducts(solver, g);
+    if (conducting < 2)
+        return std::vector<int>();
     RegionWalk w;
     w.parent.assign((size_t)solver.node_count, -1);
     w.touched.reset(new int[(size_t)solver.node_count]);

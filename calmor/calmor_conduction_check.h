@@ -48,7 +48,10 @@ struct CalmorIterativeEnd {
  * regions hold takes the one whose rows couple it most strongly (the largest sum of
  * |a_ij| over neighbours that region holds; the first found on a tie), so that a thin
  * insulating layer never joins the blocks on its sides.  -1 for a node no conducting
- * region holds.  Empty when fewer than two regions exist: one label would say nothing.
+ * region holds.  Empty when fewer than two regions exist (one label would say nothing)
+ * and, without a walk, when fewer than two groups conduct: the regions of a lone group
+ * are linked only by elements that conduct nothing, across which a piece grows only
+ * where the link is strong.
  * The walk is serial and iterative, so the labels do not depend on the worker count. */
 std::vector<int> calmor_equation_materials(const KFL_Solver &solver);
 

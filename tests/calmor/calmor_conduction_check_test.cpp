@@ -632,8 +632,9 @@ std::vector<int> layer_labels(double k_blocks, double k_layer, int layer = 2)
 
 /* The two blocks of one group get labels of their own (the group's label alone would let
  * a coarse piece straddle the layer); a face node of the layer joins the side that
- * couples it most strongly; a layer that conducts nothing leaves two regions of one
- * conducting group, which still get two labels. */
+ * couples it most strongly.  A layer that conducts nothing leaves one conducting group
+ * whose two regions no entry of the matrix links: no piece can straddle it, and no
+ * labels are made. */
 TEST(CalmorConductionCheck, LabelsFollowTheConnectedRegions)
 {
     struct LabelCase {
@@ -644,8 +645,8 @@ TEST(CalmorConductionCheck, LabelsFollowTheConnectedRegions)
     static const LabelCase kCases[] = {
         {"insulating layer between two blocks of one group", 400.0, 4e-4, 0},
         {"conducting layer between two blocks of one group", 1e-3, 50.0, 1},
-        {"layer of conductivity 0", 80.2, 0.0, 0},
     };
+    EXPECT_TRUE(layer_labels(80.2, 0.0).empty()) << "layer of conductivity 0";
     for (const LabelCase &c : kCases) {
         SCOPED_TRACE(c.name);
         const std::vector<int> l = layer_labels(c.k_blocks, c.k_layer);
