@@ -337,6 +337,18 @@ double precondition(Work &w)
     return w.rr + gc;
 }
 
+/* The sum of block(first, last) over the row blocks: in block order on the calling
+ * thread where the blocks restrict r as they go (their coarse sums carry from one block
+ * into the next), else on the pool; the numbers are the same either way. */
+template <typename Block>
+double sum_rows(Work &w, Block block)
+{
+    const auto add = [](double total, double part) { return total + part; };
+    return w.restricted_in_update
+               ? kgl_row_blocks_reduce_in_order(w.blocks, w.sums, 0.0, block, add)
+               : kgl_row_blocks_reduce(w.blocks, w.sums, 0.0, block, add);
+}
+
 /* r /= top, y = 0, p = 0, with r . r and, on one thread, g = P' r. */
 void start_steps(Work &w, double top)
 {
@@ -355,10 +367,7 @@ void start_steps(Work &w, double top)
             restrict_rows(w, first, last);
         return rr;
     };
-    const auto add = [](double total, double part) { return total + part; };
-    w.rr = w.restricted_in_update
-               ? kgl_row_blocks_reduce_in_order(w.blocks, w.sums, 0.0, block, add)
-               : kgl_row_blocks_reduce(w.blocks, w.sums, 0.0, block, add);
+    w.rr = sum_rows(w, block);
 }
 
 /* p = z + beta p over the rows first .. last-1, z_i = r_i + w_i c_I. */
@@ -464,10 +473,7 @@ void update(Work &w, double alpha)
             restrict_rows(w, first, last);
         return rr;
     };
-    const auto add = [](double total, double part) { return total + part; };
-    w.rr = w.restricted_in_update
-               ? kgl_row_blocks_reduce_in_order(w.blocks, w.sums, 0.0, block, add)
-               : kgl_row_blocks_reduce(w.blocks, w.sums, 0.0, block, add);
+    w.rr = sum_rows(w, block);
 }
 
 /* The next direction p = z + beta p, formed by the next product's sweep. */

@@ -51,6 +51,19 @@ void drop_keywords(const std::string &path, const std::vector<std::string> &keyw
     ASSERT_TRUE(write_file_bytes(path, text));
 }
 
+/* solver read and initialised in process from the files of a slab of nx x 1 x 1 unit
+ * cells held at 400 K at x = 0 and 300 K at x = nx, written to a new directory. */
+void initialise_held_slab(KFL_Solver &solver, int nx)
+{
+    CaseHeldSlab slab = case_held_slab(nx, 1, 1, 400.0, 300.0);
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+    case_point_solver(solver, dir, "c");
+    kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
+    OutputCapture quiet;
+    ASSERT_TRUE(kfl_solver_initialize(solver));
+}
+
 /* A case as the tests write it: the mesh, the problem, and the solver settings. */
 struct Case {
     CaseMesh shape;
@@ -410,16 +423,8 @@ TEST(CalmorConductionCheck, RightAnswersPass)
  * and the free nodes' in the floor of the span. */
 TEST(CalmorConductionCheck, AllowedErrorReadsTheStartItIsGiven)
 {
-    CaseHeldSlab slab = case_held_slab(2, 1, 1, 400.0, 300.0);
-    const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
     KFL_Solver solver;
-    case_point_solver(solver, dir, "c");
-    {
-        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
-        OutputCapture quiet;
-        ASSERT_TRUE(kfl_solver_initialize(solver));
-    }
+    ASSERT_NO_FATAL_FAILURE(initialise_held_slab(solver, 2));
     const KGL_Vector initial = solver.temperature;
     for (int node = 0; node < solver.node_count; node++)
         solver.temperature[node] = std::nan("");
@@ -461,16 +466,8 @@ TEST(CalmorConductionCheck, AllowedErrorReadsTheStartItIsGiven)
  * refuses rather than let an infinite allowance pass any estimate. */
 TEST(CalmorConductionCheck, AnAllowanceOutOfRangeIsRefused)
 {
-    CaseHeldSlab slab = case_held_slab(4, 1, 1, 400.0, 300.0);
-    const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
     KFL_Solver solver;
-    case_point_solver(solver, dir, "c");
-    {
-        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
-        OutputCapture quiet;
-        ASSERT_TRUE(kfl_solver_initialize(solver));
-    }
+    ASSERT_NO_FATAL_FAILURE(initialise_held_slab(solver, 4));
     /* A = tridiag(-0.25, 1, -0.25), x = 1e308 everywhere, b = 2 A x: the answer is 2 x,
      * the error x, and x + (x* - x) overflows. */
     const int n = solver.rhs.count;
@@ -877,16 +874,8 @@ TEST(CalmorConductionCheck, GasketBarStoppedEarlyIsRefused)
  * 400 K). */
 TEST(CalmorConductionCheck, EstimateThatDoesNotSettleIsRefused)
 {
-    CaseHeldSlab slab = case_held_slab(500, 1, 1, 400.0, 300.0);
-    const std::string dir = make_temp_dir();
-    ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
     KFL_Solver solver;
-    case_point_solver(solver, dir, "c");
-    {
-        kfl_log_set_output(kfl_log_global(), KFL_OUTPUT_SCREEN);
-        OutputCapture quiet;
-        ASSERT_TRUE(kfl_solver_initialize(solver));
-    }
+    ASSERT_NO_FATAL_FAILURE(initialise_held_slab(solver, 500));
     const int n = solver.rhs.count;
     ASSERT_EQ(1996, n);
     ASSERT_GE(solver.matrix.bandwidth, 3);
