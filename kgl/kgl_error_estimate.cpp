@@ -51,6 +51,27 @@ const int BLOCK_AGGREGATES = 32;
 /* Coarse systems of up to this many unknowns are factorised densely here; larger ones
  * by the sparse library (kgl_sparse_cholesky.h), whose code a small part need not load. */
 const int DENSE_COARSE = 256;
+/* Beyond this many pieces' worth of rows the pieces grow instead of multiplying: the
+ * fill of the coarse factor grows faster than its order (8,383 pieces of 125 rows on a
+ * cube of 99^3 cells took some 30 MB, more than the estimate's vectors), and pieces of
+ * about a thousandth of the rows each still hold every level the steps miss. */
+const int COARSE_PIECES = 1000;
+
+/* The rows and radius the pieces of a system of n rows grow to: KGL_AGGREGATE_ROWS and
+ * KGL_AGGREGATE_RADIUS up to COARSE_PIECES pieces' worth of rows; beyond, n /
+ * COARSE_PIECES rows and a radius grown with the cube root of the count, as a solid's
+ * piece of that many rows is wider (on the 76^3 cube 1,201 pieces instead of 3,845, the
+ * peak of the run 12 MB lower, 47 steps instead of 34 and the check faster).  Below the
+ * count nothing changes, so a part of up to 125,000 unknowns has today's pieces. */
+void piece_size(int n, int &rows, int &radius)
+{
+    rows = KGL_AGGREGATE_ROWS;
+    radius = KGL_AGGREGATE_RADIUS;
+    if (n / COARSE_PIECES <= rows)
+        return;
+    rows = n / COARSE_PIECES;
+    radius = (int)(KGL_AGGREGATE_RADIUS * std::cbrt((double)rows / KGL_AGGREGATE_ROWS));
+}
 
 struct Work {
     int n;
@@ -207,10 +228,11 @@ bool dense_cholesky(std::vector<double> &a, int n)
 bool make_coarse(const int *labels, Work &w)
 {
     KGL_Aggregates &ag = w.aggregates;
-    /* Over the scaled rows, which hold A's links in its slots' order.  The constants lie
-     * in the ranges kgl_aggregates_build_scaled takes. */
-    if (!kgl_aggregates_build_scaled(w.rows, labels, KGL_AGGREGATE_ROWS, KGL_AGGREGATE_RADIUS,
-                                     KGL_AGGREGATE_STRENGTH, ag))
+    /* Over the scaled rows, which hold A's links in its slots' order.  The sizes lie in
+     * the ranges kgl_aggregates_build_scaled takes. */
+    int rows, radius;
+    piece_size(w.n, rows, radius);
+    if (!kgl_aggregates_build_scaled(w.rows, labels, rows, radius, KGL_AGGREGATE_STRENGTH, ag))
         return false;
     const int nc = ag.count;
     w.groups = kgl_row_blocks(nc, BLOCK_AGGREGATES);
