@@ -130,12 +130,11 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
     w.touches = 0;
     int trees = 0;
     const int members = calmor_group_members(groups, g);
-    const int *member = groups.values.elements + (long long)g * groups.cols + 2;
     const int *corners = elements.values.elements;
     const long long cols = elements.cols;
     int last_first = -1, root = -1;
     for (int k = 0; k < members; k++) {
-        const int *row = corners + member[k] * cols;
+        const int *row = corners + calmor_group_member(groups, g, k) * cols;
         const int first = row[0];
         if (first != last_first) {
             /* The root stays one while the element's corners go under it. */
@@ -151,7 +150,8 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
         }
         for (int c = 1; c < Corners; c++)
             if (parent[row[c]] != root)
-                trees -= hang(w, row[c], root);    }
+                trees -= hang(w, row[c], root);
+    }
     const int *touched = w.touched.get();
     const int touches = w.touches;
     const int *equation = solver.node_equation.elements;

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "kgl_alloc.h"
 
@@ -36,6 +37,18 @@ void kgl_compressed_rows_clear(KGL_CompressedRows &view)
     view.values = nullptr;
     view.row_room = 0;
     view.entry_room = 0;
+}
+
+void kgl_compressed_rows_swap(KGL_CompressedRows &a, KGL_CompressedRows &b)
+{
+    std::swap(a.rows, b.rows);
+    std::swap(a.reach, b.reach);
+    std::swap(a.plain, b.plain);
+    std::swap(a.start, b.start);
+    std::swap(a.columns, b.columns);
+    std::swap(a.values, b.values);
+    std::swap(a.row_room, b.row_room);
+    std::swap(a.entry_room, b.entry_room);
 }
 
 /* Number of leading occupied slots of sparse row i. */

@@ -44,6 +44,10 @@ void kgl_compressed_rows_build_nonzero(const KGL_Matrix &A, KGL_CompressedRows &
 /* Back to the empty view; the arrays are released. */
 void kgl_compressed_rows_clear(KGL_CompressedRows &view);
 
+/* Exchanges the arrays and figures of two views (a view handed from its maker to a
+ * reader without a copy). */
+void kgl_compressed_rows_swap(KGL_CompressedRows &a, KGL_CompressedRows &b);
+
 /* y = A x over the view's entries in order, a term skipped when either factor is exactly
  * 0 (so 0 * inf adds nothing).  x holds every column, y has rows elements; they do not
  * overlap.  When dot_with is not null, also returns sum_i dot_with[i] y[i] in ascending

@@ -123,14 +123,12 @@ inline int first_row(int row, int next)
 /* a_ii as A's slots hold it (a row holds each column once), 0 where none is stored. */
 double diagonal_entry(const KGL_Matrix &A, int i)
 {
-    if (!A.sparse)
-        return A.values.elements[(long long)i * A.cols + i];
-    const long long base = (long long)i * A.bandwidth;
-    const int *columns = A.slot_columns.elements + base;
-    for (int k = 0; k < A.bandwidth && columns[k] != -1; k++)
-        if (columns[k] == i)
-            return A.values.elements[base + k];
-    return 0.0;
+    double a = 0.0;
+    kgl_matrix_walk_stored(A, i, [&a, i](int c, double v) {
+        if (c == i)
+            a = v;
+    });
+    return a;
 }
 
 /* Whether the rows' sweeps run block after block on the calling thread, where one sweep

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 #include <vector>
 
 #include "kgl_alloc.h"
@@ -576,19 +575,6 @@ static void gmres_storage_free(KGL_GmresStorage *storage)
     delete storage;
 }
 
-/* Exchanges the arrays and figures of two views. */
-static void swap_rows(KGL_CompressedRows &a, KGL_CompressedRows &b)
-{
-    std::swap(a.rows, b.rows);
-    std::swap(a.reach, b.reach);
-    std::swap(a.plain, b.plain);
-    std::swap(a.start, b.start);
-    std::swap(a.columns, b.columns);
-    std::swap(a.values, b.values);
-    std::swap(a.row_room, b.row_room);
-    std::swap(a.entry_room, b.entry_room);
-}
-
 bool kgl_iterative_solver_take_rows(KGL_IterativeSolver &solver, KGL_CompressedRows &view)
 {
     KGL_CompressedRows *kept = solver.kept_rows;
@@ -597,7 +583,7 @@ bool kgl_iterative_solver_take_rows(KGL_IterativeSolver &solver, KGL_CompressedR
     if (!kept)
         return false;
     kgl_compressed_rows_clear(view);
-    swap_rows(view, *kept);
+    kgl_compressed_rows_swap(view, *kept);
     delete solver.kept_rows;
     solver.kept_rows = nullptr;
     return true;

@@ -762,15 +762,7 @@ std::vector<int> literal_labels(const KFL_Solver &solver, int &most, int &ties)
 /* The small checkerboard: 12 x 4 x 4 cells of blocks of 2 cells, k 1 and k_hard. */
 CaseHeldSlab small_checkerboard(double k_hard)
 {
-    CaseHeldSlab c;
-    c.shape = case_slab(12, 4, 4, 1.2, 0.4, 0.4);
-    case_slab_cell_groups(c.shape, 12, 4, 4, {"soft", "hard"},
-                          [](int i, int j, int k) { return (i / 2 + j / 2 + k / 2) % 2; });
-    c.mesh = case_build_mesh(c.shape);
-    c.problem = case_problem(c.mesh);
-    case_set_solid(c.problem, 'b', 0, 1.0);
-    case_set_solid(c.problem, 'b', 1, k_hard);
-    return c;
+    return case_checkerboard_blocks(12, 4, 2, 1.2, 0.4, k_hard);
 }
 
 /* A slab of 6 x 3 x 2 cells whose groups follow (i + j + k) % 3 (k 1, 10 and 100), so

@@ -421,20 +421,30 @@ inline CaseHeldSlab case_laminations()
     return c;
 }
 
-/* The checkerboard: a bar 1 x 0.1 x 0.1 m of 120 x 12 x 12 cells in a 3-D checkerboard
- * of blocks of 6 x 6 x 6 cells, two body groups: "soft" of k 1 (the block at the origin
- * and every other) and "hard" of k 1000; "left" (x = 0) held at 400 K, "right"
- * convecting h 50 to 300 K. */
-inline CaseHeldSlab case_checkerboard()
+/* A bar lx x side x side of nx x n x n cells in a 3-D checkerboard of blocks of block
+ * cells a side, two body groups: "soft" of k 1 (the block at the origin and every
+ * other) and "hard" of k_hard; no condition set. */
+inline CaseHeldSlab case_checkerboard_blocks(int nx, int n, int block, double lx, double side,
+                                             double k_hard)
 {
     CaseHeldSlab c;
-    c.shape = case_slab(120, 12, 12, 1.0, 0.1, 0.1);
-    case_slab_cell_groups(c.shape, 120, 12, 12, {"soft", "hard"},
-                          [](int i, int j, int k) { return (i / 6 + j / 6 + k / 6) % 2; });
+    c.shape = case_slab(nx, n, n, lx, side, side);
+    case_slab_cell_groups(c.shape, nx, n, n, {"soft", "hard"}, [block](int i, int j, int k) {
+        return (i / block + j / block + k / block) % 2;
+    });
     c.mesh = case_build_mesh(c.shape);
     c.problem = case_problem(c.mesh);
     case_set_solid(c.problem, 'b', 0, 1.0);
-    case_set_solid(c.problem, 'b', 1, 1000.0);
+    case_set_solid(c.problem, 'b', 1, k_hard);
+    return c;
+}
+
+/* The checkerboard: a bar 1 x 0.1 x 0.1 m of 120 x 12 x 12 cells in blocks of 6 cells
+ * (case_checkerboard_blocks), "hard" of k 1000; "left" (x = 0) held at 400 K, "right"
+ * convecting h 50 to 300 K. */
+inline CaseHeldSlab case_checkerboard()
+{
+    CaseHeldSlab c = case_checkerboard_blocks(120, 12, 6, 1.0, 0.1, 1000.0);
     case_set_temperature(c.problem, 'f', 0, 400.0);
     case_set_convection(c.problem, 'f', 1, 50.0, 300.0);
     return c;
