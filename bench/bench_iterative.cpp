@@ -9,8 +9,10 @@
  * iteration on the cube (a solve of 100 iterations less one of none, so the set-up is
  * not counted) beside the bound it is measured against: one fused loop that reads and
  * writes every array of an iteration once (the product, the two updates, the
- * preconditioner and the three sums), on the same worker pool.  The worker count is
- * the pool's: CALMOR_THREADS or the CPUs the process may run on.  Run by hand.
+ * preconditioner and the three sums), on the same worker pool.  The error estimate of a
+ * solve of the cube stopped early (kgl_error_estimate_over on the solve's kind of rows):
+ * its pieces, coarse factor and steps.  The worker count is the pool's: CALMOR_THREADS
+ * or the CPUs the process may run on.  Run by hand.
  */
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,7 @@
 
 #include "bench_support.h"
 #include "kgl_compressed_rows.h"
+#include "kgl_error_estimate.h"
 #include "kgl_iterative.h"
 #include "kgl_laplacian.h"
 #include "kgl_operators.h"
@@ -302,11 +305,44 @@ BENCHMARK(BM_GmresLaplacian2D)->Arg(100)->Arg(316)->Arg(1000)->Unit(benchmark::k
 /* Cells per side of 22, 46 and 76: about 10^4, 10^5 and 4.6 10^5 nodes. */
 BENCHMARK(BM_ProductLiteralTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProductCompressedTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
+/* The estimate after 100 point-Jacobi CG iterations from x = 0, the error then smooth
+ * as a stopped solve leaves it; each iteration over fresh rows of A's non-zero entries
+ * (as a solve hands them over; their build is not timed, since the estimate scales
+ * them in place). */
+void BM_ErrorEstimateTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    KGL_Preconditioner P;
+    kgl_precond_set_type(P, KGL_PRECOND_POINT_JACOBI);
+    kgl_precond_setup(P, sys.A);
+    KGL_IterativeSolver s;
+    kgl_iterative_solver_set_method(s, KGL_SOLVER_CG);
+    kgl_iterative_solver_set_limits(s, CG_ITERATIONS, 0, 0.0);
+    kgl_iterative_solver_set_callback(s, silent);
+    KGL_Vector x(sys.A.rows);
+    kgl_iterative_solver_solve(s, P, sys.A, sys.b, x);
+    kgl_precond_destroy(P);
+    kgl_iterative_solver_destroy(s);
+    KGL_ErrorEstimate e{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        KGL_CompressedRows rows;
+        kgl_compressed_rows_build_nonzero(sys.A, rows);
+        KGL_Vector d;
+        state.ResumeTiming();
+        e = kgl_error_estimate_over(sys.A, rows, sys.b, x, nullptr, d);
+        benchmark::DoNotOptimize(d.elements);
+    }
+    state.counters["steps"] = e.steps;
+    state.counters["pieces"] = e.coarse;
+}
+
 BENCHMARK(BM_CgTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 /* One CG iteration against the fused loop over the same arrays. */
 BENCHMARK(BM_CgIterationTetCube)->Arg(46)->Arg(76)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FusedLoopTetCube)->Arg(46)->Arg(76)->UseManualTime()->Unit(benchmark::kMillisecond);
 /* Profile LU: node order x fastest, so the profile is about cells^2 wide. */
+BENCHMARK(BM_ErrorEstimateTetCube)->Arg(46)->Arg(99)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkylineLuTetCube)->Arg(10)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);
 
 BENCH_MAIN_WITH_THREADS()

@@ -20,6 +20,8 @@ struct Links {
 
     int rows() const { return A.rows; }
 
+    void prefetch(int) const {}
+
     /* Whether the entry v = a_ij is a strong link. Taken as (|a_ij| / root_i) / root_j, a
      * number of moderate size whatever the scale of A. */
     bool is_strong(int i, int j, double v) const
@@ -77,6 +79,14 @@ struct ScaledLinks {
     std::vector<char> strong;   /* per row: it has a strong link, when strength > 0 */
 
     int rows() const { return view.rows; }
+
+    /* Asks for row i's entries ahead of its walk. */
+    void prefetch(int i) const
+    {
+        const long long at = view.start[i];
+        __builtin_prefetch(view.columns + at);
+        __builtin_prefetch(view.values + at);
+    }
 
     template <typename Take>
     void follow(int i, Take take) const
@@ -158,6 +168,7 @@ int grow(const Linked &links, const int *labels, int target, int radius, std::ve
                     return;
                 }
                 of[(size_t)j] = id;
+                links.prefetch(j);
                 queue[(size_t)tail] = j;
                 depth[(size_t)tail] = next;
                 tail++;

@@ -257,14 +257,29 @@ bool make_coarse(const int *labels, Work &w)
     const int *of = ag.of.data();
     for (int I = 0; I < nc; I++) {
         taken.clear();
+        /* Most links of a piece's rows stay in the piece: their sum is held apart from
+         * the gathered ones, in the same order of terms. */
+        double own = 0.0;
+        bool own_taken = false;
         for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
             const int i = ag.members[(size_t)m];
             const double wi = wt[i];
             for (long long e = rs[i]; e < rs[i + 1]; e++) {
                 const int k = col[e];
                 const int K = of[k];
-                if (K < I)
+                if (K <= I) {
+                    if (K < I)
+                        continue;
+                    const double term = val[e] * (wi * wt[k]);
+                    if (own_taken) {
+                        own += term;
+                    } else {
+                        own_taken = true;
+                        own = term;
+                        taken.push_back(I);
+                    }
                     continue;
+                }
                 const double term = val[e] * (wi * wt[k]);
                 if (mark[(size_t)K] != I) {
                     mark[(size_t)K] = I;
@@ -277,7 +292,7 @@ bool make_coarse(const int *labels, Work &w)
         }
         for (int K : taken) {
             index.push_back(K);
-            value.push_back(gather[(size_t)K]);
+            value.push_back(K == I ? own : gather[(size_t)K]);
         }
         start[(size_t)I + 1] = (long long)index.size();
     }

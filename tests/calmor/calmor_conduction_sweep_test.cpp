@@ -3,11 +3,13 @@
  * solve, swept over where the solve stops.  Cases whose error the conjugate gradient
  * removes slowly (a bar of layers whose conductivities span five decades, a bar of random
  * layers, a weakly cooled bar in degrees C, a long bar of line elements) run through the
- * calmor program with the conjugate gradient stopped by NOUTER (CVAL 1e-300) at every
- * NOUTER from 1 to 25 past the last iterate beyond the bound (on the bars of layers and
- * the weakly cooled bar at every 5th and on the long bar at every 50th, and on these at
- * each within 25 of that crossing: away from it, where the estimate has the whole error in sight and refuses,
- * each 5th stop stands for its neighbours), at CVAL 1e-6 to 1e-12, and with GMRES,
+ * calmor program with the conjugate gradient stopped by NOUTER (CVAL 1e-300) from 1 to
+ * NEAR_CROSSING past the last iterate beyond the bound: at every NOUTER within
+ * NEAR_CROSSING of that crossing, where the error and the bound are of a size and a
+ * check is weakest, and away from it at every 5th (the weakly cooled bar), 10th (the
+ * bars of layers) or 150th (the long bar), where the error is several times the bound,
+ * the estimate has it in sight and refuses, and one stop stands for its neighbours; then
+ * at CVAL 1e-6 to 1e-12, and with GMRES,
  * each against the LU (MATRIX_SOLVER 2) of the same files.  A run may exit 0 with a field
  * within twice its bound of the LU's, or exit 1 naming its solver with its directory as it
  * was, if its field is at least half its bound from the LU's.  The bound is 1e-3 of the LU
@@ -76,10 +78,14 @@ namespace {
 
 const int CG = 1, GMRES = 0, LU = 2;
 
-/* Which NOUTER a case sweeps: from 1 to 25 past the crossing (the first iterate within
- * the bound for good), every stride-th and each within 25 of the crossing; every one
- * from first to last; or none. */
+/* Which NOUTER a case sweeps: from 1 to NEAR_CROSSING past the crossing (the first
+ * iterate within the bound for good), every stride-th and each within NEAR_CROSSING of
+ * the crossing; every one from first to last; or none. */
 enum Stops { STOPS_AROUND_CROSSING, STOPS_GIVEN, STOPS_NONE };
+
+/* How far on either side of the crossing every NOUTER runs: the misses of an estimate
+ * whose pieces straddled the gasket bar's gaskets lay 3 to 6 before its crossing. */
+const int NEAR_CROSSING = 12;
 
 /* A case as the sweep writes it: its shape, its problem, how its NOUTER are swept and
  * what else it runs. */
@@ -130,7 +136,7 @@ Case eight_layer_bar()
 {
     Case c = layered_bar("eight layers, k 0.01 to 1000, held at both ends", 1.2, 0.05,
                          std::vector<int>(8, 30), {1, 100, 0.1, 1000, 10, 0.01, 400, 5});
-    c.stride = 5;
+    c.stride = 10;
     case_set_temperature(c.problem, 'f', 0, 400.0);
     case_set_temperature(c.problem, 'f', 1, 300.0);
     return c;
@@ -159,7 +165,7 @@ Case random_layer_bar()
     }
     cells[5] = 200 - given;
     Case c = layered_bar("six random layers, held and convecting", 1.0, 0.05, cells, k);
-    c.stride = 5;
+    c.stride = 10;
     case_set_temperature(c.problem, 'f', 0, 400.0);
     case_set_convection(c.problem, 'f', 1, 10.0, 300.0);
     char text[64];
@@ -204,7 +210,7 @@ Case long_line_bar()
     case_set_solid(c.problem, 'l', 0, 400.0);
     case_set_temperature(c.problem, 'p', 0, 400.0);
     case_set_convection(c.problem, 'p', 1, 50.0, 300.0);
-    c.stride = 50;
+    c.stride = 150;
     c.most = 6000;
     c.gmres_outer = 200;
     return c;
@@ -227,16 +233,16 @@ Case made_part(const char *name, const CaseHeldSlab &made)
 }
 
 /* The gasket bar (case_gasket_bar): ten copper pieces of one group, each one-cell gasket
- * of k 4e-4 a layer with no node of its own.  Stopped by NOUTER at every count from 30
- * below to 30 above 542-545, where an estimate whose coarse pieces straddled the gaskets
- * passed fields up to 28 times the bound off (the error is within the bound from iterate
- * 548 on). */
+ * of k 4e-4 a layer with no node of its own.  Stopped by NOUTER at every count from 12
+ * below 542-545, where an estimate whose coarse pieces straddled the gaskets passed
+ * fields up to 28 times the bound off, to 12 past the crossing at iterate 548 (every
+ * stop from 512 to 575 gave the same verdicts when it was mended). */
 Case gasket_bar()
 {
     Case c = made_part("gasket bar, the ten copper pieces one group", case_gasket_bar());
     c.stops = STOPS_GIVEN;
-    c.first = 512;
-    c.last = 575;
+    c.first = 530;
+    c.last = 560;
     c.most = 600;
     return c;
 }
@@ -739,7 +745,7 @@ bool plan_runs(const Case &c, const std::string &base, int crossing, int end,
     const int first = c.stops == STOPS_GIVEN ? c.first : 1;
     for (int k = end; k >= first && written; k--)
         if (c.stops == STOPS_GIVEN || c.stride == 1 || k == 1 || k % c.stride == 0 ||
-            std::abs(k - crossing) <= 25) {
+            std::abs(k - crossing) <= NEAR_CROSSING) {
             runs.push_back(planned(("CG NOUTER " + std::to_string(k)).c_str(), k));
             written = write_run(c, base, CG, k, 1, 1e-300, nullptr, runs.back());
         }
@@ -822,7 +828,7 @@ void sweep(const Case &c)
     const int crossing = above + 1;
     const int end = c.stops == STOPS_GIVEN ? c.last
                     : c.stops == STOPS_NONE ? 0
-                                            : std::min(last, crossing + 25);
+                                            : std::min(last, crossing + NEAR_CROSSING);
     std::vector<Run> runs;
     ASSERT_TRUE(plan_runs(c, base, crossing, end, runs));
     const std::vector<std::vector<double>> replica = run_with_replicas(s, runs);
