@@ -154,6 +154,8 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
         /* Never a parent entry, so the first element looks its root up.  The root stays
          * one while the element's corners go under it. */
         int root = -2;
+        /* Two elements a turn: the loop's own count and step are a sixth of its work. */
+#pragma GCC unroll 2
         for (; member != member_end; member++) {
             const int *row = corners + *member * cols;
             if (parent[row[0]] != root)
@@ -180,6 +182,7 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
     if (trees == 1) {
         const int region = w.count++;
         if (region == 0) {
+            /* The first region: no node has one yet. */
             for (int t = 0; t < touches; t++) {
                 const int v = touched[t];
                 parent[v] = -1;
@@ -437,17 +440,23 @@ calmor_equation_materials_over(const KFL_Solver &solver, const KGL_CompressedRow
      * later region. */
     if (rows && rows->rows != n)
         rows = nullptr;
-    std::vector<std::pair<int, int>> chosen;
-    chosen.reserve(w.later.size());
+    const Later *later = w.later.data();
+    const int *more = w.more.data();
+    const int later_count = (int)w.later.size();
+    std::unique_ptr<int[]> chosen(new int[(size_t)later_count]); /* at a node's latest */
     std::vector<int> candidate;
     std::vector<double> weight;
-    for (int e = 0; e < (int)w.later.size(); e++) {
-        const int eq = w.later[(size_t)e].equation;
-        if (w.more[(size_t)eq] == e)
-            chosen.push_back({eq, choose_region(solver.matrix, rows, w, eq, candidate, weight)});
+    for (int e = 0; e < later_count; e++) {
+        const int eq = later[e].equation;
+        if (more[eq] == e)
+            chosen[e] = choose_region(solver.matrix, rows, w, eq, candidate, weight);
     }
-    for (const auto &c : chosen)
-        w.label[(size_t)c.first] = c.second;
+    int *label = w.label.data();
+    for (int e = 0; e < later_count; e++) {
+        const int eq = later[e].equation;
+        if (more[eq] == e)
+            label[eq] = chosen[e];
+    }
     return std::move(w.label);
 }
 
