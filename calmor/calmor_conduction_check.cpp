@@ -50,14 +50,17 @@ struct Later {
  * region holds, at a root, its region once numbered: a number below the group's first
  * region is a root of an earlier group's walk, so it is never reset.  label holds the
  * first region found to hold each equation's node (-1 for none yet); more the latest of
- * its later ones in later (-1 for none). */
+ * its later ones in later (-1 for none).  A node's regions are found in ascending
+ * number (one per group at most, groups walked in order), so its chain from more runs
+ * down. */
 struct RegionWalk {
     std::vector<int> parent;
     std::vector<int> region;   /* made when a group first has two regions */
     std::unique_ptr<int[]> touched; /* the nodes the group touched, in order: unset past */
     int touches = 0;           /* their count */
+    int trees = 0;             /* the group's trees so far */
     std::vector<int> label;
-    std::vector<int> more;     /* made when a node first has two regions */
+    std::vector<int> more;     /* made when a group after the first is labelled */
     std::vector<Later> later;
     int count = 0;             /* regions numbered so far */
 };
@@ -78,95 +81,127 @@ inline int root_of(int *parent, int v)
     }
 }
 
-/* Hangs v under root (a root), v a corner of an element whose first corner's tree root
- * is: a node not touched yet goes under root directly, another's tree root does.  Returns
- * the trees joined into one (0 or 1).  Out of line, so that the element loop, which
- * rarely needs it, stays a load and a comparison per corner. */
-__attribute__((noinline)) int hang(RegionWalk &w, int v, int root)
+/* The first corner of an element of the group being walked, not directly under root (the
+ * previous element's tree root, or -2 before the first element): returns its tree root,
+ * that of a new tree when it is untouched.  Out of line and taking the corner's address,
+ * as take_corner. */
+__attribute__((noinline, noclone)) int take_first(RegionWalk &w, const int *corner)
 {
     int *parent = w.parent.data();
+    const int first = *corner;
+    if (parent[first] != -1)
+        return root_of(parent, first);
+    parent[first] = first;
+    w.touched[w.touches++] = first;
+    w.trees++;
+    return first;
+}
+
+/* Another corner of that element, not directly under root (its first corner's tree
+ * root): an untouched corner goes under root directly, a touched one's tree by its root.
+ * Out of line, so that the element loop, which needs it for about one corner in four,
+ * stays a load and a comparison per corner; the corner's address, not its id, so that
+ * the loop need not keep the id for the call (noclone: a clone would take the id). */
+__attribute__((noinline, noclone)) void take_corner(RegionWalk &w, const int *corner, int root)
+{
+    int *parent = w.parent.data();
+    const int v = *corner;
     if (parent[v] == -1) {
         parent[v] = root;
         w.touched[w.touches++] = v;
-        return 0;
+        return;
     }
     const int r = root_of(parent, v);
-    if (r == root)
-        return 0;
-    parent[r] = root;
-    return 1;
+    if (r != root) {
+        parent[r] = root;
+        w.trees--;
+    }
 }
 
-/* Adds region to the later regions of the node of equation eq, whose first is set. */
-__attribute__((noinline)) void take_later(RegionWalk &w, int eq, int region)
-{
-    if (w.more.empty())
-        w.more.assign(w.label.size(), -1);
-    w.later.push_back({eq, region, w.more[(size_t)eq]});
-    w.more[(size_t)eq] = (int)w.later.size() - 1;
-}
-
-/* Adds region to the regions of the node of equation eq (eq >= 0). */
+/* Adds region to the regions of the node of equation eq (eq >= 0): its first, or a later
+ * one (w.more made, w.later with room). */
 inline void take_label(RegionWalk &w, int *label, int eq, int region)
 {
-    if (label[eq] == -1)
+    if (label[eq] == -1) {
         label[eq] = region;
-    else
-        take_later(w, eq, region);
+    } else {
+        int *more = w.more.data();
+        w.later.push_back({eq, region, more[eq]});
+        more[eq] = (int)w.later.size() - 1;
+    }
 }
 
 /* The regions of one conducting group: the elements that share a node form one region (a
  * tree of nodes per region, joined element by element), numbered in the order their
  * first node is touched.  The touched nodes are reset after, so the walk costs the
- * group's elements alone.  Most corners already hang from the element's root, and
- * successive elements often share their first corner (the tetrahedra of a cell): both
- * are taken without a search.  A group of one tree, the usual case, needs no search
- * for its nodes' region at all. */
+ * group's elements alone.  The tree an element joins is that of its first corner, whose
+ * root is kept from element to element: most corners, the first among them, already
+ * hang from it directly (a cell's elements, its neighbours'), and are taken without a
+ * search.  A group of one tree, the usual case, needs no search for its nodes' region
+ * at all, and resets its nodes as it labels them. */
 template <int Corners>
 void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g,
                 const KGL_IntegerMatrix &elements, RegionWalk &w)
 {
-    int *parent = w.parent.data();
     w.touches = 0;
-    int trees = 0;
-    const int members = calmor_group_members(groups, g);
-    const int *corners = elements.values.elements;
-    const long long cols = elements.cols;
-    int last_first = -1, root = -1;
-    for (int k = 0; k < members; k++) {
-        const int *row = corners + calmor_group_member(groups, g, k) * cols;
-        const int first = row[0];
-        if (first != last_first) {
-            /* The root stays one while the element's corners go under it. */
-            last_first = first;
-            if (parent[first] == -1) {
-                parent[first] = first;
-                w.touched[w.touches++] = first;
-                trees++;
-                root = first;
-            } else {
-                root = root_of(parent, first);
-            }
+    w.trees = 0;
+    {
+        const int *parent = w.parent.data();
+        const int *member = calmor_group_member_ids(groups, g);
+        const int *const member_end = member + calmor_group_members(groups, g);
+        const int *const corners = elements.values.elements;
+        const long long cols = elements.cols;
+        /* Never a parent entry, so the first element looks its root up.  The root stays
+         * one while the element's corners go under it. */
+        int root = -2;
+        /* Two elements a turn: the loop's own count and step are a sixth of its work. */
+#pragma GCC unroll 2
+        for (; member != member_end; member++) {
+            const int *row = corners + *member * cols;
+            if (parent[row[0]] != root)
+                root = take_first(w, row);
+            for (int c = 1; c < Corners; c++)
+                if (parent[row[c]] != root)
+                    take_corner(w, row + c, root);
         }
-        for (int c = 1; c < Corners; c++)
-            if (parent[row[c]] != root)
-                trees -= hang(w, row[c], root);
     }
+    int *parent = w.parent.data();
     const int *touched = w.touched.get();
     const int touches = w.touches;
+    const int trees = w.trees;
     const int *equation = solver.node_equation.elements;
     int *label = w.label.data();
-    /* At most one later region per node the group touched: one growth per group. */
-    if (w.later.capacity() - w.later.size() < (size_t)touches)
-        w.later.reserve(w.later.size() + (size_t)touches);
+    /* A node of an earlier group's region may take a later one here: at most one per
+     * node the group touched, so one growth per group. */
+    if (w.count > 0) {
+        if (w.more.empty())
+            w.more.assign(w.label.size(), -1);
+        if (w.later.capacity() - w.later.size() < (size_t)touches)
+            w.later.reserve(w.later.size() + (size_t)touches);
+    }
     if (trees == 1) {
         const int region = w.count++;
-        for (int t = 0; t < touches; t++) {
-            const int eq = equation[touched[t]];
-            if (eq >= 0)
-                take_label(w, label, eq, region);
+        if (region == 0) {
+            /* The first region: no node has one yet. */
+            for (int t = 0; t < touches; t++) {
+                const int v = touched[t];
+                parent[v] = -1;
+                const int eq = equation[v];
+                if (eq >= 0)
+                    label[eq] = region;
+            }
+        } else {
+            for (int t = 0; t < touches; t++) {
+                const int v = touched[t];
+                parent[v] = -1;
+                const int eq = equation[v];
+                if (eq >= 0)
+                    take_label(w, label, eq, region);
+            }
         }
-    } else if (trees > 1) {
+        return;
+    }
+    if (trees > 1) {
         if (w.region.empty())
             w.region.assign(w.parent.size(), -1);
         int *region = w.region.data();
@@ -181,6 +216,7 @@ void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g
                 take_label(w, label, eq, region[r]);
         }
     }
+    /* After the labels: a node's root is found through nodes touched before it. */
     for (int t = 0; t < touches; t++)
         parent[touched[t]] = -1;
 }
@@ -196,38 +232,62 @@ void take_regions(const KFL_Solver &solver, const KGL_IntegerMatrix &groups,
             take_group<Corners>(solver, groups, g, elements, w);
 }
 
+/* The stored entries of row i, in slot order: those of rows when there is one (the same
+ * entries, less perhaps those of value 0, which add nothing to a weight), else the
+ * matrix's slots. */
+template <typename Take>
+inline void walk_row(const KGL_Matrix &A, const KGL_CompressedRows *rows, int i, Take take)
+{
+    if (rows) {
+        const int *columns = rows->columns;
+        const double *values = rows->values;
+        const long long end = rows->start[i + 1];
+        for (long long k = rows->start[i]; k < end; k++)
+            take(columns[k], values[k]);
+    } else {
+        kgl_matrix_walk_stored(A, i, take);
+    }
+}
+
 /* The region of the node of equation eq among its candidates: the one whose neighbours
  * take most of its coupling (the sum of |a_ij| over neighbours j that region holds), the
  * first found on a tie.  Regions are numbered in the order found, so the candidates in
  * ascending number are in that order.  label and w.more read the regions found, never
  * a choice. */
-int choose_region(const KGL_Matrix &A, const RegionWalk &w, int eq, std::vector<int> &candidate,
-                  std::vector<double> &weight)
+int choose_region(const KGL_Matrix &A, const KGL_CompressedRows *rows, const RegionWalk &w,
+                  int eq, std::vector<int> &candidate, std::vector<double> &weight)
 {
     const int *label = w.label.data();
     const int *more = w.more.data();
     const Later *later = w.later.data();
     const Later &second = later[more[eq]];
     if (second.next == -1) {
-        /* Two regions, the usual case. */
+        /* Two regions, the usual case; c0 below c1.  A neighbour's later regions lie
+         * above its first, down its chain: most neighbours need no look at them. */
         const int c0 = label[eq], c1 = second.region;
         double w0 = 0.0, w1 = 0.0;
-        kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
+        walk_row(A, rows, eq, [&](int j, double v) {
             const int held = label[j];
-            if (j == eq || held == -1)
-                return;
-            const double a = std::fabs(v);
             if (held == c0) {
+                if (j == eq)
+                    return;
+                const double a = std::fabs(v);
                 w0 += a;
+                for (int e = more[j]; e != -1 && later[e].region >= c1; e = later[e].next)
+                    if (later[e].region == c1) {
+                        w1 += a;
+                        break;
+                    }
             } else if (held == c1) {
-                w1 += a;
-                return; /* j's later regions lie above c1 */
+                w1 += std::fabs(v);
+            } else if (held != -1 && held < c1) {
+                const double a = std::fabs(v);
+                for (int e = more[j]; e != -1 && later[e].region >= c0; e = later[e].next)
+                    if (later[e].region == c1)
+                        w1 += a;
+                    else if (later[e].region == c0)
+                        w0 += a;
             }
-            for (int e = more[j]; e != -1; e = later[e].next)
-                if (later[e].region == c0)
-                    w0 += a;
-                else if (later[e].region == c1)
-                    w1 += a;
         });
         return w1 > w0 ? c1 : c0;
     }
@@ -247,7 +307,7 @@ int choose_region(const KGL_Matrix &A, const RegionWalk &w, int eq, std::vector<
                 return;
             }
     };
-    kgl_matrix_walk_stored(A, eq, [&](int j, double v) {
+    walk_row(A, rows, eq, [&](int j, double v) {
         const int held = label[j];
         if (j == eq || held == -1)
             return;
@@ -337,6 +397,13 @@ bool report_not_positive(const KFL_Solver &solver, const std::string &name, int 
 
 std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
 {
+    return calmor_equation_materials_over(solver, nullptr);
+}
+
+/* Out of line, so that a profile of the check shows its labels apart. */
+__attribute__((noinline)) std::vector<int>
+calmor_equation_materials_over(const KFL_Solver &solver, const KGL_CompressedRows *rows)
+{
     const KFL_Mesh &mesh = solver.mesh;
     const int n = solver.rhs.count;
     /* A lone conducting group needs no walk: its regions share no conduction, so only
@@ -371,17 +438,25 @@ std::vector<int> calmor_equation_materials(const KFL_Solver &solver)
      * choices read the regions found, never another choice, so none depends on another:
      * they are kept aside and written after.  Each node is taken once, at its latest
      * later region. */
-    std::vector<std::pair<int, int>> chosen;
-    chosen.reserve(w.later.size());
+    if (rows && rows->rows != n)
+        rows = nullptr;
+    const Later *later = w.later.data();
+    const int *more = w.more.data();
+    const int later_count = (int)w.later.size();
+    std::unique_ptr<int[]> chosen(new int[(size_t)later_count]); /* at a node's latest */
     std::vector<int> candidate;
     std::vector<double> weight;
-    for (int e = 0; e < (int)w.later.size(); e++) {
-        const int eq = w.later[(size_t)e].equation;
-        if (w.more[(size_t)eq] == e)
-            chosen.push_back({eq, choose_region(solver.matrix, w, eq, candidate, weight)});
+    for (int e = 0; e < later_count; e++) {
+        const int eq = later[e].equation;
+        if (more[eq] == e)
+            chosen[e] = choose_region(solver.matrix, rows, w, eq, candidate, weight);
     }
-    for (const auto &c : chosen)
-        w.label[(size_t)c.first] = c.second;
+    int *label = w.label.data();
+    for (int e = 0; e < later_count; e++) {
+        const int eq = later[e].equation;
+        if (more[eq] == e)
+            label[eq] = chosen[e];
+    }
     return std::move(w.label);
 }
 
@@ -439,7 +514,7 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &s
      * back first, they make room for the estimate's instead of adding to the peak. */
     malloc_trim(0);
     {
-        const std::vector<int> labels = calmor_equation_materials(solver);
+        const std::vector<int> labels = calmor_equation_materials_over(solver, end.rows);
         KGL_CompressedRows own;
         estimate = kgl_error_estimate_over(solver.matrix, end.rows ? *end.rows : own,
                                            solver.rhs, solver.solution,

@@ -55,6 +55,14 @@ struct CalmorIterativeEnd {
  * The walk is serial and iterative, so the labels do not depend on the worker count. */
 std::vector<int> calmor_equation_materials(const KFL_Solver &solver);
 
+/* As calmor_equation_materials, the choices reading the rows of solver.matrix from rows
+ * (a compressed-row view of it as it is now, of all its stored entries or of its
+ * non-zero ones, such as the solve's kept view) rather than from the matrix's slots: the
+ * same labels, with less to read.  rows null, or not of the system's row count: the
+ * slots are read. */
+std::vector<int> calmor_equation_materials_over(const KFL_Solver &solver,
+                                                const KGL_CompressedRows *rows);
+
 /* The error the solution of the conduction system may carry (K): CALMOR_ERROR_SHARE of
  * the span, the span being the range of the corrected temperatures (corrected, one per
  * equation), the prescribed temperatures (nodes out of the system that an element

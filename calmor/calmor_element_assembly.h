@@ -105,6 +105,13 @@ inline int calmor_group_member(const KGL_IntegerMatrix &groups, int group, int k
     return groups.values.elements[(long long)group * groups.cols + 2 + k];
 }
 
+/* The element ids of the members of row group of a mesh group table, in order
+ * (calmor_group_members of them): for a loop that keeps one pointer. */
+inline const int *calmor_group_member_ids(const KGL_IntegerMatrix &groups, int group)
+{
+    return groups.values.elements + (long long)group * groups.cols + 2;
+}
+
 /* Walks the groups of one element kind in table order: for each group g on_group(g),
  * then its console line and progress bar, and on_member(element) for each member element
  * id in the group's order. */

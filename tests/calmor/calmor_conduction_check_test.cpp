@@ -841,6 +841,13 @@ TEST(CalmorConductionCheck, LabelsEqualALiteralReadingOfTheRule)
         EXPECT_EQ(c.most, most);
         EXPECT_EQ(c.ties, ties > 0) << ties;
         EXPECT_TRUE(literal == calmor_equation_materials(solver));
+        /* The choices read from a compressed-row view of the matrix, of all its stored
+         * entries and of its non-zero ones (the solve's), give the same labels. */
+        KGL_CompressedRows all, nonzero;
+        kgl_compressed_rows_build(solver.matrix, all);
+        kgl_compressed_rows_build_nonzero(solver.matrix, nonzero);
+        EXPECT_TRUE(literal == calmor_equation_materials_over(solver, &all)) << "all entries";
+        EXPECT_TRUE(literal == calmor_equation_materials_over(solver, &nonzero)) << "non-zero";
     }
 }
 
