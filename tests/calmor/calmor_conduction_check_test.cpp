@@ -864,6 +864,64 @@ TEST(CalmorConductionCheck, GasketBarStoppedEarlyIsRefused)
     EXPECT_EQ(1, expect_refused_or_right(c, 1, {"NINNER:"}));
 }
 
+/* A copper wire (k 400) along x of four sections of 1 cm2, each five segments of 12 mm
+ * (line group "sections"), joined by junctions of three segments: a lead of 0.05 mm2 over
+ * 6 mm ("leads"), a fine wire of 0.001 mm2 over 4.5 mm ("fine") and a lead again.  The
+ * node x = 0 is held at 400 K; the far end convects h 50 to 300 K through 1 mm2 (a point
+ * of 1e-9 m3).  29 equations. */
+Case junction_wire()
+{
+    Case c;
+    CaseMesh &m = c.shape;
+    CaseGroup sections{"sections", {}, 1e-4}, leads{"leads", {}, 5e-8}, fine{"fine", {}, 1e-9};
+    double x = 0.0;
+    m.xyz = {0.0, 0.0, 0.0};
+    auto segment = [&](CaseGroup &g, double length) {
+        const int from = (int)m.xyz.size() / 3 - 1;
+        x += length;
+        m.xyz.insert(m.xyz.end(), {x, 0.0, 0.0});
+        g.members.push_back((int)m.lines.size() / 2);
+        m.lines.insert(m.lines.end(), {from, from + 1});
+    };
+    for (int s = 0; s < 4; s++) {
+        if (s > 0) {
+            segment(leads, 6e-3);
+            segment(fine, 4.5e-3);
+            segment(leads, 6e-3);
+        }
+        for (int q = 0; q < 5; q++)
+            segment(sections, 12e-3);
+    }
+    m.line_groups = {sections, leads, fine};
+    m.points = {0, (int)m.xyz.size() / 3 - 1};
+    m.point_groups = {{"start", {0}, 1e-9}, {"end", {1}, 1e-9}};
+    c.problem = case_problem(case_build_mesh(m));
+    for (int g = 0; g < 3; g++)
+        case_set_solid(c.problem, 'l', g, 400.0);
+    case_set_temperature(c.problem, 'p', 0, 400.0);
+    case_set_convection(c.problem, 'p', 1, 50.0, 300.0);
+    return c;
+}
+
+/* The junction wire stopped by NOUTER 29 to 32, where the conjugate gradient has levelled
+ * all but the last section: its field is 0.58 to 0.25 K off, beyond the 0.064 K allowed.
+ * The links through a junction are all strong, its nodes being light: a lead's entry is
+ * 1e-3 of a section end's diagonal but 0.031 of the geometric mean of the two, and the
+ * fine wire's 0.026 of the leads'.  With one label for all, coarse pieces follow them and
+ * one piece holds the last two sections: the step across their fine wire is in no coarse
+ * vector, and its residual is too small for the steps to find it before they stop (the
+ * estimate read 7 to 16% of the error and every run exited 0).  With a label per region
+ * each section's pieces are its own. */
+TEST(CalmorConductionCheck, JunctionWireStoppedEarlyIsRefused)
+{
+    for (int nouter = 29; nouter <= 32; nouter++) {
+        SCOPED_TRACE("NOUTER " + std::to_string(nouter));
+        Case c = junction_wire();
+        kfl_problem_set_nouter(c.problem, nouter);
+        EXPECT_EQ(1, expect_refused_or_right(c, 1, {"NINNER:"}));
+    }
+}
+
 /* The refusal when the estimate's budget comes first with the estimate below the
  * allowance.  No mesh of the tables reaches it, so the check runs in process on the
  * system of a held slab replaced by one whose error no coarse vector holds: a chain over
