@@ -235,67 +235,85 @@ bool make_coarse(const int *labels, Work &w)
     const int nc = ag.count;
     w.groups = kgl_row_blocks(nc, BLOCK_AGGREGATES);
     /* sqrt(a_ii) is positive and finite in every row here (take_diagonal), so a plain
-     * comparison finds the largest (fmax is a library call per row). */
-    for (int a = 0; a < nc; a++) {
-        double top = 0.0;
-        for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++) {
-            const double v = w.w[ag.members[(size_t)m]];
-            if (v > top)
-                top = v;
-        }
-        for (int m = ag.start[(size_t)a]; m < ag.start[(size_t)a + 1]; m++)
-            w.w[ag.members[(size_t)m]] /= top;
+     * comparison finds the largest (fmax is a library call per row); a largest does not
+     * depend on the order it is sought in, so the rows are read in their own order. */
+    {
+        std::vector<double> top((size_t)nc, 0.0);
+        const int *of = ag.of.data();
+        double *root = w.w.elements;
+        for (int i = 0; i < w.n; i++)
+            if (root[i] > top[(size_t)of[i]])
+                top[(size_t)of[i]] = root[i];
+        for (int i = 0; i < w.n; i++)
+            root[i] /= top[(size_t)of[i]];
     }
-    /* The lower triangle of Ac by columns: column I gathers row I's entries K >= I. */
-    std::vector<long long> start((size_t)nc + 1, 0), index;
-    std::vector<double> value, gather((size_t)nc, 0.0);
-    std::vector<int> mark((size_t)nc, -1), taken;
+    /* The lower triangle of Ac by columns: column I gathers row I's entries K >= I, each
+     * the sum of the terms val_ik w_i w_k of piece I's rows i (ascending) that link to
+     * piece K, in the order of the rows and of their entries, the columns' entries in
+     * the order their first term comes.  The rows are walked once in their own order:
+     * a piece's rows come in ascending order that way too, so each sum takes the same
+     * terms in the same order as a walk piece by piece, without its jumps from row to
+     * row.  Most links stay in their piece: those sums are kept apart (own). */
+    struct Column {
+        std::vector<int> pieces;     /* K in the order first found, I's own among them */
+        std::vector<double> sums;    /* of the pieces K > I, in that order */
+    };
+    std::vector<Column> columns((size_t)nc);
+    std::vector<double> own((size_t)nc, 0.0);
+    std::vector<char> own_taken((size_t)nc, 0);
     const double *wt = w.w.elements;
     const long long *rs = w.rows.start;
     const int *col = w.rows.columns;
     const double *val = w.rows.values;
     const int *of = ag.of.data();
-    for (int I = 0; I < nc; I++) {
-        taken.clear();
-        /* Most links of a piece's rows stay in the piece: their sum is held apart from
-         * the gathered ones, in the same order of terms. */
-        double own = 0.0;
-        bool own_taken = false;
-        for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
-            const int i = ag.members[(size_t)m];
-            const double wi = wt[i];
-            for (long long e = rs[i]; e < rs[i + 1]; e++) {
-                const int k = col[e];
-                const int K = of[k];
-                if (K <= I) {
-                    if (K < I)
-                        continue;
-                    const double term = val[e] * (wi * wt[k]);
-                    if (own_taken) {
-                        own += term;
-                    } else {
-                        own_taken = true;
-                        own = term;
-                        taken.push_back(I);
-                    }
-                    continue;
-                }
-                const double term = val[e] * (wi * wt[k]);
-                if (mark[(size_t)K] != I) {
-                    mark[(size_t)K] = I;
-                    gather[(size_t)K] = term;
-                    taken.push_back(K);
+    for (int i = 0; i < w.n; i++) {
+        const int I = of[i];
+        const double wi = wt[i];
+        Column &column = columns[(size_t)I];
+        for (long long e = rs[i]; e < rs[i + 1]; e++) {
+            const int k = col[e];
+            const int K = of[k];
+            if (K < I)
+                continue;
+            const double term = val[e] * (wi * wt[k]);
+            if (K == I) {
+                if (own_taken[(size_t)I]) {
+                    own[(size_t)I] += term;
                 } else {
-                    gather[(size_t)K] += term;
+                    own_taken[(size_t)I] = 1;
+                    own[(size_t)I] = term;
+                    column.pieces.push_back(I);
                 }
+                continue;
+            }
+            /* A piece links to some dozen others: a search of the few found so far. */
+            size_t at = 0, slot = 0;
+            const size_t found = column.pieces.size();
+            for (; at < found; at++) {
+                if (column.pieces[at] == K)
+                    break;
+                slot += column.pieces[at] != I;
+            }
+            if (at < found) {
+                column.sums[slot] += term;
+            } else {
+                column.pieces.push_back(K);
+                column.sums.push_back(term);
             }
         }
-        for (int K : taken) {
+    }
+    std::vector<long long> start((size_t)nc + 1, 0), index;
+    std::vector<double> value;
+    for (int I = 0; I < nc; I++) {
+        const Column &column = columns[(size_t)I];
+        size_t slot = 0;
+        for (int K : column.pieces) {
             index.push_back(K);
-            value.push_back(K == I ? own : gather[(size_t)K]);
+            value.push_back(K == I ? own[(size_t)I] : column.sums[slot++]);
         }
         start[(size_t)I + 1] = (long long)index.size();
     }
+    std::vector<Column>().swap(columns);
     w.coarse.assign((size_t)nc, 0.0);
     w.restricted.assign((size_t)nc, 0.0);
     if (nc > DENSE_COARSE) {
