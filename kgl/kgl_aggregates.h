@@ -73,4 +73,17 @@ bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, in
 bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
                                  int radius, double strength, KGL_Aggregates &out);
 
+/* The lower triangle of the coarse matrix P' M P of the matrix M whose compressed rows
+ * view holds (n rows, n = ag.of's length), P piecewise over the aggregates ag with the
+ * value weight[i] in row i, by columns: column I (start[I] .. start[I+1]-1 of index and
+ * value) holds the pieces K >= I linked to it, each entry the sum of the terms
+ * m_ik weight_i weight_k, m_ik = view's entry of row i in column k, of piece I's rows i
+ * in ascending order and each row's entries in the view's order, with K = the piece of
+ * k; the entries of a column in the order their first term comes.  Numbers and order
+ * are those of a walk piece by piece, member by member; the rows are read once, in
+ * their own order, without that walk's jumps from row to row. */
+void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggregates &ag,
+                                 const double *weight, std::vector<long long> &start,
+                                 std::vector<long long> &index, std::vector<double> &value);
+
 #endif

@@ -247,73 +247,10 @@ bool make_coarse(const int *labels, Work &w)
         for (int i = 0; i < w.n; i++)
             root[i] /= top[(size_t)of[i]];
     }
-    /* The lower triangle of Ac by columns: column I gathers row I's entries K >= I, each
-     * the sum of the terms val_ik w_i w_k of piece I's rows i (ascending) that link to
-     * piece K, in the order of the rows and of their entries, the columns' entries in
-     * the order their first term comes.  The rows are walked once in their own order:
-     * a piece's rows come in ascending order that way too, so each sum takes the same
-     * terms in the same order as a walk piece by piece, without its jumps from row to
-     * row.  Most links stay in their piece: those sums are kept apart (own). */
-    struct Column {
-        std::vector<int> pieces;     /* K in the order first found, I's own among them */
-        std::vector<double> sums;    /* of the pieces K > I, in that order */
-    };
-    std::vector<Column> columns((size_t)nc);
-    std::vector<double> own((size_t)nc, 0.0);
-    std::vector<char> own_taken((size_t)nc, 0);
-    const double *wt = w.w.elements;
-    const long long *rs = w.rows.start;
-    const int *col = w.rows.columns;
-    const double *val = w.rows.values;
-    const int *of = ag.of.data();
-    for (int i = 0; i < w.n; i++) {
-        const int I = of[i];
-        const double wi = wt[i];
-        Column &column = columns[(size_t)I];
-        for (long long e = rs[i]; e < rs[i + 1]; e++) {
-            const int k = col[e];
-            const int K = of[k];
-            if (K < I)
-                continue;
-            const double term = val[e] * (wi * wt[k]);
-            if (K == I) {
-                if (own_taken[(size_t)I]) {
-                    own[(size_t)I] += term;
-                } else {
-                    own_taken[(size_t)I] = 1;
-                    own[(size_t)I] = term;
-                    column.pieces.push_back(I);
-                }
-                continue;
-            }
-            /* A piece links to some dozen others: a search of the few found so far. */
-            size_t at = 0, slot = 0;
-            const size_t found = column.pieces.size();
-            for (; at < found; at++) {
-                if (column.pieces[at] == K)
-                    break;
-                slot += column.pieces[at] != I;
-            }
-            if (at < found) {
-                column.sums[slot] += term;
-            } else {
-                column.pieces.push_back(K);
-                column.sums.push_back(term);
-            }
-        }
-    }
-    std::vector<long long> start((size_t)nc + 1, 0), index;
+    /* The lower triangle of Ac by columns. */
+    std::vector<long long> start, index;
     std::vector<double> value;
-    for (int I = 0; I < nc; I++) {
-        const Column &column = columns[(size_t)I];
-        size_t slot = 0;
-        for (int K : column.pieces) {
-            index.push_back(K);
-            value.push_back(K == I ? own[(size_t)I] : column.sums[slot++]);
-        }
-        start[(size_t)I + 1] = (long long)index.size();
-    }
-    std::vector<Column>().swap(columns);
+    kgl_aggregates_coarse_lower(w.rows, ag, w.w.elements, start, index, value);
     w.coarse.assign((size_t)nc, 0.0);
     w.restricted.assign((size_t)nc, 0.0);
     if (nc > DENSE_COARSE) {

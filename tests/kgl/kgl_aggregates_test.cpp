@@ -294,6 +294,86 @@ TEST(KglAggregates, ScaledRowsGiveThePiecesOfTheSlots)
             }
 }
 
+/* The coarse matrix as the plain reading of its rule: piece by piece, member by member,
+ * each link's term added to the sum of its piece, found by a search. */
+void literal_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggregates &ag,
+                          const double *weight, std::vector<long long> &start,
+                          std::vector<long long> &index, std::vector<double> &value)
+{
+    start.assign(1, 0);
+    index.clear();
+    value.clear();
+    for (int I = 0; I < ag.count; I++) {
+        const size_t first = index.size();
+        for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
+            const int i = ag.members[(size_t)m];
+            for (long long e = view.start[i]; e < view.start[i + 1]; e++) {
+                const int k = view.columns[e];
+                const long long K = ag.of[(size_t)k];
+                if (K < I)
+                    continue;
+                const double term = view.values[e] * (weight[i] * weight[k]);
+                size_t at = first;
+                while (at < index.size() && index[at] != K)
+                    at++;
+                if (at == index.size()) {
+                    index.push_back(K);
+                    value.push_back(term);
+                } else {
+                    value[at] += term;
+                }
+            }
+        }
+        start.push_back((long long)index.size());
+    }
+}
+
+TEST(KglAggregates, CoarseMatrixEqualsAPieceByPieceWalk)
+{
+    /* Bit for bit and in the same order, on pieces whose rows lie far apart in the row
+     * order (two materials interleaved, a lone row) and on flat cells, with weights that
+     * make every term inexact. */
+    const TetLaplacian cube = tet_laplacian(9, 1.0);
+    std::vector<int> stripes((size_t)cube.A.rows);
+    for (int i = 0; i < cube.A.rows; i++)
+        stripes[(size_t)i] = (int)(cube.x_of[(size_t)i] * 9.0 + 0.5) % 2;
+    stripes[100] = 2;
+    const KGL_Matrix flat = grid(12, 10, 5, 1.0, 1.0, 1e4, 0.0);
+    struct Case {
+        const char *name;
+        const KGL_Matrix *A;
+        const int *labels;
+        int target, radius;
+        double strength;
+    };
+    const Case cases[] = {
+        {"cube, every link", &cube.A, nullptr, 125, 8, 0.0},
+        {"cube, striped materials", &cube.A, stripes.data(), 30, 4, KGL_AGGREGATE_STRENGTH},
+        {"flat cells, strong links", &flat, nullptr, 40, 8, KGL_AGGREGATE_STRENGTH},
+        {"one piece", &cube.A, nullptr, 100000, 100, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGL_CompressedRows view;
+        scaled_rows(*c.A, true, view);
+        KGL_Aggregates ag;
+        ASSERT_TRUE(kgl_aggregates_build_scaled(view, c.labels, c.target, c.radius, c.strength,
+                                                ag));
+        std::vector<double> weight((size_t)view.rows);
+        for (int i = 0; i < view.rows; i++)
+            weight[(size_t)i] = 1.0 / (1.0 + 0.37 * (i % 7));
+        std::vector<long long> start, index, literal_start, literal_index;
+        std::vector<double> value, literal_value;
+        kgl_aggregates_coarse_lower(view, ag, weight.data(), start, index, value);
+        literal_coarse_lower(view, ag, weight.data(), literal_start, literal_index,
+                             literal_value);
+        EXPECT_EQ(literal_start, start);
+        EXPECT_EQ(literal_index, index);
+        EXPECT_TRUE(literal_value == value); /* == on doubles: bit for bit */
+        EXPECT_GE(index.size(), (size_t)ag.count);
+    }
+}
+
 TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
 {
     const TetLaplacian s = tet_laplacian(3, 1.0);
