@@ -4,6 +4,7 @@
 #include "kgl_alloc.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -24,10 +25,21 @@ void kgl_out_of_memory(long long n, long long size)
     exit(1);
 }
 
+/* The line where the size is not known. */
+static const char UNSIZED[] = "ERROR: out of memory: cannot allocate the memory the run needs\n";
+
 void kgl_out_of_memory_unsized()
 {
-    kgl_console_err("ERROR: out of memory: cannot allocate the memory the run needs\n");
+    kgl_console_err("%s", UNSIZED);
     exit(1);
+}
+
+void kgl_out_of_memory_before_start()
+{
+    /* stdio and exit belong to the C library's set-up, which may not have run. */
+    ssize_t written = write(2, UNSIZED, sizeof UNSIZED - 1);
+    (void)written;
+    _exit(1);
 }
 
 /* Every page of a fresh array costs a fault at its first write, and on a virtual machine

@@ -21,6 +21,12 @@
  * refused): "ERROR: out of memory: cannot allocate the memory the run needs". */
 [[noreturn]] void kgl_out_of_memory_unsized();
 
+/* The line of kgl_out_of_memory_unsized for code that runs before the libraries are set
+ * up (an executable's pre-initialiser): written by one system call, the process ended
+ * with exit code 1 at once, no exit handler or destructor run (of libraries whose
+ * constructors have not run yet). */
+[[noreturn]] void kgl_out_of_memory_before_start();
+
 /* n zeroed elements of size bytes; n <= 0 gives null.  Arrays of 1 MiB and more start
  * on a 2 MiB boundary, their size rounded up to whole 2 MiB pages, with huge pages asked
  * for (see kgl_alloc.cpp). */

@@ -139,9 +139,10 @@ LimitRun run_limited(const LimitCase &c, LimitKind kind, long long bytes)
 }
 
 /* The least limit under which the program reaches its own code at all: below it the
- * dynamic loader cannot map the libraries, or a library's initialiser (the Fortran
- * runtime's, under the BLAS) crashes on memory it is refused, before main, which no
- * program can mend.  calmor without arguments only prints how to call it. */
+ * dynamic loader cannot map the libraries or set up the first thread, and ends the
+ * process with its own line and exit code 127 (no program can mend that; just above,
+ * the program refuses a limit its libraries' initialisers would not start under).
+ * calmor without arguments only prints how to call it. */
 long long load_floor(LimitKind kind)
 {
     long long lo = 0, hi = 256 * kMiB;
@@ -154,8 +155,7 @@ long long load_floor(LimitKind kind)
         call.timeout_seconds = kTimeLimit;
         (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = mid;
         const ProgramResult r = program_run(call);
-        if (!r.timed_out && r.signal == 0 &&
-            r.err.find("error while loading shared libraries") == std::string::npos)
+        if (!r.timed_out && r.signal == 0 && r.status != 127)
             hi = mid;
         else
             lo = mid;
@@ -309,6 +309,52 @@ TEST(CalmorMemoryLimit, SparseLuEnds)
 {
     const LimitCase c = indefinite_box(16);
     walk_limits(c, ADDRESS_SPACE);
+}
+
+/* Just above the least limit under which the loader maps the libraries, their
+ * initialisers run before any code of the program's own: the Fortran runtime's (under the
+ * BLAS) asks the C library for its first heap, and refused, it called itself on its own
+ * error until the stack ran out (SIGSEGV, nothing printed).  Every limit from 1 MiB below
+ * that floor to 1 MiB above, page by page, ends with a line: the loader's own (exit 127),
+ * or the program's (exit code 1), the out-of-memory one or its usage. */
+TEST(CalmorMemoryLimit, LimitsAtTheLoadFloorEndWithALine)
+{
+    const long long floor = load_floor(ADDRESS_SPACE);
+    const std::string dir = make_temp_dir();
+    int loader = 0, refused = 0, usage = 0;
+    for (long long limit = floor - kMiB; limit <= floor + kMiB; limit += 4096) {
+        ProgramCall call;
+        call.program = CALMOR_LIMIT_PROGRAM;
+        call.dir = dir;
+        call.timeout_seconds = kTimeLimit;
+        call.address_space_bytes = limit;
+        const ProgramResult r = program_run(call);
+        SCOPED_TRACE(::testing::Message() << "limit " << limit << " bytes, " << (limit - floor)
+                                          << " from the floor: exit " << r.status << ", signal "
+                                          << r.signal << ", " << r.err);
+        ASSERT_FALSE(r.timed_out);
+        ASSERT_EQ(0, r.signal);
+        if (r.status == 127) {
+            /* "error while loading shared libraries: ...", "cannot allocate TLS data
+             * structures for initial thread" */
+            EXPECT_FALSE(r.err.empty());
+            loader++;
+            continue;
+        }
+        ASSERT_EQ(1, r.status);
+        if (r.err.rfind("ERROR: out of memory: cannot allocate ", 0) == 0 &&
+            r.err.find('\n') == r.err.size() - 1)
+            refused++;
+        else if (r.err.find("no arguments") != std::string::npos)
+            usage++;
+        else
+            ADD_FAILURE() << "neither the out-of-memory line nor the usage";
+    }
+    std::printf("[ limits   ] load floor %lld bytes: %d limits the loader refused, %d the "
+                "program refused as out of memory, %d reached its usage\n",
+                floor, loader, refused, usage);
+    EXPECT_GT(loader, 0);
+    EXPECT_GT(usage, 0);
 }
 
 TEST(CalmorMemoryLimit, DenseLuOfPatchesEnds)
