@@ -1,7 +1,8 @@
 /*
  * kgl_aggregates.cpp -- breadth-first growth of the aggregates and the joining of the
  * small ones, over A's slots or over the Jacobi-scaled compressed rows of the error
- * estimate (one walk of the same rows in the same order, so the same pieces).
+ * estimate (one walk of the same rows in the same order, so the same pieces); the coarse
+ * matrix of the pieces, in one walk of the rows.
  */
 #include "kgl_aggregates.h"
 

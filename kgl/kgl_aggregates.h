@@ -7,7 +7,8 @@
  * from the lowest free row, to a row count or a radius; pieces that ran out of free rows
  * of their label far below the count join a neighbour of their label.
  * Only the graph and the size of each entry against its diagonal are read.  The walk is
- * iterative, so no mesh size reaches the stack.
+ * iterative, so no mesh size reaches the stack.  Also the coarse matrix P' M P of the
+ * pieces, P piecewise over them with given weights.
  */
 #ifndef KGL_AGGREGATES_H
 #define KGL_AGGREGATES_H
