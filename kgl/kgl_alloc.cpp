@@ -138,15 +138,22 @@ struct KGL_PagesAhead {
 /* Where faults are dear (on a virtual machine), a fresh page can cost more to fault in
  * than the arithmetic that fills it: measured, a sparse factor of 200 MB took about
  * 0.3 s of faults beside 0.4 s of work.  Asked for on another core, front to back, the
- * pages are mostly ready when the owner's writes reach them. */
+ * pages are mostly ready when the owner's writes reach them.  Only advice: a
+ * std::bad_alloc on the thread ends the requests, as a request the system does not
+ * take does, and the pages fault in at their first writes. */
 static void ask_for_pages(KGL_PagesAhead *ahead, unsigned char *at, size_t bytes)
 {
-    const size_t step = (size_t)HUGE_PAGE;
-    for (size_t done = 0; done < bytes && !ahead->stop.load(std::memory_order_relaxed);
-         done += step) {
-        const size_t n = bytes - done < step ? bytes - done : step;
-        if (!kgl_populate_pages(at + done, (long long)n))
-            return;
+    try {
+        kgl_thread_alloc_check(KGL_THREAD_PAGE_REQUESTS);
+        const size_t step = (size_t)HUGE_PAGE;
+        for (size_t done = 0; done < bytes && !ahead->stop.load(std::memory_order_relaxed);
+             done += step) {
+            const size_t n = bytes - done < step ? bytes - done : step;
+            if (!kgl_populate_pages(at + done, (long long)n))
+                return;
+        }
+    } catch (const std::bad_alloc &) {
+        return;
     }
 }
 

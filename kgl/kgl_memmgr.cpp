@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -103,7 +104,7 @@ int kgl_memmgr_init()
     kgl_console_out(" -> initializing kgl memory manager\n");
     g_head = (KGL_MemRecord *)calloc(1, sizeof(KGL_MemRecord));
     if (!g_head) {
-        fail("cannot create the tracking list", (long long)sizeof(KGL_MemRecord));
+        throw std::bad_alloc(); /* nothing started yet */
     }
     g_tail = g_head;
     g_uid = 0;
@@ -138,21 +139,37 @@ void *kgl_memmgr_malloc(int size)
     if (size < 0) {
         fail("cannot allocate a negative size", size);
     }
-    /* A zero-byte request still gets a distinct block, so null only means failure. */
+    /* A zero-byte request still gets a distinct block, so null only means failure.  A
+     * refusal throws before the lists change, so that the run's failure handling (and
+     * every destructor on the way) runs: an exit here would leave the files of a write
+     * on another thread half done. */
     void *block = malloc(size > 0 ? (size_t)size : 1);
     if (!block) {
-        fail("out of memory", size);
+        throw std::bad_alloc();
     }
     if (g_mode != 1 || !g_initialised) {
-        g_trash++;
 #ifdef KGL_MEMMGR_CHECK_RELEASES
-        untracked_blocks().insert(block);
+        try {
+            untracked_blocks().insert(block);
+        } catch (const std::bad_alloc &) {
+            free(block);
+            throw;
+        }
 #endif
+        g_trash++;
         return block;
     }
     KGL_MemRecord *rec = (KGL_MemRecord *)malloc(sizeof(KGL_MemRecord));
     if (!rec) {
-        fail("out of memory for a tracking record", (long long)sizeof(KGL_MemRecord));
+        free(block);
+        throw std::bad_alloc();
+    }
+    try {
+        tracked_index()[block] = rec;
+    } catch (const std::bad_alloc &) {
+        free(rec);
+        free(block);
+        throw;
     }
     rec->uid = ++g_uid;
     rec->address = block;
@@ -160,7 +177,6 @@ void *kgl_memmgr_malloc(int size)
     rec->next = nullptr;
     g_tail->next = rec;
     g_tail = rec;
-    tracked_index()[block] = rec;
     trace_malloc(rec->uid, block);
     return block;
 }

@@ -33,9 +33,11 @@ void kgl_memmgr_finalize();
 
 /* Allocates a block of size bytes.  Tracking mode 1 records it under the next uid
  * (and writes a trace line when a trace stream is set); other modes count it as
- * trash.  A failed allocation (also a negative size) prints an error on standard
- * error and ends the program with exit code 1; the result is never null.  Outside
- * an init-finalize span the manager works untracked (blocks are only counted). */
+ * trash.  A negative size prints an error on standard error and ends the program with
+ * exit code 1; an allocation the system refuses throws std::bad_alloc, the manager's
+ * lists as before the call (the program's handler then ends the run with the
+ * out-of-memory line); the result is never null.  Outside an init-finalize span the
+ * manager works untracked (blocks are only counted). */
 void *kgl_memmgr_malloc(int size);
 
 /* Frees a block of kgl_memmgr_malloc.  Tracking mode 1: 0 when the block was found

@@ -2,8 +2,10 @@
  * kgl_thread_pool.cpp -- the program-wide worker pool.  One run at a time: the starting
  * thread publishes the task under the lock, bumps the generation and does worker 0's
  * share itself; each waiting worker wakes on the new generation, does its share and
- * counts itself off.  The pool object is this file's process-wide state; its destructor
- * stops and joins the workers at program end.
+ * counts itself off.  A std::bad_alloc in a share, on any worker, is counted and thrown
+ * again on the starting thread once every worker has counted itself off.  The pool
+ * object is this file's process-wide state; its destructor stops and joins the workers
+ * at program end.
  */
 #include "kgl_thread_pool.h"
 
@@ -15,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -34,6 +37,7 @@ struct Pool {
     int active = 0;       /* workers of the current run, the starting thread included */
     int pending = 0;      /* workers of the current run other than 0 still busy */
     long long generation = 0;
+    bool out_of_memory = false; /* a share of the current run met a std::bad_alloc */
     bool stop = false;
     int count = 0;        /* worker count of later runs; 0 until first asked */
 
@@ -67,6 +71,7 @@ void run_share(const std::function<void(int, int)> &f, int n, int k, int w)
 void worker_loop(Pool &p, int w)
 {
     long long seen = 0;
+    bool first = true;
     for (;;) {
         const std::function<void(int, int)> *task;
         int n, k;
@@ -82,8 +87,18 @@ void worker_loop(Pool &p, int w)
         }
         if (w >= k)
             continue;
-        run_share(*task, n, k, w);
+        bool failed = false;
+        try {
+            if (first) {
+                first = false;
+                kgl_thread_alloc_check(KGL_THREAD_POOL_WORKER);
+            }
+            run_share(*task, n, k, w);
+        } catch (const std::bad_alloc &) {
+            failed = true; /* the starting thread throws it once the run is over */
+        }
         std::lock_guard<std::mutex> hold(p.lock);
+        p.out_of_memory = p.out_of_memory || failed;
         if (--p.pending == 0)
             p.done.notify_one();
     }
@@ -180,10 +195,19 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
         p.blocks = n;
         p.active = k;
         p.pending = k - 1;
+        p.out_of_memory = false;
         p.generation++;
     }
     p.start.notify_all();
-    run_share(f, n, k, 0);
+    /* No exception leaves while the other workers still run f over the caller's data. */
+    bool failed = false;
+    try {
+        run_share(f, n, k, 0);
+    } catch (const std::bad_alloc &) {
+        failed = true;
+    }
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.pending == 0; });
+    if (failed || p.out_of_memory)
+        throw std::bad_alloc();
 }

@@ -38,7 +38,10 @@ int kgl_thread_pool_threads();
  * the file comment says; nothing for n <= 0.  Returns when all calls have returned.
  * Where the system refuses a worker's thread (a process or cgroup limit), the run takes
  * the workers that could start, down to the calling thread alone (a test makes a start
- * fail with kgl_thread_start_refuse, site KGL_THREAD_POOL_WORKER). */
+ * fail with kgl_thread_start_refuse, site KGL_THREAD_POOL_WORKER).  A std::bad_alloc
+ * from f on any worker is thrown again here once every worker's calls have ended (the
+ * other blocks' calls may have run or not; a test makes a worker's thread fail with
+ * kgl_thread_alloc_refuse). */
 void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)> &f);
 
 #endif

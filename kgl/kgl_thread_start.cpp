@@ -1,10 +1,12 @@
 /*
- * kgl_thread_start.cpp -- the refused-thread hook: its setting is this file's
- * process-wide state, under one lock since threads start threads too.
+ * kgl_thread_start.cpp -- the refused-thread and failed-thread hooks: their settings are
+ * this file's process-wide state, each under its own lock since threads start threads
+ * too.
  */
 #include "kgl_thread_start.h"
 
 #include <mutex>
+#include <new>
 #include <system_error>
 
 namespace {
@@ -22,36 +24,72 @@ Hook &hook()
     return h;
 }
 
-} // namespace
-
-void kgl_thread_start_check(KGL_ThreadSite site)
+/* The allocation hook: the same fields, counting threads' entries. */
+Hook &alloc_hook()
 {
-    Hook &h = hook();
-    {
-        std::lock_guard<std::mutex> hold(h.lock);
-        if (h.starts < 0 || h.site != site)
-            return;
-        if (h.starts > 0) {
-            h.starts--;
-            return;
-        }
-        h.refusals++;
-    }
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    static Hook h;
+    return h;
 }
 
-void kgl_thread_start_refuse(KGL_ThreadSite site, int starts)
+/* True when the hook h fails this event at site (counted), false when it goes on. */
+bool hooked(Hook &h, KGL_ThreadSite site)
 {
-    Hook &h = hook();
+    std::lock_guard<std::mutex> hold(h.lock);
+    if (h.starts < 0 || h.site != site)
+        return false;
+    if (h.starts > 0) {
+        h.starts--;
+        return false;
+    }
+    h.refusals++;
+    return true;
+}
+
+void set(Hook &h, KGL_ThreadSite site, int starts)
+{
     std::lock_guard<std::mutex> hold(h.lock);
     h.site = site;
     h.starts = starts < 0 ? -1 : starts;
     h.refusals = 0;
 }
 
-int kgl_thread_start_refusals()
+int refusals(Hook &h)
 {
-    Hook &h = hook();
     std::lock_guard<std::mutex> hold(h.lock);
     return h.refusals;
+}
+
+} // namespace
+
+void kgl_thread_start_check(KGL_ThreadSite site)
+{
+    if (hooked(hook(), site))
+        throw std::system_error(
+            std::make_error_code(std::errc::resource_unavailable_try_again));
+}
+
+void kgl_thread_start_refuse(KGL_ThreadSite site, int starts)
+{
+    set(hook(), site, starts);
+}
+
+int kgl_thread_start_refusals()
+{
+    return refusals(hook());
+}
+
+void kgl_thread_alloc_check(KGL_ThreadSite site)
+{
+    if (hooked(alloc_hook(), site))
+        throw std::bad_alloc();
+}
+
+void kgl_thread_alloc_refuse(KGL_ThreadSite site, int entries)
+{
+    set(alloc_hook(), site, entries);
+}
+
+int kgl_thread_alloc_refusals()
+{
+    return refusals(alloc_hook());
 }

@@ -96,7 +96,8 @@ double kfl_kvfm_rows_max(const KFL_KvfmRows &rows);
  * entry count, columns and factors of kfl_kvfm_row(rows, r), then facet_count and the
  * first facet_count entries of facet_patch.  Returns 0; 3 (KFL_ERROR_FILE_WRITE) when path is
  * not writable or any write, the close or the rename fails (path then keeps what it
- * held).  Nothing is printed. */
+ * held).  Nothing is printed.  When the write runs out of memory, its temporary file
+ * is removed, path keeps what it held and std::bad_alloc is thrown. */
 int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
                    int facet_count, const KGL_IntegerVector &facet_patch);
 
@@ -143,7 +144,9 @@ void kfl_kvfm_stream_rows_done(KFL_KvfmStream &stream, const KFL_KvfmRows &rows)
  * stream.path when keep is true and every row was published, or removes it otherwise.
  * Returns 0; 3 (KFL_ERROR_FILE_WRITE) when path is not writable, a write, the close or
  * the rename failed, or keep is false (path then keeps what it held); 3 also for a
- * stream not started. */
+ * stream not started.  When keep is true and the writer ran out of memory (a
+ * std::bad_alloc on its thread, its temporary file removed), the stream is ended and
+ * std::bad_alloc is thrown. */
 int kfl_kvfm_stream_end(KFL_KvfmStream &stream, bool keep);
 
 /* Rounding a computed row may carry: a factor may exceed 1 by KFL_KVFM_FACTOR_SLACK and

@@ -1,12 +1,16 @@
 /*
  * kfl_kvfm_stream.cpp -- the .kvfm writer thread: the bytes of kfl_kvfm_write, written
- * while the rows are still being stored, each row read only once published.
+ * while the rows are still being stored, each row read only once published.  A
+ * std::bad_alloc on the thread ends its write without the file and is thrown again by
+ * the end that keeps it.
  */
 #include "kfl_kvfm.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -40,6 +44,7 @@ struct KFL_KvfmStreamState {
     bool decided;  /* kfl_kvfm_stream_end was called */
     bool keep;
     int code;      /* the write's result once the thread ended */
+    bool out_of_memory; /* the thread met a std::bad_alloc */
     std::thread thread;
 };
 
@@ -112,14 +117,36 @@ static int stream_layout(KFL_KvfmStreamState &s, const std::string &path)
     return code;
 }
 
+/* Under the lock: the thread ran out of memory; it reads no more rows. */
+static void fail_writer(KFL_KvfmStreamState &s)
+{
+    s.out_of_memory = true;
+    stop_reading(s);
+}
+
 static void stream_thread(KFL_KvfmStreamState *s, std::string path)
 {
-    const int code = kfl_file_write_safely(path, [&](const std::string &file) {
-        return stream_layout(*s, file);
-    });
+    int code = KFL_ERROR_FILE_WRITE;
+    try {
+        kgl_thread_alloc_check(KGL_THREAD_KVFM_WRITER);
+        code = kfl_file_write_safely(path, [&](const std::string &file) {
+            /* Caught inside the safe write, so that its way back removes the file. */
+            try {
+                return stream_layout(*s, file);
+            } catch (const std::bad_alloc &) {
+                std::lock_guard<std::mutex> hold(s->lock);
+                fail_writer(*s);
+                return KFL_ERROR_FILE_WRITE;
+            }
+        });
+    } catch (const std::bad_alloc &) {
+        std::lock_guard<std::mutex> hold(s->lock);
+        fail_writer(*s);
+    }
     std::lock_guard<std::mutex> hold(s->lock);
     stop_reading(*s); /* also when no temporary file could be made */
-    s->code = code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
+    s->code = code == KFL_ERROR_NONE && !s->out_of_memory ? KFL_ERROR_NONE
+                                                          : KFL_ERROR_FILE_WRITE;
 }
 
 KFL_KvfmStream::KFL_KvfmStream(const std::string &path) : path(path), state(nullptr) {}
@@ -127,7 +154,7 @@ KFL_KvfmStream::KFL_KvfmStream(const std::string &path) : path(path), state(null
 KFL_KvfmStream::~KFL_KvfmStream()
 {
     if (state)
-        (void)kfl_kvfm_stream_end(*this, false);
+        (void)kfl_kvfm_stream_end(*this, false); /* throws only when keeping */
 }
 
 bool kfl_kvfm_stream_started(const KFL_KvfmStream &stream)
@@ -140,7 +167,8 @@ bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_Kv
 {
     if (stream.state)
         return false;
-    KFL_KvfmStreamState *s = new KFL_KvfmStreamState;
+    std::unique_ptr<KFL_KvfmStreamState> owned(new KFL_KvfmStreamState);
+    KFL_KvfmStreamState *s = owned.get();
     s->patch_count = std::max(patch_count, 0);
     s->facet_patch.assign(facet_patch.elements, facet_patch.elements + std::max(facet_count, 0));
     s->published = s->filled = s->wanted = s->read = 0;
@@ -151,15 +179,15 @@ bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_Kv
     s->reading = true;
     s->decided = s->keep = false;
     s->code = KFL_ERROR_FILE_WRITE;
+    s->out_of_memory = false;
     try {
         kgl_thread_start_check(KGL_THREAD_KVFM_WRITER);
         const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
         s->thread = std::thread(stream_thread, s, stream.path);
     } catch (const std::system_error &) {
-        delete s;
         return false;
     }
-    stream.state = s;
+    stream.state = owned.release();
     return true;
 }
 
@@ -209,7 +237,10 @@ int kfl_kvfm_stream_end(KFL_KvfmStream &stream, bool keep)
     }
     s->thread.join();
     const int code = s->code;
+    const bool out_of_memory = s->out_of_memory;
     delete s;
     stream.state = nullptr;
+    if (keep && out_of_memory)
+        throw std::bad_alloc();
     return code;
 }

@@ -130,8 +130,17 @@ static int write_layout(const std::string &path, int patch_count, const KFL_Kvfm
 int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows &rows,
                    int facet_count, const KGL_IntegerVector &facet_patch)
 {
+    /* Caught inside the safe write, so that its way back removes the temporary file. */
+    bool out_of_memory = false;
     const int code = kfl_file_write_safely(path, [&](const std::string &file) {
-        return write_layout(file, patch_count, rows, facet_count, facet_patch);
+        try {
+            return write_layout(file, patch_count, rows, facet_count, facet_patch);
+        } catch (const std::bad_alloc &) {
+            out_of_memory = true;
+            return KFL_ERROR_FILE_WRITE;
+        }
     });
+    if (out_of_memory)
+        throw std::bad_alloc();
     return code == KFL_ERROR_NONE ? KFL_ERROR_NONE : KFL_ERROR_FILE_WRITE;
 }

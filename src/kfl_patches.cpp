@@ -573,22 +573,44 @@ static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &em
  * of its own while the calling thread makes the facet objects (when the worker pool has
  * more than one worker: the count the program set), its console text kept to
  * be written after theirs, where it stands in a search on one thread.  Not joinable when
- * the search is left to the caller. */
+ * the search is left to the caller.  A search that runs out of memory sets failed and
+ * leaves the search to the caller too. */
 static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neighbors,
-                                         std::string &text)
+                                         std::string &text, bool &failed)
 {
     if (kgl_thread_pool_threads() < 2)
         return std::thread();
     try {
         kgl_thread_start_check(KGL_THREAD_NEIGHBOR_SEARCH);
         const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
-        return std::thread([&mesh, &neighbors, &text] {
+        return std::thread([&mesh, &neighbors, &text, &failed] {
             kfl_console_capture(&text);
-            neighbors = kfl_mesh_face_neighbor_list(mesh);
+            try {
+                kgl_thread_alloc_check(KGL_THREAD_NEIGHBOR_SEARCH);
+                neighbors = kfl_mesh_face_neighbor_list(mesh);
+            } catch (const std::bad_alloc &) {
+                failed = true;
+            }
             kfl_console_capture(nullptr);
         });
     } catch (const std::system_error &) {
         return std::thread();
+    }
+}
+
+/* The facet objects and group rows of the mesh, made while a search runs beside them:
+ * the search is joined before anything leaves. */
+static int facets_beside_search(KFL_Mesh &mesh, std::thread &search, KGL_Object **&facets,
+                                KGL_IntegerVector &group)
+{
+    try {
+        const int N = kfl_mesh_to_facet_objects(mesh, facets);
+        group = kfl_mesh_face_group_rows(mesh);
+        return N;
+    } catch (...) {
+        if (search.joinable())
+            search.join();
+        throw;
     }
 }
 
@@ -601,14 +623,21 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
     kfl_console_print("converting kmsh -> facets ... \n");
     KGL_IntegerVector neighbors;
     std::string neighbor_text;
-    std::thread search = start_neighbor_search(mesh, neighbors, neighbor_text);
+    bool search_failed = false;
+    std::thread search = start_neighbor_search(mesh, neighbors, neighbor_text, search_failed);
     KGL_Object **facets = nullptr;
-    const int N = kfl_mesh_to_facet_objects(mesh, facets);
-    const KGL_IntegerVector group = kfl_mesh_face_group_rows(mesh);
-    if (search.joinable()) {
+    KGL_IntegerVector group;
+    const int N = facets_beside_search(mesh, search, facets, group);
+    const bool searched = search.joinable();
+    if (searched)
         search.join();
+    if (searched && !search_failed) {
         kfl_console_write(neighbor_text);
     } else {
+        /* Searched here, as on one thread, also anew after a search that ran out of
+         * memory (its text dropped, its table made again). */
+        if (search_failed)
+            mesh.faces_neighbors_computed = false;
         neighbors = kfl_mesh_face_neighbor_list(mesh);
     }
     std::vector<double> areas;

@@ -294,9 +294,10 @@ static bool eyes_ascend(const KFL_ViewFactorMatrix &m)
  * surface): without a pool one worker runs on this thread; with one (its further
  * workers started) this thread is the first of them, over a block with room for every
  * row dense, which stays in place, so that a stream writes each row as it is stored.
- * The pool is gone on return. */
+ * pool is null once the pool is gone (stopped here, or ended by the rows on the pool,
+ * also when they throw). */
 static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<KFL_ViewFactorWorker> &workers,
-                             KFL_ViewFactorPool *pool, long long reserved, long long max_bytes,
+                             KFL_ViewFactorPool *&pool, long long reserved, long long max_bytes,
                              KFL_KvfmStream *stream)
 {
     KFL_RowRoom room{reserved, max_bytes, 0};
@@ -314,7 +315,9 @@ static bool compute_all_rows(KFL_ViewFactorMatrix &m, std::vector<KFL_ViewFactor
         kfl_view_factor_place_eyes(m, places);
         return rows_on_this_thread(m, workers[0], places, bar, room);
     }
-    return kfl_view_factor_pool_rows(pool, m, workers, places, bar, room, stream);
+    KFL_ViewFactorPool *given = pool;
+    pool = nullptr;
+    return kfl_view_factor_pool_rows(given, m, workers, places, bar, room, stream);
 }
 
 /* Frees the further workers' hemicubes, their ray tests counted into first's (when not
@@ -330,6 +333,52 @@ static void free_further_hemicubes(KGL_Hemicube *first,
         kgl_hemicube_free(workers[w].hemicube);
         workers[w].hemicube = nullptr;
     }
+}
+
+/* The rows from the first hemicube on, with the workers given and their pool (started,
+ * or null); pool is null once the pool is gone. */
+static bool rows_with_workers(KFL_ViewFactorMatrix &m, int resolution, int buckets,
+                              long long max_bytes, std::vector<KFL_ViewFactorWorker> &workers,
+                              KFL_ViewFactorPool *&pool, KFL_KvfmStream *stream)
+{
+    const long long hemicube_bytes = kgl_hemicube_bytes(resolution);
+    kfl_console_print("generating hemicube\n");
+    KGL_Hemicube *first = kgl_hemicube_new(resolution, buckets);
+    if (!first) {
+        /* The line says what did not fit; the out-of-memory line follows it. */
+        kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
+                          std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
+                          ") !!!\n");
+        throw std::bad_alloc();
+    }
+    m.hemicube = first;
+    workers[0].hemicube = first;
+    kfl_console_print("setting the surface\n");
+    kgl_hemicube_set_surface(first, m.emitter_surface);
+    if (pool)
+        kfl_view_factor_pool_first_ready(pool);
+    workers[0].sums.assign((size_t)std::max(m.patch_count, 0), 0.0);
+    workers[0].touched.reserve((size_t)std::max(m.patch_count, 0));
+    const long long reserved =
+        hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
+    /* More than one worker runs only where every row fits dense (workers_that_fit): room
+     * for them all up front keeps the block in place while the workers copy rows into it
+     * (pages not written take no memory).  One worker takes that room too when it fits,
+     * so that the block never moves. */
+    if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
+        kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
+    const bool ok = compute_all_rows(m, workers, pool, reserved, max_bytes, stream);
+    /* The block may move from here on: the stream must have read its rows. */
+    if (stream && kfl_kvfm_stream_started(*stream)) {
+        if (ok)
+            kfl_kvfm_stream_rows_done(*stream, m.rows);
+        else
+            (void)kfl_kvfm_stream_end(*stream, false);
+    }
+    kfl_kvfm_rows_shrink(m.rows);
+    /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
+    free_further_hemicubes(m.hemicube, workers);
+    return ok;
 }
 
 bool kfl_view_factor_matrix_compute_rows(KFL_ViewFactorMatrix &m, int resolution,
@@ -371,46 +420,22 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     KFL_ViewFactorPool *pool = wanted > 1 && eyes_ascend(m)
                                    ? kfl_view_factor_pool_start(m, resolution, buckets, workers)
                                    : nullptr;
-    kfl_console_print("generating hemicube\n");
-    KGL_Hemicube *first = kgl_hemicube_new(resolution, buckets);
-    if (!first) {
+    /* No exception leaves while the pool's workers run, nor while a stream writes. */
+    try {
+        const bool ok = rows_with_workers(m, resolution, buckets, max_bytes, workers, pool,
+                                          stream);
+        m.computed = ok;
+        return ok;
+    } catch (const std::bad_alloc &) {
         if (pool)
             kfl_view_factor_pool_stop(pool);
+        if (stream && kfl_kvfm_stream_started(*stream))
+            (void)kfl_kvfm_stream_end(*stream, false); /* its temporary file removed */
         free_further_hemicubes(nullptr, workers);
-        kfl_console_error("ERROR: KFL: no memory for a hemicube of resolution " +
-                          std::to_string(resolution) + " (" + size_text(hemicube_bytes) +
-                          ") !!!\n");
-        return false;
+        kgl_hemicube_free(m.hemicube);
+        m.hemicube = nullptr;
+        throw;
     }
-    m.hemicube = first;
-    workers[0].hemicube = first;
-    kfl_console_print("setting the surface\n");
-    kgl_hemicube_set_surface(first, m.emitter_surface);
-    if (pool)
-        kfl_view_factor_pool_first_ready(pool);
-    workers[0].sums.assign((size_t)std::max(m.patch_count, 0), 0.0);
-    workers[0].touched.reserve((size_t)std::max(m.patch_count, 0));
-    const long long reserved =
-        hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
-    /* More than one worker runs only where every row fits dense (workers_that_fit): room
-     * for them all up front keeps the block in place while the workers copy rows into it
-     * (pages not written take no memory).  One worker takes that room too when it fits,
-     * so that the block never moves. */
-    if (workers.size() > 1 || dense_rows_fit(1, resolution, m.patch_count, m.eye_count, max_bytes))
-        kfl_kvfm_rows_reserve(m.rows, (long long)m.eye_count * std::max(m.patch_count, 0));
-    const bool ok = compute_all_rows(m, workers, pool, reserved, max_bytes, stream);
-    /* The block may move from here on: the stream must have read its rows. */
-    if (stream && kfl_kvfm_stream_started(*stream)) {
-        if (ok)
-            kfl_kvfm_stream_rows_done(*stream, m.rows);
-        else
-            (void)kfl_kvfm_stream_end(*stream, false);
-    }
-    kfl_kvfm_rows_shrink(m.rows);
-    /* The matrix keeps the first hemicube for the clean-up, with every worker's tests. */
-    free_further_hemicubes(m.hemicube, workers);
-    m.computed = ok;
-    return ok;
 }
 
 /* Appends every facet of the surface and its three vertices, in list order, then frees

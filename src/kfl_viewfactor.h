@@ -60,7 +60,10 @@ bool kfl_view_factor_hemicubes_fit(long long bytes, long long max_bytes);
  * are written to its file as they are stored (kfl_kvfm_stream_start, with the matrix's
  * patch count and face list); the stream is left with every row read when the rows
  * were computed and ended without its file otherwise.  Returns true when the rows were
- * computed (computed set). */
+ * computed (computed set).  Where the system refuses memory (the first hemicube, with
+ * its "ERROR: KFL: no memory for a hemicube ..." line first, or a std::bad_alloc on any
+ * worker) it throws std::bad_alloc, computed false and every hemicube freed, once every
+ * worker it started is joined and the stream ended without its file. */
 bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int resolution,
                                                 long long max_bytes,
                                                 KFL_KvfmStream *stream = nullptr);
@@ -91,7 +94,8 @@ bool kfl_view_factor_matrix_compute(int resolution, const KGL_Vector &patch_size
 /* Stores the computed matrix in stream.path: ends the stream's write, keeping its file,
  * when the computation started it, else writes the matrix as held
  * (kfl_view_factor_matrix_write).  The file's bytes are the same either way.  Returns
- * 0, or 3 when path is not writable or a write, the close or the rename failed. */
+ * 0, or 3 when path is not writable or a write, the close or the rename failed; throws
+ * std::bad_alloc, the file not written, when the write ran out of memory. */
 int kfl_view_factor_matrix_save(const KFL_ViewFactorMatrix &m, KFL_KvfmStream &stream);
 
 #endif

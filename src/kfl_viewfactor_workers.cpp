@@ -3,7 +3,8 @@
  * thread of its own with its own hemicube, eyes claimed in ascending order, rows copied
  * into the block's reserved room by the workers and stored one at a time in eye order,
  * each after its console line, so that the rows, the console and a .kvfm written beside
- * them are those of one worker.
+ * them are those of one worker.  A worker that runs out of memory stops them all, and
+ * the calling thread, once every worker is joined, throws std::bad_alloc.
  */
 #include "kfl_viewfactor_workers.h"
 
@@ -64,10 +65,23 @@ struct Pool {
     long long end;  /* entries of the rows placed */
     int taken;      /* eyes stored */
     bool storing;   /* a worker stores eye taken */
-    bool ok;        /* false once a row did not fit: the run stops */
+    bool ok;        /* false once a row did not fit or memory failed: the run stops */
+    bool out_of_memory; /* a worker's std::bad_alloc stopped the run */
     std::vector<Slot> slots;
     KFL_KvfmStream *stream; /* takes each row stored, or null */
 };
+
+/* Stops the run after a worker's std::bad_alloc: every worker leaves its loop, and the
+ * calling thread throws once it has joined them. */
+static void fail_pool(Pool &pool)
+{
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        pool.ok = false;
+        pool.out_of_memory = true;
+    }
+    pool.changed.notify_all();
+}
 
 /* Under the lock: gives every computed eye in eye order its place after the rows
  * placed before it; a row without entries has nothing to copy. */
@@ -180,50 +194,59 @@ static void work(Pool &pool, KFL_ViewFactorWorker &w)
     }
 }
 
-/* A further worker's thread: its hemicube and accumulator are made here, writing their
- * fresh memory on this thread while the calling thread makes the first hemicube and
- * reads the surface (a hemicube made anew has the first one's factors bit for bit);
- * then it takes the first one's facets and works with the pool.  Its hemicube, if any,
- * is left in w for the calling thread to free. */
+/* A further worker: its hemicube and accumulator are made on its own thread, writing
+ * their fresh memory there while the calling thread makes the first hemicube and reads
+ * the surface (a hemicube made anew has the first one's factors bit for bit); then it
+ * takes the first one's facets and works with the pool.  Without memory for them it
+ * leaves the eyes to the others.  Its hemicube, if any, is left in w for the calling
+ * thread to free, also when a std::bad_alloc leaves here. */
 static void further_worker(Pool &pool, KFL_ViewFactorWorker &w)
 {
-    KGL_Hemicube *own = kgl_hemicube_new(pool.resolution, pool.buckets);
+    w.hemicube = kgl_hemicube_new(pool.resolution, pool.buckets);
     const size_t P = (size_t)std::max(pool.m->patch_count, 0);
     try {
         w.sums.assign(P, 0.0);
         w.touched.reserve(P);
     } catch (const std::bad_alloc &) {
-        kgl_hemicube_free(own);
-        own = nullptr;
+        kgl_hemicube_free(w.hemicube);
+        w.hemicube = nullptr;
     }
     {
         std::unique_lock<std::mutex> hold(pool.lock);
         pool.changed.wait(hold, [&] { return pool.first_ready || !pool.ok; });
-        if (!pool.ok) {
-            w.hemicube = own;
+        if (!pool.ok)
             return;
-        }
     }
-    if (own && !kgl_hemicube_share_surface(own, pool.m->hemicube)) {
-        kgl_hemicube_free(own);
-        own = nullptr;
+    if (w.hemicube && !kgl_hemicube_share_surface(w.hemicube, pool.m->hemicube)) {
+        kgl_hemicube_free(w.hemicube);
+        w.hemicube = nullptr;
     }
-    w.hemicube = own;
     work(pool, w);
 }
 
-/* The second worker's thread: starts the workers after it (thread creation costs about
- * half a millisecond here, which the calling thread then does not wait for), works as
- * the others, then waits for those it started. */
-static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers)
+/* The thread of a third or later worker: a std::bad_alloc anywhere in its work (its
+ * row's vectors, the hemicube's sort) stops the run. */
+static void further_thread(Pool &pool, KFL_ViewFactorWorker &w)
 {
-    std::vector<std::thread> threads;
+    try {
+        kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
+        further_worker(pool, w);
+    } catch (const std::bad_alloc &) {
+        fail_pool(pool);
+    }
+}
+
+/* The second worker's work on its thread: starts the workers after it into threads
+ * (room reserved for them all), makes the room for the eyes' places, then works. */
+static void second_worker(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers,
+                          std::vector<std::thread> &threads)
+{
     for (size_t k = 2; k < workers.size(); k++) {
         /* Eyes are pulled, so the workers that did start share them all. */
         try {
             kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
             const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
-            threads.emplace_back(further_worker, std::ref(pool), std::ref(workers[k]));
+            threads.emplace_back(further_thread, std::ref(pool), std::ref(workers[k]));
         } catch (const std::system_error &) {
             break;
         }
@@ -244,6 +267,22 @@ static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> 
     }
     pool.changed.notify_all();
     further_worker(pool, workers[1]);
+}
+
+/* The second worker's thread: starts the workers after it (thread creation costs about
+ * half a millisecond here, which the calling thread then does not wait for), works as
+ * the others, then waits for those it started.  A std::bad_alloc here stops the run;
+ * the threads it started are joined all the same. */
+static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers)
+{
+    std::vector<std::thread> threads;
+    try {
+        kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_SECOND);
+        threads.reserve(workers.size());
+        second_worker(pool, workers, threads);
+    } catch (const std::bad_alloc &) {
+        fail_pool(pool);
+    }
     for (std::thread &t : threads)
         t.join();
 }
@@ -258,7 +297,7 @@ struct KFL_ViewFactorPool {
 
 /* Starts a pool's further workers (one thread started here, which starts the others),
  * each making its hemicube at once; the eyes wait until the calling thread has placed
- * them. */
+ * them.  A std::bad_alloc leaves with no thread started. */
 static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int buckets,
                        std::vector<KFL_ViewFactorWorker> &workers,
                        std::vector<std::thread> &threads)
@@ -276,6 +315,7 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
     pool.end = 0;
     pool.storing = false;
     pool.ok = true;
+    pool.out_of_memory = false;
     pool.stream = nullptr;
     pool.slots.resize(KFL_VIEW_FACTOR_ROWS_PER_WORKER * workers.size());
     for (Slot &slot : pool.slots)
@@ -307,8 +347,14 @@ KFL_ViewFactorPool *kfl_view_factor_pool_start(KFL_ViewFactorMatrix &m, int reso
                                                std::vector<KFL_ViewFactorWorker> &workers)
 {
     KFL_ViewFactorPool *handle = new (std::nothrow) KFL_ViewFactorPool;
-    if (handle)
+    if (!handle)
+        return nullptr;
+    try {
         start_pool(handle->pool, m, resolution, buckets, workers, handle->threads);
+    } catch (const std::bad_alloc &) {
+        delete handle; /* no room for the slots: the calling thread computes every row */
+        return nullptr;
+    }
     return handle;
 }
 
@@ -336,35 +382,49 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
     Pool *pool = &handle->pool;
     std::vector<std::thread> &threads = handle->threads;
     const size_t eyes = (size_t)std::max(m.eye_count, 0);
-    KFL_KvfmStream *started = stream && kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
-                                                              m.facet_count, m.facet_patch)
-                                  ? stream
-                                  : nullptr;
-    {
-        std::unique_lock<std::mutex> hold(pool->lock);
-        pool->changed.wait(hold, [&] { return pool->places_made; });
-        places.swap(pool->room_for_places);
+    /* A std::bad_alloc on this thread stops the workers as one on theirs does: none may
+     * go on with the places, the bar or the room once this thread leaves. */
+    try {
+        KFL_KvfmStream *started = stream && kfl_kvfm_stream_start(*stream, m.patch_count,
+                                                                  m.rows, m.facet_count,
+                                                                  m.facet_patch)
+                                      ? stream
+                                      : nullptr;
+        bool go = false;
+        {
+            std::unique_lock<std::mutex> hold(pool->lock);
+            pool->changed.wait(hold, [&] { return pool->places_made || !pool->ok; });
+            go = pool->ok;
+            places.swap(pool->room_for_places);
+        }
+        if (go) {
+            places.resize(eyes); /* made here when the second worker could not */
+            /* The eyes are placed here (placing uses the kgl memory manager) while the
+             * further workers take the first hemicube's facets, so that neither waits for
+             * the other. */
+            kfl_view_factor_place_eyes(m, places);
+            {
+                std::lock_guard<std::mutex> hold(pool->lock);
+                pool->stream = started;
+                pool->places = &places;
+                pool->bar = &bar;
+                pool->room = &room;
+                pool->end = m.rows.entries;
+                pool->placed_eyes = true;
+            }
+            pool->changed.notify_all();
+            work(*pool, workers[0]);
+        }
+    } catch (const std::bad_alloc &) {
+        fail_pool(*pool);
     }
-    places.resize(eyes); /* made here when the second worker could not */
-    /* The eyes are placed here (placing uses the kgl memory manager) while the further
-     * workers take the first hemicube's facets, so that neither waits for the other. */
-    kfl_view_factor_place_eyes(m, places);
-    {
-        std::lock_guard<std::mutex> hold(pool->lock);
-        pool->stream = started;
-        pool->places = &places;
-        pool->bar = &bar;
-        pool->room = &room;
-        pool->end = m.rows.entries;
-        pool->placed_eyes = true;
-    }
-    pool->changed.notify_all();
-    work(*pool, workers[0]);
     for (std::thread &t : threads)
         t.join();
     threads.clear();
-    const bool ok = pool->ok;
+    const bool ok = pool->ok, out_of_memory = pool->out_of_memory;
     delete handle;
+    if (out_of_memory)
+        throw std::bad_alloc();
     return ok;
 }
 

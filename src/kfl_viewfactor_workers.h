@@ -84,7 +84,9 @@ void kfl_view_factor_pool_stop(KFL_ViewFactorPool *pool);
  * emitter surface), into a block reserved for every row dense, which stays in place:
  * rows stored in eye order after their console lines, each published to a stream (when
  * given, started here). places receives every eye's place.  Waits for the workers and
- * frees the pool.  False when a row did not fit (its line printed). */
+ * frees the pool.  False when a row did not fit (its line printed).  When a worker or
+ * this thread ran out of memory, every worker is stopped and joined and the pool freed,
+ * then std::bad_alloc is thrown (a stream started here is left to the caller to end). */
 bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *pool, KFL_ViewFactorMatrix &m,
                                std::vector<KFL_ViewFactorWorker> &workers,
                                std::vector<KFL_EyePlace> &places, const std::string &bar,

@@ -1,12 +1,14 @@
 /*
  * calmor_refused_thread_test.cpp -- a run in which the system refuses a thread goes on
  * with that place's fallback (docs/threads.md) and leaves the same files and text as a
- * run without the refusal, for every place that starts a thread.  The refused runs go
- * through a helper program (calmor_refused_thread_run) that sets the refused-thread hook
- * in a process of its own.
+ * run without the refusal, for every place that starts a thread; a thread that runs out
+ * of memory at its entry ends the run cleanly or lets it go on.  The runs go through
+ * helper programs (calmor_refused_thread_run, calmor_thread_alloc_run) that set the
+ * hooks in a process of their own.
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -173,6 +175,114 @@ TEST(CalmorRefusedThread, EverySiteFallsBackToTheSameRun)
             ASSERT_NE(other, refused.files.end()) << file.first;
             EXPECT_TRUE(other->second == file.second)
                 << file.first << " " << first_difference(file.second, other->second);
+        }
+    }
+}
+
+namespace {
+
+/* True when err's last line is the out-of-memory line. */
+bool ends_with_out_of_memory(const std::string &err)
+{
+    const std::string line = "ERROR: out of memory: cannot allocate ";
+    const size_t at = err.rfind(line);
+    return at != std::string::npos && (at == 0 || err[at - 1] == '\n') &&
+           err.find('\n', at) == err.size() - 1;
+}
+
+/* What is wrong with the files of a run that ended with the out-of-memory line, by the
+ * failure rule: no results file and no temporary file; the view factors, when stored,
+ * as the plain run stored them and with them the problem file's VISIBILITY 0 rewrite;
+ * every other file as the case was written.  Empty when nothing is. */
+std::string failure_files_fault(const std::map<std::string, std::string> &before,
+                                const std::map<std::string, std::string> &plain,
+                                const std::map<std::string, std::string> &files)
+{
+    const bool stored = files.count("c.kvfm") > 0;
+    for (const auto &f : files) {
+        const bool from_plain = f.first == "c.kvfm" || (stored && f.first == "c.kprb");
+        const std::map<std::string, std::string> &want = from_plain ? plain : before;
+        const auto w = want.find(f.first);
+        if (w == want.end())
+            return f.first + " was left";
+        if (w->second != f.second)
+            return f.first + " " + first_difference(w->second, f.second);
+    }
+    for (const auto &f : before)
+        if (files.count(f.first) == 0)
+            return f.first + " is gone";
+    return "";
+}
+
+} // namespace
+
+/* A std::bad_alloc at the entry of a thread of each site (as when an allocation there is
+ * refused) is caught on that thread and made known to the thread that joins it: the run
+ * either goes on without that thread's work, with the files and text of a plain run, or
+ * ends, once every thread it started is joined, with exit code 1, the out-of-memory line
+ * last and its files as the failure rule says.  Without the catches the failure reached
+ * std::terminate (SIGABRT), and one on the calling thread unwound while the workers still
+ * used what it freed. */
+TEST(CalmorRefusedThread, AnAllocationFailureAtEverySiteEndsTheRunCleanly)
+{
+    struct Case {
+        const char *name;
+        KGL_ThreadSite site;
+        int entries;     /* threads there that go on before the failures */
+        bool goes_on;    /* the run goes on as a plain run; else it ends out of memory */
+    };
+    static const Case kCases[] = {
+        /* the share of the failed worker is lost: the run ends */
+        {"pool: its first thread fails", KGL_THREAD_POOL_WORKER, 0, false},
+        {"pool: its second thread fails", KGL_THREAD_POOL_WORKER, 1, false},
+        /* only advice: the pages fault in at the factorisation's first writes */
+        {"page requests fail", KGL_THREAD_PAGE_REQUESTS, 0, true},
+        /* the eyes of a failed view-factor worker are lost: the run ends */
+        {"view factors: the second worker fails", KGL_THREAD_VIEW_FACTOR_SECOND, 0, false},
+        {"view factors: the third worker fails", KGL_THREAD_VIEW_FACTOR_FURTHER, 0, false},
+        {"view factors: the fourth worker fails", KGL_THREAD_VIEW_FACTOR_FURTHER, 1, false},
+        /* the .kvfm is not written: the run ends, its temporary file removed */
+        {".kvfm writer fails", KGL_THREAD_KVFM_WRITER, 0, false},
+        /* the calling thread searches anew, its text in the same place */
+        {"neighbour search fails", KGL_THREAD_NEIGHBOR_SEARCH, 0, true},
+    };
+    const std::string written = make_temp_dir();
+    ASSERT_TRUE(write_case(written));
+    const std::map<std::string, std::string> before = directory_files(written);
+    const Outcome plain = run_in_fresh_copy(CALMOR_PROGRAM, {});
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
+    ASSERT_EQ(plain.files.count("c.kvfm"), 1u);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const Outcome failed =
+            run_in_fresh_copy(CALMOR_THREAD_ALLOC_PROGRAM,
+                              {std::to_string((int)c.site), std::to_string(c.entries)});
+        if (failed.run.signal != 0 || failed.run.timed_out) {
+            ADD_FAILURE() << "ended by signal " << failed.run.signal
+                          << (failed.run.timed_out ? ", timed out" : "") << ": "
+                          << failed.run.err.substr(
+                                 failed.run.err.size() - std::min<size_t>(failed.run.err.size(), 300));
+            continue;
+        }
+        const std::string tail = "failed threads: ";
+        const size_t at = failed.run.out.rfind(tail);
+        ASSERT_NE(at, std::string::npos) << failed.run.out;
+        EXPECT_GT(std::stoi(failed.run.out.substr(at + tail.size())), 0)
+            << "the run never started a thread there";
+        const std::string out = mask_times(failed.run.out.substr(0, at));
+        if (c.goes_on) {
+            EXPECT_EQ(failed.run.status, 0) << failed.run.err;
+            EXPECT_TRUE(failed.run.err == plain.run.err)
+                << "standard error " << first_difference(plain.run.err, failed.run.err);
+            const std::string plain_out = mask_times(plain.run.out);
+            EXPECT_TRUE(out == plain_out)
+                << "standard output " << first_difference(plain_out, out);
+            EXPECT_TRUE(failed.files == plain.files);
+        } else {
+            EXPECT_EQ(failed.run.status, 1);
+            EXPECT_TRUE(ends_with_out_of_memory(failed.run.err)) << failed.run.err;
+            const std::string fault = failure_files_fault(before, plain.files, failed.files);
+            EXPECT_TRUE(fault.empty()) << fault;
         }
     }
 }
