@@ -362,3 +362,154 @@ TEST(CalmorMemoryLimit, DenseLuOfPatchesEnds)
     const LimitCase c = closed_box(10, 0.04);
     walk_limits(c, ADDRESS_SPACE);
 }
+
+namespace {
+
+/* The view factors' walks: no two limits further apart than this. */
+const long long kViewFactorStep = 8 * kMiB;
+
+/* What a view-factor run under a limit may leave: the files of the run without a limit,
+ * or those as written (refused before the view factors were stored), or those with the
+ * view factors and the VISIBILITY 0 rewrite of the run without a limit but no results
+ * (refused after they were stored). */
+struct ViewFactorCase {
+    LimitCase files;
+    std::map<std::string, std::string> stored;
+};
+
+/* A closed unit box of six panels of n x n cells, normals inward, its floor held at
+ * 600 K and the other panels cooled to 300 K, at resolution r with nothing stored: every
+ * run computes the view factors (VISIBILITY 1), at 8 threads. */
+ViewFactorCase view_factor_box(int n, double patch_size, int resolution)
+{
+    CaseMesh shape;
+    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
+    const double o[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0}, z1[3] = {0, 0, 1};
+    radiation_add_panel(shape, "floor", o, ex, ey, n, n, false, 0.005);
+    radiation_add_panel(shape, "lid", z1, ex, ey, n, n, true, 0.005);
+    radiation_add_panel(shape, "wall_x0", o, ey, ez, n, n, false, 0.005);
+    radiation_add_panel(shape, "wall_x1", x1, ey, ez, n, n, true, 0.005);
+    radiation_add_panel(shape, "wall_y0", o, ex, ez, n, n, true, 0.005);
+    radiation_add_panel(shape, "wall_y1", y1, ex, ez, n, n, false, 0.005);
+    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Problem p = case_problem(mesh);
+    radiation_set_up(p, 6, patch_size, resolution);
+    case_set_temperature(p, 'f', 0, 600.0);
+    radiation_set_shell(p, 0, "heater", 50.0, 1.0);
+    for (int g = 1; g < 6; g++) {
+        case_set_convection(p, 'f', g, 10.0, 300.0);
+        radiation_set_shell(p, g, "steel", 15.0, 0.8);
+    }
+    ViewFactorCase c;
+    c.files.dir = make_temp_dir();
+    EXPECT_TRUE(case_write(c.files.dir, "c", mesh, p));
+    c.files.before = directory_files(c.files.dir);
+    return c;
+}
+
+ProgramResult run_view_factors(const std::string &dir, LimitKind kind, long long bytes)
+{
+    ProgramCall call;
+    call.program = CALMOR_LIMIT_PROGRAM;
+    call.args = {"--kprj", "c"};
+    call.dir = dir;
+    call.env = {"CALMOR_THREADS=8"};
+    call.timeout_seconds = kTimeLimit;
+    (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = bytes;
+    return program_run(call);
+}
+
+/* The case run once without a limit: the files it leaves, and those a refusal after
+ * the view factors were stored leaves. */
+void run_unlimited(ViewFactorCase &c)
+{
+    restore(c.files);
+    const ProgramResult r = run_view_factors(c.files.dir, ADDRESS_SPACE, -1);
+    ASSERT_EQ(0, r.status) << r.err;
+    c.files.after = directory_files(c.files.dir);
+    ASSERT_EQ(1u, c.files.after.count("c.kvfm"));
+    c.stored = c.files.before;
+    c.stored["c.kvfm"] = c.files.after.at("c.kvfm");
+    c.stored["c.kprb"] = c.files.after.at("c.kprb");
+    restore(c.files);
+}
+
+/* How the runs of a walk ended. */
+struct ViewFactorCounts {
+    int passed = 0, refused = 0, signalled = 0, other = 0;
+};
+
+/* One run under the limit, judged: passed (exit 0, the files of the run without a
+ * limit), refused (exit 1, the out-of-memory line last, the files as written or with
+ * the view factors stored) or neither (a failure is added). */
+void judge_view_factor_run(const ViewFactorCase &c, LimitKind kind, long long bytes,
+                           ViewFactorCounts &counts)
+{
+    restore(c.files);
+    const ProgramResult r = run_view_factors(c.files.dir, kind, bytes);
+    const auto files = directory_files(c.files.dir);
+    const std::string line = "ERROR: out of memory: cannot allocate ";
+    const size_t at = r.err.rfind(line);
+    const bool ended = !r.timed_out && r.signal == 0;
+    const bool line_last = at != std::string::npos && (at == 0 || r.err[at - 1] == '\n') &&
+                           r.err.find('\n', at) == r.err.size() - 1;
+    if (ended && r.status == 0 && files == c.files.after) {
+        counts.passed++;
+        return;
+    }
+    if (ended && r.status == 1 && line_last &&
+        (files == c.files.before || files == c.stored)) {
+        counts.refused++;
+        return;
+    }
+    (r.signal != 0 ? counts.signalled : counts.other)++;
+    std::string left;
+    for (const auto &f : files)
+        if (c.files.after.count(f.first) == 0 || c.files.after.at(f.first) != f.second)
+            left += " " + f.first;
+    ADD_FAILURE() << (kind == ADDRESS_SPACE ? "address space " : "data ") << bytes / kMiB
+                  << " MiB: " << (r.timed_out ? "timed out; " : "") << "exit " << r.status
+                  << ", signal " << r.signal << ", files not as without a limit:" << left
+                  << "; "
+                  << r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 300));
+}
+
+} // namespace
+
+/* The view factors of a closed box of 438 patches at HC_RESOLUTION 300 on 8 workers,
+ * nothing stored, under every address-space limit from the load floor to 600 MiB at
+ * most 8 MiB apart, and under data limits from theirs to 192 MiB: every run ends within
+ * its time limit, with the results or with the out-of-memory line last and the files
+ * as the failure rule says (a refusal after the view factors were stored keeps them and
+ * the VISIBILITY 0 rewrite).  Where one worker ran out of memory, the others went on
+ * over what the calling thread had freed (SIGSEGV, a corrupted heap) or std::terminate
+ * ended the run (SIGABRT), often with the .kvfm's temporary file left behind. */
+TEST(CalmorMemoryLimit, ViewFactorsOnEightWorkersEnd)
+{
+    ViewFactorCase c = view_factor_box(16, 0.016, 300); /* 438 patches */
+    run_unlimited(c);
+    if (HasFatalFailure())
+        return;
+    struct Walk {
+        const char *name;
+        LimitKind kind;
+        long long top; /* from the load floor to this limit */
+    };
+    /* A data limit counts no library code: the runs pass from some 120 MiB on. */
+    static const Walk kWalks[] = {{"address space", ADDRESS_SPACE, 600 * kMiB},
+                                  {"data", DATA, 192 * kMiB}};
+    for (const Walk &walk : kWalks) {
+        SCOPED_TRACE(walk.name);
+        const long long floor = load_floor(walk.kind);
+        const int steps = (int)((walk.top - floor + kViewFactorStep - 1) / kViewFactorStep);
+        ViewFactorCounts counts;
+        for (int k = 0; k <= steps; k++)
+            judge_view_factor_run(c, walk.kind, floor + (walk.top - floor) * k / steps, counts);
+        std::printf("[ limits   ] %s, %d limits from %lld to %lld MiB: %d passed, %d refused, "
+                    "%d ended by a signal, %d otherwise\n",
+                    walk.name, steps + 1, floor / kMiB, walk.top / kMiB, counts.passed,
+                    counts.refused, counts.signalled, counts.other);
+        EXPECT_GT(counts.passed, 0);
+        EXPECT_GT(counts.refused, 0);
+    }
+}
