@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <unordered_set>
 #include <vector>
