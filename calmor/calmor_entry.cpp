@@ -5,7 +5,10 @@
  */
 #include "calmor_entry.h"
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,9 +19,11 @@
 #include "calmor_results.h"
 #include "calmor_solve.h"
 #include "kfl_banner.h"
+#include "kfl_file_replace.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
 #include "kfl_thread_count.h"
+#include "kgl_alloc.h"
 #include "kgl_thread_pool.h"
 
 const char *const CALMOR_NAME = "Calmor";
@@ -58,7 +63,10 @@ int calmor_main(int argc, const char *const *argv)
     /* A failed link write is reported by the solve; the results file is still written
      * before the run ends with its failure code. */
     if (!kfl_solver_write_results(solver, 0)) {
+        const int reason = kfl_file_write_errno();
         calmor_error("can not write the results file \"" + solver.results_file + "\"\n");
+        if (reason != 0)
+            calmor_error("the system's reason: %s\n", std::strerror(reason));
         return 1;
     }
     if (!link_written)
@@ -70,6 +78,16 @@ int calmor_main(int argc, const char *const *argv)
         (void)getchar();
     }
     return 0;
+}
+
+int calmor_process_main(int argc, const char *const *argv)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return calmor_main(argc, argv);
+    } catch (const std::bad_alloc &) {
+        kgl_out_of_memory_unsized();
+    }
 }
 
 void calmor_print_usage()

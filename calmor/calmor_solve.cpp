@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "calmor_conduction_check.h"
@@ -19,6 +20,7 @@
 #include "calmor_solve.h"
 #include "calmor_tetrahedron_elements.h"
 #include "calmor_triangle_elements.h"
+#include "kfl_file_replace.h"
 #include "kfl_log.h"
 #include "kfl_problem.h"
 #include "kfl_problem_type.h"
@@ -274,7 +276,10 @@ bool write_link(KFL_Solver &solver)
     kfl_link_set_values(solver.link, KFL_VARIABLE_TEMPERATURE, solver.temperature);
     if (kfl_link_write(solver.link, solver.link_file))
         return true;
+    const int reason = kfl_file_write_errno();
     calmor_error("can not write the link file \"" + solver.link_file + "\"\n");
+    if (reason != 0)
+        calmor_error("the system's reason: %s\n", std::strerror(reason));
     return false;
 }
 

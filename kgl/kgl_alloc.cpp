@@ -34,10 +34,14 @@ void kgl_out_of_memory_unsized()
     exit(1);
 }
 
+/* The line before the libraries' set-up: what fails there is the room they need. */
+static const char BEFORE_START[] =
+    "ERROR: out of memory: cannot allocate the memory the libraries need to start\n";
+
 void kgl_out_of_memory_before_start()
 {
     /* stdio and exit belong to the C library's set-up, which may not have run. */
-    ssize_t written = write(2, UNSIZED, sizeof UNSIZED - 1);
+    ssize_t written = write(2, BEFORE_START, sizeof BEFORE_START - 1);
     (void)written;
     _exit(1);
 }

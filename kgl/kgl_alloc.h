@@ -21,9 +21,10 @@
  * refused): "ERROR: out of memory: cannot allocate the memory the run needs". */
 [[noreturn]] void kgl_out_of_memory_unsized();
 
-/* The line of kgl_out_of_memory_unsized for code that runs before the libraries are set
- * up (an executable's pre-initialiser): written by one system call, the process ended
- * with exit code 1 at once, no exit handler or destructor run (of libraries whose
+/* For code that runs before the libraries are set up (an executable's pre-initialiser,
+ * refusing a limit they would not start under): "ERROR: out of memory: cannot allocate
+ * the memory the libraries need to start", written by one system call, the process
+ * ended with exit code 1 at once, no exit handler or destructor run (of libraries whose
  * constructors have not run yet). */
 [[noreturn]] void kgl_out_of_memory_before_start();
 

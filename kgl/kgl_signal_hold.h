@@ -1,8 +1,8 @@
 /*
- * kgl_signal_hold.h -- a scoped hold of the signals that stop the programs, SIGINT and
- * SIGTERM, on the calling thread.  A signal sent meanwhile waits and is taken when the
- * hold ends, by the disposition the process has then; nothing here changes a
- * disposition or drops a signal.  Two uses (docs/threads.md, "Signals the libraries
+ * kgl_signal_hold.h -- a scoped hold of the signals that stop the programs from outside,
+ * SIGINT, SIGTERM and SIGHUP, on the calling thread.  A signal sent meanwhile waits and
+ * is taken when the hold ends, by the disposition the process has then; nothing here
+ * changes a disposition or drops a signal.  Two uses (docs/threads.md, "Signals the libraries
  * trap"): around a library call that installs its own handler for one of them for the
  * library's error recovery (the sparse Cholesky's ordering, kgl_sparse_direct.cpp), so
  * that a user's signal is not taken for one of the library's errors; and around every
@@ -15,7 +15,7 @@
 
 #include <signal.h>
 
-/* Blocks SIGINT and SIGTERM on the calling thread from its construction; its
+/* Blocks SIGINT, SIGTERM and SIGHUP on the calling thread from its construction; its
  * destruction unblocks those of them that were not blocked before, so that a signal
  * that came meanwhile is taken then, unless an outer hold (or the thread's own mask)
  * still holds it.  The rest of the mask is left alone.  Holds nest; each ends on the

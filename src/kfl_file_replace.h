@@ -6,12 +6,17 @@
  * at the end of the links: that file is replaced and the links stay.  Every data-file
  * writer goes through kfl_file_write_safely; its bare last step (the rename or removal
  * of the temporary file) is in kfl_file_replace_steps.h.
- * The temporary file is ".<name>.<host>.<pid>.tmp" beside the file <name>.  A writer
- * killed outright leaves it behind; the next write of the same file removes it when it
- * was written on this host by a process that no longer runs and is still a regular file
- * of the running user with one name.  While a write runs, SIGINT and SIGTERM remove its
- * temporary file before they take their usual effect (a signal the process ignores stays
- * ignored), and a file-size limit fails the write instead of ending the process.
+ * The temporary file is ".<name>.<host>.<pid>.tmp" beside the file <name>; where that
+ * would not fit the file system's longest name (with a pid of 7 digits), <name> is cut
+ * and "~" and 16 hexadecimal digits of its hash follow, so that a temporary name fits
+ * whenever the file's own name does.  A writer killed outright leaves it behind; the
+ * next write of the same file removes it when it was written on this host by a process
+ * that no longer runs and is still a regular file of the running user with one name.
+ * While a write runs, SIGINT, SIGTERM and SIGHUP remove its temporary file before they
+ * take their usual effect (a signal the process ignores stays ignored), and a file-size
+ * limit fails the write instead of ending the process.  However the write ends, by an
+ * exception from the writer too, the temporary file is gone or renamed, closed, and the
+ * signal dispositions are those from before.
  */
 #ifndef KFL_FILE_REPLACE_H
 #define KFL_FILE_REPLACE_H
@@ -42,13 +47,22 @@ bool kfl_file_follow_links(const std::string &target, std::string &final);
  * can be made beside it (write is then not called), when the temporary path no longer
  * names the file created for it (removed, or made again by a writer that opened it by
  * name) or the rename fails.  On every failure the target is as it was (absent when it
- * was absent) and no file is left behind at the temporary path. */
+ * was absent) and no file is left behind at the temporary path, also when write throws
+ * (the exception then leaves this function). */
 int kfl_file_write_safely(const std::string &target,
                           const std::function<int(const std::string &file)> &write);
 
+/* The system's reason (an errno value, for strerror) why the calling thread's last
+ * kfl_file_write_safely failed: the file system refused a name, a permission, the disk
+ * was full...; 0 when that write succeeded or failed for a reason of the program's own
+ * (a writer's code with no error from the system, a target that is no regular file, a
+ * temporary path taken over). */
+int kfl_file_write_errno();
+
 /* For tests: hook, when not null, is called with the path of each temporary file the
- * moment it has been created, before anything else is done with it; null (the start)
- * calls nothing. */
+ * moment it has been created (with the target's permissions), before the writer is
+ * called; null (the start) calls nothing.  An exception from it leaves
+ * kfl_file_write_safely as one from the writer does. */
 void kfl_file_replace_set_create_hook(void (*hook)(const std::string &temp));
 
 #endif

@@ -13,7 +13,7 @@
 
 /* Ends a safe overwrite: when code is 0 (KFL_ERROR_NONE) temp is renamed over target,
  * otherwise temp is removed and target stays as it was.  Returns code, or 3
- * (KFL_ERROR_FILE_WRITE) when the rename fails. */
+ * (KFL_ERROR_FILE_WRITE) when the rename fails (errno is then the rename's). */
 int kfl_file_replace_with_temp(const std::string &temp, const std::string &target, int code);
 
 #endif

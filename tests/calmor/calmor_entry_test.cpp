@@ -1,16 +1,20 @@
 /*
  * calmor_entry_test.cpp -- the program entry as a whole for its command-line outcomes
- * (standard output, standard error, exit code), the words the command line stores, and
- * the box rows of the reports as exact text.
+ * (standard output, standard error, exit code), the words the command line stores, the
+ * box rows of the reports as exact text, and the process's end where the system refuses
+ * one allocation of a run (through a helper program that refuses it,
+ * calmor_refused_allocation_run).
  */
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "calmor_case_builders.h"
 #include "calmor_command_line.h"
 #include "calmor_entry.h"
 #include "capture.h"
+#include "kfl_test_files.h"
 #include "kfl_log.h"
 #include "kfl_solver.h"
 
@@ -182,6 +186,53 @@ TEST(CalmorEntry, VersionAndUsageLines)
     calmor_print_usage();
     capture.stop();
     EXPECT_EQ("1.1.0\n" + kUsage, capture.out());
+}
+
+/* One allocation of a real run refused, as the system refuses one under a memory limit,
+ * where it throws std::bad_alloc (a standard container's): the run ends with exit code 1
+ * and the out-of-memory line last on standard error, and the case's files are as they
+ * were (the results file not replaced, no temporary file left).  The helper runs what
+ * calmor's main runs; the row that refuses nothing runs to its results. */
+TEST(CalmorEntry, RefusedAllocationEndsWithTheOutOfMemoryLine)
+{
+    struct Case {
+        const char *name;
+        const char *text;    /* armed when a temporary file whose path holds it is made */
+        const char *allowed; /* allocations let through before the refused one */
+        bool refused;
+    };
+    static const Case kCases[] = {
+        {"the results write's first allocation", ".c.kres.", "0", true},
+        {"an allocation further into the results write", ".c.kres.", "12", true},
+        {"nothing refused", "no such file", "0", false},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+        kfl_problem_set_log_write(slab.problem, false);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+        const auto before = directory_files(dir);
+        ProgramCall call;
+        call.program = CALMOR_REFUSED_ALLOCATION_PROGRAM;
+        call.args = {c.text, c.allowed, "--kprj", "c"};
+        call.dir = dir;
+        call.env = {"CALMOR_THREADS=1"};
+        const ProgramResult r = program_run(call);
+        const auto after = directory_files(dir);
+        if (!c.refused) {
+            EXPECT_EQ(0, r.status) << r.err;
+            EXPECT_NE(before.at("c.kres"), after.at("c.kres"));
+            continue;
+        }
+        EXPECT_EQ(0, r.signal) << r.err;
+        EXPECT_EQ(1, r.status) << r.err;
+        const std::string line = "ERROR: out of memory: cannot allocate the memory the run needs\n";
+        ASSERT_GE(r.err.size(), line.size()) << r.err;
+        EXPECT_EQ(line, r.err.substr(r.err.size() - line.size())) << r.err;
+        EXPECT_TRUE(before == after) << "the run left other files than it found";
+        EXPECT_EQ(std::string::npos, r.out.find("has exited"));
+    }
 }
 
 } // namespace

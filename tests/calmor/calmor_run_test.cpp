@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -461,8 +462,38 @@ TEST(CalmorRun, FailedResultsWriteEndsWithCodeOne)
     ASSERT_TRUE(write_file_bytes(dir + "/c.kres/keep", "x"));
     const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
     EXPECT_EQ(1, run.exit_code);
-    EXPECT_NE(std::string::npos, run.out.find("Calmor: can not write the results file \"c.kres\"\n"));
+    EXPECT_NE(std::string::npos, run.out.find("Calmor: can not write the results file \"c.kres\"\n"
+                                              "Calmor: the system's reason: Is a directory\n"));
     EXPECT_EQ(std::string::npos, run.out.find("has exited"));
+}
+
+/* A case whose file names are as long as the file system takes runs to its results:
+ * the results file's temporary file has a name that fits too.  The case is written under
+ * short names and renamed. */
+TEST(CalmorRun, CaseWithTheLongestNamesIsSolved)
+{
+    struct Case { const char *name; size_t less; /* bytes below the longest name */ };
+    static const Case kCases[] = {
+        {"the longest names", 0},
+        {"names a few bytes shorter", 9},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+        kfl_problem_set_log_write(slab.problem, false);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+        const size_t limit = (size_t)pathconf(dir.c_str(), _PC_NAME_MAX);
+        const std::string stem(limit - 5 - c.less, 's');
+        for (const char *extension : {".kmsh", ".kprb", ".kres"})
+            ASSERT_EQ(0, rename((dir + "/c" + extension).c_str(),
+                                (dir + "/" + stem + extension).c_str()));
+        const std::string before = read_file_bytes(dir + "/" + stem + ".kres");
+        const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", stem}, dir);
+        EXPECT_EQ(0, run.exit_code) << run.out;
+        EXPECT_NE(before, read_file_bytes(dir + "/" + stem + ".kres"));
+        EXPECT_EQ(3u, sorted_entries(dir).size());
+    }
 }
 
 TEST(CalmorRun, FailedLinkWriteEndsWithCodeOneAfterTheResults)

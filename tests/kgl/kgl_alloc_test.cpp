@@ -156,6 +156,9 @@ TEST(KglAlloc, PagesAskedForAheadKeepTheirContents)
 
 TEST(KglAlloc, NullResultsAndTheOutOfMemoryLine)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EQ(kgl_calloc(0, 8), nullptr);
     EXPECT_EQ(kgl_malloc(-3, 8), nullptr);
     EXPECT_EQ(kgl_alloc_or_null(0, true), nullptr);

@@ -60,6 +60,9 @@ void reserve_twice(long long room, long long bytes)
 
 TEST(KglBlasHeadroom, NoLimitLeavesAllRoom)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct rlimit as, data;
     ASSERT_EQ(0, getrlimit(RLIMIT_AS, &as));
     ASSERT_EQ(0, getrlimit(RLIMIT_DATA, &data));
@@ -71,6 +74,9 @@ TEST(KglBlasHeadroom, NoLimitLeavesAllRoom)
 
 TEST(KglBlasHeadroom, BufferThatDoesNotFitEndsWithTheOutOfMemoryLine)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     /* 128 MiB and 1 MiB beside it, in doubles. */
     EXPECT_EXIT(reserve_twice(100 * kMiB, kMiB), testing::ExitedWithCode(1),
                 "ERROR: out of memory: cannot allocate 16908288 elements of 8 bytes\n$");
@@ -81,6 +87,9 @@ TEST(KglBlasHeadroom, BufferThatDoesNotFitEndsWithTheOutOfMemoryLine)
 
 TEST(KglBlasHeadroom, BufferThatFitsIsMappedOnce)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reserve_twice(KGL_BLAS_BUFFER_BYTES + 64 * kMiB, 32 * kMiB),
                 testing::ExitedWithCode(0), "");
 }

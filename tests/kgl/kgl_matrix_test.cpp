@@ -1022,6 +1022,9 @@ TEST(KglMatrix, SetSubmatrixWritesBlockOnly)
 
 TEST(KglMatrixDeathTest, StorageBeyondTheElementCountEndsWithAMessage)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     /* 50000 x 50000 elements do not fit an int count: the program ends with a message
      * instead of wrapping the count and writing past the storage. */
     EXPECT_EXIT(

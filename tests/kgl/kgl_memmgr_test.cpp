@@ -301,6 +301,9 @@ TEST(KglMemmgr, ManyTrackedBlocksFreedInEitherOrder)
 
 TEST(KglMemmgrDeathTest, FailedAllocationEndsTheProgram)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     quiet_init();
     EXPECT_EXIT(kgl_memmgr_malloc(-8), ::testing::ExitedWithCode(1),
                 "ERROR: kgl memory manager: .*-8 bytes");
@@ -310,6 +313,9 @@ TEST(KglMemmgrDeathTest, FailedAllocationEndsTheProgram)
 #ifndef NDEBUG
 TEST(KglMemmgrDeathTest, DoubleReleaseStopsTheTestBuild)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     quiet_init();
     kgl_memmgr_set_mode(0);
     EXPECT_DEATH(

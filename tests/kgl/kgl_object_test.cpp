@@ -508,6 +508,9 @@ TEST(KglObject, DebugPrint)
 #ifndef NDEBUG
 TEST(KglObjectDeathTest, SharedVertexDestroyedTwiceIsCaught)
 {
+    /* In a child of its own: a forked one would inherit what earlier tests left in this
+     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     quiet_init();
     kgl_memmgr_set_mode(0);
     KGL_Object *v[4] = {vertex(0, 0, 0), vertex(1, 0, 0), vertex(0, 1, 0), vertex(1, 1, 0)};

@@ -1,5 +1,5 @@
 /*
- * kgl_signal_hold_test.cpp -- a held SIGINT or SIGTERM waits for the end of the hold
+ * kgl_signal_hold_test.cpp -- a held SIGINT, SIGTERM or SIGHUP waits for the end of the hold
  * that holds it and is taken then, neither earlier nor dropped; the end of a hold
  * leaves held what was held before it and the rest of the mask as it is then.  The
  * signals are raised on the test's own thread with a counting handler in place, so no
@@ -64,6 +64,7 @@ TEST(KglSignalHold, HeldSignalIsTakenWhenItsHoldEnds)
     static const Case kCases[] = {
         {"SIGTERM in one hold", SIGTERM, false, false},
         {"SIGINT in one hold", SIGINT, false, false},
+        {"SIGHUP in one hold", SIGHUP, false, false},
         {"SIGTERM in an inner hold: the outer one still holds it", SIGTERM, true, false},
         {"SIGTERM the thread blocked before: it stays blocked", SIGTERM, false, true},
     };
@@ -77,7 +78,7 @@ TEST(KglSignalHold, HeldSignalIsTakenWhenItsHoldEnds)
             pthread_sigmask(SIG_BLOCK, &own, nullptr);
         {
             const KGL_SignalHold outer;
-            EXPECT_TRUE(blocked(SIGINT) && blocked(SIGTERM));
+            EXPECT_TRUE(blocked(SIGINT) && blocked(SIGTERM) && blocked(SIGHUP));
             if (c.nested) {
                 const KGL_SignalHold inner;
                 raise(c.sig);
@@ -92,7 +93,7 @@ TEST(KglSignalHold, HeldSignalIsTakenWhenItsHoldEnds)
             pthread_sigmask(SIG_UNBLOCK, &own, nullptr);
         }
         EXPECT_EQ(g_taken, 1) << "not taken once released";
-        EXPECT_FALSE(blocked(SIGINT) || blocked(SIGTERM));
+        EXPECT_FALSE(blocked(SIGINT) || blocked(SIGTERM) || blocked(SIGHUP));
     }
 }
 

@@ -52,9 +52,9 @@ TEST(KglThreadPool, EveryBlockOnceOnContiguousShares)
     }
 }
 
-/* A SIGINT or SIGTERM sent to the process goes to the calling thread, never to a worker:
- * the ordering library of the sparse Cholesky traps SIGTERM on the calling thread
- * alone, under a hold that only a worker could break (kgl_signal_hold.h). */
+/* A SIGINT, SIGTERM or SIGHUP sent to the process goes to the calling thread, never to a
+ * worker: the ordering library of the sparse Cholesky traps SIGTERM on the calling
+ * thread alone, under a hold that only a worker could break (kgl_signal_hold.h). */
 TEST(KglThreadPool, WorkersLeaveTheStopSignalsToTheCallingThread)
 {
     PoolSettings keep;
@@ -63,7 +63,8 @@ TEST(KglThreadPool, WorkersLeaveTheStopSignalsToTheCallingThread)
     kgl_thread_pool_run(4, [&](int b, int) {
         sigset_t now;
         pthread_sigmask(SIG_SETMASK, nullptr, &now);
-        held[(size_t)b] = sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1;
+        held[(size_t)b] = sigismember(&now, SIGINT) == 1 && sigismember(&now, SIGTERM) == 1 &&
+                          sigismember(&now, SIGHUP) == 1;
     });
     EXPECT_EQ(held[0], 0) << "the calling thread's block";
     for (int b = 1; b < 4; b++)

@@ -1,22 +1,28 @@
 /*
  * kfl_file_replace_test.cpp -- the safe overwrite: temporary file beside the target, rename
  * on success only, for the helper and for every data-file writer: a write cut short by a
- * file-size limit (as by a full disk) to a new path and over an old file, and a write
- * through a symbolic link.
+ * file-size limit (as by a full disk) to a new path and over an old file, a write
+ * through a symbolic link, a writer that throws, signals during a write, and names as
+ * long as the file system takes.
  */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "capture.h"
@@ -410,6 +416,7 @@ int in_child(const std::function<int()> &body)
         std::signal(SIGXFSZ, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
         std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         _exit(body());
     }
     int status = 0;
@@ -509,12 +516,13 @@ TEST(KflFileReplace, LeftoverTemporaryOfADeadWriterIsRemoved)
     EXPECT_EQ("user\n", read_file_bytes(user_file));
 }
 
-/* A write ended by SIGTERM or SIGINT removes its temporary file, the target keeps its
- * old content and the signal still ends the process; a file-size limit fails the write
- * (code 3) instead of killing the process, with no temporary left. */
+/* A write ended by SIGTERM, SIGINT or SIGHUP (a closed terminal) removes its temporary
+ * file, the target keeps its old content and the signal still ends the process; a
+ * file-size limit fails the write (code 3) instead of killing the process, with no
+ * temporary left. */
 TEST(KflFileReplace, SignalsDuringAWriteLeaveNoTemporary)
 {
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         const std::string dir = make_temp_dir();
         ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
@@ -552,12 +560,12 @@ TEST(KflFileReplace, SignalsDuringAWriteLeaveNoTemporary)
     EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kvfm"));
 }
 
-/* A signal the process ignores when a write starts stays ignored through it: the write
- * goes on in its one temporary file, which replaces the target whole, and the signal is
- * still ignored afterwards. */
+/* A signal the process ignores when a write starts (a background job's SIGINT, nohup's
+ * SIGHUP) stays ignored through it: the write goes on in its one temporary file, which
+ * replaces the target whole, and the signal is still ignored afterwards. */
 TEST(KflFileReplace, IgnoredSignalStaysIgnoredDuringAWrite)
 {
-    for (const int sig : {SIGINT, SIGTERM}) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
         const std::string dir = make_temp_dir();
         ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
@@ -647,7 +655,7 @@ TEST(KflFileReplace, TemporarySwappedDuringAWriteFailsIt)
  * with it, removes it too and still ends the process. */
 TEST(KflFileReplace, SignalRightAfterTheCreateLeavesNoTemporary)
 {
-    for (const int sig : {SIGTERM, SIGINT}) {
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sig);
         const std::string dir = make_temp_dir();
         ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
@@ -663,4 +671,238 @@ TEST(KflFileReplace, SignalRightAfterTheCreateLeavesNoTemporary)
         EXPECT_EQ(std::vector<std::string>{"c.kres"}, sorted_entries(dir));
         EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kres"));
     }
+}
+
+/* ---- a writer that throws ------------------------------------------------------------ */
+
+namespace {
+
+/* The open descriptors of the process. */
+int open_descriptors()
+{
+    int count = 0;
+    DIR *dir = opendir("/proc/self/fd");
+    if (dir == nullptr)
+        return -1;
+    while (const struct dirent *entry = readdir(dir))
+        count += entry->d_name[0] != '.';
+    closedir(dir);
+    return count;
+}
+
+/* The handler of sig now. */
+void (*disposition(int sig))(int)
+{
+    struct sigaction now;
+    sigaction(sig, nullptr, &now);
+    return now.sa_handler;
+}
+
+/* Where the exception comes from. */
+struct ThrowCase {
+    const char *name;
+    bool from_hook; /* the create hook throws, else the writer after its first bytes */
+};
+
+const ThrowCase kThrowCases[] = {
+    {"the writer, half way", false},
+    {"the moment the temporary exists", true},
+};
+
+} // namespace
+
+/* A std::bad_alloc (a refused allocation) while the content is written leaves the write
+ * through its exception, and the write still lets go of all it held: no temporary file
+ * is left, the target keeps its old content, the temporary file is closed, the signal
+ * dispositions are those from before, and the next write is guarded again. */
+TEST(KflFileReplace, WriterThatThrowsLeavesNothingBehind)
+{
+    for (const ThrowCase &c : kThrowCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        ASSERT_TRUE(write_file_bytes(dir + "/c.kres", "old\n"));
+        const int descriptors = open_descriptors();
+        const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
+        void (*before[4])(int);
+        for (int k = 0; k < 4; k++)
+            before[k] = disposition(sigs[k]);
+        if (c.from_hook)
+            kfl_file_replace_set_create_hook([](const std::string &) { throw std::bad_alloc(); });
+        bool thrown = false;
+        try {
+            kfl_file_write_safely(dir + "/c.kres", [](const std::string &temp) -> int {
+                write_file_bytes(temp, "half");
+                throw std::bad_alloc();
+            });
+        } catch (const std::bad_alloc &) {
+            thrown = true;
+        }
+        kfl_file_replace_set_create_hook(nullptr);
+        EXPECT_TRUE(thrown);
+        EXPECT_EQ(std::vector<std::string>{"c.kres"}, sorted_entries(dir));
+        EXPECT_EQ("old\n", read_file_bytes(dir + "/c.kres"));
+        EXPECT_EQ(descriptors, open_descriptors());
+        for (int k = 0; k < 4; k++)
+            EXPECT_EQ(before[k], disposition(sigs[k])) << "signal " << sigs[k];
+        /* The guard is free again: the next write holds the signals itself. */
+        void (*during)(int) = before[1];
+        EXPECT_EQ(0, kfl_file_write_safely(dir + "/c.kres", [&](const std::string &temp) {
+                      during = disposition(SIGTERM);
+                      return write_file_bytes(temp, "new\n") ? 0 : 3;
+                  }));
+        EXPECT_NE(before[1], during);
+        EXPECT_EQ("new\n", read_file_bytes(dir + "/c.kres"));
+    }
+}
+
+/* ---- names as long as the file system takes ----------------------------------------- */
+
+namespace {
+
+/* A name of bytes bytes: "n" and digits, ending in ".kres", or made of the two-byte
+ * character "é" (with a last "x" where bytes is odd). */
+std::string long_name(size_t bytes, bool two_byte = false)
+{
+    std::string name;
+    if (two_byte) {
+        while (name.size() + 2 <= bytes)
+            name += "\xc3\xa9";
+        if (name.size() < bytes)
+            name += "x";
+        return name;
+    }
+    while (name.size() + 5 < bytes)
+        name += (char)('0' + name.size() % 10);
+    return name + ".kres";
+}
+
+/* The file name of path. */
+std::string base_name(const std::string &path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+/* True when text is whole UTF-8 characters: no cut one at its end. */
+bool whole_characters(const std::string &text)
+{
+    size_t k = 0;
+    while (k < text.size()) {
+        const unsigned char c = (unsigned char)text[k];
+        const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : 4;
+        if (k + length > text.size())
+            return false;
+        k += length;
+    }
+    return true;
+}
+
+} // namespace
+
+/* A file whose name fits the file system is written, however little room its name
+ * leaves: the temporary file's name fits too.  Up to the name that leaves room for the
+ * host and the longest pid the temporary name spells the name whole; beyond, the name
+ * is cut (on a character's boundary) and its hash follows. */
+TEST(KflFileReplace, NameAsLongAsTheFileSystemTakesIsWritten)
+{
+    const std::string dir = make_temp_dir();
+    const size_t limit = (size_t)pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_GT(limit, 100u);
+    /* ".", name, ".", host, ".", 7 digits, ".tmp" */
+    const size_t whole = limit - this_host().size() - 14;
+    struct Case { const char *name; size_t bytes; bool two_byte; bool spelled_whole; };
+    const Case kCases[] = {
+        {"the longest spelled whole", whole, false, true},
+        {"one byte more", whole + 1, false, false},
+        {"the longest name", limit, false, false},
+        {"the longest but one", limit - 1, false, false},
+        {"two-byte characters", limit - 1, true, false},
+        {"two-byte characters, one byte over an even count", limit, true, false},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = long_name(c.bytes, c.two_byte);
+        ASSERT_EQ(c.bytes, name.size());
+        std::string temp;
+        EXPECT_EQ(0, kfl_file_write_safely(dir + "/" + name, [&](const std::string &file) {
+                      temp = base_name(file);
+                      return write_file_bytes(file, "new\n") ? 0 : 3;
+                  }));
+        EXPECT_EQ("new\n", read_file_bytes(dir + "/" + name));
+        EXPECT_LE(temp.size(), limit);
+        const std::string tail = "." + this_host() + "." + std::to_string((long)getpid()) + ".tmp";
+        ASSERT_GT(temp.size(), tail.size());
+        EXPECT_EQ(tail, temp.substr(temp.size() - tail.size())) << temp;
+        const std::string part = temp.substr(1, temp.size() - tail.size() - 1);
+        if (c.spelled_whole) {
+            EXPECT_EQ(name, part);
+        } else {
+            ASSERT_EQ(17u + part.find('~'), part.size()) << part;
+            EXPECT_EQ(0u, name.compare(0, part.size() - 17, part, 0, part.size() - 17));
+            EXPECT_TRUE(whole_characters(part.substr(0, part.size() - 17))) << part;
+        }
+        EXPECT_EQ(0, unlink((dir + "/" + name).c_str()));
+        EXPECT_TRUE(sorted_entries(dir).empty());
+    }
+}
+
+/* The temporary file of a dead writer of a long name is found by its cut name and hash:
+ * it goes, and that of another long name cut to the same bytes stays. */
+TEST(KflFileReplace, LeftoverOfALongNameIsRemoved)
+{
+    const std::string dir = make_temp_dir();
+    const size_t limit = (size_t)pathconf(dir.c_str(), _PC_NAME_MAX);
+    const std::string name = long_name(limit);
+    std::string other = name;
+    other[limit - 6] = 'x'; /* the same up to its last bytes */
+    std::map<std::string, std::string> leftover;
+    const std::string dead = std::to_string((long)dead_pid());
+    const std::string own = std::to_string((long)getpid());
+    for (const std::string &n : {name, other}) {
+        std::string temp;
+        ASSERT_EQ(0, kfl_file_write_safely(dir + "/" + n, [&](const std::string &file) {
+                      temp = base_name(file);
+                      return write_file_bytes(file, "new\n") ? 0 : 3;
+                  }));
+        const size_t at = temp.rfind("." + own + ".tmp");
+        ASSERT_NE(std::string::npos, at);
+        leftover[n] = temp.substr(0, at + 1) + dead + ".tmp";
+        ASSERT_TRUE(write_file_bytes(dir + "/" + leftover[n], "half"));
+    }
+    ASSERT_NE(leftover[name], leftover[other]);
+    ASSERT_EQ(0, kfl_file_write_safely(dir + "/" + name, [](const std::string &file) {
+                  return write_file_bytes(file, "again\n") ? 0 : 3;
+              }));
+    const std::vector<std::string> entries = sorted_entries(dir);
+    EXPECT_EQ(entries.end(), std::find(entries.begin(), entries.end(), leftover[name]));
+    EXPECT_NE(entries.end(), std::find(entries.begin(), entries.end(), leftover[other]));
+    EXPECT_EQ(3u, entries.size());
+}
+
+/* A write that fails keeps the system's reason for the caller's line; a success or a
+ * failure of the writer's own clears it. */
+TEST(KflFileReplace, FailedWriteKeepsTheSystemsReason)
+{
+    const std::string dir = make_temp_dir();
+    const size_t limit = (size_t)pathconf(dir.c_str(), _PC_NAME_MAX);
+    ASSERT_EQ(0, mkdir((dir + "/folder").c_str(), 0700));
+    struct Case { const char *name; std::string target; int write_code; int reason; };
+    const Case kCases[] = {
+        {"a name longer than the file system takes", dir + "/" + long_name(limit + 1), 0,
+         ENAMETOOLONG},
+        {"a directory in the target's place", dir + "/folder", 0, EISDIR},
+        {"a folder that is not there", dir + "/missing/c.kres", 0, ENOENT},
+        {"a success", dir + "/c.kres", 0, 0},
+        {"the writer's own failure", dir + "/c.kres", 6, 0},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const int code = kfl_file_write_safely(c.target, [&](const std::string &file) {
+            write_file_bytes(file, "new\n");
+            return c.write_code;
+        });
+        EXPECT_EQ(c.reason == 0 ? c.write_code : 3, code);
+        EXPECT_EQ(c.reason, kfl_file_write_errno()) << std::strerror(kfl_file_write_errno());
+    }
+    const std::vector<std::string> expect = {"c.kres", "folder"};
+    EXPECT_EQ(expect, sorted_entries(dir));
 }

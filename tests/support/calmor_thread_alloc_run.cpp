@@ -2,7 +2,7 @@
  * calmor_thread_alloc_run.cpp -- test helper program: runs calmor in a process of its
  * own with the threads of one site failed at their entry by the allocation hook
  * (kgl_thread_start.h: they throw std::bad_alloc there), so that a test checks how the
- * run ends.  The run is caught as calmor's own main catches it: a std::bad_alloc that
+ * run ends.  The run goes through calmor's own process entry, so a std::bad_alloc that
  * reaches it ends the process with the out-of-memory line.
  *
  *   calmor_thread_alloc_run SITE ENTRIES CALMOR-ARGUMENTS...
@@ -12,14 +12,11 @@
  * <n>" goes to standard output (standard error ends as calmor's does).  2 on bad
  * arguments.
  */
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "calmor_entry.h"
-#include "kgl_alloc.h"
 #include "kgl_thread_start.h"
 
 namespace {
@@ -43,15 +40,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "SITE must be a KGL_ThreadSite, ENTRIES 0 or more\n");
         return 2;
     }
-    std::signal(SIGXFSZ, SIG_IGN); /* as calmor's own main */
     kgl_thread_alloc_refuse((KGL_ThreadSite)site, entries);
     std::atexit(print_failures); /* also when the out-of-memory line ends the process */
     std::vector<const char *> args{"calmor"};
     for (int k = 3; k < argc; k++)
         args.push_back(argv[k]);
-    try {
-        return calmor_main((int)args.size(), args.data());
-    } catch (const std::bad_alloc &) {
-        kgl_out_of_memory_unsized();
-    }
+    return calmor_process_main((int)args.size(), args.data());
 }
