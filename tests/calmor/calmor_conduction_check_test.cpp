@@ -851,11 +851,25 @@ TEST(CalmorConductionCheck, LabelsEqualALiteralReadingOfTheRule)
     }
 }
 
-/* The gasket bar (copper pieces of k 400 in one group between one-cell gaskets of k 4e-4)
- * stopped by NOUTER 544, where the conjugate gradient has levelled all but the last
- * pieces: its field is 0.61 K off, beyond the 0.1 K allowed.  With one label for all the
- * copper, coarse pieces straddle the gaskets and the estimate reads 5e-3 K, so the run
- * exits 0; with a label per piece it sees the error and refuses the run. */
+/* The gasket bar (ten copper blocks of k 400 in one group between one-cell gaskets of
+ * k 4e-4) stopped by NOUTER 544, where the conjugate gradient has levelled all but the
+ * last blocks: its field is 0.61 K off, beyond the 0.1 K allowed, and the check must
+ * refuse it.  Two rules keep the coarse pieces off the gaskets, so that each block's
+ * level is a coarse vector: the strong-link rule (a gasket's links are some 1e-6 of its
+ * nodes' diagonals) and the region labels (a gasket's nodes all lie on its faces and join
+ * the block on their side).  Either alone keeps this run refused: it is refused with the
+ * labels dropped, and with every link taken as strong; only with both gone do pieces
+ * straddle the gaskets and the run exit 0.  So the test guards the two together.  The
+ * junction wire below is refused only with the labels, but there the sections are parted
+ * by other groups, so a label per group would do as well.  A part where regions, not
+ * groups, decide the verdict was sought and not found: blocks of one group parted by
+ * one-cell layers of another whose links stay strong (contrast 5 and 10 with blocks of
+ * 10 cells, 8 with blocks of 3; every layer node lies on a face, so a label per group
+ * would join the blocks) and a wire of 60 sections parted by single segments of 1/40 of
+ * their area, each stopped at every NOUTER around its crossing, gave the same verdict
+ * and the same error against the LU with the labels and without them.  A layer whose
+ * links stay strong conducts too well to hide a block's level.  That the labels follow
+ * the regions is held in process by the label tests above. */
 TEST(CalmorConductionCheck, GasketBarStoppedEarlyIsRefused)
 {
     const CaseHeldSlab gasket = case_gasket_bar();
