@@ -146,7 +146,8 @@ LimitRun run_limited(const LimitCase &c, LimitKind kind, long long bytes)
  * dynamic loader cannot map the libraries or set up the first thread, and ends the
  * process with its own line and exit code 127 (no program can mend that; just above,
  * the program refuses a limit its libraries' initialisers would not start under).
- * calmor without arguments only prints how to call it. */
+ * calmor without arguments only prints how to call it.  -1, and a failure, where such a
+ * run never ends. */
 long long load_floor(LimitKind kind, const std::vector<std::string> &env = {})
 {
     long long lo = 0, hi = 256 * kMiB;
@@ -160,7 +161,15 @@ long long load_floor(LimitKind kind, const std::vector<std::string> &env = {})
         call.timeout_seconds = kTimeLimit;
         (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = mid;
         const ProgramResult r = program_run(call);
-        if (!r.timed_out && r.signal == 0 && r.status != 127)
+        /* A library that cannot start under the limit and waits for ever (a threaded
+         * BLAS's threads, each retrying the mapping of its buffer) is a fault, not the
+         * floor. */
+        if (r.timed_out) {
+            ADD_FAILURE() << "calmor without arguments never ended under " << mid / kMiB
+                          << " MiB";
+            return -1;
+        }
+        if (r.signal == 0 && r.status != 127)
             hi = mid;
         else
             lo = mid;
@@ -181,6 +190,7 @@ void walk_limits(const LimitCase &c, LimitKind kind, WalkSpan span = FROM_THE_FL
     /* Just above the loader's floor the first array to fail can be a standard
      * container (the mesh reader's buffer): its failure too gives the line. */
     const long long floor = load_floor(kind, c.env);
+    ASSERT_GT(floor, 0);
     /* Every build's need here is below 512 MiB. */
     long long lo = floor, hi = (span == FROM_THE_FLOOR ? 2048 : 1024) * kMiB;
     LimitRun top = run_limited(c, kind, hi);
@@ -463,6 +473,7 @@ TEST(CalmorMemoryLimit, UnknownBlasIsNamedUnderALimit)
 TEST(CalmorMemoryLimit, LimitsAtTheLoadFloorEndWithALine)
 {
     const long long floor = load_floor(ADDRESS_SPACE);
+    ASSERT_GT(floor, 0);
     const std::string dir = make_temp_dir();
     int loader = 0, refused = 0, usage = 0;
     for (long long limit = floor - kMiB; limit <= floor + kMiB; limit += 4096) {
