@@ -339,17 +339,19 @@ std::vector<std::string> blas_env(const BlasBuild &b)
 }
 
 /* Calmor run on build b loads that build's libblas.so.3 and liblapack.so.3 (the dynamic
- * loader's own account of the libraries it initialises); a failure when the build is not
- * unpacked names what to run. */
-void expect_build_loaded(const BlasBuild &b)
+ * loader's own account of the libraries it initialises); a failure, and false, when the
+ * build is not unpacked, naming what to run. */
+bool build_loaded(const BlasBuild &b)
 {
     const std::string dir = CALMOR_BLAS_BUILDS_DIR;
     const std::string blas = dir + "/" + b.blas + "/libblas.so.3";
     const std::string lapack = dir + "/" + b.lapack + "/liblapack.so.3";
-    ASSERT_EQ(0, access(blas.c_str(), R_OK) | access(lapack.c_str(), R_OK))
-        << blas << " or " << lapack
+    if (access(blas.c_str(), R_OK) != 0 || access(lapack.c_str(), R_OK) != 0) {
+        ADD_FAILURE() << blas << " or " << lapack
         << " is missing: run scripts/install-deps.sh (it downloads the packages into "
            "build/debs), then build calmor_tests again to unpack them";
+        return false;
+    }
     ProgramCall call;
     call.program = CALMOR_LIMIT_PROGRAM;
     call.env = blas_env(b);
@@ -358,6 +360,7 @@ void expect_build_loaded(const BlasBuild &b)
     const ProgramResult r = program_run(call);
     EXPECT_NE(std::string::npos, r.err.find("calling init: " + blas + "\n")) << r.err;
     EXPECT_NE(std::string::npos, r.err.find("calling init: " + lapack + "\n")) << r.err;
+    return true;
 }
 
 } // namespace
@@ -399,8 +402,7 @@ TEST(CalmorMemoryLimit, ConjugateGradientCheckEndsOnEveryBlas)
 {
     for (const BlasBuild &b : kBlasBuilds) {
         SCOPED_TRACE(b.name);
-        expect_build_loaded(b);
-        if (HasFatalFailure())
+        if (!build_loaded(b))
             return;
         std::printf("%s:\n", b.name);
         const LimitCase c = held_box(32, 1, 1e-9, blas_env(b));
@@ -412,8 +414,7 @@ TEST(CalmorMemoryLimit, SparseCholeskyEndsOnEveryBlas)
 {
     for (const BlasBuild &b : kBlasBuilds) {
         SCOPED_TRACE(b.name);
-        expect_build_loaded(b);
-        if (HasFatalFailure())
+        if (!build_loaded(b))
             return;
         std::printf("%s:\n", b.name);
         const LimitCase c = held_box(20, 2, 1e-9, blas_env(b));
@@ -432,8 +433,7 @@ TEST(CalmorMemoryLimit, SparseLuEndsOnEveryBlas)
 {
     for (const BlasBuild &b : kBlasBuilds) {
         SCOPED_TRACE(b.name);
-        expect_build_loaded(b);
-        if (HasFatalFailure())
+        if (!build_loaded(b))
             return;
         std::printf("%s:\n", b.name);
         const LimitCase c = indefinite_box(16, blas_env(b));
