@@ -18,9 +18,10 @@ const long long LIBRARY_START_BYTES = 256 << 10;
 
 /* Runs before the libraries' initialisers (the executable's pre-initialisers come first):
  * system calls only, nothing of the libraries is set up yet. */
-void refuse_a_limit_too_tight_to_start(int, char **, char **)
+void refuse_a_limit_too_tight_to_start(int, char **argv, char **envp)
 {
-    if (kgl_headroom_bytes() < LIBRARY_START_BYTES)
+    const long long blas_start = kgl_blas_start_on_one_thread(argv, envp);
+    if (kgl_headroom_bytes() < LIBRARY_START_BYTES + blas_start)
         kgl_out_of_memory_before_start();
 }
 

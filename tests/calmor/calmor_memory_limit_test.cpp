@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "calmor_radiation_builders.h"
@@ -47,10 +48,11 @@ struct LimitRun {
 };
 
 /* A case written into its own directory: the files before a run and after one without
- * a limit. */
+ * a limit, and the changes to the environment every run of it is made with. */
 struct LimitCase {
     std::string dir;
     std::map<std::string, std::string> before, after;
+    std::vector<std::string> env;
 };
 
 void restore(const LimitCase &c)
@@ -103,13 +105,15 @@ bool same_results(const LimitCase &c, const std::map<std::string, std::string> &
     return true;
 }
 
-ProgramResult run_calmor(const std::string &dir, LimitKind kind, long long bytes)
+ProgramResult run_calmor(const std::string &dir, const std::vector<std::string> &env,
+                         LimitKind kind, long long bytes)
 {
     ProgramCall call;
     call.program = CALMOR_LIMIT_PROGRAM;
     call.args = {"--kprj", "c"};
     call.dir = dir;
-    call.env = {"CALMOR_THREADS=1"};
+    call.env = env;
+    call.env.push_back("CALMOR_THREADS=1");
     call.timeout_seconds = kTimeLimit;
     (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = bytes;
     return program_run(call);
@@ -119,7 +123,7 @@ ProgramResult run_calmor(const std::string &dir, LimitKind kind, long long bytes
 LimitRun run_limited(const LimitCase &c, LimitKind kind, long long bytes)
 {
     restore(c);
-    const ProgramResult r = run_calmor(c.dir, kind, bytes);
+    const ProgramResult r = run_calmor(c.dir, c.env, kind, bytes);
     LimitRun run;
     run.ended = !r.timed_out && r.signal == 0;
     const std::string line = "ERROR: out of memory: cannot allocate ";
@@ -142,8 +146,9 @@ LimitRun run_limited(const LimitCase &c, LimitKind kind, long long bytes)
  * dynamic loader cannot map the libraries or set up the first thread, and ends the
  * process with its own line and exit code 127 (no program can mend that; just above,
  * the program refuses a limit its libraries' initialisers would not start under).
- * calmor without arguments only prints how to call it. */
-long long load_floor(LimitKind kind)
+ * calmor without arguments only prints how to call it.  -1, and a failure, where such a
+ * run never ends. */
+long long load_floor(LimitKind kind, const std::vector<std::string> &env = {})
 {
     long long lo = 0, hi = 256 * kMiB;
     const std::string dir = make_temp_dir();
@@ -152,10 +157,19 @@ long long load_floor(LimitKind kind)
         ProgramCall call;
         call.program = CALMOR_LIMIT_PROGRAM;
         call.dir = dir;
+        call.env = env;
         call.timeout_seconds = kTimeLimit;
         (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = mid;
         const ProgramResult r = program_run(call);
-        if (!r.timed_out && r.signal == 0 && r.status != 127)
+        /* A library that cannot start under the limit and waits for ever (a threaded
+         * BLAS's threads, each retrying the mapping of its buffer) is a fault, not the
+         * floor. */
+        if (r.timed_out) {
+            ADD_FAILURE() << "calmor without arguments never ended under " << mid / kMiB
+                          << " MiB";
+            return -1;
+        }
+        if (r.signal == 0 && r.status != 127)
             hi = mid;
         else
             lo = mid;
@@ -163,16 +177,22 @@ long long load_floor(LimitKind kind)
     return hi;
 }
 
-/* Runs the case from just above the load floor to well above its need, which
- * bisection finds first; every run is judged.  The need, the largest limit refused in
- * the bisection and the least passed and largest refused on the walk are printed for
- * the record. */
-void walk_limits(const LimitCase &c, LimitKind kind)
+/* How much of the band a walk covers: from just above the load floor, or only around
+ * the need, where the BLAS's buffer is reserved or not. */
+enum WalkSpan { FROM_THE_FLOOR, AROUND_THE_NEED };
+
+/* Runs the case from just above the load floor (or, AROUND_THE_NEED, from a buffer and
+ * a half below its need) to well above its need, which bisection finds first; every run
+ * is judged.  The need, the largest limit refused in the bisection and the least passed
+ * and largest refused on the walk are printed for the record. */
+void walk_limits(const LimitCase &c, LimitKind kind, WalkSpan span = FROM_THE_FLOOR)
 {
     /* Just above the loader's floor the first array to fail can be a standard
      * container (the mesh reader's buffer): its failure too gives the line. */
-    const long long floor = load_floor(kind);
-    long long lo = floor, hi = 2048 * kMiB;
+    const long long floor = load_floor(kind, c.env);
+    ASSERT_GT(floor, 0);
+    /* Every build's need here is below 512 MiB. */
+    long long lo = floor, hi = (span == FROM_THE_FLOOR ? 2048 : 1024) * kMiB;
     LimitRun top = run_limited(c, kind, hi);
     ASSERT_TRUE(top.passed) << top.says;
     while (hi - lo > kResolution) {
@@ -186,13 +206,14 @@ void walk_limits(const LimitCase &c, LimitKind kind)
      * start: the readers, the first arrays), then in quarter buffers from a buffer and a
      * half below the need to two above, then twice the need and a buffer. */
     std::vector<long long> limits;
-    for (long long m = 0; m < 16; m++)
+    for (long long m = 0; m < 16 && span == FROM_THE_FLOOR; m++)
         if (floor + m * kMiB < need)
             limits.push_back(floor + m * kMiB);
     for (long long k = -6; k <= 2; k++)
-        if (need + k * kStep >= floor + 16 * kMiB)
+        if (need + k * kStep >= floor + (span == FROM_THE_FLOOR ? 16 * kMiB : 0))
             limits.push_back(need + k * kStep);
-    limits.push_back(2 * need + kBuffer);
+    if (span == FROM_THE_FLOOR)
+        limits.push_back(2 * need + kBuffer);
     long long least_passed = -1, most_refused = -1;
     for (long long bytes : limits) {
         SCOPED_TRACE(std::to_string(bytes / kMiB) + " MiB");
@@ -203,7 +224,7 @@ void walk_limits(const LimitCase &c, LimitKind kind)
         if (run.refused)
             most_refused = std::max(most_refused, bytes);
         /* The walk reaches both ends: refused at the floor, passed well above. */
-        if (bytes == limits.front()) {
+        if (bytes == limits.front() && span == FROM_THE_FLOOR) {
             EXPECT_TRUE(run.refused) << run.says;
         }
         if (bytes == limits.back()) {
@@ -218,40 +239,43 @@ void walk_limits(const LimitCase &c, LimitKind kind)
 /* Writes the case as dir/c.*, runs it once without a limit (which, for radiation,
  * stores the view factors and clears VISIBILITY) and keeps the files before and after
  * a run. */
-LimitCase prepared(KFL_Mesh &mesh, KFL_Problem &problem)
+LimitCase prepared(KFL_Mesh &mesh, KFL_Problem &problem, const std::vector<std::string> &env)
 {
     LimitCase c;
     c.dir = make_temp_dir();
     EXPECT_TRUE(case_write(c.dir, "c", mesh, problem));
-    const ProgramResult first = run_calmor(c.dir, ADDRESS_SPACE, -1);
+    c.env = env;
+    const ProgramResult first = run_calmor(c.dir, c.env, ADDRESS_SPACE, -1);
     EXPECT_EQ(0, first.status) << first.err;
     /* The results as a run leaves them: written once more over the first run's. */
     c.before = directory_files(c.dir);
-    const ProgramResult second = run_calmor(c.dir, ADDRESS_SPACE, -1);
+    const ProgramResult second = run_calmor(c.dir, c.env, ADDRESS_SPACE, -1);
     EXPECT_EQ(0, second.status) << second.err;
     c.after = directory_files(c.dir);
     return c;
 }
 
-/* The unit box of n^3 cells held at 0 and 1 K on two sides (k = 1). */
-LimitCase held_box(int n, int matrix_solver, double cval)
+/* The unit box of n^3 cells held at 0 and 1 K on two sides (k = 1); env is that of
+ * every run. */
+LimitCase held_box(int n, int matrix_solver, double cval,
+                   const std::vector<std::string> &env = {})
 {
     CaseHeldSlab s = case_held_slab(n, n, n, 0.0, 1.0);
     kfl_problem_set_matrix_solver(s.problem, matrix_solver);
     kfl_problem_set_nouter(s.problem, 100000);
     kfl_problem_set_cval(s.problem, cval);
-    return prepared(s.mesh, s.problem);
+    return prepared(s.mesh, s.problem, env);
 }
 
 /* The box held at 300 K on one side and on the other a convection of -100 W/(m2 K) to
  * 400 K: a symmetric matrix that is not positive definite, which the sparse Cholesky
  * gives up and the LU solves. */
-LimitCase indefinite_box(int n)
+LimitCase indefinite_box(int n, const std::vector<std::string> &env = {})
 {
     CaseHeldSlab s = case_held_slab(n, n, n, 300.0, 300.0);
     case_set_convection(s.problem, 'f', 1, -100.0, 400.0);
     kfl_problem_set_matrix_solver(s.problem, 2);
-    return prepared(s.mesh, s.problem);
+    return prepared(s.mesh, s.problem, env);
 }
 
 /* A closed unit box of six shell panels of n x n cells, normals inward, its floor held
@@ -279,7 +303,64 @@ LimitCase closed_box(int n, double patch_size)
         case_set_convection(p, 'f', g, 10.0, 300.0);
         radiation_set_shell(p, g, "steel", 15.0, 0.8);
     }
-    return prepared(mesh, p);
+    return prepared(mesh, p, {});
+}
+
+/* The BLAS and LAPACK builds a Debian system may choose (its alternatives choose
+ * libblas.so.3 and liblapack.so.3 apart), unpacked from their packages into the build
+ * tree (tests/CMakeLists.txt): the directories, under CALMOR_BLAS_BUILDS_DIR, that go
+ * first in the library path, and the name each one's libblas.so.3 and liblapack.so.3
+ * resolve to there.  The thread counts are left as a user meets them: not set. */
+struct BlasBuild {
+    const char *name;
+    const char *dirs[2];
+    const char *blas, *lapack; /* directories of the two libraries */
+};
+const BlasBuild kBlasBuilds[] = {
+    {"serial OpenBLAS", {"openblas-serial", nullptr}, "openblas-serial", "openblas-serial"},
+    {"pthread OpenBLAS", {"openblas-pthread", nullptr}, "openblas-pthread", "openblas-pthread"},
+    {"OpenMP OpenBLAS", {"openblas-openmp", nullptr}, "openblas-openmp", "openblas-openmp"},
+    {"reference BLAS and LAPACK", {"lapack", "blas"}, "blas", "lapack"},
+    {"reference LAPACK over the serial OpenBLAS",
+     {"lapack", "openblas-serial"},
+     "openblas-serial",
+     "lapack"},
+};
+
+/* The environment changes of a run on build b. */
+std::vector<std::string> blas_env(const BlasBuild &b)
+{
+    std::string path;
+    for (const char *dir : b.dirs)
+        if (dir)
+            path += (path.empty() ? "" : ":") + std::string(CALMOR_BLAS_BUILDS_DIR) + "/" + dir;
+    return {"LD_LIBRARY_PATH=" + path, "OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS",
+            "OMP_NUM_THREADS"};
+}
+
+/* Calmor run on build b loads that build's libblas.so.3 and liblapack.so.3 (the dynamic
+ * loader's own account of the libraries it initialises); a failure, and false, when the
+ * build is not unpacked, naming what to run. */
+bool build_loaded(const BlasBuild &b)
+{
+    const std::string dir = CALMOR_BLAS_BUILDS_DIR;
+    const std::string blas = dir + "/" + b.blas + "/libblas.so.3";
+    const std::string lapack = dir + "/" + b.lapack + "/liblapack.so.3";
+    if (access(blas.c_str(), R_OK) != 0 || access(lapack.c_str(), R_OK) != 0) {
+        ADD_FAILURE() << blas << " or " << lapack
+        << " is missing: run scripts/install-deps.sh (it downloads the packages into "
+           "build/debs), then build calmor_tests again to unpack them";
+        return false;
+    }
+    ProgramCall call;
+    call.program = CALMOR_LIMIT_PROGRAM;
+    call.env = blas_env(b);
+    call.env.push_back("LD_DEBUG=libs");
+    call.timeout_seconds = kTimeLimit;
+    const ProgramResult r = program_run(call);
+    EXPECT_NE(std::string::npos, r.err.find("calling init: " + blas + "\n")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("calling init: " + lapack + "\n")) << r.err;
+    return true;
 }
 
 } // namespace
@@ -311,6 +392,78 @@ TEST(CalmorMemoryLimit, SparseLuEnds)
     walk_limits(c, ADDRESS_SPACE);
 }
 
+/* The rows above once more on every BLAS and LAPACK build a system may choose, around
+ * the need only: there the BLAS's buffer is reserved or refused.  A threaded OpenBLAS
+ * starts its threads, each mapping a buffer of its own, as it loads; the reference
+ * LAPACK calls no BLAS for a matrix of one row.  Either way a buffer left to be mapped
+ * inside the factorisation, once the factors have taken the room, made the run wait for
+ * it for ever. */
+TEST(CalmorMemoryLimit, ConjugateGradientCheckEndsOnEveryBlas)
+{
+    for (const BlasBuild &b : kBlasBuilds) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        std::printf("%s:\n", b.name);
+        const LimitCase c = held_box(32, 1, 1e-9, blas_env(b));
+        walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
+    }
+}
+
+TEST(CalmorMemoryLimit, SparseCholeskyEndsOnEveryBlas)
+{
+    for (const BlasBuild &b : kBlasBuilds) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        std::printf("%s:\n", b.name);
+        const LimitCase c = held_box(20, 2, 1e-9, blas_env(b));
+        {
+            SCOPED_TRACE("address space");
+            walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
+        }
+        {
+            SCOPED_TRACE("data");
+            walk_limits(c, DATA, AROUND_THE_NEED);
+        }
+    }
+}
+
+TEST(CalmorMemoryLimit, SparseLuEndsOnEveryBlas)
+{
+    for (const BlasBuild &b : kBlasBuilds) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        std::printf("%s:\n", b.name);
+        const LimitCase c = indefinite_box(16, blas_env(b));
+        walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
+    }
+}
+
+/* A BLAS that is none of the builds above is named in a warning under a limit (and only
+ * there): the reference BLAS, copied into a directory of another name, stands for one. */
+TEST(CalmorMemoryLimit, UnknownBlasIsNamedUnderALimit)
+{
+    const std::string dir = make_temp_dir() + "/elsewhere";
+    ASSERT_EQ(0, mkdir(dir.c_str(), 0700));
+    const std::string blas = dir + "/libblas.so.3";
+    write_file_bytes(blas, read_file_bytes(std::string(CALMOR_BLAS_BUILDS_DIR) +
+                                           "/blas/libblas.so.3"));
+    const std::vector<std::string> env = {"LD_LIBRARY_PATH=" + dir + ":" +
+                                          CALMOR_BLAS_BUILDS_DIR + "/lapack"};
+    const LimitCase c = held_box(8, 2, 1e-9, env);
+    const std::string warning = "WARNING: the BLAS " + blas + " and the LAPACK ";
+    restore(c);
+    const ProgramResult limited = run_calmor(c.dir, c.env, ADDRESS_SPACE, 1024 * kMiB);
+    EXPECT_EQ(0, limited.status) << limited.err;
+    EXPECT_NE(std::string::npos, limited.err.find(warning)) << limited.err;
+    restore(c);
+    const ProgramResult free = run_calmor(c.dir, c.env, ADDRESS_SPACE, -1);
+    EXPECT_EQ(0, free.status) << free.err;
+    EXPECT_EQ(std::string::npos, free.err.find("WARNING: the BLAS")) << free.err;
+}
+
 /* Just above the least limit under which the loader maps the libraries, their
  * initialisers run before any code of the program's own: the Fortran runtime's (under the
  * BLAS) asks the C library for its first heap, and refused, it called itself on its own
@@ -320,6 +473,7 @@ TEST(CalmorMemoryLimit, SparseLuEnds)
 TEST(CalmorMemoryLimit, LimitsAtTheLoadFloorEndWithALine)
 {
     const long long floor = load_floor(ADDRESS_SPACE);
+    ASSERT_GT(floor, 0);
     const std::string dir = make_temp_dir();
     int loader = 0, refused = 0, usage = 0;
     for (long long limit = floor - kMiB; limit <= floor + kMiB; limit += 4096) {

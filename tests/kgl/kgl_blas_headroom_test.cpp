@@ -4,15 +4,21 @@
  * a given room above what it maps (the limits of the test process stay as they are):
  * the headroom is that room, a buffer that does not fit ends the child with the
  * out-of-memory line instead of a BLAS call that never returns, one that fits is mapped
- * once and not asked for again.
+ * once and not asked for again, and it is the size the library maps.  Where the counts
+ * cannot be read the reservation tries the room instead of counting the limit whole.
  */
 #include "kgl_blas_headroom.h"
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +62,49 @@ void reserve_twice(long long room, long long bytes)
     exit(0);
 }
 
+/* The address space the process maps (VmSize), read apart from the code under test. */
+long long vm_size()
+{
+    FILE *f = fopen("/proc/self/status", "r");
+    char line[256];
+    long long kb = -1;
+    while (f && fgets(line, sizeof line, f))
+        if (strncmp(line, "VmSize:", 7) == 0)
+            kb = atoll(line + 7);
+    if (f)
+        fclose(f);
+    return kb * 1024;
+}
+
+/* Exit code 0 when the reservation made the address space grow by what the linked
+ * library maps: an OpenBLAS exactly KGL_BLAS_BUFFER_BYTES, any other BLAS nothing. */
+void reservation_grows_by_the_buffer()
+{
+    if (!limit_data_to_room(KGL_BLAS_BUFFER_BYTES + 64 * kMiB))
+        exit(2);
+    const long long expect = dlsym(RTLD_DEFAULT, "openblas_get_config") ? KGL_BLAS_BUFFER_BYTES : 0;
+    const long long before = vm_size();
+    kgl_blas_headroom_reserve(0);
+    exit(vm_size() - before == expect ? 0 : 3);
+}
+
+/* With the counts unreadable (a file that is not there): the headroom counts the limit
+ * whole, as the pre-initialiser has it, while the reservation of the buffer and bytes
+ * beside it exits 0 only where they fit.  A BLAS left to map a buffer that does not fit
+ * spins; the alarm ends it. */
+void reserve_unread(long long room, long long bytes)
+{
+    if (!limit_data_to_room(room))
+        exit(2);
+    kgl_headroom_status_path("/nonexistent/status");
+    struct rlimit data;
+    if (getrlimit(RLIMIT_DATA, &data) != 0 || kgl_headroom_bytes() != (long long)data.rlim_cur)
+        exit(5);
+    alarm(30);
+    kgl_blas_headroom_reserve(bytes);
+    exit(0);
+}
+
 } // namespace
 
 TEST(KglBlasHeadroom, NoLimitLeavesAllRoom)
@@ -91,5 +140,18 @@ TEST(KglBlasHeadroom, BufferThatFitsIsMappedOnce)
      * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reserve_twice(KGL_BLAS_BUFFER_BYTES + 64 * kMiB, 32 * kMiB),
+                testing::ExitedWithCode(0), "");
+}
+
+TEST(KglBlasHeadroom, ReservingCallMapsTheBuffer)
+{
+    EXPECT_EXIT(reservation_grows_by_the_buffer(), testing::ExitedWithCode(0), "");
+}
+
+TEST(KglBlasHeadroom, UnreadableCountsAreTriedNotCountedWhole)
+{
+    EXPECT_EXIT(reserve_unread(100 * kMiB, kMiB), testing::ExitedWithCode(1),
+                "ERROR: out of memory: cannot allocate 16908288 elements of 8 bytes\n$");
+    EXPECT_EXIT(reserve_unread(KGL_BLAS_BUFFER_BYTES + 64 * kMiB, 32 * kMiB),
                 testing::ExitedWithCode(0), "");
 }
