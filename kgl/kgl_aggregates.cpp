@@ -1,8 +1,7 @@
 /*
- * kgl_aggregates.cpp -- breadth-first growth of the aggregates and the joining of the
- * small ones, over A's slots or over the Jacobi-scaled compressed rows of the error
- * estimate (one walk of the same rows in the same order, so the same pieces); the coarse
- * matrix of the pieces, in one walk of the rows.
+ * kgl_aggregates.cpp -- breadth-first growth of the aggregates over the Jacobi-scaled
+ * compressed rows of the error estimate and the joining of the small ones; the coarse
+ * matrix of the pieces, column by column.
  */
 #include "kgl_aggregates.h"
 
@@ -10,70 +9,11 @@
 
 namespace {
 
-/* Which links a piece may follow, read from A's slots: with strength 0 every non-zero
- * off-diagonal entry; otherwise the strong ones, |a_ij| >= strength sqrt(|a_ii a_jj|),
- * between rows that have one, and every link between rows that have none. */
-struct Links {
-    const KGL_Matrix &A;
-    double strength;
-    std::vector<double> root;   /* sqrt(|a_ii|), when strength > 0 */
-    std::vector<char> strong;   /* per row: it has a strong link, when strength > 0 */
-
-    int rows() const { return A.rows; }
-
-    void prefetch(int) const {}
-
-    /* Whether the entry v = a_ij is a strong link. Taken as (|a_ij| / root_i) / root_j, a
-     * number of moderate size whatever the scale of A. */
-    bool is_strong(int i, int j, double v) const
-    {
-        return (std::fabs(v) / root[(size_t)i]) / root[(size_t)j] >= strength;
-    }
-
-    /* Calls take(column) for each link of row i that a piece may follow. */
-    template <typename Take>
-    void follow(int i, Take take) const
-    {
-        if (strength == 0.0) {
-            kgl_matrix_walk_stored(A, i, [i, &take](int j, double v) {
-                if (j != i && v != 0.0)
-                    take(j);
-            });
-            return;
-        }
-        const bool from_strong = strong[(size_t)i] != 0;
-        kgl_matrix_walk_stored(A, i, [this, i, from_strong, &take](int j, double v) {
-            if (j == i || v == 0.0)
-                return;
-            if (from_strong ? is_strong(i, j, v) : !strong[(size_t)j])
-                take(j);
-        });
-    }
-};
-
-void measure_links(Links &links)
-{
-    const KGL_Matrix &A = links.A;
-    const int n = A.rows;
-    if (links.strength == 0.0)
-        return;
-    links.root.assign((size_t)n, 0.0);
-    for (int i = 0; i < n; i++)
-        kgl_matrix_walk_stored(A, i, [&links, i](int c, double v) {
-            if (c == i)
-                links.root[(size_t)i] = std::sqrt(std::fabs(v));
-        });
-    links.strong.assign((size_t)n, 0);
-    for (int i = 0; i < n; i++)
-        kgl_matrix_walk_stored(A, i, [&links, i](int j, double v) {
-            if (j != i && v != 0.0 && links.is_strong(i, j, v))
-                links.strong[(size_t)i] = 1;
-        });
-}
-
-/* The same links read from rows of scaled entries s_ij = (S_i a_ij) S_j, S_i =
- * 1 / sqrt(a_ii) over a positive diagonal: the strength test is |s_ij| >= strength,
- * the scaled diagonal being 1, and the diagonal entries are not read. */
+/* Which links a piece may follow, read from rows of scaled entries s_ij = (S_i a_ij) S_j,
+ * S_i = 1 / sqrt(a_ii) over a positive diagonal: with strength 0 every non-zero
+ * off-diagonal entry; otherwise the strong ones, |s_ij| >= strength (the scaled diagonal
+ * being 1), between rows that have one, and every link between rows that have none.  The
+ * diagonal entries are not read. */
 struct ScaledLinks {
     const KGL_CompressedRows &view;
     double strength;
@@ -139,8 +79,7 @@ inline int label_of(const int *labels, int i)
 /* Breadth-first pieces of at most target rows and radius links; returns their count.
  * fragment[a] is set where piece a ran out of free rows before both limits and holds
  * fewer than target / 4 rows. */
-template <typename Linked>
-int grow(const Linked &links, const int *labels, int target, int radius, std::vector<int> &of,
+int grow(const ScaledLinks &links, const int *labels, int target, int radius, std::vector<int> &of,
          std::vector<char> &fragment)
 {
     const int n = links.rows();
@@ -181,8 +120,7 @@ int grow(const Linked &links, const int *labels, int target, int radius, std::ve
 }
 
 /* The pieces over links measured beforehand; target at least 1 and radius at least 0. */
-template <typename Linked>
-void build(const Linked &links, const int *labels, int target, int radius, KGL_Aggregates &out)
+void build(const ScaledLinks &links, const int *labels, int target, int radius, KGL_Aggregates &out)
 {
     const int n = links.rows();
     std::vector<int> of((size_t)n, -1);
@@ -226,7 +164,7 @@ void build(const Linked &links, const int *labels, int target, int radius, KGL_A
     out.of.swap(of);
 }
 
-/* Whether the values lie in kgl_aggregates_build's ranges; out emptied either way. */
+/* Whether the values lie in kgl_aggregates_build_scaled's ranges; out emptied either way. */
 bool in_ranges(int target, int radius, double strength, KGL_Aggregates &out)
 {
     out.count = 0;
@@ -237,17 +175,6 @@ bool in_ranges(int target, int radius, double strength, KGL_Aggregates &out)
 }
 
 } // namespace
-
-bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
-                          double strength, KGL_Aggregates &out)
-{
-    if (!in_ranges(target, radius, strength, out))
-        return false;
-    Links links{A, strength, {}, {}};
-    measure_links(links);
-    build(links, labels, target, radius, out);
-    return true;
-}
 
 bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
                                  int radius, double strength, KGL_Aggregates &out)
@@ -264,67 +191,41 @@ void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggre
                                  const double *weight, std::vector<long long> &start,
                                  std::vector<long long> &index, std::vector<double> &value)
 {
-    /* The rows are walked once in their own order: a piece's rows come in ascending order
-     * that way too, so each sum takes the same terms in the same order as a walk piece by
-     * piece, without its jumps from row to row.  Most links stay in their piece: those
-     * sums are kept apart (own). */
-    struct Column {
-        std::vector<int> pieces;     /* K in the order first found, I's own among them */
-        std::vector<double> sums;    /* of the pieces K > I, in that order */
-    };
+    /* Column by column, each piece's rows in ascending order and each row's entries in
+     * order, so every sum takes its terms in the order the header gives.  The pieces a
+     * column has found are stamped (seen[K] is the column's piece, slot[K] K's place in
+     * it): a link costs the same however many pieces its piece links to. */
     const int nc = ag.count;
-    std::vector<Column> columns((size_t)nc);
-    std::vector<double> own((size_t)nc, 0.0);
-    std::vector<char> own_taken((size_t)nc, 0);
     const long long *rs = view.start;
     const int *col = view.columns;
     const double *val = view.values;
     const int *of = ag.of.data();
-    for (int i = 0; i < view.rows; i++) {
-        const int I = of[i];
-        const double wi = weight[i];
-        Column &column = columns[(size_t)I];
-        for (long long e = rs[i]; e < rs[i + 1]; e++) {
-            const int k = col[e];
-            const int K = of[k];
-            if (K < I)
-                continue;
-            const double term = val[e] * (wi * weight[k]);
-            if (K == I) {
-                if (own_taken[(size_t)I]) {
-                    own[(size_t)I] += term;
-                } else {
-                    own_taken[(size_t)I] = 1;
-                    own[(size_t)I] = term;
-                    column.pieces.push_back(I);
-                }
-                continue;
-            }
-            /* A piece links to some dozen others: a search of the few found so far. */
-            size_t at = 0, slot = 0;
-            const size_t found = column.pieces.size();
-            for (; at < found; at++) {
-                if (column.pieces[at] == K)
-                    break;
-                slot += column.pieces[at] != I;
-            }
-            if (at < found) {
-                column.sums[slot] += term;
-            } else {
-                column.pieces.push_back(K);
-                column.sums.push_back(term);
-            }
-        }
-    }
+    std::vector<int> seen((size_t)nc, -1);
+    std::vector<long long> slot((size_t)nc, 0);
     start.assign((size_t)nc + 1, 0);
     index.clear();
     value.clear();
     for (int I = 0; I < nc; I++) {
-        const Column &column = columns[(size_t)I];
-        size_t slot = 0;
-        for (int K : column.pieces) {
-            index.push_back(K);
-            value.push_back(K == I ? own[(size_t)I] : column.sums[slot++]);
+        for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
+            const int i = ag.members[(size_t)m];
+            const double wi = weight[i];
+            for (long long e = rs[i]; e < rs[i + 1]; e++) {
+                const int k = col[e];
+                const int K = of[k];
+                /* An entry of value 0 links nothing, so a view with A's stored zeros
+                 * gives the matrix of the view without them. */
+                if (K < I || val[e] == 0.0)
+                    continue;
+                const double term = val[e] * (wi * weight[k]);
+                if (seen[(size_t)K] == I) {
+                    value[(size_t)slot[(size_t)K]] += term;
+                    continue;
+                }
+                seen[(size_t)K] = I;
+                slot[(size_t)K] = (long long)index.size();
+                index.push_back(K);
+                value.push_back(term);
+            }
         }
         start[(size_t)I + 1] = (long long)index.size();
     }
