@@ -1,7 +1,8 @@
 /*
  * kgl_aggregates.cpp -- breadth-first growth of the aggregates over the Jacobi-scaled
  * compressed rows of the error estimate and the joining of the small ones; the coarse
- * matrix of the pieces, column by column.
+ * matrix of the pieces, in one walk of the rows, each column finding its pieces through
+ * a table of its own.
  */
 #include "kgl_aggregates.h"
 
@@ -120,7 +121,8 @@ int grow(const ScaledLinks &links, const int *labels, int target, int radius, st
 }
 
 /* The pieces over links measured beforehand; target at least 1 and radius at least 0. */
-void build(const ScaledLinks &links, const int *labels, int target, int radius, KGL_Aggregates &out)
+void build(const ScaledLinks &links, const int *labels, int target, int radius,
+           KGL_Aggregates &out)
 {
     const int n = links.rows();
     std::vector<int> of((size_t)n, -1);
@@ -174,6 +176,64 @@ bool in_ranges(int target, int radius, double strength, KGL_Aggregates &out)
     return target >= 1 && radius >= 0 && strength >= 0.0 && strength <= 1.0;
 }
 
+/* One column I of the coarse matrix as the rows are walked: the pieces K >= I it links
+ * to, in the order their first term came, with their sums, and a table from a piece
+ * K > I to its place (open addressing over a power of two at least twice the count), so
+ * that finding a piece costs the same however many the column holds. */
+struct Column {
+    std::vector<int> pieces;  /* in the order found */
+    std::vector<double> sums; /* theirs, in that order */
+    std::vector<int> table;   /* 1 + the place of a piece K > I; 0 for a free slot */
+    int own = -1;             /* the place of I itself; -1 before its first term */
+};
+
+/* The first slot for piece K in a table of size mask + 1. */
+inline size_t first_slot(int K, size_t mask)
+{
+    return ((size_t)K * 2654435761u) & mask;
+}
+
+/* The table of column rebuilt at twice its size (16 slots at first). */
+void grow_table(Column &column, int I)
+{
+    const size_t size = column.table.empty() ? 16 : 2 * column.table.size();
+    column.table.assign(size, 0);
+    for (size_t at = 0; at < column.pieces.size(); at++) {
+        if (column.pieces[at] == I)
+            continue;
+        size_t h = first_slot(column.pieces[at], size - 1);
+        while (column.table[h] != 0)
+            h = (h + 1) & (size - 1);
+        column.table[h] = (int)at + 1;
+    }
+}
+
+/* Adds term to the sum of piece K in column I, a sum that starts at term when the column
+ * finds K first. */
+void add_term(Column &column, int I, int K, double term)
+{
+    if (K == I && column.own >= 0) {
+        column.sums[(size_t)column.own] += term;
+        return;
+    }
+    if (K == I) {
+        column.own = (int)column.pieces.size();
+    } else {
+        if (2 * (column.pieces.size() + 1) > column.table.size())
+            grow_table(column, I);
+        const size_t mask = column.table.size() - 1;
+        size_t h = first_slot(K, mask);
+        for (; column.table[h] != 0; h = (h + 1) & mask)
+            if (column.pieces[(size_t)column.table[h] - 1] == K) {
+                column.sums[(size_t)column.table[h] - 1] += term;
+                return;
+            }
+        column.table[h] = (int)column.pieces.size() + 1;
+    }
+    column.pieces.push_back(K);
+    column.sums.push_back(term);
+}
+
 } // namespace
 
 bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
@@ -191,42 +251,35 @@ void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggre
                                  const double *weight, std::vector<long long> &start,
                                  std::vector<long long> &index, std::vector<double> &value)
 {
-    /* Column by column, each piece's rows in ascending order and each row's entries in
-     * order, so every sum takes its terms in the order the header gives.  The pieces a
-     * column has found are stamped (seen[K] is the column's piece, slot[K] K's place in
-     * it): a link costs the same however many pieces its piece links to. */
+    /* The rows are walked once in their own order: a piece's rows come in ascending order
+     * that way too, so each sum takes the same terms in the same order as a walk piece by
+     * piece, without its jumps from row to row (which made it twice as slow on a cube of
+     * 99^3 cells). */
     const int nc = ag.count;
+    std::vector<Column> columns((size_t)nc);
     const long long *rs = view.start;
     const int *col = view.columns;
     const double *val = view.values;
     const int *of = ag.of.data();
-    std::vector<int> seen((size_t)nc, -1);
-    std::vector<long long> slot((size_t)nc, 0);
+    for (int i = 0; i < view.rows; i++) {
+        const int I = of[i];
+        const double wi = weight[i];
+        for (long long e = rs[i]; e < rs[i + 1]; e++) {
+            const int k = col[e];
+            const int K = of[k];
+            /* An entry of value 0 links nothing, so a view with A's stored zeros gives
+             * the matrix of the view without them. */
+            if (K >= I && val[e] != 0.0)
+                add_term(columns[(size_t)I], I, K, val[e] * (wi * weight[k]));
+        }
+    }
     start.assign((size_t)nc + 1, 0);
     index.clear();
     value.clear();
     for (int I = 0; I < nc; I++) {
-        for (int m = ag.start[(size_t)I]; m < ag.start[(size_t)I + 1]; m++) {
-            const int i = ag.members[(size_t)m];
-            const double wi = weight[i];
-            for (long long e = rs[i]; e < rs[i + 1]; e++) {
-                const int k = col[e];
-                const int K = of[k];
-                /* An entry of value 0 links nothing, so a view with A's stored zeros
-                 * gives the matrix of the view without them. */
-                if (K < I || val[e] == 0.0)
-                    continue;
-                const double term = val[e] * (wi * weight[k]);
-                if (seen[(size_t)K] == I) {
-                    value[(size_t)slot[(size_t)K]] += term;
-                    continue;
-                }
-                seen[(size_t)K] = I;
-                slot[(size_t)K] = (long long)index.size();
-                index.push_back(K);
-                value.push_back(term);
-            }
-        }
+        const Column &column = columns[(size_t)I];
+        index.insert(index.end(), column.pieces.begin(), column.pieces.end());
+        value.insert(value.end(), column.sums.begin(), column.sums.end());
         start[(size_t)I + 1] = (long long)index.size();
     }
 }

@@ -428,8 +428,8 @@ TEST(KglAggregates, CoarseMatrixEqualsAPieceByPieceWalk)
 {
     /* Bit for bit and in the same order, on pieces whose rows lie far apart in the row
      * order (two materials interleaved, a lone row) and on flat cells, with weights that
-     * make every term inexact; over a view with stored zeros, the matrix of the view
-     * without them. */
+     * make every term inexact, and on a piece linked to many; over a view with stored
+     * zeros, the matrix of the view without them. */
     const TetLaplacian cube = tet_laplacian(9, 1.0);
     std::vector<int> stripes((size_t)cube.A.rows);
     for (int i = 0; i < cube.A.rows; i++)
@@ -442,6 +442,20 @@ TEST(KglAggregates, CoarseMatrixEqualsAPieceByPieceWalk)
     for (int i = 0; i + 1 < zeros.rows; i += 5) {
         zeros(i, i + 1) = 0.0;
         zeros(i + 1, i) = 0.0;
+    }
+    /* A dense star of 300 rows about row 150, one label a row: the centre's piece links
+     * to 149 pieces above it, each piece below it to the centre's. */
+    const int star_rows = 300;
+    KGL_Matrix star;
+    kgl_matrix_resize(star, star_rows, star_rows);
+    std::vector<int> own_label((size_t)star_rows);
+    for (int i = 0; i < star_rows; i++) {
+        own_label[(size_t)i] = i;
+        star(i, i) = 2.0;
+        if (i != 150) {
+            star(i, 150) = -1.0 / star_rows;
+            star(150, i) = -1.0 / star_rows;
+        }
     }
     struct Case {
         const char *name;
@@ -458,6 +472,7 @@ TEST(KglAggregates, CoarseMatrixEqualsAPieceByPieceWalk)
         {"flat cells, strong links", &flat, nullptr, 40, 8, KGL_AGGREGATE_STRENGTH, false},
         {"one piece", &cube.A, nullptr, 100000, 100, 0.0, false},
         {"stored zero links", &zeros, nullptr, 5, 8, KGL_AGGREGATE_STRENGTH, true},
+        {"star, a piece a row", &star, own_label.data(), 125, 8, 0.0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
