@@ -35,29 +35,29 @@ struct RegionWalk {
 
 /* The root of touched node v's tree; each node on the way is moved up to its
  * grandparent, so paths stay short. */
-int root_of(std::vector<int> &parent, int v)
+inline int root_of(int *parent, int v)
 {
-    while (parent[(size_t)v] != v) {
-        const int up = parent[(size_t)v];
-        parent[(size_t)v] = parent[(size_t)up];
+    while (parent[v] != v) {
+        const int up = parent[v];
+        parent[v] = parent[up];
         v = up;
     }
     return v;
 }
 
 /* The root of node v's tree, v made a tree of its own when the group had not touched it. */
-int touch(RegionWalk &w, int v)
+inline int touch(RegionWalk &w, int *parent, int v)
 {
-    if (w.parent[(size_t)v] == -1) {
-        w.parent[(size_t)v] = v;
+    if (parent[v] == -1) {
+        parent[v] = v;
         w.touched.push_back(v);
         return v;
     }
-    return root_of(w.parent, v);
+    return root_of(parent, v);
 }
 
 /* Adds region to the regions that hold the node of equation eq. */
-void add_region(RegionWalk &w, int eq, int region)
+inline void add_region(RegionWalk &w, int eq, int region)
 {
     if (w.label[(size_t)eq] == -1) {
         w.label[(size_t)eq] = region;
@@ -70,33 +70,45 @@ void add_region(RegionWalk &w, int eq, int region)
 /* The regions of one conducting group: its elements joined corner by corner into trees,
  * a tree numbered when its first touched node comes (the order of the trees' first
  * elements), every touched node's equation given its tree's region.  The touched nodes
- * are reset after, so the walk costs the group's elements alone. */
+ * are reset after, so the walk costs the group's elements alone.  Most corners hang
+ * from the tree's root already (a cell's elements, its neighbours', share their nodes):
+ * they need no search, and neither does an element whose first corner hangs from the
+ * root the element before ended with, which is still a root. */
+template <int Corners>
 void take_group(const KFL_Solver &solver, const KGL_IntegerMatrix &groups, int g,
-                const KGL_IntegerMatrix &elements, int corners, RegionWalk &w)
+                const KGL_IntegerMatrix &elements, RegionWalk &w)
 {
+    int *parent = w.parent.data();
     w.touched.clear();
     const int members = calmor_group_members(groups, g);
     const int *member = calmor_group_member_ids(groups, g);
+    const int *corners = elements.values.elements;
+    const long long cols = elements.cols;
+    int root = -1;
     for (int m = 0; m < members; m++) {
-        const int *corner = elements.values.elements + (long long)member[m] * elements.cols;
-        const int root = touch(w, corner[0]);
-        for (int c = 1; c < corners; c++) {
-            const int other = touch(w, corner[c]);
+        const int *corner = corners + member[m] * cols;
+        if (m == 0 || parent[corner[0]] != root)
+            root = touch(w, parent, corner[0]);
+        for (int c = 1; c < Corners; c++) {
+            if (parent[corner[c]] == root)
+                continue;
+            const int other = touch(w, parent, corner[c]);
             if (other != root)
-                w.parent[(size_t)other] = root;
+                parent[other] = root;
         }
     }
+    int *region = w.region.data();
     for (int v : w.touched) {
-        const int root = root_of(w.parent, v);
-        if (w.region[(size_t)root] == -1)
-            w.region[(size_t)root] = w.count++;
+        const int top = root_of(parent, v);
+        if (region[top] == -1)
+            region[top] = w.count++;
         const int eq = solver.node_equation[v];
         if (eq >= 0)
-            add_region(w, eq, w.region[(size_t)root]);
+            add_region(w, eq, region[top]);
     }
     for (int v : w.touched) {
-        w.parent[(size_t)v] = -1;
-        w.region[(size_t)v] = -1;
+        parent[v] = -1;
+        region[v] = -1;
     }
 }
 
@@ -117,12 +129,14 @@ bool line_conducts(const KFL_Solver &solver, int g)
     return g < a.count && a[g] > 0.0 && kfl_solver_line_conductivity(solver, g) > 0.0;
 }
 
-/* One kind of element: its groups, its elements and their corners. */
+/* One kind of element: its groups, its elements, which of its groups conduct and the
+ * walk of one group (take_group for its corner count). */
 struct Kind {
     const KGL_IntegerMatrix &groups;
     const KGL_IntegerMatrix &elements;
-    int corners;
     bool (*conducts)(const KFL_Solver &, int);
+    void (*take)(const KFL_Solver &, const KGL_IntegerMatrix &, int, const KGL_IntegerMatrix &,
+                 RegionWalk &);
 };
 
 /* Calls take(j, a_ij) for the stored entries of row i, in slot order: from rows when
@@ -139,36 +153,47 @@ void walk_row(const KGL_Matrix &A, const KGL_CompressedRows *rows, int i, Take t
         take(rows->columns[k], rows->values[k]);
 }
 
+/* The weights of the regions of one node at a time, by region number: a region's
+ * weight counts only where its stamp is that node's equation. */
+struct Weights {
+    std::vector<int> stamp;
+    std::vector<double> weight;
+};
+
 /* The region of the node of equation eq, which several hold: the one whose neighbours
  * take most of its coupling (the sum of |a_ij| over the neighbours j it holds), the first
- * found on a tie.  Reads the regions found, never a choice. */
+ * found (the lowest) on a tie.  Reads the regions found, never a choice. */
 int choose_region(const KGL_Matrix &A, const KGL_CompressedRows *rows, const RegionWalk &w,
-                  int eq, std::vector<int> &candidate, std::vector<double> &weight)
+                  int eq, Weights &held)
 {
-    candidate.clear();
-    for (int e = w.latest[(size_t)eq]; e != -1; e = w.later[(size_t)e].next)
-        candidate.push_back(w.later[(size_t)e].region);
-    candidate.push_back(w.label[(size_t)eq]);
-    std::reverse(candidate.begin(), candidate.end()); /* in the order found */
-    weight.assign(candidate.size(), 0.0);
-    const auto add = [&candidate, &weight](int region, double a) {
-        for (size_t c = 0; c < candidate.size(); c++)
-            if (candidate[c] == region)
-                weight[c] += a;
-    };
+    const int *label = w.label.data();
+    const int *latest = w.latest.data();
+    const Later *later = w.later.data();
+    int *stamp = held.stamp.data();
+    double *weight = held.weight.data();
+    stamp[label[eq]] = eq;
+    weight[label[eq]] = 0.0;
+    for (int e = latest[eq]; e != -1; e = later[e].next) {
+        stamp[later[e].region] = eq;
+        weight[later[e].region] = 0.0;
+    }
     walk_row(A, rows, eq, [&](int j, double v) {
-        if (j == eq || w.label[(size_t)j] == -1)
+        if (j == eq || label[j] == -1)
             return;
         const double a = std::fabs(v);
-        add(w.label[(size_t)j], a);
-        for (int e = w.latest[(size_t)j]; e != -1; e = w.later[(size_t)e].next)
-            add(w.later[(size_t)e].region, a);
+        if (stamp[label[j]] == eq)
+            weight[label[j]] += a;
+        for (int e = latest[j]; e != -1; e = later[e].next)
+            if (stamp[later[e].region] == eq)
+                weight[later[e].region] += a;
     });
-    size_t best = 0;
-    for (size_t c = 1; c < candidate.size(); c++)
-        if (weight[c] > weight[best])
-            best = c;
-    return candidate[best];
+    /* The chain runs down from the latest region to the second, and the first is the
+     * lowest: walked down, a region at least as heavy as the best so far takes its place. */
+    int best = later[latest[eq]].region;
+    for (int e = later[latest[eq]].next; e != -1; e = later[e].next)
+        if (weight[later[e].region] >= weight[best])
+            best = later[e].region;
+    return weight[label[eq]] >= weight[best] ? label[eq] : best;
 }
 
 } // namespace
@@ -177,9 +202,9 @@ std::vector<int> calmor_equation_regions(const KFL_Solver &solver, const KGL_Com
 {
     const KFL_Mesh &mesh = solver.mesh;
     const int n = solver.rhs.count;
-    const Kind kinds[] = {{mesh.body_groups, mesh.bodies_all, 4, body_conducts},
-                          {mesh.face_groups, mesh.faces_all, 3, face_conducts},
-                          {mesh.line_groups, mesh.lines_all, 2, line_conducts}};
+    const Kind kinds[] = {{mesh.body_groups, mesh.bodies_all, body_conducts, take_group<4>},
+                          {mesh.face_groups, mesh.faces_all, face_conducts, take_group<3>},
+                          {mesh.line_groups, mesh.lines_all, line_conducts, take_group<2>}};
     /* A lone conducting group needs no walk: its regions share no conduction, so only
      * elements that conduct nothing (capacity, convection) link them, and a piece crosses
      * such a link only where it is strong, when the regions share one level anyway.  Most
@@ -198,7 +223,7 @@ std::vector<int> calmor_equation_regions(const KFL_Solver &solver, const KGL_Com
     for (const Kind &kind : kinds)
         for (int g = 0; g < kind.groups.rows; g++)
             if (kind.conducts(solver, g))
-                take_group(solver, kind.groups, g, kind.elements, kind.corners, w);
+                kind.take(solver, kind.groups, g, kind.elements, w);
     if (w.count < 2)
         return std::vector<int>();
     if (rows && rows->rows != n)
@@ -206,11 +231,12 @@ std::vector<int> calmor_equation_regions(const KFL_Solver &solver, const KGL_Com
     /* The choices read the regions found, never another choice, so none depends on the
      * order they are made in: they are kept aside and written after. */
     std::vector<std::pair<int, int>> chosen; /* equation, region */
-    std::vector<int> candidate;
-    std::vector<double> weight;
+    Weights held;
+    held.stamp.assign((size_t)w.count, -1);
+    held.weight.assign((size_t)w.count, 0.0);
     for (int eq = 0; eq < n; eq++)
         if (w.latest[(size_t)eq] != -1)
-            chosen.push_back({eq, choose_region(solver.matrix, rows, w, eq, candidate, weight)});
+            chosen.push_back({eq, choose_region(solver.matrix, rows, w, eq, held)});
     for (const std::pair<int, int> &c : chosen)
         w.label[(size_t)c.first] = c.second;
     return std::move(w.label);
