@@ -6,7 +6,6 @@
  */
 #include "calmor_regions.h"
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 

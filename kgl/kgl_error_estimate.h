@@ -57,7 +57,8 @@ struct KGL_ErrorEstimate {
  * (kgl_compressed_rows_build or _build_nonzero), such as a solve of A x = b kept
  * (kgl_iterative_solver_take_rows), so that no copy of A is made; a view of another row
  * count than b's (the empty one) is built here first, of every stored entry.  The
- * entries of value 0 change no figure: either view gives the same result, bit for bit.
+ * entries of value 0 change no figure: either view gives the same result, number for
+ * number (the sign of a zero aside), as they add no term that is not 0 and no link.
  * The view's values are overwritten (they become the scaled entries), and on return it
  * holds no rows (its arrays are kept as room for a rebuild), so that nothing reads the
  * scaled values as A's: a reader of A's entries takes them from the view before.
