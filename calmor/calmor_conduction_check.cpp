@@ -5,12 +5,9 @@
  */
 #include "calmor_conduction_check.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <malloc.h>
-#include <memory>
-#include <utility>
 
 #include "calmor_messages.h"
 #include "calmor_regions.h"
