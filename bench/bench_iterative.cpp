@@ -11,17 +11,22 @@
  * writes every array of an iteration once (the product, the two updates, the
  * preconditioner and the three sums), on the same worker pool.  The error estimate of a
  * solve of the cube stopped early (kgl_error_estimate_over on the solve's kind of rows):
- * its pieces, coarse factor and steps.  The worker count is the pool's: CALMOR_THREADS
- * or the CPUs the process may run on.  Run by hand.
+ * its pieces, coarse factor and steps.  The coarse matrix of the pieces of a star of up
+ * to 40,000 rows, one label a row, whose centre's piece links to every other piece.  The
+ * worker count is the pool's: CALMOR_THREADS or the CPUs the process may run on.  Run
+ * by hand.
  */
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <vector>
 
 #include "bench_support.h"
+#include "kgl_aggregates.h"
 #include "kgl_compressed_rows.h"
 #include "kgl_error_estimate.h"
 #include "kgl_iterative.h"
@@ -337,6 +342,99 @@ void BM_ErrorEstimateTetCube(benchmark::State &state)
     state.counters["pieces"] = e.coarse;
 }
 
+/* The scaled compressed rows of a star of n rows: row 0 linked to every other by -1/n
+ * (its diagonal 1), each other row's diagonal 1.  Made directly: a sparse matrix would
+ * give every row as many slots as the centre's. */
+void star_rows(int n, KGL_CompressedRows &view)
+{
+    kgl_compressed_rows_clear(view);
+    const long long entries = 3LL * n - 2;
+    view.start = (long long *)malloc(((size_t)n + 1) * sizeof(long long));
+    view.columns = (int *)malloc((size_t)entries * sizeof(int));
+    view.values = (double *)malloc((size_t)entries * sizeof(double));
+    if (!view.start || !view.columns || !view.values)
+        abort();
+    view.rows = n;
+    view.row_room = n + 1;
+    view.entry_room = entries;
+    long long at = 0;
+    for (int i = 0; i < n; i++) {
+        view.start[i] = at;
+        if (i > 0) {
+            view.columns[at] = 0;
+            view.values[at++] = -1.0 / n;
+        }
+        view.columns[at] = i;
+        view.values[at++] = 1.0;
+        for (int j = 1; i == 0 && j < n; j++) {
+            view.columns[at] = j;
+            view.values[at++] = -1.0 / n;
+        }
+    }
+    view.start[n] = at;
+    view.reach = n - 1;
+    view.plain = true;
+}
+
+/* The coarse matrix of a star, one label a row: a piece per row, the centre's linked to
+ * every other.  Its cost grows with the links, not with their square. */
+void BM_CoarseMatrixStar(benchmark::State &state)
+{
+    const int n = (int)state.range(0);
+    KGL_CompressedRows view;
+    star_rows(n, view);
+    std::vector<int> labels((size_t)n);
+    for (int i = 0; i < n; i++)
+        labels[(size_t)i] = i;
+    KGL_Aggregates ag;
+    if (!kgl_aggregates_build_scaled(view, labels.data(), KGL_AGGREGATE_ROWS,
+                                     KGL_AGGREGATE_RADIUS, KGL_AGGREGATE_STRENGTH, ag))
+        state.SkipWithError("no aggregates");
+    const std::vector<double> weight((size_t)n, 1.0);
+    std::vector<long long> start, index;
+    std::vector<double> value;
+    for (auto _ : state) {
+        kgl_aggregates_coarse_lower(view, ag, weight.data(), start, index, value);
+        benchmark::DoNotOptimize(value.data());
+    }
+    state.counters["pieces"] = ag.count;
+    state.counters["entries"] = (double)index.size();
+}
+
+/* The coarse matrix of the cube's pieces as the error estimate makes them on a large
+ * system (a thousandth of the rows each, within 16 links), over its scaled non-zero
+ * rows, the weights those of a piece's largest diagonal. */
+void BM_CoarseMatrixTetCube(benchmark::State &state)
+{
+    const TetLaplacian &sys = tet_cube((int)state.range(0));
+    const int n = sys.A.rows;
+    KGL_CompressedRows view;
+    kgl_compressed_rows_build_nonzero(sys.A, view);
+    std::vector<double> root((size_t)n);
+    for (int i = 0; i < n; i++)
+        root[(size_t)i] = std::sqrt(sys.A(i, i));
+    for (int i = 0; i < n; i++)
+        for (long long k = view.start[i]; k < view.start[i + 1]; k++)
+            view.values[k] = (view.values[k] / root[(size_t)i]) / root[(size_t)view.columns[k]];
+    KGL_Aggregates ag;
+    if (!kgl_aggregates_build_scaled(view, nullptr, std::max(n / 1000, 125), 16,
+                                     KGL_AGGREGATE_STRENGTH, ag))
+        state.SkipWithError("no aggregates");
+    std::vector<double> top((size_t)ag.count, 0.0), weight((size_t)n);
+    for (int i = 0; i < n; i++)
+        top[(size_t)ag.of[(size_t)i]] = std::max(top[(size_t)ag.of[(size_t)i]], root[(size_t)i]);
+    for (int i = 0; i < n; i++)
+        weight[(size_t)i] = root[(size_t)i] / top[(size_t)ag.of[(size_t)i]];
+    std::vector<long long> start, index;
+    std::vector<double> value;
+    for (auto _ : state) {
+        kgl_aggregates_coarse_lower(view, ag, weight.data(), start, index, value);
+        benchmark::DoNotOptimize(value.data());
+    }
+    state.counters["pieces"] = ag.count;
+    state.counters["entries"] = (double)index.size();
+}
+
 BENCHMARK(BM_CgTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);
 /* One CG iteration against the fused loop over the same arrays. */
 BENCHMARK(BM_CgIterationTetCube)->Arg(46)->Arg(76)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -344,5 +442,7 @@ BENCHMARK(BM_FusedLoopTetCube)->Arg(46)->Arg(76)->UseManualTime()->Unit(benchmar
 /* Profile LU: node order x fastest, so the profile is about cells^2 wide. */
 BENCHMARK(BM_ErrorEstimateTetCube)->Arg(46)->Arg(99)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkylineLuTetCube)->Arg(10)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoarseMatrixTetCube)->Arg(46)->Arg(99)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoarseMatrixStar)->Arg(5000)->Arg(20000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 BENCH_MAIN_WITH_THREADS()

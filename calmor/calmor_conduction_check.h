@@ -1,11 +1,11 @@
 /*
  * calmor_conduction_check.h -- the check after an iterative solve of the conduction
  * system (conjugate gradient or GMRES, steady or the transient step): the error of the
- * temperatures in kelvin, estimated by kgl_error_estimate over aggregates of one
- * connected region each, against a share of the span of the temperatures the problem
- * sets and the solve gives.  It only measures: the temperatures stay the solver's own, and a run
- * that passes prints and writes what it would without the check.  Messages go through
- * the log at level 1 as "Calmor: ...".
+ * temperatures in kelvin, estimated by kgl_error_estimate_over over aggregates of one
+ * connected region each (calmor_regions.h), against a share of the span of the
+ * temperatures the problem sets and the solve gives.  It only measures: the temperatures
+ * stay the solver's own, and a run that passes prints and writes what it would without
+ * the check.  Messages go through the log at level 1 as "Calmor: ...".
  */
 #ifndef CALMOR_CONDUCTION_CHECK_H
 #define CALMOR_CONDUCTION_CHECK_H
@@ -34,34 +34,11 @@ struct CalmorIterativeEnd {
     int nouter = 0;           /* NOUTER */
     int ninner = 0;           /* NINNER as used (GMRES) */
     /* The solve's compressed rows of the system (kgl_iterative_solver_take_rows), handed
-     * to the check, which scales their values in place instead of copying the matrix;
+     * to the check: it reads the regions from them and then the estimate scales their
+     * values in place instead of copying the matrix, leaving the view holding no rows;
      * null: the check makes its own. */
     KGL_CompressedRows *rows = nullptr;
 };
-
-/* One label per equation: the connected region whose elements hold its node.  The
- * elements of one conducting group (body, face and line groups in that order; groups of
- * conductivity or section 0 conduct nothing) that share a node form one region, so two
- * blocks of one group apart, or parted by a layer of another, are two regions, and no
- * coarse piece of the estimate holds nodes of both.  Regions are numbered from 0 in
- * group order, within a group in the order of their first element.  A node that several
- * regions hold takes the one whose rows couple it most strongly (the largest sum of
- * |a_ij| over neighbours that region holds; the first found on a tie), so that a thin
- * insulating layer never joins the blocks on its sides.  -1 for a node no conducting
- * region holds.  Empty when fewer than two regions exist (one label would say nothing)
- * and, without a walk, when fewer than two groups conduct: the regions of a lone group
- * are linked only by elements that conduct nothing, across which a piece grows only
- * where the link is strong.
- * The walk is serial and iterative, so the labels do not depend on the worker count. */
-std::vector<int> calmor_equation_materials(const KFL_Solver &solver);
-
-/* As calmor_equation_materials, the choices reading the rows of solver.matrix from rows
- * (a compressed-row view of it as it is now, of all its stored entries or of its
- * non-zero ones, such as the solve's kept view) rather than from the matrix's slots: the
- * same labels, with less to read.  rows null, or not of the system's row count: the
- * slots are read. */
-std::vector<int> calmor_equation_materials_over(const KFL_Solver &solver,
-                                                const KGL_CompressedRows *rows);
 
 /* The error the solution of the conduction system may carry (K): CALMOR_ERROR_SHARE of
  * the span, the span being the range of the corrected temperatures (corrected, one per

@@ -1,8 +1,8 @@
 /*
- * kgl_aggregates.cpp -- breadth-first growth of the aggregates and the joining of the
- * small ones, over A's slots or over the Jacobi-scaled compressed rows of the error
- * estimate (one walk of the same rows in the same order, so the same pieces); the coarse
- * matrix of the pieces, in one walk of the rows.
+ * kgl_aggregates.cpp -- breadth-first growth of the aggregates over the Jacobi-scaled
+ * compressed rows of the error estimate and the joining of the small ones; the coarse
+ * matrix of the pieces, in one walk of the rows, each column finding its pieces through
+ * a table of its own.
  */
 #include "kgl_aggregates.h"
 
@@ -10,70 +10,11 @@
 
 namespace {
 
-/* Which links a piece may follow, read from A's slots: with strength 0 every non-zero
- * off-diagonal entry; otherwise the strong ones, |a_ij| >= strength sqrt(|a_ii a_jj|),
- * between rows that have one, and every link between rows that have none. */
-struct Links {
-    const KGL_Matrix &A;
-    double strength;
-    std::vector<double> root;   /* sqrt(|a_ii|), when strength > 0 */
-    std::vector<char> strong;   /* per row: it has a strong link, when strength > 0 */
-
-    int rows() const { return A.rows; }
-
-    void prefetch(int) const {}
-
-    /* Whether the entry v = a_ij is a strong link. Taken as (|a_ij| / root_i) / root_j, a
-     * number of moderate size whatever the scale of A. */
-    bool is_strong(int i, int j, double v) const
-    {
-        return (std::fabs(v) / root[(size_t)i]) / root[(size_t)j] >= strength;
-    }
-
-    /* Calls take(column) for each link of row i that a piece may follow. */
-    template <typename Take>
-    void follow(int i, Take take) const
-    {
-        if (strength == 0.0) {
-            kgl_matrix_walk_stored(A, i, [i, &take](int j, double v) {
-                if (j != i && v != 0.0)
-                    take(j);
-            });
-            return;
-        }
-        const bool from_strong = strong[(size_t)i] != 0;
-        kgl_matrix_walk_stored(A, i, [this, i, from_strong, &take](int j, double v) {
-            if (j == i || v == 0.0)
-                return;
-            if (from_strong ? is_strong(i, j, v) : !strong[(size_t)j])
-                take(j);
-        });
-    }
-};
-
-void measure_links(Links &links)
-{
-    const KGL_Matrix &A = links.A;
-    const int n = A.rows;
-    if (links.strength == 0.0)
-        return;
-    links.root.assign((size_t)n, 0.0);
-    for (int i = 0; i < n; i++)
-        kgl_matrix_walk_stored(A, i, [&links, i](int c, double v) {
-            if (c == i)
-                links.root[(size_t)i] = std::sqrt(std::fabs(v));
-        });
-    links.strong.assign((size_t)n, 0);
-    for (int i = 0; i < n; i++)
-        kgl_matrix_walk_stored(A, i, [&links, i](int j, double v) {
-            if (j != i && v != 0.0 && links.is_strong(i, j, v))
-                links.strong[(size_t)i] = 1;
-        });
-}
-
-/* The same links read from rows of scaled entries s_ij = (S_i a_ij) S_j, S_i =
- * 1 / sqrt(a_ii) over a positive diagonal: the strength test is |s_ij| >= strength,
- * the scaled diagonal being 1, and the diagonal entries are not read. */
+/* Which links a piece may follow, read from rows of scaled entries s_ij = (S_i a_ij) S_j,
+ * S_i = 1 / sqrt(a_ii) over a positive diagonal: with strength 0 every non-zero
+ * off-diagonal entry; otherwise the strong ones, |s_ij| >= strength (the scaled diagonal
+ * being 1), between rows that have one, and every link between rows that have none.  The
+ * diagonal entries are not read. */
 struct ScaledLinks {
     const KGL_CompressedRows &view;
     double strength;
@@ -139,8 +80,7 @@ inline int label_of(const int *labels, int i)
 /* Breadth-first pieces of at most target rows and radius links; returns their count.
  * fragment[a] is set where piece a ran out of free rows before both limits and holds
  * fewer than target / 4 rows. */
-template <typename Linked>
-int grow(const Linked &links, const int *labels, int target, int radius, std::vector<int> &of,
+int grow(const ScaledLinks &links, const int *labels, int target, int radius, std::vector<int> &of,
          std::vector<char> &fragment)
 {
     const int n = links.rows();
@@ -181,8 +121,8 @@ int grow(const Linked &links, const int *labels, int target, int radius, std::ve
 }
 
 /* The pieces over links measured beforehand; target at least 1 and radius at least 0. */
-template <typename Linked>
-void build(const Linked &links, const int *labels, int target, int radius, KGL_Aggregates &out)
+void build(const ScaledLinks &links, const int *labels, int target, int radius,
+           KGL_Aggregates &out)
 {
     const int n = links.rows();
     std::vector<int> of((size_t)n, -1);
@@ -226,7 +166,7 @@ void build(const Linked &links, const int *labels, int target, int radius, KGL_A
     out.of.swap(of);
 }
 
-/* Whether the values lie in kgl_aggregates_build's ranges; out emptied either way. */
+/* Whether the values lie in kgl_aggregates_build_scaled's ranges; out emptied either way. */
 bool in_ranges(int target, int radius, double strength, KGL_Aggregates &out)
 {
     out.count = 0;
@@ -236,18 +176,65 @@ bool in_ranges(int target, int radius, double strength, KGL_Aggregates &out)
     return target >= 1 && radius >= 0 && strength >= 0.0 && strength <= 1.0;
 }
 
-} // namespace
+/* One column I of the coarse matrix as the rows are walked: the pieces K >= I it links
+ * to, in the order their first term came, with their sums, and a table from a piece
+ * K > I to its place (open addressing over a power of two at least twice the count), so
+ * that finding a piece costs the same however many the column holds. */
+struct Column {
+    std::vector<int> pieces;  /* in the order found */
+    std::vector<double> sums; /* theirs, in that order */
+    std::vector<int> table;   /* 1 + the place of a piece K > I; 0 for a free slot */
+    int own = -1;             /* the place of I itself; -1 before its first term */
+};
 
-bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
-                          double strength, KGL_Aggregates &out)
+/* The first slot for piece K in a table of size mask + 1. */
+inline size_t first_slot(int K, size_t mask)
 {
-    if (!in_ranges(target, radius, strength, out))
-        return false;
-    Links links{A, strength, {}, {}};
-    measure_links(links);
-    build(links, labels, target, radius, out);
-    return true;
+    return ((size_t)K * 2654435761u) & mask;
 }
+
+/* The table of column rebuilt at twice its size (16 slots at first). */
+void grow_table(Column &column, int I)
+{
+    const size_t size = column.table.empty() ? 16 : 2 * column.table.size();
+    column.table.assign(size, 0);
+    for (size_t at = 0; at < column.pieces.size(); at++) {
+        if (column.pieces[at] == I)
+            continue;
+        size_t h = first_slot(column.pieces[at], size - 1);
+        while (column.table[h] != 0)
+            h = (h + 1) & (size - 1);
+        column.table[h] = (int)at + 1;
+    }
+}
+
+/* Adds term to the sum of piece K in column I, a sum that starts at term when the column
+ * finds K first. */
+void add_term(Column &column, int I, int K, double term)
+{
+    if (K == I && column.own >= 0) {
+        column.sums[(size_t)column.own] += term;
+        return;
+    }
+    if (K == I) {
+        column.own = (int)column.pieces.size();
+    } else {
+        if (2 * (column.pieces.size() + 1) > column.table.size())
+            grow_table(column, I);
+        const size_t mask = column.table.size() - 1;
+        size_t h = first_slot(K, mask);
+        for (; column.table[h] != 0; h = (h + 1) & mask)
+            if (column.pieces[(size_t)column.table[h] - 1] == K) {
+                column.sums[(size_t)column.table[h] - 1] += term;
+                return;
+            }
+        column.table[h] = (int)column.pieces.size() + 1;
+    }
+    column.pieces.push_back(K);
+    column.sums.push_back(term);
+}
+
+} // namespace
 
 bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
                                  int radius, double strength, KGL_Aggregates &out)
@@ -266,16 +253,10 @@ void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggre
 {
     /* The rows are walked once in their own order: a piece's rows come in ascending order
      * that way too, so each sum takes the same terms in the same order as a walk piece by
-     * piece, without its jumps from row to row.  Most links stay in their piece: those
-     * sums are kept apart (own). */
-    struct Column {
-        std::vector<int> pieces;     /* K in the order first found, I's own among them */
-        std::vector<double> sums;    /* of the pieces K > I, in that order */
-    };
+     * piece, without its jumps from row to row (which made it twice as slow on a cube of
+     * 99^3 cells). */
     const int nc = ag.count;
     std::vector<Column> columns((size_t)nc);
-    std::vector<double> own((size_t)nc, 0.0);
-    std::vector<char> own_taken((size_t)nc, 0);
     const long long *rs = view.start;
     const int *col = view.columns;
     const double *val = view.values;
@@ -283,37 +264,13 @@ void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggre
     for (int i = 0; i < view.rows; i++) {
         const int I = of[i];
         const double wi = weight[i];
-        Column &column = columns[(size_t)I];
         for (long long e = rs[i]; e < rs[i + 1]; e++) {
             const int k = col[e];
             const int K = of[k];
-            if (K < I)
-                continue;
-            const double term = val[e] * (wi * weight[k]);
-            if (K == I) {
-                if (own_taken[(size_t)I]) {
-                    own[(size_t)I] += term;
-                } else {
-                    own_taken[(size_t)I] = 1;
-                    own[(size_t)I] = term;
-                    column.pieces.push_back(I);
-                }
-                continue;
-            }
-            /* A piece links to some dozen others: a search of the few found so far. */
-            size_t at = 0, slot = 0;
-            const size_t found = column.pieces.size();
-            for (; at < found; at++) {
-                if (column.pieces[at] == K)
-                    break;
-                slot += column.pieces[at] != I;
-            }
-            if (at < found) {
-                column.sums[slot] += term;
-            } else {
-                column.pieces.push_back(K);
-                column.sums.push_back(term);
-            }
+            /* An entry of value 0 links nothing, so a view with A's stored zeros gives
+             * the matrix of the view without them. */
+            if (K >= I && val[e] != 0.0)
+                add_term(columns[(size_t)I], I, K, val[e] * (wi * weight[k]));
         }
     }
     start.assign((size_t)nc + 1, 0);
@@ -321,11 +278,8 @@ void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggre
     value.clear();
     for (int I = 0; I < nc; I++) {
         const Column &column = columns[(size_t)I];
-        size_t slot = 0;
-        for (int K : column.pieces) {
-            index.push_back(K);
-            value.push_back(K == I ? own[(size_t)I] : column.sums[slot++]);
-        }
+        index.insert(index.end(), column.pieces.begin(), column.pieces.end());
+        value.insert(value.end(), column.sums.begin(), column.sums.end());
         start[(size_t)I + 1] = (long long)index.size();
     }
 }

@@ -2,7 +2,7 @@
  * kgl_aggregates.h -- aggregates of the unknowns of a sparse symmetric system: connected
  * pieces of its graph (rows i and j joined by a strong link a_ij), each of a few dozen to
  * a few hundred rows, that never join two rows of different labels.  With a label per
- * material, each piece lies in one material, so the coarse space they span carries
+ * connected region, each piece lies in one region, so the coarse space they span carries
  * the level of every block and the smooth error of every long part.  Grown breadth first
  * from the lowest free row, to a row count or a radius; pieces that ran out of free rows
  * of their label far below the count join a neighbour of their label.
@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "kgl_compressed_rows.h"
-#include "kgl_matrix.h"
 
 /* Rows an aggregate grows to before the next one starts ... */
 const int KGL_AGGREGATE_ROWS = 125;
@@ -47,30 +46,20 @@ struct KGL_Aggregates {
                                 * ascending */
 };
 
-/* Aggregates of the rows of the square A (sparse: its stored slots; dense: its entries),
- * grown breadth first to target rows or radius links from the seed, whichever comes
- * first, along the links a_ij (i != j, a_ij != 0) that are strong:
- * |a_ij| >= strength sqrt(|a_ii| |a_jj|) (strength 0: every link).  A row without a
- * strong link joins the rows without one, along any link.  labels, when not null, holds
- * one label per row: rows of different labels never share an aggregate.  A piece that
- * ran out of such rows of its label before both limits, below a quarter of target, joins
- * the neighbouring aggregate of its label that did not, over such a link (the first
- * such neighbour in row order), when one exists.  Numbered in the order of their lowest
- * row.
+/* Aggregates of the rows of a matrix A with a positive diagonal, read from view, the
+ * compressed rows (kgl_compressed_rows.h, A's stored or non-zero entries) whose values
+ * were replaced by the scaled entries s_ij = (S_i a_ij) S_j, S_i = 1 / sqrt(a_ii), as the
+ * error estimate holds them.  Grown breadth first to target rows or radius links from
+ * the seed, whichever comes first, along the links s_ij (i != j, s_ij != 0) that are
+ * strong: |s_ij| >= strength (the scaled diagonal is 1, and the diagonal entries are not
+ * read; strength 0: every link).  A row without a strong link joins the rows without
+ * one, along any link.  labels, when not null, holds one label per row: rows of
+ * different labels never share an aggregate.  A piece that ran out of such rows of its
+ * label before both limits, below a quarter of target, joins the neighbouring aggregate
+ * of its label that did not, over such a link (the first such neighbour in row order),
+ * when one exists.  Numbered in the order of their lowest row.
  * Ranges: target at least 1, radius at least 0, strength from 0 to 1.  True with out
  * filled; false, out empty (count 0, no rows), for a value outside them. */
-bool kgl_aggregates_build(const KGL_Matrix &A, const int *labels, int target, int radius,
-                          double strength, KGL_Aggregates &out);
-
-/* As kgl_aggregates_build over the compressed rows (kgl_compressed_rows.h, stored or
- * non-zero entries of A) whose values were replaced by the scaled entries
- * s_ij = (S_i a_ij) S_j, S_i = 1 / sqrt(a_ii), of an A with a positive diagonal, as the
- * error estimate holds them: the strength test is |s_ij| >= strength (the scaled
- * diagonal is 1), the links are the entries j != i with s_ij != 0, and the diagonal
- * entries are not read.  Cheaper than the walk of A's slots (no pass for the diagonal;
- * a row's search for a strong link stops at its first), with the same pieces: the rows
- * hold the same entries in the same order, and the two tests differ only by the
- * rounding of a ratio to strength in its last bits.  Same ranges and results. */
 bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labels, int target,
                                  int radius, double strength, KGL_Aggregates &out);
 
@@ -80,9 +69,10 @@ bool kgl_aggregates_build_scaled(const KGL_CompressedRows &view, const int *labe
  * value) holds the pieces K >= I linked to it, each entry the sum of the terms
  * m_ik weight_i weight_k, m_ik = view's entry of row i in column k, of piece I's rows i
  * in ascending order and each row's entries in the view's order, with K = the piece of
- * k; the entries of a column in the order their first term comes.  Numbers and order
- * are those of a walk piece by piece, member by member; the rows are read once, in
- * their own order, without that walk's jumps from row to row. */
+ * k; the entries of a column in the order their first term comes.  An entry of value 0
+ * adds no term and no link, so a view of A's stored entries and one of its non-zero
+ * entries give the same matrix, bit for bit.  Its cost grows with the entries of the
+ * view, however many pieces one piece links to. */
 void kgl_aggregates_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggregates &ag,
                                  const double *weight, std::vector<long long> &start,
                                  std::vector<long long> &index, std::vector<double> &value);

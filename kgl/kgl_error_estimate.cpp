@@ -10,7 +10,7 @@
  * parts that they remove slowly, which leave a small residual: the level of a
  * conductive block held between layers of low conductivity, the smooth error along a
  * long body, the level of a weakly cooled body.  Each of these is nearly constant over
- * pieces of one material, so the coarse space of aggregates holds it, and the coarse
+ * pieces of one connected region, so the coarse space of aggregates holds it, and the coarse
  * solve gives it in one step; the Jacobi part takes what varies inside the pieces.
  * In the scaled unknowns y = S^-1 d a constant d over a piece is y_i = c sqrt(a_ii), so
  * the coarse basis vector of aggregate I is w_i = sqrt(a_ii) / max_I sqrt(a_ii) over
@@ -19,8 +19,8 @@
  * M^-1 = I + P Ac^-1 P', symmetric positive definite when Ac is, so the steps stay
  * conjugate gradient steps and their iterate approaches d from below in the energy norm.
  *
- * Why it is cheap: A is walked once through its slots, into compressed rows whose values
- * are then replaced by the scaled entries (S_i a_ik) S_k, the very terms the residual,
+ * Why it is cheap: the compressed rows of A (a solve's, or made once from A's slots) have
+ * their values replaced by the scaled entries (S_i a_ik) S_k, the very terms the residual,
  * the coarse system and the product use (no scaling remains inside a step).  A step makes
  * three sweeps over the rows, as conjugate gradient's do: the new direction formed just
  * ahead of the product that reads it, the update of y and r that also sums r . r and
@@ -501,23 +501,12 @@ KGL_ErrorEstimateStatus run_steps(Work &w, int &steps)
     return KGL_ERROR_ESTIMATE_UNSETTLED;
 }
 
-} // namespace
-
-KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
-                                     const KGL_Vector &x, const int *labels, KGL_Vector &d)
-{
-    KGL_CompressedRows rows;
-    return kgl_error_estimate_over(A, rows, b, x, labels, d);
-}
-
-KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRows &rows,
-                                          const KGL_Vector &b, const KGL_Vector &x,
-                                          const int *labels, KGL_Vector &d)
+/* The estimate over rows, a view of A of b's row count. */
+KGL_ErrorEstimate estimate(const KGL_Matrix &A, KGL_CompressedRows &rows, const KGL_Vector &b,
+                           const KGL_Vector &x, const int *labels, KGL_Vector &d)
 {
     KGL_ErrorEstimate result{KGL_ERROR_ESTIMATE_DONE, -1, 0, 0, 0.0};
     const int n = b.count;
-    if (rows.rows != n)
-        kgl_compressed_rows_build(A, rows);
     Work w(n, rows);
     const int bad = take_diagonal(w);
     if (bad >= 0) {
@@ -558,5 +547,23 @@ KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRow
             w.y[i] = largest;
     d = std::move(w.y);
     result.largest = largest;
+    return result;
+}
+
+} // namespace
+
+KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRows &rows,
+                                          const KGL_Vector &b, const KGL_Vector &x,
+                                          const int *labels, KGL_Vector &d)
+{
+    if (rows.rows != b.count)
+        kgl_compressed_rows_build(A, rows);
+    const KGL_ErrorEstimate result = estimate(A, rows, b, x, labels, d);
+    /* The values are the scaled entries now, whatever the outcome, or A's where the
+     * estimate ended before it scaled them: either way the view says it holds no rows.
+     * Its arrays stay, to be released or rebuilt by its owner as before. */
+    rows.rows = 0;
+    rows.reach = 0;
+    rows.plain = true;
     return result;
 }

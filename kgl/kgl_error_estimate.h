@@ -12,9 +12,9 @@
  * body, the level of a weakly cooled body) are found at once.  The steps stop when the
  * preconditioned residual has fallen by KGL_ERROR_ESTIMATE_REDUCTION, or at the budget.
  * It only measures: A, b and x are read, never changed; its sweeps walk compressed rows
- * of A (kgl_compressed_rows.h) whose values it scales, a copy of its own or a solve's.  Its sums
- * run over fixed blocks of rows in block order and the coarse solve runs on the calling
- * thread, so the numbers do not depend on the worker count of kgl_thread_pool.h.
+ * of A (kgl_compressed_rows.h) whose values it scales, a solve's or a copy made for it.
+ * Its sums run over fixed blocks of rows in block order and the coarse solve runs on the
+ * calling thread, so the numbers do not depend on the worker count of kgl_thread_pool.h.
  */
 #ifndef KGL_ERROR_ESTIMATE_H
 #define KGL_ERROR_ESTIMATE_H
@@ -31,7 +31,7 @@ const double KGL_ERROR_ESTIMATE_REDUCTION = 1e-3;
  * coarse space misses what the error is made of, and then the estimate may fall short. */
 const int KGL_ERROR_ESTIMATE_MAX_STEPS = 300;
 
-/* Outcome of kgl_error_estimate. */
+/* Outcome of kgl_error_estimate_over. */
 enum KGL_ErrorEstimateStatus {
     KGL_ERROR_ESTIMATE_DONE = 0,         /* d holds the estimate */
     KGL_ERROR_ESTIMATE_BAD_DIAGONAL = 1, /* a diagonal entry is not positive and finite */
@@ -51,10 +51,19 @@ struct KGL_ErrorEstimate {
                      * b or x is not finite (d then holds NaN) */
 };
 
-/* Estimates x* - x for A x = b (A sparse or dense with b's length as rows and columns,
- * read by its stored entries; b and x of that length) into d, resized to that length.
- * labels, when not null, holds one label per row (a material): no aggregate of the
- * coarse space joins rows of two labels.
+/* Estimates x* - x for A x = b (A sparse or dense with b's length as rows and columns;
+ * b and x of that length) into d, resized to that length, over rows: a compressed-row
+ * view of A as it is now, of all its stored entries or of its non-zero ones
+ * (kgl_compressed_rows_build or _build_nonzero), such as a solve of A x = b kept
+ * (kgl_iterative_solver_take_rows), so that no copy of A is made; a view of another row
+ * count than b's (the empty one) is built here first, of every stored entry.  The
+ * entries of value 0 change no figure: either view gives the same result, number for
+ * number (the sign of a zero aside), as they add no term that is not 0 and no link.
+ * The view's values are overwritten (they become the scaled entries), and on return it
+ * holds no rows (its arrays are kept as room for a rebuild), so that nothing reads the
+ * scaled values as A's: a reader of A's entries takes them from the view before.
+ * labels, when not null, holds one label per row (a connected region): no aggregate of
+ * the coarse space joins rows of two labels.
  * DONE with d and largest set: d all 0 when the scaled residual is exactly 0, all NaN
  * and largest NaN when a value of A, b or x is not finite.  UNSETTLED, d and largest
  * set, when KGL_ERROR_ESTIMATE_MAX_STEPS steps did not reach the reduction.
@@ -62,14 +71,6 @@ struct KGL_ErrorEstimate {
  * NOT_POSITIVE, d untouched, when the coarse system is not positive definite or a step
  * meets a direction p with p' S A S p <= 0.  Allocation failure ends the program
  * through the library's out-of-memory path. */
-KGL_ErrorEstimate kgl_error_estimate(const KGL_Matrix &A, const KGL_Vector &b,
-                                     const KGL_Vector &x, const int *labels, KGL_Vector &d);
-
-/* As kgl_error_estimate, over rows, a compressed-row view of A as it is now (of all its
- * stored entries or of its non-zero ones: kgl_compressed_rows_build or _build_nonzero;
- * the entries of value 0 change no figure), such as a solve of A x = b kept
- * (kgl_iterative_solver_take_rows): no copy of A is made.  The view's values are
- * overwritten (they become the scaled entries); an empty view is built here first. */
 KGL_ErrorEstimate kgl_error_estimate_over(const KGL_Matrix &A, KGL_CompressedRows &rows,
                                           const KGL_Vector &b, const KGL_Vector &x,
                                           const int *labels, KGL_Vector &d);

@@ -24,12 +24,14 @@
 #include "calmor_initialize.h"
 #include "calmor_materials.h"
 #include "calmor_radiation_builders.h"
+#include "calmor_regions.h"
 #include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_log.h"
 #include "kfl_results.h"
 #include "kfl_solver.h"
 #include "kfl_test_files.h"
+#include "kgl_error_estimate.h"
 
 namespace {
 
@@ -608,7 +610,7 @@ std::vector<int> layer_labels(double k_blocks, double k_layer, int layer = 2)
     KFL_Solver solver;
     element_prepare(solver, shape, problem);
     element_assemble_all(solver);
-    const std::vector<int> labels = calmor_equation_materials(solver);
+    const std::vector<int> labels = calmor_equation_regions(solver, nullptr);
     std::vector<int> by_x;
     if (labels.empty())
         return by_x;
@@ -840,14 +842,19 @@ TEST(CalmorConductionCheck, LabelsEqualALiteralReadingOfTheRule)
         const std::vector<int> literal = literal_labels(solver, most, ties);
         EXPECT_EQ(c.most, most);
         EXPECT_EQ(c.ties, ties > 0) << ties;
-        EXPECT_TRUE(literal == calmor_equation_materials(solver));
+        EXPECT_TRUE(literal == calmor_equation_regions(solver, nullptr));
         /* The choices read from a compressed-row view of the matrix, of all its stored
          * entries and of its non-zero ones (the solve's), give the same labels. */
         KGL_CompressedRows all, nonzero;
         kgl_compressed_rows_build(solver.matrix, all);
         kgl_compressed_rows_build_nonzero(solver.matrix, nonzero);
-        EXPECT_TRUE(literal == calmor_equation_materials_over(solver, &all)) << "all entries";
-        EXPECT_TRUE(literal == calmor_equation_materials_over(solver, &nonzero)) << "non-zero";
+        EXPECT_TRUE(literal == calmor_equation_regions(solver, &all)) << "all entries";
+        EXPECT_TRUE(literal == calmor_equation_regions(solver, &nonzero)) << "non-zero";
+        /* A view the estimate has had holds its scaled entries, which would weigh the
+         * neighbours otherwise: it reads as none, and the slots give the labels. */
+        KGL_Vector x(solver.rhs.count), d;
+        kgl_error_estimate_over(solver.matrix, all, solver.rhs, x, nullptr, d);
+        EXPECT_TRUE(literal == calmor_equation_regions(solver, &all)) << "after the estimate";
     }
 }
 

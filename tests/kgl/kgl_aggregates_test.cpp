@@ -6,7 +6,8 @@
  * only (a column across a grid of flat cells, never across a link of high contrast) and
  * rows without one as before; values outside the ranges give false and no aggregates;
  * the build over the error estimate's scaled compressed rows gives the pieces of the
- * walk of A's slots.
+ * rule read over A's slots (literal_aggregates, the reference); the coarse matrix is
+ * that of a walk piece by piece, bit for bit, stored zeros adding nothing.
  */
 #include <gtest/gtest.h>
 
@@ -41,6 +42,116 @@ bool connected(const KGL_Matrix &A, const KGL_Aggregates &ag, int a)
     return (int)seen.size() == ag.start[(size_t)a + 1] - ag.start[(size_t)a];
 }
 
+/* view becomes A's compressed rows (its non-zero entries only, when nonzero) with the
+ * scaled entries (S_i a_ij) S_j, S_i = 1 / sqrt(a_ii), as the error estimate forms them. */
+void scaled_rows(const KGL_Matrix &A, bool nonzero, KGL_CompressedRows &view)
+{
+    if (nonzero)
+        kgl_compressed_rows_build_nonzero(A, view);
+    else
+        kgl_compressed_rows_build(A, view);
+    std::vector<double> s((size_t)A.rows);
+    for (int i = 0; i < A.rows; i++)
+        s[(size_t)i] = 1.0 / std::sqrt(A(i, i));
+    for (int i = 0; i < A.rows; i++)
+        for (long long k = view.start[i]; k < view.start[i + 1]; k++)
+            view.values[k] = (s[(size_t)i] * view.values[k]) * s[(size_t)view.columns[k]];
+}
+
+/* The aggregates of A over its scaled rows, as the error estimate builds them. */
+bool built(const KGL_Matrix &A, const int *labels, int target, int radius, double strength,
+           KGL_Aggregates &out)
+{
+    KGL_CompressedRows view;
+    scaled_rows(A, false, view);
+    return kgl_aggregates_build_scaled(view, labels, target, radius, strength, out);
+}
+
+/* The aggregates as the plain reading of their rule over A's slots: the links a piece
+ * may follow from row i, the strength measured as (|a_ij| / sqrt|a_ii|) / sqrt|a_jj|. */
+std::vector<int> literal_links(const KGL_Matrix &A, double strength, int i,
+                               const std::vector<char> &strong)
+{
+    std::vector<int> links;
+    kgl_matrix_walk_stored(A, i, [&](int j, double v) {
+        if (j == i || v == 0.0)
+            return;
+        const double ratio = (std::fabs(v) / std::sqrt(std::fabs(A(i, i)))) /
+                             std::sqrt(std::fabs(A(j, j)));
+        if (strength == 0.0 || (strong[(size_t)i] ? ratio >= strength : !strong[(size_t)j]))
+            links.push_back(j);
+    });
+    return links;
+}
+
+/* Breadth-first pieces from the lowest free row, each stopped by the first link that
+ * would pass target rows or radius links; the pieces that ran out of rows below a
+ * quarter of target join the first neighbour of their label that did not; numbered in
+ * the order of their lowest row. */
+void literal_aggregates(const KGL_Matrix &A, const int *labels, int target, int radius,
+                        double strength, KGL_Aggregates &out)
+{
+    const int n = A.rows;
+    const auto label = [labels](int i) { return labels ? labels[i] : 0; };
+    std::vector<char> strong((size_t)n, 0);
+    for (int i = 0; i < n; i++)
+        kgl_matrix_walk_stored(A, i, [&](int j, double v) {
+            if (j != i && v != 0.0 &&
+                (std::fabs(v) / std::sqrt(std::fabs(A(i, i)))) / std::sqrt(std::fabs(A(j, j))) >=
+                    strength)
+                strong[(size_t)i] = 1;
+        });
+    std::vector<int> of((size_t)n, -1);
+    std::vector<char> fragment;
+    for (int seed = 0; seed < n; seed++) {
+        if (of[(size_t)seed] != -1)
+            continue;
+        const int id = (int)fragment.size();
+        std::vector<int> queue{seed}, depth{0};
+        of[(size_t)seed] = id;
+        bool limited = false;
+        for (size_t head = 0; head < queue.size() && !limited; head++)
+            for (int j : literal_links(A, strength, queue[head], strong)) {
+                if (of[(size_t)j] != -1 || label(j) != label(seed))
+                    continue;
+                if ((int)queue.size() >= target || depth[head] + 1 > radius) {
+                    limited = true;
+                    break;
+                }
+                of[(size_t)j] = id;
+                queue.push_back(j);
+                depth.push_back(depth[head] + 1);
+            }
+        fragment.push_back(!limited && (int)queue.size() < target / 4);
+    }
+    std::vector<int> into(fragment.size());
+    for (size_t a = 0; a < into.size(); a++)
+        into[a] = (int)a;
+    for (int i = 0; i < n; i++) {
+        const int a = of[(size_t)i];
+        if (fragment[(size_t)a] && into[(size_t)a] == a)
+            for (int j : literal_links(A, strength, i, strong))
+                if (into[(size_t)a] == a && !fragment[(size_t)of[(size_t)j]] &&
+                    label(j) == label(i))
+                    into[(size_t)a] = of[(size_t)j];
+    }
+    std::vector<int> number(fragment.size(), -1);
+    out = KGL_Aggregates();
+    for (int i = 0; i < n; i++) {
+        int &k = number[(size_t)into[(size_t)of[(size_t)i]]];
+        if (k == -1)
+            k = out.count++;
+        out.of.push_back(k);
+    }
+    out.start.assign(1, 0);
+    for (int a = 0; a < out.count; a++) {
+        for (int i = 0; i < n; i++)
+            if (out.of[(size_t)i] == a)
+                out.members.push_back(i);
+        out.start.push_back((int)out.members.size());
+    }
+}
+
 TEST(KglAggregates, PiecesAreConnectedWithinOneLabelAndNearTheTarget)
 {
     /* 9 x 9 x 9 cells: 648 rows; labels split the cube at x = 0.5, and a third label
@@ -58,7 +169,7 @@ TEST(KglAggregates, PiecesAreConnectedWithinOneLabelAndNearTheTarget)
             labels[(size_t)i] = s.x_of[(size_t)i] < 0.5 ? 0 : 1;
         labels[100] = 2;
         KGL_Aggregates ag;
-        ASSERT_TRUE(kgl_aggregates_build(s.A, c.labelled ? labels.data() : nullptr, 60, 100,
+        ASSERT_TRUE(built(s.A, c.labelled ? labels.data() : nullptr, 60, 100,
                                          KGL_AGGREGATE_STRENGTH, ag));
         ASSERT_EQ((size_t)n, ag.of.size());
         ASSERT_EQ((size_t)n, ag.members.size());
@@ -113,7 +224,7 @@ TEST(KglAggregates, ChainOfAMillionRows)
     for (const Case &c : {Case{"count", 125, 1000, 125}, Case{"radius", 125, 8, 9}}) {
         SCOPED_TRACE(c.name);
         KGL_Aggregates ag;
-        ASSERT_TRUE(kgl_aggregates_build(A, nullptr, c.target, c.radius, KGL_AGGREGATE_STRENGTH,
+        ASSERT_TRUE(built(A, nullptr, c.target, c.radius, KGL_AGGREGATE_STRENGTH,
                                          ag));
         EXPECT_EQ(n / c.rows, ag.count);
         for (int i = 0; i < n; i += 977)
@@ -170,8 +281,8 @@ TEST(KglAggregates, PiecesFollowStrongLinksOnly)
         SCOPED_TRACE(c.name);
         const KGL_Matrix A = grid(nx, ny, nz, 1.0, 1.0, c.wz, c.extra);
         KGL_Aggregates strong, every;
-        ASSERT_TRUE(kgl_aggregates_build(A, nullptr, 125, 8, KGL_AGGREGATE_STRENGTH, strong));
-        ASSERT_TRUE(kgl_aggregates_build(A, nullptr, 125, 8, 0.0, every));
+        ASSERT_TRUE(built(A, nullptr, 125, 8, KGL_AGGREGATE_STRENGTH, strong));
+        ASSERT_TRUE(built(A, nullptr, 125, 8, 0.0, every));
         ASSERT_EQ((size_t)n, strong.of.size());
         if (!c.columns) {
             EXPECT_EQ(every.count, strong.count);
@@ -202,34 +313,19 @@ TEST(KglAggregates, NoPieceCrossesALinkOfHighContrast)
     }
     A(0, 0) += 1.0;
     KGL_Aggregates ag;
-    ASSERT_TRUE(kgl_aggregates_build(A, nullptr, 125, 100, KGL_AGGREGATE_STRENGTH, ag));
+    ASSERT_TRUE(built(A, nullptr, 125, 100, KGL_AGGREGATE_STRENGTH, ag));
     EXPECT_EQ(2, ag.count);
     EXPECT_EQ(ag.of[0], ag.of[49]);
     EXPECT_EQ(ag.of[50], ag.of[99]);
     EXPECT_NE(ag.of[49], ag.of[50]);
 }
 
-/* view becomes A's compressed rows (its non-zero entries only, when nonzero) with the
- * scaled entries (S_i a_ij) S_j, S_i = 1 / sqrt(a_ii), as the error estimate forms them. */
-void scaled_rows(const KGL_Matrix &A, bool nonzero, KGL_CompressedRows &view)
-{
-    if (nonzero)
-        kgl_compressed_rows_build_nonzero(A, view);
-    else
-        kgl_compressed_rows_build(A, view);
-    std::vector<double> s((size_t)A.rows);
-    for (int i = 0; i < A.rows; i++)
-        s[(size_t)i] = 1.0 / std::sqrt(A(i, i));
-    for (int i = 0; i < A.rows; i++)
-        for (long long k = view.start[i]; k < view.start[i + 1]; k++)
-            view.values[k] = (s[(size_t)i] * view.values[k]) * s[(size_t)view.columns[k]];
-}
-
 TEST(KglAggregates, ScaledRowsGiveThePiecesOfTheSlots)
 {
-    /* Matrices where the strong links, the rows without one, the stored zeros and the
-     * labels each decide pieces; every strength and label choice, over the full and the
-     * non-zero views. */
+    /* The pieces over the scaled rows are those of the rule read over A's slots
+     * (literal_aggregates), piece for piece, on matrices where the strong links, the rows
+     * without one, the stored zeros and the labels each decide pieces; every strength
+     * and label choice, over the full and the non-zero views. */
     const TetLaplacian cube = tet_laplacian(9, 1.0);
     std::vector<int> labels((size_t)cube.A.rows);
     for (int i = 0; i < cube.A.rows; i++)
@@ -282,8 +378,7 @@ TEST(KglAggregates, ScaledRowsGiveThePiecesOfTheSlots)
                 KGL_CompressedRows view;
                 scaled_rows(*c.A, nonzero, view);
                 KGL_Aggregates slots, scaled;
-                ASSERT_TRUE(kgl_aggregates_build(*c.A, c.labels, c.target, c.radius, strength,
-                                                 slots));
+                literal_aggregates(*c.A, c.labels, c.target, c.radius, strength, slots);
                 ASSERT_TRUE(kgl_aggregates_build_scaled(view, c.labels, c.target, c.radius,
                                                         strength, scaled));
                 EXPECT_GT(slots.count, 1);
@@ -295,7 +390,8 @@ TEST(KglAggregates, ScaledRowsGiveThePiecesOfTheSlots)
 }
 
 /* The coarse matrix as the plain reading of its rule: piece by piece, member by member,
- * each link's term added to the sum of its piece, found by a search. */
+ * each link's term (an entry of value 0 is none) added to the sum of its piece, found by
+ * a search. */
 void literal_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggregates &ag,
                           const double *weight, std::vector<long long> &start,
                           std::vector<long long> &index, std::vector<double> &value)
@@ -310,7 +406,7 @@ void literal_coarse_lower(const KGL_CompressedRows &view, const KGL_Aggregates &
             for (long long e = view.start[i]; e < view.start[i + 1]; e++) {
                 const int k = view.columns[e];
                 const long long K = ag.of[(size_t)k];
-                if (K < I)
+                if (K < I || view.values[e] == 0.0)
                     continue;
                 const double term = view.values[e] * (weight[i] * weight[k]);
                 size_t at = first;
@@ -332,30 +428,56 @@ TEST(KglAggregates, CoarseMatrixEqualsAPieceByPieceWalk)
 {
     /* Bit for bit and in the same order, on pieces whose rows lie far apart in the row
      * order (two materials interleaved, a lone row) and on flat cells, with weights that
-     * make every term inexact. */
+     * make every term inexact, and on a piece linked to many; over a view with stored
+     * zeros, the matrix of the view without them. */
     const TetLaplacian cube = tet_laplacian(9, 1.0);
     std::vector<int> stripes((size_t)cube.A.rows);
     for (int i = 0; i < cube.A.rows; i++)
         stripes[(size_t)i] = (int)(cube.x_of[(size_t)i] * 9.0 + 0.5) % 2;
     stripes[100] = 2;
     const KGL_Matrix flat = grid(12, 10, 5, 1.0, 1.0, 1e4, 0.0);
+    /* Flat cells whose every fifth row's x links are stored zeros, pieces of 5 rows:
+     * some pieces are linked by those zeros alone. */
+    KGL_Matrix zeros = grid(10, 10, 5, 1.0, 30.0, 1e3, 1.0);
+    for (int i = 0; i + 1 < zeros.rows; i += 5) {
+        zeros(i, i + 1) = 0.0;
+        zeros(i + 1, i) = 0.0;
+    }
+    /* A dense star of 300 rows about row 150, one label a row: the centre's piece links
+     * to 149 pieces above it, each piece below it to the centre's. */
+    const int star_rows = 300;
+    KGL_Matrix star;
+    kgl_matrix_resize(star, star_rows, star_rows);
+    std::vector<int> own_label((size_t)star_rows);
+    for (int i = 0; i < star_rows; i++) {
+        own_label[(size_t)i] = i;
+        star(i, i) = 2.0;
+        if (i != 150) {
+            star(i, 150) = -1.0 / star_rows;
+            star(150, i) = -1.0 / star_rows;
+        }
+    }
     struct Case {
         const char *name;
         const KGL_Matrix *A;
         const int *labels;
         int target, radius;
         double strength;
+        bool stored; /* over the view of every stored entry */
     };
     const Case cases[] = {
-        {"cube, every link", &cube.A, nullptr, 125, 8, 0.0},
-        {"cube, striped materials", &cube.A, stripes.data(), 30, 4, KGL_AGGREGATE_STRENGTH},
-        {"flat cells, strong links", &flat, nullptr, 40, 8, KGL_AGGREGATE_STRENGTH},
-        {"one piece", &cube.A, nullptr, 100000, 100, 0.0},
+        {"cube, every link", &cube.A, nullptr, 125, 8, 0.0, false},
+        {"cube, striped materials", &cube.A, stripes.data(), 30, 4, KGL_AGGREGATE_STRENGTH,
+         false},
+        {"flat cells, strong links", &flat, nullptr, 40, 8, KGL_AGGREGATE_STRENGTH, false},
+        {"one piece", &cube.A, nullptr, 100000, 100, 0.0, false},
+        {"stored zero links", &zeros, nullptr, 5, 8, KGL_AGGREGATE_STRENGTH, true},
+        {"star, a piece a row", &star, own_label.data(), 125, 8, 0.0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         KGL_CompressedRows view;
-        scaled_rows(*c.A, true, view);
+        scaled_rows(*c.A, !c.stored, view);
         KGL_Aggregates ag;
         ASSERT_TRUE(kgl_aggregates_build_scaled(view, c.labels, c.target, c.radius, c.strength,
                                                 ag));
@@ -371,6 +493,18 @@ TEST(KglAggregates, CoarseMatrixEqualsAPieceByPieceWalk)
         EXPECT_EQ(literal_index, index);
         EXPECT_TRUE(literal_value == value); /* == on doubles: bit for bit */
         EXPECT_GE(index.size(), (size_t)ag.count);
+        if (!c.stored)
+            continue;
+        KGL_CompressedRows nonzero;
+        scaled_rows(*c.A, true, nonzero);
+        ASSERT_LT(nonzero.start[nonzero.rows], view.start[view.rows]);
+        std::vector<long long> nonzero_start, nonzero_index;
+        std::vector<double> nonzero_value;
+        kgl_aggregates_coarse_lower(nonzero, ag, weight.data(), nonzero_start, nonzero_index,
+                                    nonzero_value);
+        EXPECT_EQ(nonzero_start, start);
+        EXPECT_EQ(nonzero_index, index);
+        EXPECT_TRUE(nonzero_value == value);
     }
 }
 
@@ -398,25 +532,22 @@ TEST(KglAggregates, ValuesOutsideTheRangesGiveNoAggregates)
     };
     KGL_CompressedRows view;
     scaled_rows(s.A, false, view);
-    for (const Case &c : kCases)
-        for (bool over_view : {false, true}) {
-            SCOPED_TRACE(::testing::Message() << c.name << (over_view ? ", scaled rows" : ""));
-            KGL_Aggregates ag;
-            ASSERT_TRUE(kgl_aggregates_build(s.A, nullptr, 125, 8, 0.02, ag));
-            EXPECT_EQ(c.built, over_view ? kgl_aggregates_build_scaled(view, nullptr, c.target,
-                                                                       c.radius, c.strength, ag)
-                                         : kgl_aggregates_build(s.A, nullptr, c.target, c.radius,
-                                                                c.strength, ag));
-            if (c.built) {
-                EXPECT_EQ((size_t)s.A.rows, ag.of.size());
-                EXPECT_GT(ag.count, 0);
-            } else {
-                EXPECT_EQ(0, ag.count);
-                EXPECT_TRUE(ag.of.empty());
-                EXPECT_TRUE(ag.start.empty());
-                EXPECT_TRUE(ag.members.empty());
-            }
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        KGL_Aggregates ag;
+        ASSERT_TRUE(kgl_aggregates_build_scaled(view, nullptr, 125, 8, 0.02, ag));
+        EXPECT_EQ(c.built,
+                  kgl_aggregates_build_scaled(view, nullptr, c.target, c.radius, c.strength, ag));
+        if (c.built) {
+            EXPECT_EQ((size_t)s.A.rows, ag.of.size());
+            EXPECT_GT(ag.count, 0);
+        } else {
+            EXPECT_EQ(0, ag.count);
+            EXPECT_TRUE(ag.of.empty());
+            EXPECT_TRUE(ag.start.empty());
+            EXPECT_TRUE(ag.members.empty());
         }
+    }
 }
 
 } // namespace

@@ -6,9 +6,10 @@
  * that is not positive and finite is named; a matrix that is not positive definite is
  * reported as such, never as exact; values that are not finite give a NaN estimate;
  * a plate of flat cells settles at once; an error that the coarse space cannot hold
- * ends at the budget as unsettled; the numbers do not depend on the worker count; and
- * over the compressed rows a conjugate-gradient solve kept they are those of the
- * estimate's own copy.
+ * ends at the budget as unsettled; the numbers do not depend on the worker count; over
+ * the compressed rows a conjugate-gradient solve kept they are those of the estimate's
+ * own copy, and over a view of A's stored zeros those of its non-zero view, bit for bit;
+ * the view handed in holds no rows after.
  */
 #include <gtest/gtest.h>
 
@@ -17,12 +18,22 @@
 #include <limits>
 #include <vector>
 
+#include "kgl_compressed_rows.h"
 #include "kgl_error_estimate.h"
 #include "kgl_iterative.h"
 #include "kgl_laplacian.h"
 #include "kgl_thread_pool.h"
 
 namespace {
+
+/* The estimate over a view of A's stored entries that it makes itself (an empty view
+ * handed in), as the check makes one where the solve kept none. */
+KGL_ErrorEstimate estimate(const KGL_Matrix &A, const KGL_Vector &b, const KGL_Vector &x,
+                           const int *labels, KGL_Vector &d)
+{
+    KGL_CompressedRows rows;
+    return kgl_error_estimate_over(A, rows, b, x, labels, d);
+}
 
 /* The exact answer T = x plus a smooth error of amplitude a. */
 KGL_Vector off_by(const TetLaplacian &s, double a, std::vector<double> &error)
@@ -47,7 +58,7 @@ TEST(KglErrorEstimate, FindsAKnownErrorAtEveryScale)
         std::vector<double> error;
         const KGL_Vector x = off_by(s, 0.25, error);
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+        const KGL_ErrorEstimate e = estimate(s.A, s.b, x, nullptr, d);
         ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
         EXPECT_EQ(-1, e.row);
         EXPECT_GT(e.steps, 0);
@@ -69,7 +80,7 @@ TEST(KglErrorEstimate, ExactlyZeroResidualTakesNoStep)
     const KGL_Vector x(s.b.count);
     KGL_Vector d(2);
     d[0] = d[1] = 7.0;
-    const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+    const KGL_ErrorEstimate e = estimate(s.A, s.b, x, nullptr, d);
     EXPECT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
     EXPECT_EQ(0, e.steps);
     EXPECT_EQ(0.0, e.largest);
@@ -93,7 +104,7 @@ TEST(KglErrorEstimate, DiagonalThatIsNotPositiveAndFiniteIsNamed)
         const KGL_Vector x(s.b.count);
         KGL_Vector d(1);
         d[0] = 7.0;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+        const KGL_ErrorEstimate e = estimate(s.A, s.b, x, nullptr, d);
         EXPECT_EQ(KGL_ERROR_ESTIMATE_BAD_DIAGONAL, e.status);
         EXPECT_EQ(5, e.row);
         ASSERT_EQ(1, d.count);
@@ -114,7 +125,7 @@ TEST(KglErrorEstimate, ValuesThatAreNotFiniteGiveNoFiniteEstimate)
         KGL_Vector x(s.b.count);
         (c.in_x ? x : s.b)[4] = c.value;
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+        const KGL_ErrorEstimate e = estimate(s.A, s.b, x, nullptr, d);
         EXPECT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
         EXPECT_TRUE(std::isnan(e.largest));
         ASSERT_EQ(s.b.count, d.count);
@@ -136,7 +147,7 @@ TEST(KglErrorEstimate, OffDiagonalThatIsNotFiniteGivesANanEstimate)
         /* x = 0 where the entry multiplies: 0 * inf and 0 * NaN still reach f. */
         const KGL_Vector x(s.b.count);
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+        const KGL_ErrorEstimate e = estimate(s.A, s.b, x, nullptr, d);
         EXPECT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
         EXPECT_TRUE(std::isnan(e.largest));
     }
@@ -178,7 +189,7 @@ TEST(KglErrorEstimate, MatrixThatIsNotPositiveDefiniteIsNeverExact)
         x[1] = exact[1] - 1.0;
         KGL_Vector d(1);
         d[0] = 7.0;
-        const KGL_ErrorEstimate e = kgl_error_estimate(A, b, x, nullptr, d);
+        const KGL_ErrorEstimate e = estimate(A, b, x, nullptr, d);
         EXPECT_EQ(KGL_ERROR_ESTIMATE_NOT_POSITIVE, e.status);
         ASSERT_EQ(1, d.count);
         EXPECT_EQ(7.0, d[0]);
@@ -271,7 +282,7 @@ TEST(KglErrorEstimate, FindsErrorsThatPlainStepsRemoveSlowly)
             x[i] = exact[i] - c.error[(size_t)i];
         }
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(c.system.A, b, x, c.system.labels.data(), d);
+        const KGL_ErrorEstimate e = estimate(c.system.A, b, x, c.system.labels.data(), d);
         ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
         EXPECT_GT(e.coarse, 1);
         double worst = 0.0, largest = 0.0;
@@ -329,7 +340,7 @@ TEST(KglErrorEstimate, PlateOfFlatCellsSettles)
     KGL_Vector b;
     const KGL_Vector x = off_by_error(A, error, b);
     KGL_Vector d;
-    const KGL_ErrorEstimate e = kgl_error_estimate(A, b, x, nullptr, d);
+    const KGL_ErrorEstimate e = estimate(A, b, x, nullptr, d);
     ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
     EXPECT_LE(e.steps, 10);
     double worst = 0.0;
@@ -362,7 +373,7 @@ TEST(KglErrorEstimate, ErrorTheCoarseSpaceCannotHoldEndsUnsettled)
     KGL_Vector b;
     const KGL_Vector x = off_by_error(A, error, b);
     KGL_Vector d;
-    const KGL_ErrorEstimate e = kgl_error_estimate(A, b, x, nullptr, d);
+    const KGL_ErrorEstimate e = estimate(A, b, x, nullptr, d);
     ASSERT_EQ(KGL_ERROR_ESTIMATE_UNSETTLED, e.status);
     EXPECT_EQ(KGL_ERROR_ESTIMATE_MAX_STEPS, e.steps);
     ASSERT_EQ(n, d.count);
@@ -385,7 +396,7 @@ TEST(KglErrorEstimate, SameNumbersForEveryWorkerCount)
         SCOPED_TRACE(threads);
         kgl_thread_pool_set_threads(threads);
         KGL_Vector d;
-        const KGL_ErrorEstimate e = kgl_error_estimate(s.A, s.b, x, nullptr, d);
+        const KGL_ErrorEstimate e = estimate(s.A, s.b, x, nullptr, d);
         const std::vector<double> got(d.elements, d.elements + d.count);
         if (first.empty()) {
             first = got;
@@ -396,6 +407,82 @@ TEST(KglErrorEstimate, SameNumbersForEveryWorkerCount)
         }
         EXPECT_EQ(first_steps, e.steps);
         EXPECT_TRUE(first == got);
+    }
+    kgl_thread_pool_set_threads(saved);
+}
+
+/* A plate of nx x ny x 4 rows of flat cells (7-point links 1 in the plane, 1e3 across),
+ * cooled on its edge x = 0, whose links between the columns x = 3m and 3m + 1 at even y
+ * are stored zeros (their slots stay, holding 0): the pieces are the columns, more than
+ * the dense coarse factor takes, and the view of every stored entry links pieces that
+ * the non-zero view does not. */
+KGL_Matrix plate_with_stored_zeros(int nx, int ny)
+{
+    const int nz = 4, n = nx * ny * nz;
+    KGL_Matrix A;
+    kgl_matrix_set_sparse(A, 7);
+    kgl_matrix_resize(A, n, n);
+    for (int k = 0; k < nz; k++)
+        for (int j = 0; j < ny; j++)
+            for (int i = 0; i < nx; i++) {
+                const int row = i + nx * (j + ny * k), at[3] = {i, j, k};
+                const int size[3] = {nx, ny, nz}, step[3] = {1, nx, nx * ny};
+                const double weight[3] = {1.0, 1.0, 1e3};
+                A(row, row) = i == 0 ? 1.0 : 0.0;
+                for (int d = 0; d < 3; d++)
+                    for (int side : {-1, 1})
+                        if (at[d] + side >= 0 && at[d] + side < size[d]) {
+                            A(row, row + side * step[d]) = -weight[d];
+                            A(row, row) += weight[d];
+                        }
+            }
+    /* Zeroed once every slot is taken, so no later column takes their slots. */
+    for (int row = 0; row + 1 < n; row++)
+        if (row % nx % 3 == 0 && row / nx % ny % 2 == 0) {
+            A(row, row + 1) = 0.0;
+            A(row + 1, row) = 0.0;
+            A(row, row) -= 1.0;
+            A(row + 1, row + 1) -= 1.0;
+        }
+    return A;
+}
+
+TEST(KglErrorEstimate, StoredZerosChangeNoFigure)
+{
+    /* The entries of value 0 change no figure: over the view of every stored entry and
+     * over the non-zero one, the estimate is the same bit for bit, at one worker and at
+     * several. */
+    const KGL_Matrix A = plate_with_stored_zeros(30, 30);
+    std::vector<double> error((size_t)A.rows);
+    for (int i = 0; i < A.rows; i++)
+        error[(size_t)i] = std::sin(0.07 * (i % 30) + 0.3) * std::cos(0.05 * (i / 30 % 30));
+    KGL_Vector b;
+    const KGL_Vector x = off_by_error(A, error, b);
+    const int saved = kgl_thread_pool_threads();
+    for (int threads : {1, 3}) {
+        SCOPED_TRACE(threads);
+        kgl_thread_pool_set_threads(threads);
+        KGL_CompressedRows all, nonzero;
+        kgl_compressed_rows_build(A, all);
+        kgl_compressed_rows_build_nonzero(A, nonzero);
+        ASSERT_LT(nonzero.start[nonzero.rows], all.start[all.rows]);
+        KGL_Vector over_all, over_nonzero;
+        const KGL_ErrorEstimate a = kgl_error_estimate_over(A, all, b, x, nullptr, over_all);
+        const KGL_ErrorEstimate z =
+            kgl_error_estimate_over(A, nonzero, b, x, nullptr, over_nonzero);
+        /* Scaled, the values are no longer A's: the views say they hold no rows. */
+        EXPECT_EQ(0, all.rows);
+        EXPECT_EQ(0, nonzero.rows);
+        ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, a.status);
+        EXPECT_GT(a.coarse, 256);
+        EXPECT_GT(a.steps, 1);
+        EXPECT_EQ(a.status, z.status);
+        EXPECT_EQ(a.steps, z.steps);
+        EXPECT_EQ(a.coarse, z.coarse);
+        EXPECT_EQ(a.largest, z.largest);
+        ASSERT_EQ(over_all.count, over_nonzero.count);
+        for (int i = 0; i < over_all.count; i++)
+            ASSERT_EQ(over_all[i], over_nonzero[i]) << i; /* bit for bit */
     }
     kgl_thread_pool_set_threads(saved);
 }
@@ -427,7 +514,7 @@ TEST(KglErrorEstimate, RowsKeptFromTheSolveGiveTheSameNumbers)
         kgl_precond_destroy(P);
 
         KGL_Vector own, kept;
-        const KGL_ErrorEstimate a = kgl_error_estimate(s.A, s.b, x, nullptr, own);
+        const KGL_ErrorEstimate a = estimate(s.A, s.b, x, nullptr, own);
         const KGL_ErrorEstimate b = kgl_error_estimate_over(s.A, rows, s.b, x, nullptr, kept);
         ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, a.status);
         EXPECT_GT(a.largest, 0.0);
