@@ -19,6 +19,10 @@
 
 namespace {
 
+/* Systems of more unknowns than this hand the solve's freed memory back before the
+ * estimate (calmor_check_conduction_error says where that lowers the peak). */
+const int TRIM_UNKNOWNS = 125000;
+
 /* Lowest, highest and largest magnitude of the temperatures taken so far. */
 struct Span {
     bool any = false;
@@ -138,9 +142,14 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &s
     const std::string name = calmor_solver_name(end.matrix_solver, false);
     KGL_Vector d;
     KGL_ErrorEstimate estimate;
-    /* The solve's freed vectors stay in the C library's heap, still resident: handed
-     * back first, they make room for the estimate's instead of adding to the peak. */
-    malloc_trim(0);
+    /* The solve's freed vectors stay in the C library's heap, still resident: on a large
+     * system, handed back first, they may make room for the estimate's instead of adding
+     * to the peak (2.3 MB lower on a cube of 76^3 cells, 5.8 MB on a plate of 962,400
+     * unknowns, the same on 99^3).  On a small one the peak stays, and the pages handed
+     * back are taken again (a shell of 25,921 unknowns: twice the page faults, and the
+     * check took 0.041 s of processor time instead of 0.024 s, medians of 12). */
+    if (solver.rhs.count > TRIM_UNKNOWNS)
+        malloc_trim(0);
     {
         /* Taken from the rows while they hold A's entries: the estimate scales them. */
         const std::vector<int> regions = calmor_equation_regions(solver, end.rows);
@@ -149,10 +158,8 @@ bool calmor_check_conduction_error(const KFL_Solver &solver, const KGL_Vector &s
                                            solver.rhs, solver.solution,
                                            regions.empty() ? nullptr : regions.data(), d);
     }
-    /* The estimate's arrays of some megabytes came from the C library's heap, where the
-     * solve's freed vectors had raised the size above which it maps memory of its own:
-     * freed, they would stay in the process and add to the peak of the phases after. */
-    malloc_trim(0);
+    /* The estimate's arrays are not handed back after it: the phases after stay below the
+     * peak either way (a trim there lowered it on none of the cases above). */
     if (estimate.status == KGL_ERROR_ESTIMATE_BAD_DIAGONAL)
         return report_not_positive(solver, name, estimate.row);
     if (estimate.status == KGL_ERROR_ESTIMATE_NOT_POSITIVE)

@@ -57,12 +57,25 @@ const int DENSE_COARSE = 256;
  * about a thousandth of the rows each still hold every level the steps miss. */
 const int COARSE_PIECES = 1000;
 
+/* The most links a piece reaches from its seed on large systems.  The radius, not the
+ * rows, sets the steps where a part is slender or flat, for there the pieces reach it
+ * first: grown with the cube root of the rows, the steps grew with the part (a lattice of
+ * copper beads joined by necks 12 cells long, 1,008,520 unknowns: 166 steps at radius
+ * 16, 81 at 12, 57 at 10; a plate of 962,400 unknowns with an insulating layer: 146 at
+ * radius 15, 124 at 12, 109 at 10; the budget is 300).  In a solid a radius below the
+ * grown one cuts pieces below their rows, and each link less multiplies them (a cube of
+ * 126^3 cells: 1,329 pieces at radius 20, 4,533 at 12, 7,369 at 10); 12 is the least
+ * radius at which the check of that cube took no longer than with the grown radius
+ * (7.2 s at 12, 7.6 s at 20, 11.7 s at 10, on one thread of a loaded host). */
+const int WIDEST_RADIUS = 12;
+
 /* The rows and radius the pieces of a system of n rows grow to: KGL_AGGREGATE_ROWS and
  * KGL_AGGREGATE_RADIUS up to COARSE_PIECES pieces' worth of rows; beyond, n /
  * COARSE_PIECES rows and a radius grown with the cube root of the count, as a solid's
  * piece of that many rows is wider (on the 76^3 cube 1,201 pieces instead of 3,845, the
- * peak of the run 12 MB lower, 47 steps instead of 34 and the check faster).  Below the
- * count nothing changes, so a part of up to 125,000 unknowns has today's pieces. */
+ * peak of the run 12 MB lower, 47 steps instead of 34 and the check faster), up to
+ * WIDEST_RADIUS.  Below the count nothing changes, so a part of up to 125,000 unknowns
+ * has the pieces of KGL_AGGREGATE_ROWS rows. */
 void piece_size(int n, int &rows, int &radius)
 {
     rows = KGL_AGGREGATE_ROWS;
@@ -71,6 +84,8 @@ void piece_size(int n, int &rows, int &radius)
         return;
     rows = n / COARSE_PIECES;
     radius = (int)(KGL_AGGREGATE_RADIUS * std::cbrt((double)rows / KGL_AGGREGATE_ROWS));
+    if (radius > WIDEST_RADIUS)
+        radius = WIDEST_RADIUS;
 }
 
 struct Work {
