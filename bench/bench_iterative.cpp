@@ -376,6 +376,20 @@ void star_rows(int n, KGL_CompressedRows &view)
     view.plain = true;
 }
 
+/* Times the coarse matrix of the pieces ag over view with the given weights. */
+void time_coarse_matrix(benchmark::State &state, const KGL_CompressedRows &view,
+                        const KGL_Aggregates &ag, const std::vector<double> &weight)
+{
+    std::vector<long long> start, index;
+    std::vector<double> value;
+    for (auto _ : state) {
+        kgl_aggregates_coarse_lower(view, ag, weight.data(), start, index, value);
+        benchmark::DoNotOptimize(value.data());
+    }
+    state.counters["pieces"] = ag.count;
+    state.counters["entries"] = (double)index.size();
+}
+
 /* The coarse matrix of a star, one label a row: a piece per row, the centre's linked to
  * every other.  Its cost grows with the links, not with their square. */
 void BM_CoarseMatrixStar(benchmark::State &state)
@@ -391,19 +405,12 @@ void BM_CoarseMatrixStar(benchmark::State &state)
                                      KGL_AGGREGATE_RADIUS, KGL_AGGREGATE_STRENGTH, ag))
         state.SkipWithError("no aggregates");
     const std::vector<double> weight((size_t)n, 1.0);
-    std::vector<long long> start, index;
-    std::vector<double> value;
-    for (auto _ : state) {
-        kgl_aggregates_coarse_lower(view, ag, weight.data(), start, index, value);
-        benchmark::DoNotOptimize(value.data());
-    }
-    state.counters["pieces"] = ag.count;
-    state.counters["entries"] = (double)index.size();
+    time_coarse_matrix(state, view, ag, weight);
 }
 
 /* The coarse matrix of the cube's pieces as the error estimate makes them on a large
- * system (a thousandth of the rows each, within 16 links), over its scaled non-zero
- * rows, the weights those of a piece's largest diagonal. */
+ * system (a thousandth of the rows each, within 12 links, its widest radius), over its
+ * scaled non-zero rows, the weights those of a piece's largest diagonal. */
 void BM_CoarseMatrixTetCube(benchmark::State &state)
 {
     const TetLaplacian &sys = tet_cube((int)state.range(0));
@@ -417,7 +424,7 @@ void BM_CoarseMatrixTetCube(benchmark::State &state)
         for (long long k = view.start[i]; k < view.start[i + 1]; k++)
             view.values[k] = (view.values[k] / root[(size_t)i]) / root[(size_t)view.columns[k]];
     KGL_Aggregates ag;
-    if (!kgl_aggregates_build_scaled(view, nullptr, std::max(n / 1000, 125), 16,
+    if (!kgl_aggregates_build_scaled(view, nullptr, std::max(n / 1000, 125), 12,
                                      KGL_AGGREGATE_STRENGTH, ag))
         state.SkipWithError("no aggregates");
     std::vector<double> top((size_t)ag.count, 0.0), weight((size_t)n);
@@ -425,14 +432,7 @@ void BM_CoarseMatrixTetCube(benchmark::State &state)
         top[(size_t)ag.of[(size_t)i]] = std::max(top[(size_t)ag.of[(size_t)i]], root[(size_t)i]);
     for (int i = 0; i < n; i++)
         weight[(size_t)i] = root[(size_t)i] / top[(size_t)ag.of[(size_t)i]];
-    std::vector<long long> start, index;
-    std::vector<double> value;
-    for (auto _ : state) {
-        kgl_aggregates_coarse_lower(view, ag, weight.data(), start, index, value);
-        benchmark::DoNotOptimize(value.data());
-    }
-    state.counters["pieces"] = ag.count;
-    state.counters["entries"] = (double)index.size();
+    time_coarse_matrix(state, view, ag, weight);
 }
 
 BENCHMARK(BM_CgTetCube)->Arg(22)->Arg(46)->Arg(76)->Unit(benchmark::kMillisecond);

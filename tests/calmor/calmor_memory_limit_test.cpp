@@ -398,26 +398,29 @@ TEST(CalmorMemoryLimit, SparseLuEnds)
  * LAPACK calls no BLAS for a matrix of one row.  Either way a buffer left to be mapped
  * inside the factorisation, once the factors have taken the room, made the run wait for
  * it for ever. */
-TEST(CalmorMemoryLimit, ConjugateGradientCheckEndsOnEveryBlas)
+template <class Walk> void on_every_blas(Walk walk)
 {
     for (const BlasBuild &b : kBlasBuilds) {
         SCOPED_TRACE(b.name);
         if (!build_loaded(b))
             return;
         std::printf("%s:\n", b.name);
-        const LimitCase c = held_box(32, 1, 1e-9, blas_env(b));
-        walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
+        walk(blas_env(b));
     }
+}
+
+TEST(CalmorMemoryLimit, ConjugateGradientCheckEndsOnEveryBlas)
+{
+    on_every_blas([](const std::vector<std::string> &env) {
+        const LimitCase c = held_box(32, 1, 1e-9, env);
+        walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
+    });
 }
 
 TEST(CalmorMemoryLimit, SparseCholeskyEndsOnEveryBlas)
 {
-    for (const BlasBuild &b : kBlasBuilds) {
-        SCOPED_TRACE(b.name);
-        if (!build_loaded(b))
-            return;
-        std::printf("%s:\n", b.name);
-        const LimitCase c = held_box(20, 2, 1e-9, blas_env(b));
+    on_every_blas([](const std::vector<std::string> &env) {
+        const LimitCase c = held_box(20, 2, 1e-9, env);
         {
             SCOPED_TRACE("address space");
             walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
@@ -426,19 +429,15 @@ TEST(CalmorMemoryLimit, SparseCholeskyEndsOnEveryBlas)
             SCOPED_TRACE("data");
             walk_limits(c, DATA, AROUND_THE_NEED);
         }
-    }
+    });
 }
 
 TEST(CalmorMemoryLimit, SparseLuEndsOnEveryBlas)
 {
-    for (const BlasBuild &b : kBlasBuilds) {
-        SCOPED_TRACE(b.name);
-        if (!build_loaded(b))
-            return;
-        std::printf("%s:\n", b.name);
-        const LimitCase c = indefinite_box(16, blas_env(b));
+    on_every_blas([](const std::vector<std::string> &env) {
+        const LimitCase c = indefinite_box(16, env);
         walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
-    }
+    });
 }
 
 /* A BLAS that is none of the builds above is named in a warning under a limit (and only

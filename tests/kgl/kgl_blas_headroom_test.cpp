@@ -105,13 +105,18 @@ void reserve_unread(long long room, long long bytes)
     exit(0);
 }
 
+/* Each death test runs in a child of its own: a forked one would inherit what earlier
+ * tests left in this process (the pool's workers, which do not exist in it; the BLAS's
+ * mapped buffer). */
+class KglBlasHeadroom : public ::testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
 } // namespace
 
-TEST(KglBlasHeadroom, NoLimitLeavesAllRoom)
+TEST_F(KglBlasHeadroom, NoLimitLeavesAllRoom)
 {
-    /* In a child of its own: a forked one would inherit what earlier tests left in this
-     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct rlimit as, data;
     ASSERT_EQ(0, getrlimit(RLIMIT_AS, &as));
     ASSERT_EQ(0, getrlimit(RLIMIT_DATA, &data));
@@ -121,11 +126,8 @@ TEST(KglBlasHeadroom, NoLimitLeavesAllRoom)
     EXPECT_EXIT(headroom_is_the_room(64 * kMiB), testing::ExitedWithCode(0), "");
 }
 
-TEST(KglBlasHeadroom, BufferThatDoesNotFitEndsWithTheOutOfMemoryLine)
+TEST_F(KglBlasHeadroom, BufferThatDoesNotFitEndsWithTheOutOfMemoryLine)
 {
-    /* In a child of its own: a forked one would inherit what earlier tests left in this
-     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     /* 128 MiB and 1 MiB beside it, in doubles. */
     EXPECT_EXIT(reserve_twice(100 * kMiB, kMiB), testing::ExitedWithCode(1),
                 "ERROR: out of memory: cannot allocate 16908288 elements of 8 bytes\n$");
@@ -134,21 +136,18 @@ TEST(KglBlasHeadroom, BufferThatDoesNotFitEndsWithTheOutOfMemoryLine)
                 "ERROR: out of memory: cannot allocate 20971520 elements of 8 bytes\n$");
 }
 
-TEST(KglBlasHeadroom, BufferThatFitsIsMappedOnce)
+TEST_F(KglBlasHeadroom, BufferThatFitsIsMappedOnce)
 {
-    /* In a child of its own: a forked one would inherit what earlier tests left in this
-     * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(reserve_twice(KGL_BLAS_BUFFER_BYTES + 64 * kMiB, 32 * kMiB),
                 testing::ExitedWithCode(0), "");
 }
 
-TEST(KglBlasHeadroom, ReservingCallMapsTheBuffer)
+TEST_F(KglBlasHeadroom, ReservingCallMapsTheBuffer)
 {
     EXPECT_EXIT(reservation_grows_by_the_buffer(), testing::ExitedWithCode(0), "");
 }
 
-TEST(KglBlasHeadroom, UnreadableCountsAreTriedNotCountedWhole)
+TEST_F(KglBlasHeadroom, UnreadableCountsAreTriedNotCountedWhole)
 {
     EXPECT_EXIT(reserve_unread(100 * kMiB, kMiB), testing::ExitedWithCode(1),
                 "ERROR: out of memory: cannot allocate 16908288 elements of 8 bytes\n$");
