@@ -37,8 +37,9 @@ KGL_SparseCholesky *kgl_sparse_cholesky_factor(int n, const long long *start,
      * kernels would have the BLAS map its work buffer of KGL_BLAS_BUFFER_BYTES
      * (kgl_blas_headroom.h), a third more address space than a whole conjugate gradient
      * run on the 76^3 bench cube, for a factor of a few megabytes; and under a limit the
-     * BLAS cannot fail cleanly.  The price: that cube's coarse system (3,845 pieces)
-     * factorises in 0.11 s instead of 0.05 s (medians of five), of a run of about 4 s. */
+     * BLAS cannot fail cleanly.  The price, measured when that cube's coarse system had
+     * 3,845 pieces (it has 1,201 since the pieces of large systems grew): 0.11 s instead of
+     * 0.05 s to factorise (medians of five), of a run of about 4 s. */
     c.supernodal = CHOLMOD_SIMPLICIAL;
     static_assert(sizeof(SuiteSparse_long) == sizeof(long long), "64-bit indices");
     cholmod_sparse A = kgl_cholmod_lower_view(n, (const SuiteSparse_long *)start,
