@@ -278,11 +278,9 @@ LimitCase indefinite_box(int n, const std::vector<std::string> &env = {})
     return prepared(s.mesh, s.problem, env);
 }
 
-/* A closed unit box of six shell panels of n x n cells, normals inward, its floor held
- * at 600 K and the other panels cooled to 300 K; patches of patch_size: every patch
- * sees nearly every other, so the patch system is nearly full and, with MATRIX_SOLVER 2
- * and 100 patches or more, goes to the dense LU. */
-LimitCase closed_box(int n, double patch_size)
+/* A closed unit box of six shell panels of n x n cells (5 mm thick), normals inward, in
+ * the groups floor, lid and four walls. */
+KFL_Mesh closed_box_mesh(int n)
 {
     CaseMesh shape;
     const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
@@ -294,6 +292,16 @@ LimitCase closed_box(int n, double patch_size)
     radiation_add_panel(shape, "wall_y0", o, ex, ez, n, n, true, 0.005);
     radiation_add_panel(shape, "wall_y1", y1, ex, ez, n, n, false, 0.005);
     KFL_Mesh mesh = case_build_mesh(shape);
+    return mesh;
+}
+
+/* A closed unit box of six shell panels of n x n cells, normals inward, its floor held
+ * at 600 K and the other panels cooled to 300 K; patches of patch_size: every patch
+ * sees nearly every other, so the patch system is nearly full and, with MATRIX_SOLVER 2
+ * and 100 patches or more, goes to the dense LU. */
+LimitCase closed_box(int n, double patch_size)
+{
+    KFL_Mesh mesh = closed_box_mesh(n);
     KFL_Problem p = case_problem(mesh);
     radiation_set_up(p, 6, patch_size, 48);
     kfl_problem_set_matrix_solver(p, 2);
@@ -535,16 +543,7 @@ struct ViewFactorCase {
  * run computes the view factors (VISIBILITY 1), at 8 threads. */
 ViewFactorCase view_factor_box(int n, double patch_size, int resolution)
 {
-    CaseMesh shape;
-    const double ex[3] = {1, 0, 0}, ey[3] = {0, 1, 0}, ez[3] = {0, 0, 1};
-    const double o[3] = {0, 0, 0}, x1[3] = {1, 0, 0}, y1[3] = {0, 1, 0}, z1[3] = {0, 0, 1};
-    radiation_add_panel(shape, "floor", o, ex, ey, n, n, false, 0.005);
-    radiation_add_panel(shape, "lid", z1, ex, ey, n, n, true, 0.005);
-    radiation_add_panel(shape, "wall_x0", o, ey, ez, n, n, false, 0.005);
-    radiation_add_panel(shape, "wall_x1", x1, ey, ez, n, n, true, 0.005);
-    radiation_add_panel(shape, "wall_y0", o, ex, ez, n, n, true, 0.005);
-    radiation_add_panel(shape, "wall_y1", y1, ex, ez, n, n, false, 0.005);
-    KFL_Mesh mesh = case_build_mesh(shape);
+    KFL_Mesh mesh = closed_box_mesh(n);
     KFL_Problem p = case_problem(mesh);
     radiation_set_up(p, 6, patch_size, resolution);
     case_set_temperature(p, 'f', 0, 600.0);
