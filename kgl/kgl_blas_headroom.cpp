@@ -154,12 +154,18 @@ bool mapping_fits(long long bytes)
     return true;
 }
 
-/* True when the first entry of env named as pin ("NAME=value") is pin itself. */
-bool holds(char **env, const char *pin)
+/* True when the environment entry sets the variable that pin ("NAME=value") sets. */
+bool named_as(const char *entry, const char *pin)
 {
     const size_t name = (size_t)(std::strchr(pin, '=') - pin) + 1;
+    return std::strncmp(entry, pin, name) == 0;
+}
+
+/* True when the first entry of env named as pin is pin itself. */
+bool holds(char **env, const char *pin)
+{
     for (; env && *env; env++)
-        if (std::strncmp(*env, pin, name) == 0)
+        if (named_as(*env, pin))
             return std::strcmp(*env, pin) == 0;
     return false;
 }
@@ -176,8 +182,7 @@ void run_again(char **argv, char **env)
         return;
     size_t k = 0;
     for (size_t i = 0; i < n; i++)
-        if (std::strncmp(env[i], "OPENBLAS_NUM_THREADS=", 21) != 0 &&
-            std::strncmp(env[i], "OMP_NUM_THREADS=", 16) != 0)
+        if (!named_as(env[i], ONE_BLAS_THREAD) && !named_as(env[i], ONE_OMP_THREAD))
             again[k++] = env[i];
     again[k++] = (char *)ONE_BLAS_THREAD;
     again[k++] = (char *)ONE_OMP_THREAD;
@@ -225,11 +230,10 @@ bool in_one_of(const char *path, const char *const *dirs)
 void warn_of_an_unknown_blas(long long grew)
 {
     char blas[PATH_MAX + 64], lapack[PATH_MAX + 64], line[2 * PATH_MAX + 512];
-    const bool known = library_of("dtrsm_", blas, sizeof blas) &&
-                       in_one_of(blas, KNOWN_BLAS_DIRS) &&
-                       library_of("dgetrf_", lapack, sizeof lapack) &&
+    const bool blas_found = library_of("dtrsm_", blas, sizeof blas);
+    const bool lapack_found = library_of("dgetrf_", lapack, sizeof lapack);
+    const bool known = blas_found && in_one_of(blas, KNOWN_BLAS_DIRS) && lapack_found &&
                        in_one_of(lapack, KNOWN_LAPACK_DIRS);
-    library_of("dgetrf_", lapack, sizeof lapack);
     const bool sized = grew <= 0 || (grew >= KGL_BLAS_BUFFER_BYTES &&
                                      grew - KGL_BLAS_BUFFER_BYTES < (1LL << 20));
     int length = 0;
