@@ -173,7 +173,7 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)
         return nullptr;
     try {
         kgl_thread_start_check(KGL_THREAD_PAGE_REQUESTS);
-        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
+        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         ahead->worker = std::thread(ask_for_pages, ahead, (unsigned char *)at, (size_t)bytes);
     } catch (const std::system_error &) {
         delete ahead;

@@ -19,7 +19,10 @@
  * destruction unblocks those of them that were not blocked before, so that a signal
  * that came meanwhile is taken then, unless an outer hold (or the thread's own mask)
  * still holds it.  The rest of the mask is left alone.  Holds nest; each ends on the
- * thread that made it. */
+ * thread that made it.  A thread started while a hold is in place inherits the mask, so
+ * it holds SIGINT, SIGTERM and SIGHUP for its whole life: every thread the project
+ * starts (the worker pool, the view-factor workers, the page requests, the neighbor
+ * search, the view-factor file's writer) starts so. */
 class KGL_SignalHold {
 public:
     KGL_SignalHold();

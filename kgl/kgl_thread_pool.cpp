@@ -110,7 +110,7 @@ bool start_worker(Pool &p, int w)
 {
     try {
         kgl_thread_start_check(KGL_THREAD_POOL_WORKER);
-        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
+        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         p.threads.emplace_back([&p, w] { worker_loop(p, w); });
     } catch (const std::system_error &) {
         return false;

@@ -182,7 +182,7 @@ bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_Kv
     s->out_of_memory = false;
     try {
         kgl_thread_start_check(KGL_THREAD_KVFM_WRITER);
-        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
+        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         s->thread = std::thread(stream_thread, s, stream.path);
     } catch (const std::system_error &) {
         return false;

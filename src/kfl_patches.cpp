@@ -583,7 +583,7 @@ static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neig
         return std::thread();
     try {
         kgl_thread_start_check(KGL_THREAD_NEIGHBOR_SEARCH);
-        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
+        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         return std::thread([&mesh, &neighbors, &text, &failed] {
             kfl_console_capture(&text);
             try {

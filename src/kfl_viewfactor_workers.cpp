@@ -245,7 +245,7 @@ static void second_worker(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers
         /* Eyes are pulled, so the workers that did start share them all. */
         try {
             kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
-            const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
+            const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
             threads.emplace_back(further_thread, std::ref(pool), std::ref(workers[k]));
         } catch (const std::system_error &) {
             break;
@@ -322,7 +322,7 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
         slot.state = SLOT_FREE;
     try {
         kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_SECOND);
-        const KGL_SignalHold hold; /* the thread inherits the hold of SIGINT and SIGTERM */
+        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
     } catch (const std::system_error &) {
         pool.places_made = true; /* this thread takes every eye and makes their places */
