@@ -5,6 +5,7 @@
 #include "calmor_entry.h"
 #include "kgl_alloc.h"
 #include "kgl_blas_headroom.h"
+#include "kgl_headroom.h"
 
 namespace {
 

@@ -7,17 +7,20 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/auxv.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 
 extern "C" {
 /* LAPACK's LU (Fortran calling convention: every argument by address). */
@@ -66,94 +69,6 @@ const char *const KNOWN_LAPACK_DIRS[] = {"openblas-serial", "openblas-pthread",
 /* True once the BLAS has its buffer: set after the reserving calls return. */
 std::atomic<bool> buffer_mapped(false);
 
-/* The file the counts are read from (kgl_headroom_status_path). */
-std::atomic<const char *> status_path("/proc/self/status");
-/* The soft limit of resource, LLONG_MAX when there is none. */
-long long soft_limit(int resource)
-{
-    struct rlimit r;
-    if (getrlimit(resource, &r) != 0 || r.rlim_cur == RLIM_INFINITY ||
-        r.rlim_cur > (rlim_t)LLONG_MAX)
-        return LLONG_MAX;
-    return (long long)r.rlim_cur;
-}
-
-/* The value in bytes of the "<key>:\t<n> kB" line of text; -1 when there is none. */
-long long status_bytes(const char *text, const char *key)
-{
-    const char *at = std::strstr(text, key);
-    if (!at)
-        return -1;
-    at += std::strlen(key);
-    while (*at == ' ' || *at == '\t')
-        at++;
-    long long kb = 0;
-    bool digits = false;
-    for (; *at >= '0' && *at <= '9' && kb < LLONG_MAX / 10240; at++, digits = true)
-        kb = kb * 10 + (*at - '0');
-    return digits ? kb * 1024 : -1;
-}
-
-/* /proc/self/status into buffer (null-terminated); false when it cannot be read.  Plain
- * system calls: no allocation, which may be what has run short. */
-bool read_status(char *buffer, size_t size)
-{
-    const int fd = open(status_path.load(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    size_t used = 0;
-    ssize_t got;
-    while (used + 1 < size && (got = read(fd, buffer + used, size - 1 - used)) > 0)
-        used += (size_t)got;
-    close(fd);
-    buffer[used] = '\0';
-    return used > 0;
-}
-
-/* limit less used, 0 below nothing; used < 0 (not known) leaves the limit whole. */
-long long room(long long limit, long long used)
-{
-    if (limit == LLONG_MAX)
-        return LLONG_MAX;
-    if (used < 0)
-        return limit;
-    return used >= limit ? 0 : limit - used;
-}
-
-/* The kernel's counts for the two limits, in bytes. */
-struct Counts {
-    bool read = false;
-    long long size = -1; /* VmSize */
-    long long data = -1; /* VmData */
-};
-
-Counts read_counts()
-{
-    /* The kernel compares a new mapping with these very counts (total_vm and data_vm in
-     * pages); the status file is a few hundred bytes. */
-    char text[8192];
-    Counts c;
-    if (!read_status(text, sizeof text))
-        return c;
-    c.size = status_bytes(text, "\nVmSize:");
-    c.data = status_bytes(text, "\nVmData:");
-    c.read = c.size >= 0 && c.data >= 0;
-    return c;
-}
-
-/* Where the counts cannot be read: whether a private writable mapping of bytes, which
- * counts against both limits as the buffer does, is granted now (it is taken back at
- * once; nothing of it is touched). */
-bool mapping_fits(long long bytes)
-{
-    void *at = mmap(nullptr, (size_t)bytes, PROT_READ | PROT_WRITE,
-                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (at == MAP_FAILED)
-        return false;
-    munmap(at, (size_t)bytes);
-    return true;
-}
-
 /* True when the environment entry sets the variable that pin ("NAME=value") sets. */
 bool named_as(const char *entry, const char *pin)
 {
@@ -170,16 +85,55 @@ bool holds(char **env, const char *pin)
     return false;
 }
 
-/* Runs the program again with env less its entries named as the pins, and the pins.
- * Returns only when that fails. */
-void run_again(char **argv, char **env)
+/* Appends text to the line of size bytes that holds length of them (cut at its end). */
+void append(char *line, size_t size, size_t &length, const char *text)
 {
+    for (; *text && length + 1 < size; text++)
+        line[length++] = *text;
+    line[length] = '\0';
+}
+
+/* Ends the process where the BLAS cannot be held to one thread under a limit: one line
+ * on standard error naming the cause (and the system's reason, error, when not 0) and the
+ * remedy, exit code 1.  System calls only: the libraries are not set up yet. */
+[[noreturn]] void refuse_to_start(const char *cause, int error)
+{
+    char line[512];
+    size_t length = 0;
+    append(line, sizeof line, length,
+           "ERROR: a threaded OpenBLAS is loaded and a memory limit is set, but the BLAS "
+           "cannot be held to one thread: ");
+    append(line, sizeof line, length, cause);
+    if (error != 0) {
+        const char *reason = strerrordesc_np(error);
+        append(line, sizeof line, length, " (");
+        append(line, sizeof line, length, reason ? reason : "unknown error");
+        append(line, sizeof line, length, ")");
+    }
+    append(line, sizeof line, length,
+           "; run it with OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 in the environment\n");
+    ssize_t written = write(2, line, length);
+    (void)written;
+    _exit(1);
+}
+
+/* Runs the program again, the same file (/proc/self/exe: even where its path now names
+ * another file or none), with the same arguments and env less its entries named as the
+ * pins, and the pins.  Ends the process with the refusal line where it cannot. */
+[[noreturn]] void run_again(char **argv, char **env)
+{
+    /* Started through the dynamic loader by hand, the process's file is the loader, and
+     * the loader's own options (its library path) are gone from argv. */
+    if (getauxval(AT_BASE) == 0)
+        refuse_to_start("the program was started through the dynamic loader by hand", 0);
     size_t n = 0;
     while (env && env[n])
         n++;
-    char **again = (char **)std::malloc((n + 3) * sizeof(char *));
-    if (!again)
-        return;
+    const size_t bytes = (n + 3) * sizeof(char *);
+    void *room = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (room == MAP_FAILED)
+        refuse_to_start("no memory to start the program again", errno);
+    char **again = (char **)room;
     size_t k = 0;
     for (size_t i = 0; i < n; i++)
         if (!named_as(env[i], ONE_BLAS_THREAD) && !named_as(env[i], ONE_OMP_THREAD))
@@ -188,7 +142,26 @@ void run_again(char **argv, char **env)
     again[k++] = (char *)ONE_OMP_THREAD;
     again[k] = nullptr;
     execve("/proc/self/exe", argv, again);
-    std::free(again);
+    refuse_to_start("the program could not be started again through /proc/self/exe", errno);
+}
+
+/* In the program started again: execve named the process after the file it ran,
+ * "exe"; it takes the name it was started by again, from argv[0], so that ps, top and
+ * pgrep find it.  Nothing where the name is another. */
+void name_after(char **argv)
+{
+    char comm[32];
+    const int fd = open("/proc/self/comm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    const ssize_t got = read(fd, comm, sizeof comm - 1);
+    close(fd);
+    if (got != 4 || std::memcmp(comm, "exe\n", 4) != 0 || !argv || !argv[0])
+        return;
+    const char *name = std::strrchr(argv[0], '/');
+    name = name ? name + 1 : argv[0];
+    if (*name)
+        prctl(PR_SET_NAME, name, 0, 0, 0);
 }
 
 /* The real path of the library that serves symbol, into path (size bytes); false, and
@@ -223,48 +196,78 @@ bool in_one_of(const char *path, const char *const *dirs)
     return false;
 }
 
-/* Under a limit, after the reserving calls (grew: the growth of the address space they
- * made, -1 when not known): one warning line on standard error naming a BLAS or LAPACK
- * that is none of the known builds, or that mapped what is neither nothing nor the
- * buffer.  Either way the reservation may not cover what the library maps later. */
-void warn_of_an_unknown_blas(long long grew)
+/* The libraries that serve the BLAS (dtrsm_) and LAPACK (dgetrf_), by their real paths. */
+struct Libraries {
+    char blas[PATH_MAX + 64];
+    char lapack[PATH_MAX + 64];
+    bool known; /* both are builds of KNOWN_BLAS_DIRS and KNOWN_LAPACK_DIRS */
+};
+
+void find_libraries(Libraries &l)
 {
-    char blas[PATH_MAX + 64], lapack[PATH_MAX + 64], line[2 * PATH_MAX + 512];
-    const bool blas_found = library_of("dtrsm_", blas, sizeof blas);
-    const bool lapack_found = library_of("dgetrf_", lapack, sizeof lapack);
-    const bool known = blas_found && in_one_of(blas, KNOWN_BLAS_DIRS) && lapack_found &&
-                       in_one_of(lapack, KNOWN_LAPACK_DIRS);
-    const bool sized = grew <= 0 || (grew >= KGL_BLAS_BUFFER_BYTES &&
-                                     grew - KGL_BLAS_BUFFER_BYTES < (1LL << 20));
-    int length = 0;
-    if (!known)
-        length = std::snprintf(line, sizeof line,
-                               "WARNING: the BLAS %s and the LAPACK %s are none of the builds "
-                               "calmor is known to end with under a memory limit (Debian's "
-                               "OpenBLAS, reference BLAS and reference LAPACK): the run may "
-                               "not end where memory runs short\n",
-                               blas, lapack);
-    else if (!sized)
-        length = std::snprintf(line, sizeof line,
-                               "WARNING: the BLAS %s mapped %lld bytes at its first call, not "
-                               "the %lld calmor reserves for it: the run may not end where "
-                               "memory runs short\n",
-                               blas, grew, KGL_BLAS_BUFFER_BYTES);
-    if (length > 0 && write(2, line, (size_t)length < sizeof line ? (size_t)length
-                                                                  : sizeof line - 1) < 0)
+    const bool blas_found = library_of("dtrsm_", l.blas, sizeof l.blas);
+    const bool lapack_found = library_of("dgetrf_", l.lapack, sizeof l.lapack);
+    l.known = blas_found && in_one_of(l.blas, KNOWN_BLAS_DIRS) && lapack_found &&
+              in_one_of(l.lapack, KNOWN_LAPACK_DIRS);
+}
+
+/* True when the loaded libraries map a work buffer at their first calls: any OpenBLAS
+ * (under the reference LAPACK too), and, since nothing is known of it, any library that
+ * is none of the known builds.  The reference BLAS and LAPACK map nothing. */
+bool maps_a_buffer(const Libraries &l)
+{
+    return !l.known || dlsym(RTLD_DEFAULT, "openblas_get_config") != nullptr;
+}
+
+/* Writes line (length bytes) to standard error; a failed write changes nothing. */
+void warn(const char *line, int length)
+{
+    if (length > 0 && write(2, line, (size_t)length < 2 * PATH_MAX + 512 ? (size_t)length
+                                                                         : 2 * PATH_MAX + 511) < 0)
         return;
+}
+
+/* Under a limit, before the reserving calls, which may not return with such a library:
+ * one warning line on standard error naming a BLAS or LAPACK that is none of the known
+ * builds. */
+void warn_of_an_unknown_blas(const Libraries &l)
+{
+    char line[2 * PATH_MAX + 512];
+    if (!l.known)
+        warn(line, std::snprintf(line, sizeof line,
+                                 "WARNING: the BLAS %s and the LAPACK %s are none of the "
+                                 "builds calmor is known to end with under a memory limit "
+                                 "(Debian's OpenBLAS, reference BLAS and reference LAPACK): "
+                                 "the run may not end where memory runs short\n",
+                                 l.blas, l.lapack));
+}
+
+/* Under a limit, after the reserving calls (grew: the growth of the address space they
+ * made, -1 when not known): one warning line naming a library that mapped other than
+ * what was charged for it (charged: the buffer or nothing), to within 1 MiB.  Nothing
+ * mapped is no fault: the library may hold its buffer from an earlier call.  The
+ * reservation may otherwise not cover what the library maps later. */
+void warn_of_another_size(const Libraries &l, long long grew, long long charged)
+{
+    char line[2 * PATH_MAX + 512];
+    if (grew > 0 && (grew < charged || grew - charged >= (1LL << 20)))
+        warn(line, std::snprintf(line, sizeof line,
+                                 "WARNING: the BLAS %s mapped %lld bytes at its first call, "
+                                 "not the %lld calmor reserves for it: the run may not end "
+                                 "where memory runs short\n",
+                                 l.blas, grew, charged));
 }
 
 /* Has the BLAS and LAPACK map their buffer; the growth of the address space that made
  * (-1 when the counts cannot be read or measure is false). */
 long long map_the_buffer(bool measure)
 {
-    const long long before = measure ? read_counts().size : -1;
+    const long long before = measure ? kgl_headroom_mapped_bytes() : -1;
     const int one = 1;
     double a = 1.0, b = 1.0;
     int pivot = 0, info = 0;
     dgetrf_(&one, &one, &a, &one, &pivot, &info);
-    long long after = before >= 0 ? read_counts().size : -1;
+    long long after = before >= 0 ? kgl_headroom_mapped_bytes() : -1;
     if (after < 0 || after - before < KGL_BLAS_BUFFER_BYTES) {
         /* The reference LAPACK solves one row with a level-1 call (idamax_) and maps
          * nothing, where the OpenBLAS beneath it would map the buffer at the first
@@ -278,22 +281,12 @@ long long map_the_buffer(bool measure)
         Trsm *trsm = (Trsm *)dlsym(RTLD_DEFAULT, "dtrsm_");
         if (trsm)
             trsm("L", "L", "N", "N", &one, &one, &a, &a, &one, &b, &one, 1, 1, 1, 1);
-        after = before >= 0 ? read_counts().size : -1;
+        after = before >= 0 ? kgl_headroom_mapped_bytes() : -1;
     }
     return before >= 0 && after >= 0 ? after - before : -1;
 }
 
 } // namespace
-
-long long kgl_headroom_bytes()
-{
-    const long long as = soft_limit(RLIMIT_AS), data = soft_limit(RLIMIT_DATA);
-    if (as == LLONG_MAX && data == LLONG_MAX)
-        return LLONG_MAX;
-    const Counts c = read_counts();
-    const long long a = room(as, c.size), d = room(data, c.data);
-    return a < d ? a : d;
-}
 
 long long kgl_blas_start_on_one_thread(char **argv, char **envp)
 {
@@ -301,49 +294,52 @@ long long kgl_blas_start_on_one_thread(char **argv, char **envp)
      * initialiser (which has not run) is needed. */
     void *get_parallel = dlsym(RTLD_DEFAULT, "openblas_get_parallel");
     const int parallel = get_parallel ? ((int (*)())get_parallel)() : 0;
-    if (parallel == 0)
+    if (parallel == 0 || !kgl_headroom_limited())
         return 0;
-    /* The environment cannot be changed here: the C library's own initialiser, which
-     * runs after this, sets it to the process's envp again (a setenv here was lost), and
-     * envp has no room for an entry more.  So the program starts again with the pins,
-     * once: a few milliseconds, on the threaded builds only. */
-    if (!holds(envp, ONE_BLAS_THREAD) || !holds(envp, ONE_OMP_THREAD)) {
-        run_again(argv, envp);
-        return LLONG_MAX / 4;
-    }
+    if (!holds(envp, ONE_BLAS_THREAD) || !holds(envp, ONE_OMP_THREAD))
+        run_again(argv, envp); /* returns only where it could not */
+    name_after(argv);
     /* Measured with OMP_NUM_THREADS=1: the OpenMP build's initialiser maps one buffer
      * (for its one thread, at load) and its first call one more; the pthread build
      * starts no thread and maps nothing before its first call. */
     return parallel == 2 ? KGL_BLAS_BUFFER_BYTES : 0;
 }
 
+void kgl_blas_hold_to_one_thread()
+{
+    thread_local bool held = false;
+    if (held)
+        return;
+    held = true;
+    /* The serial build has the call too (it does nothing there); the reference BLAS has
+     * none and runs on the calling thread anyway. */
+    void *set_threads = dlsym(RTLD_DEFAULT, "openblas_set_num_threads");
+    if (set_threads)
+        ((void (*)(int))set_threads)(1);
+}
+
 void kgl_blas_headroom_reserve(long long bytes)
 {
+    kgl_blas_hold_to_one_thread();
     if (buffer_mapped.load(std::memory_order_acquire))
         return;
-    const long long need = bytes > LLONG_MAX - KGL_BLAS_BUFFER_BYTES
-                               ? LLONG_MAX
-                               : KGL_BLAS_BUFFER_BYTES + (bytes > 0 ? bytes : 0);
-    const long long as = soft_limit(RLIMIT_AS), data = soft_limit(RLIMIT_DATA);
-    const bool limited = as != LLONG_MAX || data != LLONG_MAX;
+    const bool limited = kgl_headroom_limited();
+    Libraries libraries;
+    long long buffer = KGL_BLAS_BUFFER_BYTES;
     if (limited) {
-        /* Where the counts cannot be read, a limit counted whole would pass a buffer
-         * that does not fit; the room is tried by mapping it instead. */
-        const Counts c = read_counts();
-        const bool fits = c.read ? need <= room(as, c.size) && need <= room(data, c.data)
-                                 : need < LLONG_MAX && mapping_fits(need);
-        if (!fits)
+        find_libraries(libraries);
+        if (!maps_a_buffer(libraries))
+            buffer = 0;
+        const long long need = bytes > LLONG_MAX - buffer ? LLONG_MAX
+                                                          : buffer + (bytes > 0 ? bytes : 0);
+        if (!kgl_headroom_fits(need))
             kgl_out_of_memory(need / 8 + (need % 8 != 0), 8);
+        warn_of_an_unknown_blas(libraries);
     }
     /* The buffer is mapped here, where it is known to fit, rather than somewhere inside
      * the route once the route's own arrays have taken the room. */
     const long long grew = map_the_buffer(limited);
     if (limited)
-        warn_of_an_unknown_blas(grew);
+        warn_of_another_size(libraries, grew, buffer);
     buffer_mapped.store(true, std::memory_order_release);
-}
-
-void kgl_headroom_status_path(const char *path)
-{
-    status_path.store(path ? path : "/proc/self/status");
 }

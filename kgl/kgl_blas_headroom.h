@@ -1,15 +1,15 @@
 /*
- * kgl_blas_headroom.h -- the room the process has left under its address-space
- * (RLIMIT_AS) and data-segment (RLIMIT_DATA) limits, and the check that the BLAS's
- * work buffer fits in it before the first BLAS call of a run.  OpenBLAS maps that buffer
- * at its first call that takes work space and, should the mapping fail, tries again for
- * ever: a call it cannot serve never returns.  Its threaded builds start their threads as
- * the library loads, each mapping a buffer of its own, so every OpenBLAS is held to one
- * thread before it starts (kgl_blas_start_on_one_thread, from the program's
- * pre-initialiser), and every route to the BLAS (the supernodal Cholesky and the LU of
- * kgl_sparse_direct.h, the dense LU of kgl_dense_lu.h) calls kgl_blas_headroom_reserve
- * first.  Without limits nothing is read.  The kept factor of kgl_sparse_cholesky.h calls
- * no BLAS.
+ * kgl_blas_headroom.h -- the BLAS held to one thread, and the check that its work buffer
+ * fits under the process's limits (kgl_headroom.h) before the first BLAS call of a run.
+ * OpenBLAS maps that buffer at its first call that takes work space and, should the
+ * mapping fail, tries again for ever: a call it cannot serve never returns.  Its threaded
+ * builds start their threads as the library loads, each mapping a buffer of its own:
+ * without a limit that costs only address space, and every route to the BLAS (the
+ * supernodal Cholesky and the LU of kgl_sparse_direct.h, the dense LU of kgl_dense_lu.h)
+ * holds the library to one thread before its first call (kgl_blas_headroom_reserve);
+ * under a limit the program's pre-initialiser starts the program once more with the
+ * library pinned to one thread (kgl_blas_start_on_one_thread).  The kept factor of
+ * kgl_sparse_cholesky.h calls no BLAS.
  */
 #ifndef KGL_BLAS_HEADROOM_H
 #define KGL_BLAS_HEADROOM_H
@@ -18,43 +18,46 @@
  * comes from). */
 const long long KGL_BLAS_BUFFER_BYTES = 128LL << 20;
 
-/* Bytes the process may still map: the smaller of its soft RLIMIT_AS less the address
- * space it maps now (VmSize) and its soft RLIMIT_DATA less its private writable
- * mappings (VmData), as the kernel counts them for those limits; 0 at or past a limit.
- * LLONG_MAX when neither limit is set.  Where the counts cannot be read, a limit counts
- * whole.  Safe to call from any thread, and from a pre-initialiser; reads
- * /proc/self/status, allocates nothing. */
-long long kgl_headroom_bytes();
-
 /* For a pre-initialiser of the program (argv and envp as it is given them), before the
- * shared libraries' initialisers run: where the BLAS is a threaded OpenBLAS (its pthread
- * or OpenMP build) and envp does not already hold OPENBLAS_NUM_THREADS=1 and
- * OMP_NUM_THREADS=1, runs the program once more (the same process, /proc/self/exe)
- * with those two set in place of any values of the user's, so that the library starts
- * no thread; its calls then run on the one calling thread, as calmor makes them.
+ * shared libraries' initialisers run.  Where the BLAS is a threaded OpenBLAS (its pthread
+ * or OpenMP build), the process has an address-space or data limit (kgl_headroom_limited)
+ * and envp does not already hold OPENBLAS_NUM_THREADS=1 and OMP_NUM_THREADS=1, runs the
+ * program once more: the same file (/proc/self/exe), the same arguments and environment
+ * but for those two, set in place of any values of the user's, so that the library starts
+ * no thread and maps no buffer per CPU.  Where that cannot be done (the program started
+ * through the dynamic loader by hand, no /proc, an execve refused or an environment too
+ * large), ends the process with exit code 1 and one line on standard error that names the
+ * cause and the remedy (the two variables).  The program started again takes back the
+ * name it was started by (argv[0]'s file name), which the execve changed.  Without a
+ * limit nothing is started again: kgl_blas_hold_to_one_thread holds the library later.
  * Returns the bytes the BLAS maps as its initialiser runs: KGL_BLAS_BUFFER_BYTES for the
- * OpenMP build (its one thread's buffer), 0 for the others; where the program could not
- * be run again, LLONG_MAX / 4, so that any limit refuses it.  Allocates a copy of envp
- * only when it runs the program again. */
+ * pinned OpenMP build under a limit (its one thread's buffer), 0 otherwise.  System calls
+ * only; allocates nothing. */
 long long kgl_blas_start_on_one_thread(char **argv, char **envp);
 
-/* Before a route that calls the BLAS and allocates bytes more while it runs (its factor
- * and work arrays, bytes >= 0): until the BLAS has mapped its buffer in this process,
- * ends the program with the out-of-memory line of kgl_alloc.h (the buffer and bytes
- * counted in doubles) when KGL_BLAS_BUFFER_BYTES + bytes exceed kgl_headroom_bytes() --
- * or, where the counts cannot be read under a limit, when a mapping of that size is
- * refused -- and otherwise has the BLAS map its buffer now: LAPACK's LU of a 1 x 1
- * matrix, then, where the address space did not grow by the buffer (a LAPACK that calls
- * no BLAS for one row), a triangular solve of the BLAS's.  What the route allocates
- * after that then fails, if at all, through the route's own out-of-memory path, never
- * inside the BLAS.  Under a limit, a BLAS or LAPACK other than Debian's OpenBLAS builds
- * and reference libraries, or a buffer of another size, is named in a warning line on
- * standard error.  Called by one thread at a time: the BLAS maps a second buffer for a
- * call that overlaps another. */
-void kgl_blas_headroom_reserve(long long bytes);
+/* Holds the loaded OpenBLAS to one thread for the BLAS calls of the calling thread
+ * (openblas_set_num_threads(1): the pthread build's count, which is the process's, and
+ * the OpenMP build's, which is the calling thread's), once per thread; nothing with
+ * another BLAS.  Its results are then those of the serial build, bit for bit, and the
+ * OpenMP build never waits for a team it does not get (inside a region held to one
+ * thread, its split work would wait for ever).  Called by kgl_blas_headroom_reserve. */
+void kgl_blas_hold_to_one_thread();
 
-/* For tests: the counts are read from path instead of /proc/self/status (nullptr
- * restores it), so that a file that cannot be read can be tried. */
-void kgl_headroom_status_path(const char *path);
+/* Before a route that calls the BLAS and allocates bytes more while it runs (its factor
+ * and work arrays, bytes >= 0): holds the BLAS to one thread on the calling thread
+ * (kgl_blas_hold_to_one_thread); then, until the BLAS has mapped its buffer in this
+ * process, ends the program with the out-of-memory line of kgl_alloc.h (counted in
+ * doubles) when the buffer and bytes do not fit (kgl_headroom_fits), and otherwise has the
+ * BLAS map its buffer now: LAPACK's LU of a 1 x 1 matrix, then, where the address space
+ * did not grow by the buffer (a LAPACK that calls no BLAS for one row), a triangular solve
+ * of the BLAS's.  The buffer is counted only where the loaded libraries map one (an
+ * OpenBLAS, or a library none of the known builds); the reference BLAS and LAPACK map
+ * nothing.  What the route allocates after that then fails, if at all, through the
+ * route's own out-of-memory path, never inside the BLAS.  Under a limit, a BLAS or LAPACK
+ * other than Debian's OpenBLAS builds and reference libraries is named in a warning line
+ * on standard error before the calls (which may then not return), and a library that
+ * mapped another size than counted after them.  Called by one thread at a time: the BLAS
+ * maps a second buffer for a call that overlaps another. */
+void kgl_blas_headroom_reserve(long long bytes);
 
 #endif

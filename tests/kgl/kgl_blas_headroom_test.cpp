@@ -8,6 +8,7 @@
  * cannot be read the reservation tries the room instead of counting the limit whole.
  */
 #include "kgl_blas_headroom.h"
+#include "kgl_headroom.h"
 
 #include <climits>
 #include <cstdio>
