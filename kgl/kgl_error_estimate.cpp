@@ -66,7 +66,13 @@ const int COARSE_PIECES = 1000;
  * grown one cuts pieces below their rows, and each link less multiplies them (a cube of
  * 126^3 cells: 1,329 pieces at radius 20, 4,533 at 12, 7,369 at 10); 12 is the least
  * radius at which the check of that cube took no longer than with the grown radius
- * (7.2 s at 12, 7.6 s at 20, 11.7 s at 10, on one thread of a loaded host). */
+ * (7.2 s at 12, 7.6 s at 20, 11.7 s at 10, on one thread of a loaded host).  Where it
+ * cuts them, the pieces of a solid hold some 445 rows whatever its size, so their count
+ * grows in proportion to the unknowns instead of staying near COARSE_PIECES: 4,533 on
+ * the 126^3 cube, 9,069 on the 159^3 cube (4,044,800 unknowns), whose check, coarse
+ * factor and all, took 9.9 % of the run (8.1-11.0 %, 4.57 s of 47.4 s; measured at
+ * commit 9981751, bench/bench_calmor.md).  It decides the pieces from about 537,000
+ * unknowns, where the grown radius reaches 13. */
 const int WIDEST_RADIUS = 12;
 
 /* The rows and radius the pieces of a system of n rows grow to: KGL_AGGREGATE_ROWS and

@@ -5,11 +5,12 @@
  * long weakly cooled body); an exactly zero residual gives 0 without a step; a diagonal
  * that is not positive and finite is named; a matrix that is not positive definite is
  * reported as such, never as exact; values that are not finite give a NaN estimate;
- * a plate of flat cells settles at once; an error that the coarse space cannot hold
- * ends at the budget as unsettled; the numbers do not depend on the worker count; over
- * the compressed rows a conjugate-gradient solve kept they are those of the estimate's
- * own copy, and over a view of A's stored zeros those of its non-zero view, bit for bit;
- * the view handed in holds no rows after.
+ * a plate of flat cells settles at once; on a chain of 600,000 rows the pieces stop
+ * at the widest radius, below the grown one; an error that the coarse space cannot
+ * hold ends at the budget as unsettled; the numbers do not depend on the worker
+ * count; over the compressed rows a conjugate-gradient solve kept they are those of the
+ * estimate's own copy, and over a view of A's stored zeros those of its non-zero view,
+ * bit for bit; the view handed in holds no rows after.
  */
 #include <gtest/gtest.h>
 
@@ -309,6 +310,33 @@ KGL_Vector off_by_error(const KGL_Matrix &A, const std::vector<double> &error, K
         x[i] = exact[i] - error[(size_t)i];
     }
     return x;
+}
+
+TEST(KglErrorEstimate, PiecesOfALongChainStopAtTheWidestRadius)
+{
+    /* 600,000 links in a row, held at one end, a smooth error of 2 K: the pieces aim at
+     * n / 1,000 rows, and the radius grown with the cube root of that, 13, is capped at
+     * 12 links.  A piece grows from its lowest free row, so it holds 13 rows: 46,153
+     * pieces, the last 12 rows joining the piece before them (grown to 13: 14 rows,
+     * 42,857 pieces). */
+    const int links = 600000;
+    const Chain c = chain(std::vector<double>((size_t)links, 1.0),
+                          std::vector<int>((size_t)links, 0), 1.0, 1.0);
+    const int n = links + 1;
+    std::vector<double> error((size_t)n);
+    for (int i = 0; i < n; i++)
+        error[(size_t)i] = 2.0 * std::sin(1.5707963267948966 * i / links);
+    KGL_Vector b;
+    const KGL_Vector x = off_by_error(c.A, error, b);
+    KGL_Vector d;
+    const KGL_ErrorEstimate e = estimate(c.A, b, x, nullptr, d);
+    ASSERT_EQ(KGL_ERROR_ESTIMATE_DONE, e.status);
+    EXPECT_EQ(46153, e.coarse);
+    EXPECT_GT(e.steps, 0);
+    double worst = 0.0;
+    for (int i = 0; i < n; i++)
+        worst = std::fmax(worst, std::fabs(d[i] - error[(size_t)i]));
+    EXPECT_LT(worst, 0.1);
 }
 
 TEST(KglErrorEstimate, PlateOfFlatCellsSettles)
