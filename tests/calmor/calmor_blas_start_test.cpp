@@ -12,6 +12,7 @@
  */
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,9 +34,14 @@ const long long kMiB = 1LL << 20;
 const int kTimeLimit = 60;
 const char kLoader[] = "/lib64/ld-linux-x86-64.so.2";
 
-std::string build_dir(const char *build)
+/* The library path of builds, directories under CALMOR_BLAS_BUILDS_DIR apart by ':'. */
+std::string build_dir(const std::string &builds)
 {
-    return std::string(CALMOR_BLAS_BUILDS_DIR) + "/" + build;
+    std::string path;
+    size_t from = 0;
+    for (size_t to; (to = builds.find(':', from)) != std::string::npos; from = to + 1)
+        path += std::string(CALMOR_BLAS_BUILDS_DIR) + "/" + builds.substr(from, to - from) + ":";
+    return path + CALMOR_BLAS_BUILDS_DIR + "/" + builds.substr(from);
 }
 
 /* The cube written once into a directory of its own, with its files before a run and
@@ -104,7 +110,7 @@ Started start(const Cube &cube, const Start &s, const std::string &program_path 
  * builds are not unpacked. */
 bool make_cube(Cube &cube)
 {
-    for (const char *b : {"openblas-serial", "openblas-pthread", "openblas-openmp"})
+    for (const char *b : {"openblas-serial", "openblas-pthread", "openblas-openmp", "blas"})
         if (access((build_dir(b) + "/libblas.so.3").c_str(), R_OK) != 0) {
             ADD_FAILURE() << build_dir(b) << " is missing: run scripts/install-deps.sh "
                           << "--tests, then build calmor_tests again to unpack it";
@@ -195,7 +201,7 @@ TEST(CalmorBlasStart, EveryStartHoldsTheBlasAndGivesTheSerialResults)
          * starts again), and it holds the BLAS at its first call. */
         EXPECT_EQ(1, count_of(s.log, "start ")) << told(s);
         EXPECT_NE(std::string::npos, s.log.find(c.started)) << told(s);
-        EXPECT_NE(std::string::npos, s.log.find("hold 1\n")) << told(s);
+        EXPECT_NE(std::string::npos, s.log.find("hold 1 ")) << told(s);
     }
 }
 
@@ -260,4 +266,27 @@ TEST(CalmorBlasStart, NoRestartPossibleEndsWithTheRemedy)
         EXPECT_TRUE(s.run.out.empty()) << s.run.out;
         EXPECT_TRUE(s.files_unchanged);
     }
+}
+
+/* The reference BLAS and LAPACK map no work buffer, so none is counted for them: a run
+ * passes under a limit that leaves, at its first BLAS call, room for its factors but not
+ * for a buffer beside them. */
+TEST(CalmorBlasStart, ReferenceBlasPassesWithoutRoomForABuffer)
+{
+    Cube cube;
+    ASSERT_TRUE(make_cube(cube));
+    const char *reference = "lapack:blas";
+    const Started free = start(cube, {reference, {}});
+    ASSERT_EQ(0, free.run.status) << told(free);
+    const size_t at = free.log.find("hold 1 ");
+    ASSERT_NE(std::string::npos, at) << free.log;
+    const long long mapped = std::atoll(free.log.c_str() + at + 7);
+    ASSERT_GT(mapped, 0);
+    /* The cube's factors take a few MiB. */
+    const long long limit = mapped + 64 * kMiB;
+    const Started limited = start(cube, {reference, {}, limit});
+    EXPECT_EQ(0, limited.run.status) << limit / kMiB << " MiB: " << told(limited);
+    EXPECT_TRUE(limited.results == free.results);
+    std::printf("[ limits   ] reference BLAS: %lld MiB mapped at its first call, passed at "
+                "%lld MiB\n", mapped / kMiB, limit / kMiB);
 }

@@ -8,7 +8,9 @@
  *   "execve <path>"  each execve the program makes; with KLS_SHIM_EXECVE=refuse it then
  *       fails with EPERM, as a sandbox refuses it; with KLS_SHIM_UNLINK=<file> that file
  *       is removed first, so that the program's file is gone when it starts again;
- *   "hold <n>"  each openblas_set_num_threads(n), passed on to the BLAS when it has one.
+ *   "hold <n> <bytes>"  each openblas_set_num_threads(n), which a run calls just before
+ *       it checks the room for its first BLAS call, with the address space mapped then
+ *       (VmSize); passed on to the BLAS when it has the call.
  * Built without the sanitizers: the programs it goes into have none.
  */
 #define _GNU_SOURCE
@@ -76,6 +78,20 @@ __attribute__((constructor)) static void log_start(void)
     log_line(line);
 }
 
+/* The value in bytes of the "<key>" line of /proc/self/status; -1 when not read. */
+static long long status_bytes(const char *key)
+{
+    char text[8192];
+    int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    ssize_t got = read(fd, text, sizeof text - 1);
+    close(fd);
+    text[got > 0 ? got : 0] = '\0';
+    const char *at = strstr(text, key);
+    return at ? atoll(at + strlen(key)) * 1024 : -1;
+}
+
 int execve(const char *path, char *const argv[], char *const envp[])
 {
     char line[4200];
@@ -101,7 +117,7 @@ int execve(const char *path, char *const argv[], char *const envp[])
 void openblas_set_num_threads(int n)
 {
     char line[64];
-    snprintf(line, sizeof line, "hold %d\n", n);
+    snprintf(line, sizeof line, "hold %d %lld\n", n, status_bytes("\nVmSize:"));
     log_line(line);
     void (*real)(int) = (void (*)(int))dlsym(RTLD_NEXT, "openblas_set_num_threads");
     if (real)
