@@ -39,8 +39,8 @@ namespace {
  * fails without end (tens of thousands of tries a second) inside the library's
  * blas_memory_alloc.  The figure is the library's BUFFER_SIZE, a constant of its build
  * for x86-64 (32 << 22).  A private writable mapping counts against RLIMIT_DATA as well
- * as RLIMIT_AS.  The reference BLAS maps nothing, and the check is then only stricter
- * than it needs to be.  No compile-time check can hold the figure to the library: the
+ * as RLIMIT_AS.  The reference BLAS maps nothing, and nothing is counted for it
+ * (maps_a_buffer).  No compile-time check can hold the figure to the library: the
  * reservation measures what the library mapped and names it in a warning where that
  * differs (under a limit), and KglBlasHeadroom.ReservingCallMapsTheBuffer holds the
  * figure to the library the tests link. */
@@ -52,9 +52,18 @@ namespace {
  * buffer at once (seven threads and 896 MiB of address space on 8 CPUs, before any code
  * of the program's), and the OpenMP build maps a buffer for each of its threads (eight,
  * 1 GiB) -- under a limit they do not fit, a thread or the initialiser tries again for
- * ever.  A user's own value is replaced: calmor calls the BLAS from one thread only and
- * bounds its threads by CALMOR_THREADS, and a pin alone keeps a run's results those of
- * the serial build. */
+ * ever.  The environment cannot be changed before those initialisers run (a setenv in
+ * the pre-initialiser was lost: the C library's own initialiser, which runs after it,
+ * sets the environment to the process's envp again, and envp has no room for an entry
+ * more), so under a limit the program starts again with the pins.  Without a limit it
+ * does not: the threads and buffers then cost address space and idle threads only, and
+ * the library is held to one thread at its first call (kgl_blas_hold_to_one_thread).
+ * Starting again renames the process after the file it runs ("exe", taken back from
+ * argv[0]), cannot run under a debugger or valgrind that runs the program itself, and
+ * loses the dynamic loader's own options where the loader was started by hand: a cost
+ * paid only under a limit.  A user's own value is replaced: calmor calls the BLAS from
+ * one thread only and bounds its threads by CALMOR_THREADS, and a pin alone keeps a run's
+ * results those of the serial build. */
 const char ONE_BLAS_THREAD[] = "OPENBLAS_NUM_THREADS=1";
 const char ONE_OMP_THREAD[] = "OMP_NUM_THREADS=1";
 
