@@ -9,12 +9,14 @@
 # calmor run), whose factors are large enough for page requests.  The cube is solved once
 # more by calmor under strace, which shows the page-request threads at work (their
 # madvise calls): the script fails if none ran.  Stops at the first report, which names
-# the two threads and their stacks; the runs' files stay in build/races.
+# the two threads and their stacks; the runs' files stay in build/races.  Installs what
+# the build and the benchmarks need, strace too (scripts/install-deps.sh --bench), and
+# builds with one compiler per core or CMAKE_BUILD_PARALLEL_LEVEL.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --bench
 threads=${1:-8}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLS_SANITIZE_THREAD=ON \
   -DKLS_TESTS=OFF -DKLS_BENCH=ON >/dev/null
 cmake --build build/tsan -j "$jobs" --target calmor bench_radiation bench_calmor

@@ -2,11 +2,12 @@
 # The acceptance check of the README's viewer command: runs `bash scripts/run-viewer.sh`
 # on a virtual display (Xvfb, Mesa's software OpenGL), waits for the main window, dumps
 # it (xwd), ends the viewer and checks that the picture shows the model.  The picture is
-# left in build/viewer-check/viewer.png.  A fresh tree builds first: the wait allows
-# CHECK_VIEWER_TIMEOUT seconds (default 1800).
+# left in build/viewer-check/viewer.png.  Installs, besides what the viewer's build needs,
+# Xvfb, xwd, xwininfo and python3 (scripts/install-deps.sh --viewer-check).  A fresh tree
+# builds first: the wait allows CHECK_VIEWER_TIMEOUT seconds (default 1800).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh --viewer-check
 out=build/viewer-check
 mkdir -p "$out"
 export LIBGL_ALWAYS_SOFTWARE=1

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the release configuration in build/release and runs
-# calmor on the bundled example (a copy of examples/plate, so the example stays as it is).
+# Installs what the build and the run need (scripts/install-deps.sh, no test packages),
+# builds the release configuration in build/release, one compiler per core or
+# CMAKE_BUILD_PARALLEL_LEVEL, and runs calmor on the bundled example (a copy of
+# examples/plate, so the example stays as it is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKLS_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs"
 run=build/release/example/plate

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the release configuration in build/release and runs calmor twice on a copy of
+# Installs what the build and the run need (scripts/install-deps.sh, no test packages),
+# builds the release configuration in build/release (one compiler per core or
+# CMAKE_BUILD_PARALLEL_LEVEL) and runs calmor twice on a copy of
 # the radiation example in build/examples/radiation: the first run computes the view
 # factors, stores them in open_box.kvfm and sets VISIBILITY to 0 in the copied problem
 # file; the second run loads them.  The bundled files under examples/ stay as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DKLS_TESTS=OFF >/dev/null
 cmake --build build/release -j "$jobs" --target calmor
 rm -rf build/examples/radiation

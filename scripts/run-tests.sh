@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the test configuration (AddressSanitizer and
-# UndefinedBehaviorSanitizer) in build/test and runs every test; GUI tests run under Xvfb,
-# through ctest and then once more as one whole process.
+# Installs what the build and the tests need, with the BLAS and LAPACK builds of the
+# memory-limit test (scripts/install-deps.sh --tests), builds the test configuration
+# (AddressSanitizer and UndefinedBehaviorSanitizer) in build/test, one compiler per core or
+# CMAKE_BUILD_PARALLEL_LEVEL, and runs every test; GUI tests run under Xvfb, through ctest
+# and then once more as one whole process.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 2)
+bash scripts/install-deps.sh --tests
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKLS_SANITIZE=ON -DKLS_TESTS=ON -DKLS_BENCH=ON >/dev/null
 cmake --build build/test -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Runs the viewer's GUI tests again and again on a busy machine, to show whether they pass
-# every time: builds the test configuration (AddressSanitizer and UndefinedBehaviorSanitizer,
-# leak check on) in build/test, starts four busy loops of its own, runs every GUI test through
-# ctest under Xvfb 15 rounds (or as many as the first argument says) and prints how many rounds
-# failed.  Each round's output is kept in build/test/gui-stress/round-<n>.log.  Exits 0 when
-# no round failed, 1 otherwise.
+# every time: installs what the tests need (scripts/install-deps.sh --tests), builds the
+# test configuration (AddressSanitizer and UndefinedBehaviorSanitizer, leak check on) in
+# build/test, starts four busy loops of its own, runs every GUI test through ctest under Xvfb
+# 15 rounds (or as many as the first argument says) and prints how many rounds failed.
+# Each round's output is kept in build/test/gui-stress/round-<n>.log.  Exits 0 when no
+# round failed, 1 otherwise.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --tests
 rounds=${1:-15}
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DKLS_SANITIZE=ON -DKLS_TESTS=ON -DKLS_BENCH=ON >/dev/null
 cmake --build build/test -j 4
