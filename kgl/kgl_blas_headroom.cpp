@@ -135,6 +135,11 @@ void append(char *line, size_t size, size_t &length, const char *text)
      * the loader's own options (its library path) are gone from argv. */
     if (getauxval(AT_BASE) == 0)
         refuse_to_start("the program was started through the dynamic loader by hand", 0);
+    /* valgrind runs its tool in the process and ends it on an execve of the program's
+     * own file, with lines of its own; its core is preloaded into what it runs. */
+    for (char **e = env; e && *e; e++)
+        if (std::strncmp(*e, "LD_PRELOAD=", 11) == 0 && std::strstr(*e, "/vgpreload_"))
+            refuse_to_start("the program runs under valgrind, which cannot start it again", 0);
     size_t n = 0;
     while (env && env[n])
         n++;

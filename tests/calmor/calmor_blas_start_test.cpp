@@ -52,14 +52,18 @@ struct Cube {
     std::string reference;
 };
 
+/* What starts the program: itself, the dynamic loader by hand, or valgrind. */
+enum Runner { DIRECT, LOADER, VALGRIND };
+const char kValgrind[] = "/usr/bin/valgrind";
+
 /* How a start is made: the build first in the library path (through the loader's own
- * option when by_loader), the environment changes and the limit of the address space
- * (-1: none). */
+ * option when it runs the program), the environment changes, the limit of the address
+ * space (-1: none) and what starts the program. */
 struct Start {
     const char *build;
     std::vector<std::string> env;
     long long address_space = -1;
-    bool by_loader = false;
+    Runner runner = DIRECT;
 };
 
 /* What a start gave: the run and the log of the preloaded library. */
@@ -88,12 +92,14 @@ Started start(const Cube &cube, const Start &s, const std::string &program_path 
     call.env = {"OPENBLAS_NUM_THREADS", "GOTO_NUM_THREADS", "OMP_NUM_THREADS",
                 "CALMOR_THREADS=1", std::string("LD_PRELOAD=") + CALMOR_EXEC_SHIM,
                 "KLS_SHIM_LOG=" + log};
-    if (s.by_loader) {
+    if (s.runner == LOADER) {
         call.program = kLoader;
         call.args = {"--library-path", build_dir(s.build), program};
         call.env.push_back("LD_LIBRARY_PATH");
     } else {
-        call.program = program;
+        call.program = s.runner == VALGRIND ? kValgrind : program;
+        if (s.runner == VALGRIND)
+            call.args = {"-q", "--tool=none", program};
         call.env.push_back("LD_LIBRARY_PATH=" + build_dir(s.build));
     }
     call.env.insert(call.env.end(), s.env.begin(), s.env.end());
@@ -177,7 +183,7 @@ const PassingStart kPassingStarts[] = {
      0,
      "start calmor 1 1\n"},
     {"pthread build, through the loader by hand, no limit",
-     {"openblas-pthread", {}, -1, true},
+     {"openblas-pthread", {}, -1, LOADER},
      0,
      "start ld-linux-x86-64 - -\n"},
     {"serial build, under a limit", {"openblas-serial", {}, kLimit}, 0, "start calmor - -\n"},
@@ -247,7 +253,7 @@ TEST(CalmorBlasStart, NoRestartPossibleEndsWithTheRemedy)
          {"openblas-openmp", {"KLS_SHIM_EXECVE=refuse"}, kLimit},
          "could not be started again through /proc/self/exe (Operation not permitted)"},
         {"pthread build, through the loader by hand",
-         {"openblas-pthread", {}, kLimit, true},
+         {"openblas-pthread", {}, kLimit, LOADER},
          "started through the dynamic loader by hand"},
     };
     for (const auto &c : cases) {
@@ -289,4 +295,25 @@ TEST(CalmorBlasStart, ReferenceBlasPassesWithoutRoomForABuffer)
     EXPECT_TRUE(limited.results == free.results);
     std::printf("[ limits   ] reference BLAS: %lld MiB mapped at its first call, passed at "
                 "%lld MiB\n", mapped / kMiB, limit / kMiB);
+}
+
+/* valgrind runs the program itself: without a limit it runs it as it is; under one the
+ * program cannot start again there and says so. */
+TEST(CalmorBlasStart, UnderValgrind)
+{
+    if (access(kValgrind, X_OK) != 0)
+        GTEST_SKIP() << kValgrind << " is not installed";
+    Cube cube;
+    ASSERT_TRUE(make_cube(cube));
+    const Started free = start(cube, {"openblas-pthread", {}, -1, VALGRIND});
+    ASSERT_FALSE(free.run.timed_out) << told(free);
+    EXPECT_EQ(0, free.run.status) << told(free);
+    EXPECT_TRUE(free.results == cube.reference);
+    const Started limited = start(cube, {"openblas-pthread", {}, 4 * kLimit, VALGRIND});
+    EXPECT_EQ(1, limited.run.status) << told(limited);
+    EXPECT_NE(std::string::npos,
+              limited.run.err.find("the program runs under valgrind, which cannot start it "
+                                   "again; run it with OPENBLAS_NUM_THREADS=1"))
+        << told(limited);
+    EXPECT_TRUE(limited.files_unchanged);
 }
