@@ -25,8 +25,8 @@ const long long KGL_BLAS_BUFFER_BYTES = 128LL << 20;
  * program once more: the same file (/proc/self/exe), the same arguments and environment
  * but for those two, set in place of any values of the user's, so that the library starts
  * no thread and maps no buffer per CPU.  Where that cannot be done (the program started
- * through the dynamic loader by hand, no /proc, an execve refused or an environment too
- * large), ends the process with exit code 1 and one line on standard error that names the
+ * through the dynamic loader by hand or under valgrind, no /proc, an execve refused or an
+ * environment too large), ends the process with exit code 1 and one line on standard error that names the
  * cause and the remedy (the two variables).  The program started again takes back the
  * name it was started by (argv[0]'s file name), which the execve changed.  Without a
  * limit nothing is started again: kgl_blas_hold_to_one_thread holds the library later.

@@ -356,8 +356,8 @@ bool build_loaded(const BlasBuild &b)
     const std::string lapack = dir + "/" + b.lapack + "/liblapack.so.3";
     if (access(blas.c_str(), R_OK) != 0 || access(lapack.c_str(), R_OK) != 0) {
         ADD_FAILURE() << blas << " or " << lapack
-        << " is missing: run scripts/install-deps.sh (it downloads the packages into "
-           "build/debs), then build calmor_tests again to unpack them";
+        << " is missing: run scripts/install-deps.sh --tests (it downloads the packages "
+           "into build/debs), then build calmor_tests again to unpack them";
         return false;
     }
     ProgramCall call;
