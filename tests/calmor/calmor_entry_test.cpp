@@ -13,6 +13,7 @@
 #include "calmor_case_builders.h"
 #include "calmor_command_line.h"
 #include "calmor_entry.h"
+#include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_test_files.h"
 #include "kfl_log.h"
@@ -208,10 +209,8 @@ TEST(CalmorEntry, RefusedAllocationEndsWithTheOutOfMemoryLine)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
-        kfl_problem_set_log_write(slab.problem, false);
-        const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+        const std::string dir = case_held_slab_dir();
+        ASSERT_FALSE(dir.empty());
         const auto before = directory_files(dir);
         ProgramCall call;
         call.program = CALMOR_REFUSED_ALLOCATION_PROGRAM;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "calmor_case_builders.h"
+#include "calmor_solver_files.h"
 #include "capture.h"
 #include "kfl_results.h"
 #include "kfl_test_files.h"
@@ -432,10 +433,8 @@ TEST(CalmorRun, MeshFileThatIsNotAMeshEndsTheRunNamingIt)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
-        kfl_problem_set_log_write(slab.problem, false);
-        const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+        const std::string dir = case_held_slab_dir();
+        ASSERT_FALSE(dir.empty());
         ASSERT_TRUE(write_file_bytes(dir + "/c.kmsh", c.text));
         const std::map<std::string, std::string> before = directory_files(dir);
         const ProgramRun run = case_run(CALMOR_PROGRAM, {"--kprj", "c"}, dir);
@@ -479,10 +478,8 @@ TEST(CalmorRun, CaseWithTheLongestNamesIsSolved)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
-        kfl_problem_set_log_write(slab.problem, false);
-        const std::string dir = make_temp_dir();
-        ASSERT_TRUE(case_write(dir, "c", slab.mesh, slab.problem));
+        const std::string dir = case_held_slab_dir();
+        ASSERT_FALSE(dir.empty());
         const size_t limit = (size_t)pathconf(dir.c_str(), _PC_NAME_MAX);
         const std::string stem(limit - 5 - c.less, 's');
         for (const char *extension : {".kmsh", ".kprb", ".kres"})

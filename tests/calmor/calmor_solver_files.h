@@ -1,15 +1,29 @@
 /*
- * calmor_solver_files.h -- an in-process solver pointed at a case that case_write wrote,
- * for the calmor tests that initialise or solve without running the program.  Header-only;
- * it sets file names and reads nothing.
+ * calmor_solver_files.h -- cases on disk for the calmor tests: a small held slab written
+ * into a fresh directory, and an in-process solver pointed at a case that case_write
+ * wrote, for the tests that initialise or solve without running the program.
+ * Header-only; pointing the solver sets file names and reads nothing.
  */
 #ifndef KLS_TEST_CALMOR_SOLVER_FILES_H
 #define KLS_TEST_CALMOR_SOLVER_FILES_H
 
 #include <string>
 
+#include "calmor_case_builders.h"
+#include "capture.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+
+/* Writes the slab of 2 x 1 x 1 cells held at 300 and 400 K (case_held_slab), its log
+ * write off, as case "c" (c.kmsh, c.kprb, c.kres) into a fresh directory: returns the
+ * directory, or an empty string when a writer failed. */
+inline std::string case_held_slab_dir()
+{
+    CaseHeldSlab slab = case_held_slab(2, 1, 1, 300.0, 400.0);
+    kfl_problem_set_log_write(slab.problem, false);
+    const std::string dir = make_temp_dir();
+    return case_write(dir, "c", slab.mesh, slab.problem) ? dir : std::string();
+}
 
 /* Sets the solver's problem, mesh and results file names to dir/<stem>.kprb, .kmsh and
  * .kres. */
