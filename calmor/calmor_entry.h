@@ -25,10 +25,11 @@ int calmor_main(int argc, const char *const *argv);
  * write that meets it (the safe writer then removes its temporary file and the run
  * reports the failure) instead of killing the run, and runs calmor_main, returning its
  * code.  A std::bad_alloc that leaves the run (a standard container the system refused;
- * the library's own arrays end the run themselves, kgl_alloc.h) ends the process there
- * with exit code 1 after the out-of-memory line "ERROR: out of memory: cannot allocate
- * the memory the run needs" (kgl_out_of_memory_unsized), its files as a failed run
- * leaves them. */
+ * an array the library was refused where threads ran, KGL_OutOfMemory; elsewhere the
+ * library's own arrays end the run themselves, kgl_alloc.h) ends the process there with
+ * exit code 1 after the out-of-memory line: "ERROR: out of memory: cannot allocate <n>
+ * elements of <size> bytes" for the library's array, else "... the memory the run
+ * needs" (kgl_out_of_memory_unsized); its files as a failed run leaves them. */
 int calmor_process_main(int argc, const char *const *argv);
 
 /* " USAGE: calmor --kprb [kprb file] --kmsh [kmsh file] --kres [kres file]" and a

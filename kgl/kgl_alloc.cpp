@@ -1,5 +1,7 @@
 /*
  * kgl_alloc.cpp -- the library's allocation failure path, zeroed and plain allocation.
+ * Whether a failure throws is each thread's own state (a count of the
+ * KGL_OutOfMemoryThrows living on it); the refusal hook for tests is process-wide.
  */
 #include "kgl_alloc.h"
 
@@ -18,8 +20,37 @@
 #include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
+/* The KGL_OutOfMemoryThrows living on this thread. */
+static thread_local int t_throws = 0;
+
+KGL_OutOfMemoryThrows::KGL_OutOfMemoryThrows() { t_throws++; }
+
+KGL_OutOfMemoryThrows::~KGL_OutOfMemoryThrows() { t_throws--; }
+
+bool kgl_out_of_memory_throws()
+{
+    return t_throws > 0;
+}
+
+/* The test hook; null when lifted. */
+static std::atomic<bool (*)(long long, long long)> refuse_hook{nullptr};
+
+void kgl_alloc_set_refuse_hook(bool (*refuse)(long long n, long long size))
+{
+    refuse_hook.store(refuse);
+}
+
+void kgl_alloc_check(long long n, long long size)
+{
+    bool (*refuse)(long long, long long) = refuse_hook.load(std::memory_order_relaxed);
+    if (refuse && refuse(n, size))
+        kgl_out_of_memory(n, size);
+}
+
 void kgl_out_of_memory(long long n, long long size)
 {
+    if (t_throws > 0)
+        throw KGL_OutOfMemory(n, size);
     kgl_console_err("ERROR: out of memory: cannot allocate %lld elements of %lld bytes\n", n,
                     size);
     exit(1);
@@ -104,6 +135,7 @@ void *kgl_alloc_or_null(size_t bytes, bool zeroed)
 /* n elements of size bytes, cleared when zeroed is set; n > 0. */
 static void *allocate(long long n, long long size, bool zeroed)
 {
+    kgl_alloc_check(n, size);
     if (size <= 0 || n > (long long)(SIZE_MAX / 4) / size)
         kgl_out_of_memory(n, size);
     void *p = kgl_alloc_or_null((size_t)n * (size_t)size, zeroed);
@@ -147,6 +179,7 @@ struct KGL_PagesAhead {
  * take does, and the pages fault in at their first writes. */
 static void ask_for_pages(KGL_PagesAhead *ahead, unsigned char *at, size_t bytes)
 {
+    const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
     try {
         kgl_thread_alloc_check(KGL_THREAD_PAGE_REQUESTS);
         const size_t step = (size_t)HUGE_PAGE;
@@ -171,11 +204,16 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)
     KGL_PagesAhead *ahead = new (std::nothrow) KGL_PagesAhead;
     if (!ahead)
         return nullptr;
+    /* Called from the sparse direct library's allocation hook, inside its C frames: no
+     * exception may leave, also not the std::bad_alloc of std::thread's own state. */
     try {
         kgl_thread_start_check(KGL_THREAD_PAGE_REQUESTS);
         const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         ahead->worker = std::thread(ask_for_pages, ahead, (unsigned char *)at, (size_t)bytes);
     } catch (const std::system_error &) {
+        delete ahead;
+        return nullptr;
+    } catch (const std::bad_alloc &) {
         delete ahead;
         return nullptr;
     }

@@ -1,10 +1,12 @@
 /*
  * kgl_alloc.h -- the one allocation path of the library: zeroed C arrays and default-
  * constructed C++ arrays, counts and byte sizes in 64 bits.  A failed allocation ends
- * the program with exit code 1 after the one out-of-memory line on standard error; no
- * caller ever sees a null array for a positive count.  Arrays from kgl_calloc and
- * kgl_malloc go back with free(), arrays from kgl_new_array with delete[].
- * kgl_pages_ahead_start starts a thread: see docs/threads.md.
+ * the program with exit code 1 after the one out-of-memory line on standard error, except
+ * on a thread that has threads of its own running or was started by the project
+ * (KGL_OutOfMemoryThrows), where it throws KGL_OutOfMemory; no caller ever sees a null
+ * array for a positive count.  Arrays from kgl_calloc and kgl_malloc go back with free(),
+ * arrays from kgl_new_array with delete[].  kgl_pages_ahead_start starts a thread: see
+ * docs/threads.md.
  */
 #ifndef KGL_ALLOC_H
 #define KGL_ALLOC_H
@@ -14,8 +16,49 @@
 #include <new>
 
 /* Writes "ERROR: out of memory: cannot allocate <n> elements of <size> bytes" to
- * standard error and ends the program with exit code 1. */
+ * standard error and ends the program with exit code 1.  Where a KGL_OutOfMemoryThrows
+ * lives on the calling thread, it throws KGL_OutOfMemory{n, size} instead and prints
+ * nothing: the program's entry prints the line once every thread is joined. */
 [[noreturn]] void kgl_out_of_memory(long long n, long long size);
+
+/* What kgl_out_of_memory throws: a std::bad_alloc that keeps the count and element size
+ * of the array refused, for the line printed where it is caught
+ * (kgl_out_of_memory(e.n, e.size) there, outside every KGL_OutOfMemoryThrows). */
+struct KGL_OutOfMemory : std::bad_alloc {
+    long long n;
+    long long size;
+    KGL_OutOfMemory(long long n, long long size) noexcept : n(n), size(size) {}
+};
+
+/* While one lives on a thread, kgl_out_of_memory there throws instead of ending the
+ * process (ending it from there would run the exit handlers while other threads still
+ * run, or leave the file a thread writes).  One is made at the entry of every thread the
+ * project starts, and on a calling thread from the start of its threads to their join:
+ * over a pool run with workers, the view-factor computation with workers, a .kvfm
+ * writer's life and the neighbour search (docs/threads.md, "When a thread runs out of
+ * memory").  Never around code that a C library calls back (its allocation hooks, a
+ * qsort comparison): an exception must not cross its frames.  They nest; each ends on
+ * the thread that made it. */
+class KGL_OutOfMemoryThrows {
+public:
+    KGL_OutOfMemoryThrows();
+    ~KGL_OutOfMemoryThrows();
+    KGL_OutOfMemoryThrows(const KGL_OutOfMemoryThrows &) = delete;
+    KGL_OutOfMemoryThrows &operator=(const KGL_OutOfMemoryThrows &) = delete;
+};
+
+/* True when kgl_out_of_memory throws on the calling thread. */
+bool kgl_out_of_memory_throws();
+
+/* Refuses an allocation of n elements of size bytes by kgl_out_of_memory when the test
+ * hook says so; returns otherwise.  Every allocation of the library calls it before it
+ * asks the system (kgl_calloc, kgl_malloc, kgl_new_array, the .kvfm rows' block). */
+void kgl_alloc_check(long long n, long long size);
+
+/* For tests: refuse(n, size) is asked on the allocating thread at every kgl_alloc_check
+ * from now on, which refuses the allocation when it returns true; null lifts the hook
+ * (the default).  refuse must be safe on any thread. */
+void kgl_alloc_set_refuse_hook(bool (*refuse)(long long n, long long size));
 
 /* As kgl_out_of_memory where the size is not known (a standard container the system
  * refused): "ERROR: out of memory: cannot allocate the memory the run needs". */
@@ -89,6 +132,7 @@ inline T *kgl_new_array(long long n)
 {
     if (n <= 0)
         return nullptr;
+    kgl_alloc_check(n, (long long)sizeof(T));
     T *array = new (std::nothrow) T[(size_t)n];
     if (!array)
         kgl_out_of_memory(n, (long long)sizeof(T));

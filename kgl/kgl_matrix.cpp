@@ -32,6 +32,8 @@ static void set_free_slots(KGL_IntegerVector &slots, int n)
 {
     if (slots.count != n) {
         free(slots.elements);
+        slots.elements = nullptr; /* empty, not freed twice, where the allocation throws */
+        slots.count = 0;
         slots.elements = static_cast<int *>(kgl_malloc(n, sizeof(int)));
         slots.count = n > 0 ? n : 0;
     }
@@ -202,6 +204,8 @@ void KGL_BasicMatrix<T>::resize_for_overwrite(int r, int c)
     const int n = storage_count<T>(r, c);
     if (values.count != n) {
         free(values.elements);
+        values.elements = nullptr; /* empty, not freed twice, where the allocation throws */
+        values.count = 0;
         values.elements = static_cast<T *>(kgl_malloc(n, sizeof(T)));
         values.count = n;
     }

@@ -2,10 +2,11 @@
  * kgl_thread_pool.cpp -- the program-wide worker pool.  One run at a time: the starting
  * thread publishes the task under the lock, bumps the generation and does worker 0's
  * share itself; each waiting worker wakes on the new generation, does its share and
- * counts itself off.  A std::bad_alloc in a share, on any worker, is counted and thrown
- * again on the starting thread once every worker has counted itself off.  The pool
- * object is this file's process-wide state; its destructor stops and joins the workers
- * at program end.
+ * counts itself off.  A std::bad_alloc in a share, on any worker, is kept and thrown
+ * again on the starting thread once every worker has counted itself off; the library's
+ * own refusals throw there too (KGL_OutOfMemoryThrows over every share of a run with
+ * workers).  The pool object is this file's process-wide state; its destructor stops
+ * and joins the workers at program end.
  */
 #include "kgl_thread_pool.h"
 
@@ -16,12 +17,15 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "kgl_alloc.h"
 #include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
@@ -37,7 +41,10 @@ struct Pool {
     int active = 0;       /* workers of the current run, the starting thread included */
     int pending = 0;      /* workers of the current run other than 0 still busy */
     long long generation = 0;
-    bool out_of_memory = false; /* a share of the current run met a std::bad_alloc */
+    /* The std::bad_alloc that a share of the current run met, of the lowest worker that
+     * met one (its sized line, when it came from the library, is the one printed). */
+    std::exception_ptr out_of_memory;
+    int failed_worker = 0;
     bool stop = false;
     int count = 0;        /* worker count of later runs; 0 until first asked */
 
@@ -68,8 +75,18 @@ void run_share(const std::function<void(int, int)> &f, int n, int k, int w)
         f(b, w);
 }
 
+/* Under the lock: worker w's share met the std::bad_alloc failure. */
+void keep_failure(Pool &p, int w, std::exception_ptr failure)
+{
+    if (failure && (!p.out_of_memory || w < p.failed_worker)) {
+        p.out_of_memory = failure;
+        p.failed_worker = w;
+    }
+}
+
 void worker_loop(Pool &p, int w)
 {
+    const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
     long long seen = 0;
     bool first = true;
     for (;;) {
@@ -87,7 +104,7 @@ void worker_loop(Pool &p, int w)
         }
         if (w >= k)
             continue;
-        bool failed = false;
+        std::exception_ptr failure;
         try {
             if (first) {
                 first = false;
@@ -95,10 +112,10 @@ void worker_loop(Pool &p, int w)
             }
             run_share(*task, n, k, w);
         } catch (const std::bad_alloc &) {
-            failed = true; /* the starting thread throws it once the run is over */
+            failure = std::current_exception(); /* thrown by the starting thread */
         }
         std::lock_guard<std::mutex> hold(p.lock);
-        p.out_of_memory = p.out_of_memory || failed;
+        keep_failure(p, w, failure);
         if (--p.pending == 0)
             p.done.notify_one();
     }
@@ -195,19 +212,29 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
         p.blocks = n;
         p.active = k;
         p.pending = k - 1;
-        p.out_of_memory = false;
+        p.out_of_memory = nullptr;
+        p.failed_worker = 0;
         p.generation++;
     }
     p.start.notify_all();
-    /* No exception leaves while the other workers still run f over the caller's data. */
-    bool failed = false;
+    /* No exception leaves while the other workers still run f over the caller's data,
+     * nor does the library end the process meanwhile: its refusals throw here too. */
+    std::exception_ptr failure;
     try {
+        std::optional<KGL_OutOfMemoryThrows> throws;
+        if (k > 1)
+            throws.emplace();
         run_share(f, n, k, 0);
     } catch (const std::bad_alloc &) {
-        failed = true;
+        failure = std::current_exception();
     }
     std::unique_lock<std::mutex> hold(p.lock);
     p.done.wait(hold, [&] { return p.pending == 0; });
-    if (failed || p.out_of_memory)
-        throw std::bad_alloc();
+    keep_failure(p, 0, failure);
+    if (p.out_of_memory) {
+        failure = p.out_of_memory;
+        p.out_of_memory = nullptr;
+        hold.unlock();
+        std::rethrow_exception(failure);
+    }
 }

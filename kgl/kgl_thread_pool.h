@@ -41,7 +41,10 @@ int kgl_thread_pool_threads();
  * fail with kgl_thread_start_refuse, site KGL_THREAD_POOL_WORKER).  A std::bad_alloc
  * from f on any worker is thrown again here once every worker's calls have ended (the
  * other blocks' calls may have run or not; a test makes a worker's thread fail with
- * kgl_thread_alloc_refuse). */
+ * kgl_thread_alloc_refuse); of several, the lowest worker's.  In a run on more than one
+ * worker, an array the library is refused (kgl_alloc.h) throws KGL_OutOfMemory, on the
+ * calling thread too, instead of ending the process; f must not reach such a refusal
+ * inside a C library's callback. */
 void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)> &f);
 
 #endif

@@ -74,6 +74,8 @@ void KGL_NumericVector<T>::resize(int n)
     if (n == count)
         return;
     free(elements);
+    elements = nullptr; /* empty, not freed twice, where the allocation throws */
+    count = 0;
     elements = static_cast<T *>(kgl_calloc(n, sizeof(T)));
     count = n;
 }

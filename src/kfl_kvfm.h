@@ -107,7 +107,9 @@ int kfl_kvfm_write(const std::string &path, int patch_count, const KFL_KvfmRows 
  * the target's path; kfl_kvfm_stream_start begins the write, kfl_kvfm_stream_end
  * renames the file into place or removes it.  A stream never started writes nothing;
  * one destroyed before its end is ended with keep false.  While a stream runs, no
- * other file is written safely: the guard against signals is one per process. */
+ * other file is written safely: the guard against signals is one per process.  A
+ * stream is started and ended on one thread, on which an array the library is refused
+ * throws meanwhile instead of ending the process (kgl_alloc.h). */
 struct KFL_KvfmStreamState;
 struct KFL_KvfmStream {
     std::string path;

@@ -54,6 +54,7 @@ static void *grow(void *block, long long n, long long size)
 {
     if (n <= 0)
         return block;
+    kgl_alloc_check(n, size);
     void *larger = realloc(block, (size_t)(n * size));
     if (!larger)
         kgl_out_of_memory(n, size);

@@ -2,7 +2,9 @@
  * kfl_kvfm_stream.cpp -- the .kvfm writer thread: the bytes of kfl_kvfm_write, written
  * while the rows are still being stored, each row read only once published.  A
  * std::bad_alloc on the thread ends its write without the file and is thrown again by
- * the end that keeps it.
+ * the end that keeps it.  From the start to the end, an array the library is refused
+ * on the starting thread throws too (KGL_OutOfMemoryThrows), so that the stream is
+ * ended, its temporary file removed, before the process ends.
  */
 #include "kfl_kvfm.h"
 
@@ -19,6 +21,7 @@
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
 #include "kfl_kvfm_parts.h"
+#include "kgl_alloc.h"
 #include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
@@ -46,6 +49,9 @@ struct KFL_KvfmStreamState {
     int code;      /* the write's result once the thread ended */
     bool out_of_memory; /* the thread met a std::bad_alloc */
     std::thread thread;
+    /* Made and destroyed on the starting thread (kfl_kvfm_stream_start, _end), which
+     * starts and ends every stream: the library's refusals there throw meanwhile. */
+    KGL_OutOfMemoryThrows starting_thread_throws;
 };
 
 /* Rows the writer takes at a time at least (unless the rows end sooner): waking it for
@@ -126,6 +132,7 @@ static void fail_writer(KFL_KvfmStreamState &s)
 
 static void stream_thread(KFL_KvfmStreamState *s, std::string path)
 {
+    const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
     int code = KFL_ERROR_FILE_WRITE;
     try {
         kgl_thread_alloc_check(KGL_THREAD_KVFM_WRITER);

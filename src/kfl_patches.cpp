@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -585,6 +586,7 @@ static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neig
         kgl_thread_start_check(KGL_THREAD_NEIGHBOR_SEARCH);
         const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
         return std::thread([&mesh, &neighbors, &text, &failed] {
+            const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
             kfl_console_capture(&text);
             try {
                 kgl_thread_alloc_check(KGL_THREAD_NEIGHBOR_SEARCH);
@@ -600,17 +602,23 @@ static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neig
 }
 
 /* The facet objects and group rows of the mesh, made while a search runs beside them:
- * the search is joined before anything leaves. */
+ * the search is joined before anything leaves, also after an array the library is
+ * refused here, which throws while the search runs. */
 static int facets_beside_search(KFL_Mesh &mesh, std::thread &search, KGL_Object **&facets,
                                 KGL_IntegerVector &group)
 {
     try {
+        std::optional<KGL_OutOfMemoryThrows> throws;
+        if (search.joinable())
+            throws.emplace();
         const int N = kfl_mesh_to_facet_objects(mesh, facets);
         group = kfl_mesh_face_group_rows(mesh);
         return N;
     } catch (...) {
         if (search.joinable())
             search.join();
+        delete[] facets; /* the objects stay with the memory manager */
+        facets = nullptr;
         throw;
     }
 }
@@ -637,8 +645,11 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
     } else {
         /* Searched here, as on one thread, also anew after a search that ran out of
          * memory (its text dropped, its table made again). */
-        if (search_failed)
+        if (search_failed) {
             mesh.faces_neighbors_computed = false;
+            /* a table whose storage was refused may say a size it does not hold */
+            mesh.faces_neighbors = KGL_IntegerMatrix();
+        }
         neighbors = kfl_mesh_face_neighbor_list(mesh);
     }
     std::vector<double> areas;

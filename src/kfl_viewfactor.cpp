@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "kfl_patches.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kfl_viewfactor_workers.h"
+#include "kgl_alloc.h"
 #include "kgl_hemicube.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
@@ -421,6 +423,13 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
     KFL_ViewFactorPool *pool = wanted > 1 && eyes_ascend(m)
                                    ? kfl_view_factor_pool_start(m, resolution, buckets, workers)
                                    : nullptr;
+    /* With workers started, an array the library is refused on this thread throws
+     * instead of ending the process under them; caught below, with the workers stopped
+     * and joined and the stream ended first.  On one worker it ends the process as
+     * everywhere else. */
+    std::optional<KGL_OutOfMemoryThrows> throws;
+    if (pool)
+        throws.emplace();
     /* No exception leaves while the pool's workers run, nor while a stream writes. */
     try {
         const bool ok = rows_with_workers(m, resolution, buckets, max_bytes, workers, pool,

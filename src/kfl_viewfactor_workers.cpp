@@ -4,13 +4,16 @@
  * into the block's reserved room by the workers and stored one at a time in eye order,
  * each after its console line, so that the rows, the console and a .kvfm written beside
  * them are those of one worker.  A worker that runs out of memory stops them all, and
- * the calling thread, once every worker is joined, throws std::bad_alloc.
+ * the calling thread, once every worker is joined, throws the first std::bad_alloc met
+ * (a KGL_OutOfMemory when the library was refused an array: every worker's thread, and
+ * the calling thread while they run, holds a KGL_OutOfMemoryThrows).
  */
 #include "kfl_viewfactor_workers.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <new>
@@ -21,6 +24,7 @@
 
 #include "kfl_kvfm.h"
 #include "kfl_viewfactor_matrix.h"
+#include "kgl_alloc.h"
 #include "kgl_hemicube.h"
 #include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
@@ -67,18 +71,21 @@ struct Pool {
     bool storing;   /* a worker stores eye taken */
     bool ok;        /* false once a row did not fit or memory failed: the run stops */
     bool out_of_memory; /* a worker's std::bad_alloc stopped the run */
+    std::exception_ptr failure; /* the first one, thrown by the calling thread */
     std::vector<Slot> slots;
     KFL_KvfmStream *stream; /* takes each row stored, or null */
 };
 
-/* Stops the run after a worker's std::bad_alloc: every worker leaves its loop, and the
- * calling thread throws once it has joined them. */
-static void fail_pool(Pool &pool)
+/* Stops the run after a worker's std::bad_alloc, failure: every worker leaves its loop,
+ * and the calling thread throws the first one once it has joined them. */
+static void fail_pool(Pool &pool, std::exception_ptr failure)
 {
     {
         std::lock_guard<std::mutex> hold(pool.lock);
         pool.ok = false;
         pool.out_of_memory = true;
+        if (!pool.failure)
+            pool.failure = failure;
     }
     pool.changed.notify_all();
 }
@@ -228,11 +235,12 @@ static void further_worker(Pool &pool, KFL_ViewFactorWorker &w)
  * row's vectors, the hemicube's sort) stops the run. */
 static void further_thread(Pool &pool, KFL_ViewFactorWorker &w)
 {
+    const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
     try {
         kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
         further_worker(pool, w);
     } catch (const std::bad_alloc &) {
-        fail_pool(pool);
+        fail_pool(pool, std::current_exception());
     }
 }
 
@@ -275,13 +283,14 @@ static void second_worker(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers
  * the threads it started are joined all the same. */
 static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers)
 {
+    const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
     std::vector<std::thread> threads;
     try {
         kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_SECOND);
         threads.reserve(workers.size());
         second_worker(pool, workers, threads);
     } catch (const std::bad_alloc &) {
-        fail_pool(pool);
+        fail_pool(pool, std::current_exception());
     }
     for (std::thread &t : threads)
         t.join();
@@ -316,6 +325,7 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
     pool.storing = false;
     pool.ok = true;
     pool.out_of_memory = false;
+    pool.failure = nullptr;
     pool.stream = nullptr;
     pool.slots.resize(KFL_VIEW_FACTOR_ROWS_PER_WORKER * workers.size());
     for (Slot &slot : pool.slots)
@@ -416,13 +426,16 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
             work(*pool, workers[0]);
         }
     } catch (const std::bad_alloc &) {
-        fail_pool(*pool);
+        fail_pool(*pool, std::current_exception());
     }
     for (std::thread &t : threads)
         t.join();
     threads.clear();
     const bool ok = pool->ok, out_of_memory = pool->out_of_memory;
+    const std::exception_ptr failure = pool->failure;
     delete handle;
+    if (failure)
+        std::rethrow_exception(failure);
     if (out_of_memory)
         throw std::bad_alloc();
     return ok;

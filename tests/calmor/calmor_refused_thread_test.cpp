@@ -2,13 +2,16 @@
  * calmor_refused_thread_test.cpp -- a run in which the system refuses a thread goes on
  * with that place's fallback (docs/threads.md) and leaves the same files and text as a
  * run without the refusal, for every place that starts a thread; a thread that runs out
- * of memory at its entry ends the run cleanly or lets it go on.  The runs go through
- * helper programs (calmor_refused_thread_run, calmor_thread_alloc_run) that set the
- * hooks in a process of their own.
+ * of memory at its entry, or an array the library is refused on a thread beside others,
+ * ends the run cleanly or lets it go on.  The runs go through helper programs
+ * (calmor_refused_thread_run, calmor_thread_alloc_run) that set the hooks in a process
+ * of their own.
  */
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -109,7 +112,8 @@ struct Outcome {
     std::map<std::string, std::string> files; /* the directory after the run */
 };
 
-Outcome run_in_fresh_copy(const std::string &program, const std::vector<std::string> &before)
+Outcome run_in_fresh_copy(const std::string &program, const std::vector<std::string> &before,
+                          const char *threads = "4")
 {
     Outcome o;
     const std::string dir = make_temp_dir();
@@ -119,7 +123,7 @@ Outcome run_in_fresh_copy(const std::string &program, const std::vector<std::str
     call.args = before;
     call.args.insert(call.args.end(), {"--kprj", "c"});
     call.dir = dir;
-    call.env = {"CALMOR_THREADS=4"};
+    call.env = {std::string("CALMOR_THREADS=") + threads};
     o.run = program_run(call);
     o.files = directory_files(dir);
     return o;
@@ -281,6 +285,137 @@ TEST(CalmorRefusedThread, AnAllocationFailureAtEverySiteEndsTheRunCleanly)
         } else {
             EXPECT_EQ(failed.run.status, 1);
             EXPECT_TRUE(ends_with_out_of_memory(failed.run.err)) << failed.run.err;
+            const std::string fault = failure_files_fault(before, plain.files, failed.files);
+            EXPECT_TRUE(fault.empty()) << fault;
+        }
+    }
+}
+
+namespace {
+
+/* The number after the last "label" in text, or -1. */
+long long number_after(const std::string &text, const std::string &label)
+{
+    const size_t at = text.rfind(label);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + label.size());
+}
+
+/* The patch count and the entries of every row of .kvfm bytes (its layout:
+ * kfl_kvfm.h); false when they do not hold that many rows. */
+bool kvfm_entries(const std::string &bytes, long long &patches, long long &entries)
+{
+    int value = 0;
+    size_t at = 0;
+    const auto next = [&]() {
+        if (at + 4 > bytes.size())
+            return false;
+        std::memcpy(&value, bytes.data() + at, 4);
+        at += 4;
+        return true;
+    };
+    if (!next())
+        return false;
+    patches = value;
+    entries = 0;
+    for (long long r = 0; r < patches; r++) {
+        if (!next() || value < 0)
+            return false;
+        entries += value;
+        at += 12 * (size_t)value;
+    }
+    return at <= bytes.size();
+}
+
+} // namespace
+
+/* An array the library is refused (its allocation hook, the path a refusal by the
+ * system takes) on the calling thread while threads it started run, or on such a
+ * thread, at CALMOR_THREADS 8: the view factors on several workers with the .kvfm
+ * written beside them, the neighbour search beside the facets.  The run either goes on
+ * as a plain run (the search's thread: the calling thread searches anew) or ends, every
+ * thread joined, with exit code 1, the out-of-memory line with the array's size last and
+ * its files as the failure rule says, the writer's temporary file removed.  Without
+ * that, the refusal ended the process where it happened, under the running threads:
+ * the rows' block refused beside the writer left its temporary file in the case. */
+TEST(CalmorRefusedThread, AnArrayRefusedBesideRunningThreadsEndsTheRunCleanly)
+{
+    enum Count { ANY, ROWS_RESERVED /* eyes x patches */, ROWS_STORED /* entries */ };
+    struct Case {
+        const char *name;
+        const char *thread; /* "calling" (while its threads run) or "started" */
+        Count count;
+        int size;           /* bytes of an element, 0 for any */
+        int skip;           /* such arrays granted before the one refused */
+        bool goes_on;       /* the run goes on as a plain run; else it ends out of memory */
+    };
+    static const Case kCases[] = {
+        {"calling thread: its first array beside a thread of its own (the search)",
+         "calling", ANY, 0, 0, false},
+        {"calling thread: the rows' columns reserved beside the view-factor workers",
+         "calling", ROWS_RESERVED, 4, 0, false},
+        {"calling thread: the rows' factors reserved beside the view-factor workers",
+         "calling", ROWS_RESERVED, 8, 0, false},
+        {"calling thread: the rows' columns shrunk beside the .kvfm writer", "calling",
+         ROWS_STORED, 4, 0, false},
+        {"calling thread: the rows' factors shrunk beside the .kvfm writer", "calling",
+         ROWS_STORED, 8, 0, false},
+        /* the calling thread searches anew, its text in the same place */
+        {"a started thread: the neighbour search's table", "started", ANY, 0, 0, true},
+        {"a started thread: a later array of the neighbour search", "started", ANY, 0, 3,
+         true},
+    };
+    const std::string written = make_temp_dir();
+    ASSERT_TRUE(write_case(written));
+    const std::map<std::string, std::string> before = directory_files(written);
+    const Outcome plain = run_in_fresh_copy(CALMOR_PROGRAM, {}, "8");
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
+    ASSERT_EQ(plain.files.count("c.kvfm"), 1u);
+    long long patches = 0, entries = 0;
+    ASSERT_TRUE(kvfm_entries(plain.files.at("c.kvfm"), patches, entries));
+    const long long eyes = number_after(plain.run.out, "Number of eyes:");
+    ASSERT_GT(eyes, 0) << plain.run.out;
+    ASSERT_LT(entries, eyes * patches) << "the rows are not shrunk";
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const long long n = c.count == ROWS_RESERVED ? eyes * patches
+                            : c.count == ROWS_STORED ? entries
+                                                     : 0;
+        const Outcome failed = run_in_fresh_copy(
+            CALMOR_THREAD_ALLOC_PROGRAM,
+            {"array", c.thread, std::to_string(n), std::to_string(c.size),
+             std::to_string(c.skip)},
+            "8");
+        if (failed.run.signal != 0 || failed.run.timed_out) {
+            ADD_FAILURE() << "ended by signal " << failed.run.signal
+                          << (failed.run.timed_out ? ", timed out" : "") << ": "
+                          << failed.run.err.substr(
+                                 failed.run.err.size() - std::min<size_t>(failed.run.err.size(), 300));
+            continue;
+        }
+        const std::string tail = "refused arrays: ";
+        const size_t at = failed.run.out.rfind(tail);
+        ASSERT_NE(at, std::string::npos) << failed.run.out;
+        EXPECT_EQ(std::stoi(failed.run.out.substr(at + tail.size())), 1)
+            << "the run never allocated such an array there";
+        const std::string out = mask_times(failed.run.out.substr(0, at));
+        if (c.goes_on) {
+            EXPECT_EQ(failed.run.status, 0) << failed.run.err;
+            EXPECT_TRUE(failed.run.err == plain.run.err)
+                << "standard error " << first_difference(plain.run.err, failed.run.err);
+            const std::string plain_out = mask_times(plain.run.out);
+            EXPECT_TRUE(out == plain_out)
+                << "standard output " << first_difference(plain_out, out);
+            EXPECT_TRUE(failed.files == plain.files);
+        } else {
+            EXPECT_EQ(failed.run.status, 1);
+            EXPECT_TRUE(ends_with_out_of_memory(failed.run.err)) << failed.run.err;
+            if (n > 0) {
+                const std::string line = "ERROR: out of memory: cannot allocate " +
+                                         std::to_string(n) + " elements of " +
+                                         std::to_string(c.size) + " bytes\n";
+                EXPECT_EQ(failed.run.err.rfind(line), failed.run.err.size() - line.size())
+                    << failed.run.err;
+            }
             const std::string fault = failure_files_fault(before, plain.files, failed.files);
             EXPECT_TRUE(fault.empty()) << fault;
         }

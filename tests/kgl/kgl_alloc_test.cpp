@@ -2,13 +2,17 @@
  * kgl_alloc_test.cpp -- the library's allocation path: cleared arrays stay cleared when
  * they reuse freed memory or the C library fills new memory, large arrays start on a
  * huge-page boundary, pages asked for (ahead or at once) keep their contents, the null
- * results of the non-ending variant, and the one out-of-memory line of the ending ones.
+ * results of the non-ending variant, the one out-of-memory line of the ending ones, and
+ * the refusals that throw instead on a thread with a KGL_OutOfMemoryThrows.
  */
 #include "kgl_alloc.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +171,67 @@ TEST(KglAlloc, NullResultsAndTheOutOfMemoryLine)
                 "ERROR: out of memory: cannot allocate 4611686018427387904 elements of 8 bytes");
     EXPECT_EXIT(kgl_calloc(1LL << 40, 1LL << 30), testing::ExitedWithCode(1),
                 "ERROR: out of memory: cannot allocate 1099511627776 elements of 1073741824 bytes");
+}
+
+/* An element of 24 bytes, the size the refusal hook below refuses. */
+struct Element24 {
+    double a, b, c;
+};
+
+bool refuse_24(long long, long long size)
+{
+    return size == 24;
+}
+
+/* Every allocation of the library meets the test hook before it asks the system; where
+ * a KGL_OutOfMemoryThrows lives on the thread (nested too), the refusal throws its count
+ * and size, and only on that thread; elsewhere it ends the process with the line. */
+TEST(KglAlloc, RefusalsThrowOnlyWhereAThrowsLives)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> allocate; /* 5 elements of 24 bytes */
+    };
+    const Case cases[] = {
+        {"kgl_calloc", [] { free(kgl_calloc(5, 24)); }},
+        {"kgl_malloc", [] { free(kgl_malloc(5, 24)); }},
+        {"kgl_new_array", [] { delete[] kgl_new_array<Element24>(5); }},
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    kgl_alloc_set_refuse_hook(refuse_24);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(kgl_out_of_memory_throws());
+        {
+            const KGL_OutOfMemoryThrows outer;
+            {
+                const KGL_OutOfMemoryThrows inner;
+                EXPECT_TRUE(kgl_out_of_memory_throws());
+            }
+            bool beside = true;
+            std::thread other([&beside] { beside = kgl_out_of_memory_throws(); });
+            other.join();
+            EXPECT_FALSE(beside) << "another thread throws too";
+            try {
+                c.allocate();
+                ADD_FAILURE() << "not refused";
+            } catch (const KGL_OutOfMemory &e) {
+                EXPECT_EQ(e.n, 5);
+                EXPECT_EQ(e.size, 24);
+            }
+        }
+        EXPECT_FALSE(kgl_out_of_memory_throws());
+        EXPECT_EXIT(
+            {
+                kgl_alloc_set_refuse_hook(refuse_24);
+                c.allocate();
+                _exit(0);
+            },
+            testing::ExitedWithCode(1),
+            "^ERROR: out of memory: cannot allocate 5 elements of 24 bytes\n$");
+    }
+    kgl_alloc_set_refuse_hook(nullptr);
+    free(kgl_calloc(5, 24)); /* lifted: granted */
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "kgl_thread_pool.h"
+#include "kgl_alloc.h"
 #include "kgl_thread_start.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 namespace {
@@ -140,4 +142,66 @@ TEST(KglThreadPool, RefusedThreadsMeanFewerWorkers)
             EXPECT_LT(b, (int)((long long)blocks * (w + 1) / k));
         }
     }
+}
+
+/* An array the library is refused (here a size no system grants, which the library
+ * refuses before it asks) in a block on a worker or on the calling thread while workers
+ * run does not end the process there: kgl_thread_pool_run throws it on the calling
+ * thread, with its size, once every worker's blocks are done, and the pool serves the
+ * next run.  Without that, the worker's ending of the process ran the pool's destructor
+ * on that worker, which joined its own thread: std::terminate ("Resource deadlock
+ * avoided"), SIGABRT.  On one worker, nothing runs beside the calling thread, and the
+ * refusal ends the process with the out-of-memory line as everywhere else. */
+TEST(KglThreadPool, AnArrayRefusedInAnyBlockIsThrownOnTheCallingThread)
+{
+    PoolSettings keep;
+    const long long REFUSED = 1LL << 62; /* elements of 8 bytes: never granted */
+    struct Case {
+        const char *name;
+        unsigned refused; /* bit w: worker w's block asks for REFUSED + w elements */
+        int thrown;       /* the worker whose size is thrown, -1 for none */
+    };
+    static const Case kCases[] = {
+        {"worker 1", 1u << 1, 1},
+        {"the calling thread", 1u << 0, 0},
+        {"workers 3 and 2: the lowest one's", (1u << 3) | (1u << 2), 2},
+        {"every worker", 0xfu, 0},
+        {"none", 0u, -1},
+    };
+    kgl_thread_pool_set_threads(4);
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> done(4, 0);
+        int thrown = -1;
+        long long size = 0;
+        try {
+            kgl_thread_pool_run(4, [&](int b, int w) {
+                if (c.refused & (1u << w))
+                    free(kgl_calloc(REFUSED + w, 8));
+                done[(size_t)b] = 1;
+            });
+        } catch (const KGL_OutOfMemory &e) {
+            thrown = (int)(e.n - REFUSED);
+            size = e.size;
+        }
+        EXPECT_EQ(thrown, c.thrown);
+        if (c.thrown >= 0) {
+            EXPECT_EQ(size, 8);
+        }
+        for (int b = 0; b < 4; b++)
+            EXPECT_EQ(done[(size_t)b], (c.refused & (1u << b)) ? 0 : 1) << "block " << b;
+        EXPECT_FALSE(kgl_out_of_memory_throws()) << "left on the calling thread";
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kgl_thread_pool_set_threads(1);
+            kgl_thread_pool_run(4, [&](int b, int) {
+                if (b == 1)
+                    free(kgl_calloc(REFUSED, 8));
+            });
+            _exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "ERROR: out of memory: cannot allocate 4611686018427387904 elements of 8 bytes");
 }
