@@ -121,6 +121,18 @@ long long kgl_headroom_bytes()
     return a < d ? a : d;
 }
 
+long long kgl_headroom_address_space_bytes()
+{
+    const long long as = soft_limit(RLIMIT_AS);
+    return as == LLONG_MAX ? LLONG_MAX : room(as, read_counts().size);
+}
+
+long long kgl_headroom_data_bytes()
+{
+    const long long data = soft_limit(RLIMIT_DATA);
+    return data == LLONG_MAX ? LLONG_MAX : room(data, read_counts().data);
+}
+
 bool kgl_headroom_fits(long long bytes)
 {
     const long long as = soft_limit(RLIMIT_AS), data = soft_limit(RLIMIT_DATA);

@@ -19,6 +19,16 @@ bool kgl_headroom_limited();
  * whole. */
 long long kgl_headroom_bytes();
 
+/* Bytes the process may still map under its soft RLIMIT_AS alone: the limit less VmSize,
+ * 0 at or past it; LLONG_MAX without that limit.  Where the count cannot be read, the
+ * limit counts whole. */
+long long kgl_headroom_address_space_bytes();
+
+/* Bytes the process may still map privately and writably under its soft RLIMIT_DATA
+ * alone: the limit less VmData, 0 at or past it; LLONG_MAX without that limit.  Where the
+ * count cannot be read, the limit counts whole. */
+long long kgl_headroom_data_bytes();
+
 /* True when a private writable mapping of bytes (>= 0) fits under both limits now: by the
  * counts, or, where they cannot be read under a limit, by trying such a mapping (taken
  * back at once, nothing of it touched).  Always true without limits. */

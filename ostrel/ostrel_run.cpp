@@ -2,20 +2,19 @@
  * ostrel_run.cpp -- the run of the viewer: start-up, the toolkit, the main window and
  * the main loop, or the error dialog when the per-user directory is unusable.
  */
-#include <climits>
 #include <clocale>
-#include <cstdio>
-
-#include <sys/resource.h>
+#include <cstdlib>
 
 #include <gtk/gtkgl.h>
 
 #include "kfl_banner.h"
 #include "kfl_thread_count.h"
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 #include "ostrel_console.h"
 #include "ostrel_pixmaps.h"
 #include "ostrel_process.h"
+#include "ostrel_start_floor.h"
 #include "ostrel_start_up.h"
 #include "ostrel_ui.h"
 
@@ -43,41 +42,22 @@ bool ostrel_ui_init(int *argc, char ***argv)
     return true;
 }
 
-/* The address space the toolkit, the fonts and the software GL need beyond what the
- * viewer maps before it starts them (43 MiB in a Release build), under an address-space
- * limit (RLIMIT_AS).  Measured on the radiation example under Xvfb with Mesa's software
- * GL (LIBGL_ALWAYS_SOFTWARE=1) on one CPU (taskset), by prlimit --as in steps of 5 MiB,
- * three runs a step: no limit below 325 MiB opened the window and kept it, so 282 MiB
- * beyond the 43; less a margin of 32 MiB, so that no limit the window opens under is
- * refused.  Below it the viewer
- * died in the GL library's set-up with an X error (exit 1), in GLib (SIGTRAP: a font
- * thread could not start), by SIGSEGV or by the C library's abort.  More CPUs need more
- * (the GL library's threads, each with its stack and the C library's memory arena), and
- * above this floor a run may still fail so: the check turns only the lowest limits, where
- * nothing can open, into the out-of-memory line. */
-static const long long START_ADDRESS_SPACE_BYTES = (282LL - 32) << 20;
-
-/* Bytes the process may still map under its soft RLIMIT_AS: the limit less the address
- * space it maps now (VmSize); LLONG_MAX without that limit or where the count cannot be
- * read, so that the check refuses nothing it cannot judge. */
-static long long address_space_left()
+/* Whether the room left under the process's limits is below what the toolkit, the fonts
+ * and the GL need to open the window (ostrel_start_floor.h). */
+static bool start_room_short()
 {
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-        return LLONG_MAX;
-    FILE *status = std::fopen("/proc/self/status", "r");
-    if (status == nullptr)
-        return LLONG_MAX;
-    char line[256];
-    long long kib = -1;
-    while (kib < 0 && std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, "VmSize: %lld kB", &kib) != 1)
-            kib = -1;
-    std::fclose(status);
-    if (kib < 0)
-        return LLONG_MAX;
-    const long long left = (long long)limit.rlim_cur - kib * 1024;
-    return left > 0 ? left : 0;
+    if (!kgl_headroom_limited())
+        return false;
+    OstrelStartRoom room;
+    room.address_space = kgl_headroom_address_space_bytes();
+    room.data = kgl_headroom_data_bytes();
+    room.software_gl = ostrel_software_gl_loads(std::getenv("LIBGL_ALWAYS_SOFTWARE"),
+                                                std::getenv("LIBGL_ALWAYS_INDIRECT"),
+                                                ostrel_dri_device_present("/dev/dri"));
+    room.gl_threads =
+        ostrel_software_gl_threads(std::getenv("LP_NUM_THREADS"), ostrel_cpus_allowed());
+    room.thread_stack = ostrel_thread_stack_bytes();
+    return ostrel_start_room_short(room);
 }
 
 /* The per-user directory is unusable: the error dialog, then -1 once it is closed. */
@@ -118,7 +98,7 @@ int ostrel_run(int argc, char **argv)
         return run_error_path(argc, argv, user_dir);
     /* Before the toolkit, the fonts and the GL start: a limit none of them can start
      * under ends with the out-of-memory line instead of a crash inside them. */
-    if (address_space_left() < START_ADDRESS_SPACE_BYTES)
+    if (start_room_short())
         kgl_out_of_memory_unsized();
     if (!ostrel_ui_init(&argc, &argv))
         return 1;

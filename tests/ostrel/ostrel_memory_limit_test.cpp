@@ -1,37 +1,89 @@
 /*
- * ostrel_memory_limit_test.cpp -- the viewer under an address-space limit (RLIMIT_AS) too
- * tight for the toolkit, the fonts and the software GL to start: it ends with the
- * out-of-memory line and exit code 1 before any of them starts, where it crashed inside
- * them or ended on an X error.  The program run is OSTREL_LIMIT_PROGRAM, a viewer built
- * without the sanitizers, whose shadow memory alone is beyond any such limit.
+ * ostrel_memory_limit_test.cpp -- the viewer under an address-space (RLIMIT_AS) or data
+ * (RLIMIT_DATA) limit too tight for the toolkit, the fonts and the software GL to start:
+ * it ends with the out-of-memory line and exit code 1 before any of them starts, where it
+ * crashed inside them or ended on an X error.  Where the software rasteriser does not
+ * load (indirect GLX) the same limits are not refused: without a display the run goes on
+ * to the toolkit, which finds none.  The program run is OSTREL_LIMIT_PROGRAM, a viewer
+ * built without the sanitizers, whose shadow memory alone is beyond any such limit.
  */
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "kfl_test_files.h"
 #include "program_run.h"
 
-TEST(OstrelMemoryLimit, LimitTooTightToStartEndsWithTheOutOfMemoryLine)
+namespace {
+
+const char *const kOutOfMemory =
+    "ERROR: out of memory: cannot allocate the memory the run needs\n";
+const char *const kNoDisplay = "Ostrel: cannot open the display.\n";
+
+struct LimitCase {
+    std::string name;
+    std::vector<std::string> env; /* the GL's variables */
+    long long address_space_mib;  /* -1: none */
+    long long data_mib;           /* -1: none */
+    bool refused;
+};
+
+/* The rows: limits below the least under which the window ever opened with the software
+ * rasteriser (325 MiB of address space on one CPU; 90 MiB of data on two CPUs, more on
+ * more), with it and with indirect GLX.  The data rows run with the rasteriser's threads
+ * of two CPUs and with those of every CPU the test may use (two at least on the machines
+ * the tests run on; on one the floor is 64 MiB). */
+std::vector<LimitCase> limit_cases()
 {
-    const std::string line = "ERROR: out of memory: cannot allocate the memory the run needs\n";
-    /* Limits below the least under which the window ever opened on one CPU (325 MiB). */
-    for (const long long mib : {200LL, 280LL}) {
-        SCOPED_TRACE(std::to_string(mib) + " MiB");
+    const std::vector<std::string> software = {"LIBGL_ALWAYS_SOFTWARE=1",
+                                               "LIBGL_ALWAYS_INDIRECT", "LP_NUM_THREADS"};
+    const std::vector<std::string> two_cpus = {"LIBGL_ALWAYS_SOFTWARE=1",
+                                               "LIBGL_ALWAYS_INDIRECT", "LP_NUM_THREADS=2"};
+    const std::vector<std::string> indirect = {"LIBGL_ALWAYS_SOFTWARE",
+                                               "LIBGL_ALWAYS_INDIRECT=1", "LP_NUM_THREADS"};
+    std::vector<LimitCase> cases;
+    for (const long long mib : {200LL, 250LL, 280LL})
+        cases.push_back({"software, address space " + std::to_string(mib) + " MiB", software,
+                         mib, -1, true});
+    for (long long mib = 30; mib <= 90; mib += 10) {
+        cases.push_back({"software, data " + std::to_string(mib) + " MiB, every CPU", software,
+                         -1, mib, true});
+        cases.push_back({"software, data " + std::to_string(mib) + " MiB, two CPUs", two_cpus,
+                         -1, mib, true});
+    }
+    cases.push_back({"indirect, address space 250 MiB", indirect, 250, -1, false});
+    cases.push_back({"indirect, data 90 MiB", indirect, -1, 90, false});
+    cases.push_back({"indirect and software, address space 250 MiB",
+                     {"LIBGL_ALWAYS_SOFTWARE=1", "LIBGL_ALWAYS_INDIRECT=yes", "LP_NUM_THREADS"},
+                     250, -1, false});
+    return cases;
+}
+
+} // namespace
+
+TEST(OstrelMemoryLimit, LimitTooTightForSoftwareGlEndsWithTheOutOfMemoryLine)
+{
+    for (const LimitCase &c : limit_cases()) {
+        SCOPED_TRACE(c.name);
         const std::string home = make_temp_dir();
         ProgramCall call;
         call.program = OSTREL_LIMIT_PROGRAM;
         call.dir = home;
         /* No display: the check comes before the toolkit looks for one. */
-        call.env = {"HOME=" + home, "DISPLAY", "LIBGL_ALWAYS_SOFTWARE=1"};
+        call.env = {"HOME=" + home, "DISPLAY"};
+        call.env.insert(call.env.end(), c.env.begin(), c.env.end());
         call.timeout_seconds = 60;
-        call.address_space_bytes = mib << 20;
+        call.address_space_bytes = c.address_space_mib < 0 ? -1 : c.address_space_mib << 20;
+        call.data_bytes = c.data_mib < 0 ? -1 : c.data_mib << 20;
         const ProgramResult r = program_run(call);
-        ASSERT_FALSE(r.timed_out);
-        EXPECT_EQ(0, r.signal);
-        EXPECT_EQ(1, r.status);
-        ASSERT_GE(r.err.size(), line.size()) << r.err;
-        EXPECT_EQ(line, r.err.substr(r.err.size() - line.size())) << r.err;
-        EXPECT_EQ(std::string::npos, r.err.find("cannot open the display")) << r.err;
+        EXPECT_FALSE(r.timed_out);
+        EXPECT_EQ(0, r.signal) << r.err;
+        EXPECT_EQ(1, r.status) << r.err;
+        const std::string last = c.refused ? kOutOfMemory : kNoDisplay;
+        const std::string other = c.refused ? kNoDisplay : kOutOfMemory;
+        const size_t from = r.err.size() > last.size() ? r.err.size() - last.size() : 0;
+        EXPECT_EQ(last, r.err.substr(from)) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find(other)) << r.err;
     }
 }

@@ -1,0 +1,153 @@
+/*
+ * ostrel_start_floor_test.cpp -- the rule the viewer checks before the toolkit starts:
+ * where Mesa's software rasteriser loads (read from the environment as Mesa reads it, and
+ * from the DRI devices), how many rendering threads it starts, and that only then a room
+ * below a floor is short.  The rows of Mesa's readings were checked against Mesa 22.3 by
+ * glxinfo and by the threads of a running viewer.
+ */
+#include <climits>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "capture.h"
+#include "ostrel_start_floor.h"
+
+struct LoadsCase {
+    const char *name;
+    const char *software; /* LIBGL_ALWAYS_SOFTWARE, nullptr: unset */
+    const char *indirect; /* LIBGL_ALWAYS_INDIRECT, nullptr: unset */
+    bool dri_device;
+    bool loads;
+};
+
+static const LoadsCase kLoadsCases[] = {
+    {"nothing set, no DRI device", nullptr, nullptr, false, true},
+    {"nothing set, a DRI device", nullptr, nullptr, true, false},
+    {"software asked on a DRI device", "1", nullptr, true, true},
+    {"software asked in words", "Yes", nullptr, true, true},
+    {"software y", "y", nullptr, true, true},
+    {"software TRUE", "TRUE", nullptr, true, true},
+    {"software 0 is not asked", "0", nullptr, true, false},
+    {"software empty is not asked", "", nullptr, true, false},
+    {"software 2 is not asked", "2", nullptr, true, false},
+    {"software on is not asked", "on", nullptr, true, false},
+    {"software with a blank is not asked", " 1", nullptr, true, false},
+    {"indirect without a DRI device", nullptr, "1", false, false},
+    {"indirect in words", nullptr, "true", false, false},
+    {"indirect wins over software", "1", "yes", false, false},
+    {"indirect 0 renders directly", nullptr, "0", false, true},
+    {"indirect empty renders directly", nullptr, "", false, true},
+    {"indirect no renders directly", nullptr, "no", false, true},
+    {"indirect foo renders directly", nullptr, "foo", false, true},
+    {"indirect 0 on a DRI device", nullptr, "0", true, false},
+};
+
+TEST(OstrelStartFloor, SoftwareRasteriserLoadsAsMesaDecides)
+{
+    for (const LoadsCase &c : kLoadsCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.loads, ostrel_software_gl_loads(c.software, c.indirect, c.dri_device));
+    }
+}
+
+TEST(OstrelStartFloor, DriDeviceByEntryName)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> entries;
+        bool present;
+    };
+    const Case cases[] = {
+        {"empty directory", {}, false},
+        {"render node", {"renderD128"}, true},
+        {"card", {"card0"}, true},
+        {"only the links' directory", {"by-path"}, false},
+        {"a name that holds card later", {"notcard0"}, false},
+        {"card beside others", {"by-path", "card1"}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = make_temp_dir();
+        for (const std::string &e : c.entries)
+            ASSERT_TRUE(write_file_bytes(dir + "/" + e, ""));
+        EXPECT_EQ(c.present, ostrel_dri_device_present(dir.c_str()));
+    }
+    EXPECT_FALSE(ostrel_dri_device_present((make_temp_dir() + "/missing").c_str()));
+}
+
+struct ThreadsCase {
+    const char *name;
+    const char *num_threads; /* LP_NUM_THREADS, nullptr: unset */
+    int cpus;
+    int threads;
+};
+
+static const ThreadsCase kThreadsCases[] = {
+    {"one CPU: none of its own", nullptr, 1, 0},
+    {"two CPUs", nullptr, 2, 2},
+    {"eight CPUs", nullptr, 8, 8},
+    {"more CPUs than the cap", nullptr, 64, OSTREL_SOFTWARE_GL_MAX_THREADS},
+    {"asked for none", "0", 8, 0},
+    {"asked for more than the CPUs", "3", 1, 3},
+    {"no number keeps the CPUs", "abc", 8, 8},
+    {"empty keeps the CPUs", "", 8, 8},
+    {"blanks before the number", " 3", 8, 3},
+    {"text after the number", "3x", 8, 3},
+    {"hexadecimal", "0x4", 8, 4},
+    {"negative is beyond the cap", "-1", 8, OSTREL_SOFTWARE_GL_MAX_THREADS},
+    {"beyond the cap", "40", 2, OSTREL_SOFTWARE_GL_MAX_THREADS},
+    {"beyond a long", "99999999999999999999999", 2, OSTREL_SOFTWARE_GL_MAX_THREADS},
+};
+
+TEST(OstrelStartFloor, RasteriserThreadsAsMesaCountsThem)
+{
+    for (const ThreadsCase &c : kThreadsCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.threads, ostrel_software_gl_threads(c.num_threads, c.cpus));
+    }
+}
+
+TEST(OstrelStartFloor, ThisProcessHasCpusAndAThreadStack)
+{
+    EXPECT_GE(ostrel_cpus_allowed(), 1);
+    EXPECT_GE(ostrel_thread_stack_bytes(), 16 * 1024);
+}
+
+TEST(OstrelStartFloor, RoomIsShortOnlyBelowAFloorWhereTheRasteriserLoads)
+{
+    const long long mib = 1LL << 20, stack = 8 * mib;
+    const long long as = ostrel_start_address_space_floor();
+    const long long data0 = ostrel_start_data_floor(0, stack);
+    const long long data8 = ostrel_start_data_floor(8, stack);
+    /* Each rendering thread brings two stacks. */
+    ASSERT_EQ(data0 + 8 * 2 * stack, data8);
+    ASSERT_EQ(data0 + 8 * 2 * 2 * stack, ostrel_start_data_floor(8, 2 * stack));
+    struct Case {
+        const char *name;
+        long long address_space, data;
+        bool software;
+        int threads;
+        bool short_room;
+    };
+    const Case cases[] = {
+        {"no limits", LLONG_MAX, LLONG_MAX, true, 8, false},
+        {"both at their floors", as, data8, true, 8, false},
+        {"address space a byte short", as - 1, LLONG_MAX, true, 8, true},
+        {"data a byte short", LLONG_MAX, data8 - 1, true, 8, true},
+        {"data enough for no thread, short for eight", LLONG_MAX, data0, true, 8, true},
+        {"data enough without threads", LLONG_MAX, data0, true, 0, false},
+        {"no room, no software rasteriser", 0, 0, false, 8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelStartRoom room;
+        room.address_space = c.address_space;
+        room.data = c.data;
+        room.software_gl = c.software;
+        room.gl_threads = c.threads;
+        room.thread_stack = stack;
+        EXPECT_EQ(c.short_room, ostrel_start_room_short(room));
+    }
+}
