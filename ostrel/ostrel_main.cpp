@@ -11,12 +11,15 @@
 int main(int argc, char **argv)
 {
     /* A standard container the system refused its memory (under an address-space limit)
-     * throws; the library's own arrays end the process themselves (kgl_alloc.h).  Either
-     * way the user reads "ERROR: out of memory: ..." and the viewer ends with 1, instead
-     * of an abort.  An exception cannot pass through the toolkit's C frames, so this
+     * throws; the library's own arrays end the process themselves, or, refused while
+     * threads of the project's run, throw their size once those threads are joined
+     * (kgl_alloc.h).  Either way the user reads "ERROR: out of memory: ..." and the viewer
+     * ends with 1, instead of an abort.  An exception cannot pass through the toolkit's C frames, so this
      * catches what the start-up and the C++ code around the main loop throw. */
     try {
         return ostrel_run(argc, argv);
+    } catch (const KGL_OutOfMemory &e) {
+        kgl_out_of_memory(e.n, e.size); /* no KGL_OutOfMemoryThrows is left here */
     } catch (const std::bad_alloc &) {
         kgl_out_of_memory_unsized();
     }
