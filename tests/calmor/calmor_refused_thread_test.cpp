@@ -218,6 +218,44 @@ std::string failure_files_fault(const std::map<std::string, std::string> &before
     return "";
 }
 
+/* Judges a run of the helper program that failed a thread or refused an array against
+ * the plain run: it ended by exit, its standard output ends with "<tail><count>" (the
+ * count is returned, -1 after a failure), and it either went on as the plain run (the
+ * same text and files) or ended with exit code 1, the out-of-memory line last and its
+ * files as the failure rule says (before: the case as written). */
+long long judge_failed_run(const Outcome &failed, const Outcome &plain,
+                           const std::map<std::string, std::string> &before,
+                           const std::string &tail, bool goes_on)
+{
+    if (failed.run.signal != 0 || failed.run.timed_out) {
+        ADD_FAILURE() << "ended by signal " << failed.run.signal
+                      << (failed.run.timed_out ? ", timed out" : "") << ": "
+                      << failed.run.err.substr(
+                             failed.run.err.size() - std::min<size_t>(failed.run.err.size(), 300));
+        return -1;
+    }
+    const size_t at = failed.run.out.rfind(tail);
+    if (at == std::string::npos) {
+        ADD_FAILURE() << "no \"" << tail << "\" in: " << failed.run.out;
+        return -1;
+    }
+    const std::string out = mask_times(failed.run.out.substr(0, at));
+    if (goes_on) {
+        EXPECT_EQ(failed.run.status, 0) << failed.run.err;
+        EXPECT_TRUE(failed.run.err == plain.run.err)
+            << "standard error " << first_difference(plain.run.err, failed.run.err);
+        const std::string plain_out = mask_times(plain.run.out);
+        EXPECT_TRUE(out == plain_out) << "standard output " << first_difference(plain_out, out);
+        EXPECT_TRUE(failed.files == plain.files);
+    } else {
+        EXPECT_EQ(failed.run.status, 1);
+        EXPECT_TRUE(ends_with_out_of_memory(failed.run.err)) << failed.run.err;
+        const std::string fault = failure_files_fault(before, plain.files, failed.files);
+        EXPECT_TRUE(fault.empty()) << fault;
+    }
+    return std::atoll(failed.run.out.c_str() + at + tail.size());
+}
+
 } // namespace
 
 /* A std::bad_alloc at the entry of a thread of each site (as when an allocation there is
@@ -261,32 +299,10 @@ TEST(CalmorRefusedThread, AnAllocationFailureAtEverySiteEndsTheRunCleanly)
         const Outcome failed =
             run_in_fresh_copy(CALMOR_THREAD_ALLOC_PROGRAM,
                               {std::to_string((int)c.site), std::to_string(c.entries)});
-        if (failed.run.signal != 0 || failed.run.timed_out) {
-            ADD_FAILURE() << "ended by signal " << failed.run.signal
-                          << (failed.run.timed_out ? ", timed out" : "") << ": "
-                          << failed.run.err.substr(
-                                 failed.run.err.size() - std::min<size_t>(failed.run.err.size(), 300));
-            continue;
-        }
-        const std::string tail = "failed threads: ";
-        const size_t at = failed.run.out.rfind(tail);
-        ASSERT_NE(at, std::string::npos) << failed.run.out;
-        EXPECT_GT(std::stoi(failed.run.out.substr(at + tail.size())), 0)
-            << "the run never started a thread there";
-        const std::string out = mask_times(failed.run.out.substr(0, at));
-        if (c.goes_on) {
-            EXPECT_EQ(failed.run.status, 0) << failed.run.err;
-            EXPECT_TRUE(failed.run.err == plain.run.err)
-                << "standard error " << first_difference(plain.run.err, failed.run.err);
-            const std::string plain_out = mask_times(plain.run.out);
-            EXPECT_TRUE(out == plain_out)
-                << "standard output " << first_difference(plain_out, out);
-            EXPECT_TRUE(failed.files == plain.files);
-        } else {
-            EXPECT_EQ(failed.run.status, 1);
-            EXPECT_TRUE(ends_with_out_of_memory(failed.run.err)) << failed.run.err;
-            const std::string fault = failure_files_fault(before, plain.files, failed.files);
-            EXPECT_TRUE(fault.empty()) << fault;
+        const long long failures =
+            judge_failed_run(failed, plain, before, "failed threads: ", c.goes_on);
+        if (failures >= 0) {
+            EXPECT_GT(failures, 0) << "the run never started a thread there";
         }
     }
 }
@@ -385,39 +401,18 @@ TEST(CalmorRefusedThread, AnArrayRefusedBesideRunningThreadsEndsTheRunCleanly)
             {"array", c.thread, std::to_string(n), std::to_string(c.size),
              std::to_string(c.skip)},
             "8");
-        if (failed.run.signal != 0 || failed.run.timed_out) {
-            ADD_FAILURE() << "ended by signal " << failed.run.signal
-                          << (failed.run.timed_out ? ", timed out" : "") << ": "
-                          << failed.run.err.substr(
-                                 failed.run.err.size() - std::min<size_t>(failed.run.err.size(), 300));
-            continue;
+        const long long refusals =
+            judge_failed_run(failed, plain, before, "refused arrays: ", c.goes_on);
+        if (refusals >= 0) {
+            EXPECT_EQ(refusals, 1) << "the run never allocated such an array there";
         }
-        const std::string tail = "refused arrays: ";
-        const size_t at = failed.run.out.rfind(tail);
-        ASSERT_NE(at, std::string::npos) << failed.run.out;
-        EXPECT_EQ(std::stoi(failed.run.out.substr(at + tail.size())), 1)
-            << "the run never allocated such an array there";
-        const std::string out = mask_times(failed.run.out.substr(0, at));
-        if (c.goes_on) {
-            EXPECT_EQ(failed.run.status, 0) << failed.run.err;
-            EXPECT_TRUE(failed.run.err == plain.run.err)
-                << "standard error " << first_difference(plain.run.err, failed.run.err);
-            const std::string plain_out = mask_times(plain.run.out);
-            EXPECT_TRUE(out == plain_out)
-                << "standard output " << first_difference(plain_out, out);
-            EXPECT_TRUE(failed.files == plain.files);
-        } else {
-            EXPECT_EQ(failed.run.status, 1);
-            EXPECT_TRUE(ends_with_out_of_memory(failed.run.err)) << failed.run.err;
-            if (n > 0) {
-                const std::string line = "ERROR: out of memory: cannot allocate " +
-                                         std::to_string(n) + " elements of " +
-                                         std::to_string(c.size) + " bytes\n";
-                EXPECT_EQ(failed.run.err.rfind(line), failed.run.err.size() - line.size())
-                    << failed.run.err;
-            }
-            const std::string fault = failure_files_fault(before, plain.files, failed.files);
-            EXPECT_TRUE(fault.empty()) << fault;
+        if (!c.goes_on && n > 0) {
+            /* The line names the refused array's size. */
+            const std::string line = "ERROR: out of memory: cannot allocate " +
+                                     std::to_string(n) + " elements of " +
+                                     std::to_string(c.size) + " bytes\n";
+            EXPECT_EQ(failed.run.err.rfind(line), failed.run.err.size() - line.size())
+                << failed.run.err;
         }
     }
 }
