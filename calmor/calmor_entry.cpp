@@ -85,10 +85,8 @@ int calmor_process_main(int argc, const char *const *argv)
     std::signal(SIGXFSZ, SIG_IGN);
     try {
         return calmor_main(argc, argv);
-    } catch (const KGL_OutOfMemory &e) {
-        kgl_out_of_memory(e.n, e.size); /* no KGL_OutOfMemoryThrows is left here */
-    } catch (const std::bad_alloc &) {
-        kgl_out_of_memory_unsized();
+    } catch (const std::bad_alloc &failure) {
+        kgl_out_of_memory_caught(failure);
     }
 }
 

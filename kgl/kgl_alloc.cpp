@@ -65,6 +65,14 @@ void kgl_out_of_memory_unsized()
     exit(1);
 }
 
+void kgl_out_of_memory_caught(const std::bad_alloc &failure)
+{
+    const KGL_OutOfMemory *sized = dynamic_cast<const KGL_OutOfMemory *>(&failure);
+    if (sized)
+        kgl_out_of_memory(sized->n, sized->size);
+    kgl_out_of_memory_unsized();
+}
+
 /* The line before the libraries' set-up: what fails there is the room they need. */
 static const char BEFORE_START[] =
     "ERROR: out of memory: cannot allocate the memory the libraries need to start\n";

@@ -64,6 +64,11 @@ void kgl_alloc_set_refuse_hook(bool (*refuse)(long long n, long long size));
  * refused): "ERROR: out of memory: cannot allocate the memory the run needs". */
 [[noreturn]] void kgl_out_of_memory_unsized();
 
+/* For a program's entry, which catches what its run threw outside every
+ * KGL_OutOfMemoryThrows: ends the program with the out-of-memory line of failure, the
+ * sized one of kgl_out_of_memory where it is a KGL_OutOfMemory, else the unsized one. */
+[[noreturn]] void kgl_out_of_memory_caught(const std::bad_alloc &failure);
+
 /* For code that runs before the libraries are set up (an executable's pre-initialiser,
  * refusing a limit they would not start under): "ERROR: out of memory: cannot allocate
  * the memory the libraries need to start", written by one system call, the process

@@ -12,6 +12,7 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -233,11 +234,14 @@ bool maps_a_buffer(const Libraries &l)
     return !l.known || dlsym(RTLD_DEFAULT, "openblas_get_config") != nullptr;
 }
 
-/* Writes line (length bytes) to standard error; a failed write changes nothing. */
+/* The bytes of a warning line: two library paths and the text. */
+const size_t WARNING_BYTES = 2 * PATH_MAX + 512;
+
+/* Writes line, which snprintf made length of (cut at WARNING_BYTES - 1), to standard
+ * error; a failed write changes nothing. */
 void warn(const char *line, int length)
 {
-    if (length > 0 && write(2, line, (size_t)length < 2 * PATH_MAX + 512 ? (size_t)length
-                                                                         : 2 * PATH_MAX + 511) < 0)
+    if (length > 0 && write(2, line, std::min((size_t)length, WARNING_BYTES - 1)) < 0)
         return;
 }
 
@@ -246,7 +250,7 @@ void warn(const char *line, int length)
  * builds. */
 void warn_of_an_unknown_blas(const Libraries &l)
 {
-    char line[2 * PATH_MAX + 512];
+    char line[WARNING_BYTES];
     if (!l.known)
         warn(line, std::snprintf(line, sizeof line,
                                  "WARNING: the BLAS %s and the LAPACK %s are none of the "
@@ -263,7 +267,7 @@ void warn_of_an_unknown_blas(const Libraries &l)
  * reservation may otherwise not cover what the library maps later. */
 void warn_of_another_size(const Libraries &l, long long grew, long long charged)
 {
-    char line[2 * PATH_MAX + 512];
+    char line[WARNING_BYTES];
     if (grew > 0 && (grew < charged || grew - charged >= (1LL << 20)))
         warn(line, std::snprintf(line, sizeof line,
                                  "WARNING: the BLAS %s mapped %lld bytes at its first call, "

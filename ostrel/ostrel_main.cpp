@@ -18,9 +18,7 @@ int main(int argc, char **argv)
      * catches what the start-up and the C++ code around the main loop throw. */
     try {
         return ostrel_run(argc, argv);
-    } catch (const KGL_OutOfMemory &e) {
-        kgl_out_of_memory(e.n, e.size); /* no KGL_OutOfMemoryThrows is left here */
-    } catch (const std::bad_alloc &) {
-        kgl_out_of_memory_unsized();
+    } catch (const std::bad_alloc &failure) {
+        kgl_out_of_memory_caught(failure);
     }
 }

@@ -21,23 +21,11 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "data_limit.h"
+
 namespace {
 
 const long long kMiB = 1LL << 20;
-
-/* The soft and hard data limit set room bytes above the private writable mappings of
- * the process now; false when it cannot be set.  The address space is left unlimited
- * (the sanitizers' shadow memory takes far more than any limit). */
-bool limit_data_to_room(long long room)
-{
-    /* With no limit the headroom is not read; a limit far above gives the count. */
-    struct rlimit far = {(rlim_t)LLONG_MAX / 2, (rlim_t)LLONG_MAX / 2};
-    if (setrlimit(RLIMIT_DATA, &far) != 0)
-        return false;
-    const long long used = LLONG_MAX / 2 - kgl_headroom_bytes();
-    struct rlimit r = {(rlim_t)(used + room), (rlim_t)(used + room)};
-    return setrlimit(RLIMIT_DATA, &r) == 0;
-}
 
 /* Exit code 0 when the headroom is the room set, to a few pages of what the call
  * itself maps. */

@@ -15,22 +15,11 @@
 
 #include <sys/resource.h>
 
+#include "data_limit.h"
+
 namespace {
 
 const long long kMiB = 1LL << 20;
-
-/* The soft and hard data limit set room bytes above the private writable mappings of
- * the process now; false when it cannot be set. */
-bool limit_data_to_room(long long room)
-{
-    /* With no limit the counts are not read; a limit far above gives them. */
-    struct rlimit far = {(rlim_t)LLONG_MAX / 2, (rlim_t)LLONG_MAX / 2};
-    if (setrlimit(RLIMIT_DATA, &far) != 0)
-        return false;
-    const long long used = LLONG_MAX / 2 - kgl_headroom_data_bytes();
-    struct rlimit r = {(rlim_t)(used + room), (rlim_t)(used + room)};
-    return setrlimit(RLIMIT_DATA, &r) == 0;
-}
 
 /* True when got is the room, to a few pages of what the process mapped since. */
 bool about(long long room, long long got)
