@@ -11,6 +11,7 @@
 #include "kfl_thread_count.h"
 #include "kgl_alloc.h"
 #include "kgl_headroom.h"
+#include "kgl_thread_pool.h"
 #include "ostrel_console.h"
 #include "ostrel_pixmaps.h"
 #include "ostrel_process.h"
@@ -55,7 +56,7 @@ static bool start_room_short()
                                                 std::getenv("LIBGL_ALWAYS_INDIRECT"),
                                                 ostrel_dri_device_present("/dev/dri"));
     room.gl_threads =
-        ostrel_software_gl_threads(std::getenv("LP_NUM_THREADS"), ostrel_cpus_allowed());
+        ostrel_software_gl_threads(std::getenv("LP_NUM_THREADS"), kgl_thread_count_available());
     room.thread_stack = ostrel_thread_stack_bytes();
     return ostrel_start_room_short(room);
 }

@@ -9,7 +9,6 @@
 
 #include <dirent.h>
 #include <pthread.h>
-#include <sched.h>
 
 #include <cerrno>
 #include <climits>
@@ -90,15 +89,6 @@ int ostrel_software_gl_threads(const char *num_threads, int cpus)
     }
     return threads > OSTREL_SOFTWARE_GL_MAX_THREADS ? OSTREL_SOFTWARE_GL_MAX_THREADS
                                                     : (int)threads;
-}
-
-int ostrel_cpus_allowed()
-{
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return 1;
-    const int count = CPU_COUNT(&set);
-    return count > 0 ? count : 1;
 }
 
 long long ostrel_thread_stack_bytes()

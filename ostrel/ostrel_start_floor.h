@@ -33,9 +33,6 @@ bool ostrel_dri_device_present(const char *dir);
  * which a negative number also comes. */
 int ostrel_software_gl_threads(const char *num_threads, int cpus);
 
-/* The CPUs the process may run on (its affinity mask), at least 1. */
-int ostrel_cpus_allowed();
-
 /* The default stack of a new thread in bytes (what a thread started without a size of
  * its own maps); 8 MiB where it cannot be read. */
 long long ostrel_thread_stack_bytes();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "kgl_thread_pool.h"
 #include "ostrel_start_floor.h"
 
 struct LoadsCase {
@@ -111,7 +112,7 @@ TEST(OstrelStartFloor, RasteriserThreadsAsMesaCountsThem)
 
 TEST(OstrelStartFloor, ThisProcessHasCpusAndAThreadStack)
 {
-    EXPECT_GE(ostrel_cpus_allowed(), 1);
+    EXPECT_GE(kgl_thread_count_available(), 1);
     EXPECT_GE(ostrel_thread_stack_bytes(), 16 * 1024);
 }
 
