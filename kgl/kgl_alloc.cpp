@@ -23,9 +23,15 @@
 /* The KGL_OutOfMemoryThrows living on this thread. */
 static thread_local int t_throws = 0;
 
-KGL_OutOfMemoryThrows::KGL_OutOfMemoryThrows() { t_throws++; }
+KGL_OutOfMemoryThrows::KGL_OutOfMemoryThrows(bool living) : living(living)
+{
+    t_throws += living ? 1 : 0;
+}
 
-KGL_OutOfMemoryThrows::~KGL_OutOfMemoryThrows() { t_throws--; }
+KGL_OutOfMemoryThrows::~KGL_OutOfMemoryThrows()
+{
+    t_throws -= living ? 1 : 0;
+}
 
 bool kgl_out_of_memory_throws()
 {

@@ -41,10 +41,15 @@ struct KGL_OutOfMemory : std::bad_alloc {
  * the thread that made it. */
 class KGL_OutOfMemoryThrows {
 public:
-    KGL_OutOfMemoryThrows();
+    /* Counts only where living is true: a caller whose threads may or may not run makes
+     * one either way. */
+    explicit KGL_OutOfMemoryThrows(bool living = true);
     ~KGL_OutOfMemoryThrows();
     KGL_OutOfMemoryThrows(const KGL_OutOfMemoryThrows &) = delete;
     KGL_OutOfMemoryThrows &operator=(const KGL_OutOfMemoryThrows &) = delete;
+
+private:
+    bool living;
 };
 
 /* True when kgl_out_of_memory throws on the calling thread. */

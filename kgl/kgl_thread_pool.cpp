@@ -20,7 +20,6 @@
 #include <exception>
 #include <mutex>
 #include <new>
-#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -221,9 +220,7 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
      * nor does the library end the process meanwhile: its refusals throw here too. */
     std::exception_ptr failure;
     try {
-        std::optional<KGL_OutOfMemoryThrows> throws;
-        if (k > 1)
-            throws.emplace();
+        const KGL_OutOfMemoryThrows throws(k > 1);
         run_share(f, n, k, 0);
     } catch (const std::bad_alloc &) {
         failure = std::current_exception();

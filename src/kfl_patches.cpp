@@ -18,7 +18,6 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -608,9 +607,7 @@ static int facets_beside_search(KFL_Mesh &mesh, std::thread &search, KGL_Object 
                                 KGL_IntegerVector &group)
 {
     try {
-        std::optional<KGL_OutOfMemoryThrows> throws;
-        if (search.joinable())
-            throws.emplace();
+        const KGL_OutOfMemoryThrows throws(search.joinable());
         const int N = kfl_mesh_to_facet_objects(mesh, facets);
         group = kfl_mesh_face_group_rows(mesh);
         return N;

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
-#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -427,9 +426,7 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
      * instead of ending the process under them; caught below, with the workers stopped
      * and joined and the stream ended first.  On one worker it ends the process as
      * everywhere else. */
-    std::optional<KGL_OutOfMemoryThrows> throws;
-    if (pool)
-        throws.emplace();
+    const KGL_OutOfMemoryThrows throws(pool != nullptr);
     /* No exception leaves while the pool's workers run, nor while a stream writes. */
     try {
         const bool ok = rows_with_workers(m, resolution, buckets, max_bytes, workers, pool,
