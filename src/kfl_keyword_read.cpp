@@ -108,6 +108,8 @@ bool reader_open(TextReader &t, const std::string &file_name, int offset)
      * to read. */
     if (offset != 0 && fseek(t.file, offset, SEEK_SET) != 0)
         t.failed = true;
+    else
+        t.base = offset;
     return true;
 }
 
@@ -139,13 +141,10 @@ bool read_word(TextReader &t, std::string &word)
     return true;
 }
 
-/* The next word as a span of the buffer, valid until the reader moves on; false at the
- * end of the file.  Afterwards base + at is the offset just behind the word, where a
- * stream would stand after extracting it. */
-bool next_word_span(TextReader &t, const char *&word, size_t &length)
+/* The word that starts at the reader's byte (not white space) as a span of the buffer,
+ * as next_word_span gives it. */
+bool word_span_here(TextReader &t, const char *&word, size_t &length)
 {
-    if (t.failed || !skip_white(t))
-        return false;
     size_t from = t.at;
     for (;;) {
         const char *data = t.buffer.data();
@@ -167,6 +166,16 @@ bool next_word_span(TextReader &t, const char *&word, size_t &length)
     word = t.buffer.data() + from;
     length = t.at - from;
     return true;
+}
+
+/* The next word as a span of the buffer, valid until the reader moves on; false at the
+ * end of the file.  Afterwards base + at is the offset just behind the word, where a
+ * stream would stand after extracting it. */
+bool next_word_span(TextReader &t, const char *&word, size_t &length)
+{
+    if (t.failed || !skip_white(t))
+        return false;
+    return word_span_here(t, word, length);
 }
 
 inline bool is_digit(int c)
@@ -658,6 +667,239 @@ static int read_matrix_taken(int offset, const std::string &file_name,
     return KFL_ERROR_NONE;
 }
 
+/* ---- strict tables ---- */
+
+namespace {
+
+/* A number word split into its parts; digits before and after the point and the
+ * exponent, whose magnitude is held at 10^9 at most (a larger one decides nothing more). */
+struct NumberWord {
+    bool negative = false;
+    const char *whole = nullptr;
+    size_t whole_length = 0;
+    const char *fraction = nullptr;
+    size_t fraction_length = 0;
+    long long exponent = 0;
+};
+
+} // namespace
+
+/* True when the whole span is a number word: an optional sign, digits with at most one
+ * decimal point (at least one digit), and an optional "e" or "E" with an optional sign and
+ * at least one digit. */
+static bool split_number_word(const char *w, size_t n, NumberWord &p)
+{
+    size_t i = 0;
+    if (i < n && (w[i] == '+' || w[i] == '-'))
+        p.negative = w[i++] == '-';
+    p.whole = w + i;
+    while (i < n && is_digit(w[i]))
+        i++;
+    p.whole_length = (size_t)(w + i - p.whole);
+    p.fraction = w + i;
+    if (i < n && w[i] == '.') {
+        p.fraction = w + ++i;
+        while (i < n && is_digit(w[i]))
+            i++;
+        p.fraction_length = (size_t)(w + i - p.fraction);
+    }
+    if (p.whole_length + p.fraction_length == 0)
+        return false;
+    if (i < n && (w[i] == 'e' || w[i] == 'E')) {
+        i++;
+        bool negative = false;
+        if (i < n && (w[i] == '+' || w[i] == '-'))
+            negative = w[i++] == '-';
+        if (i == n || !is_digit(w[i]))
+            return false;
+        long long e = 0;
+        for (; i < n && is_digit(w[i]); i++)
+            if (e < 1000000000LL)
+                e = e * 10 + (w[i] - '0');
+        p.exponent = negative ? -e : e;
+    }
+    return i == n;
+}
+
+/* The int that a number word names exactly, worked out on its decimal digits (no
+ * rounding: "7.0000000000000001" names none); false when it names no int. */
+static bool number_word_int(const NumberWord &p, int &value)
+{
+    const size_t n = p.whole_length + p.fraction_length;
+    auto digit = [&p](size_t k) {
+        return k < p.whole_length ? p.whole[k] : p.fraction[k - p.whole_length];
+    };
+    size_t first = 0, last = n;
+    while (first < n && digit(first) == '0')
+        first++;
+    if (first == n) {
+        value = 0;
+        return true;
+    }
+    while (digit(last - 1) == '0')
+        last--;
+    /* The power of ten of the last digit that is not 0. */
+    const long long scale = (long long)p.whole_length - (long long)last + p.exponent;
+    if (scale < 0 || (long long)(last - first) + scale > 10)
+        return false;
+    long long v = 0;
+    for (size_t k = first; k < last; k++)
+        v = v * 10 + (digit(k) - '0');
+    for (long long k = 0; k < scale; k++)
+        v *= 10;
+    if (p.negative)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    value = (int)v;
+    return true;
+}
+
+/* An int value word.  The usual case, a sign and digits up to the word's end, takes one
+ * pass; only a word that goes on with ".", "e" or "E" is split as a number word. */
+static KFL_KwStop strict_value_of(const char *w, size_t n, int &value)
+{
+    size_t i = (w[0] == '+' || w[0] == '-') ? 1 : 0;
+    const size_t digits_from = i;
+    unsigned long long magnitude = 0;
+    for (; i < n && is_digit(w[i]); i++)
+        if (magnitude <= (1ULL << 40))
+            magnitude = magnitude * 10 + (unsigned)(w[i] - '0');
+    if (i == n && i > digits_from) {
+        const bool negative = w[0] == '-';
+        if (magnitude > (negative ? 2147483648ULL : 2147483647ULL))
+            return KFL_KW_STOP_NOT_INTEGER;
+        value = negative ? (int)(-(long long)magnitude) : (int)magnitude;
+        return KFL_KW_STOP_NONE;
+    }
+    if (i == n || (w[i] != '.' && w[i] != 'e' && w[i] != 'E'))
+        return KFL_KW_STOP_NOT_NUMBER;
+    NumberWord parts;
+    if (!split_number_word(w, n, parts))
+        return KFL_KW_STOP_NOT_NUMBER;
+    return number_word_int(parts, value) ? KFL_KW_STOP_NONE : KFL_KW_STOP_NOT_INTEGER;
+}
+
+/* A double value word: a number word (checked by the conversion itself, which takes the
+ * same characters once a leading "+" is dropped and "inf" and "nan" are kept away) with a
+ * finite value, the value as the stream's conversion gives it. */
+static KFL_KwStop strict_value_of(const char *w, size_t n, double &value)
+{
+    const char *first = w, *last = w + n;
+    if (*first == '+') {
+        first++;
+        if (first < last && *first == '-')
+            return KFL_KW_STOP_NOT_NUMBER;
+    }
+    const char *lead = first < last && *first == '-' ? first + 1 : first;
+    if (lead == last || !(is_digit(*lead) || *lead == '.'))
+        return KFL_KW_STOP_NOT_NUMBER;
+    double v = 0.0;
+    const std::from_chars_result got = std::from_chars(first, last, v);
+    if (got.ptr != last)
+        return KFL_KW_STOP_NOT_NUMBER;
+    if (got.ec == std::errc()) {
+        value = v;
+        return KFL_KW_STOP_NONE;
+    }
+    /* Out of range: an overflow is no finite number, an underflow the stream's value. */
+    return convert_double(std::string(w, n), value) ? KFL_KW_STOP_NONE : KFL_KW_STOP_NOT_NUMBER;
+}
+
+static void set_bad(const TextReader &in, KFL_KwStop stop, const char *word, size_t length,
+                    KFL_KwBadWord &bad)
+{
+    bad.stop = stop;
+    bad.offset = in.base + (long long)(word - in.buffer.data());
+    bad.word.assign(word, length);
+}
+
+/* The next value of a row into value; KFL_KW_STOP_NONE, or why not, with bad filled. */
+template <typename T>
+static KFL_KwStop strict_value(TextReader &in, T &value, KFL_KwBadWord &bad)
+{
+    const char *word;
+    size_t length;
+    if (!next_word_span(in, word, length)) {
+        bad.stop = KFL_KW_STOP_MISSING;
+        return bad.stop;
+    }
+    if (word[length - 1] == ':') {
+        bad.stop = KFL_KW_STOP_MISSING;
+        bad.word.assign(word, length);
+        return bad.stop;
+    }
+    const KFL_KwStop stop = strict_value_of(word, length, value);
+    if (stop != KFL_KW_STOP_NONE)
+        set_bad(in, stop, word, length, bad);
+    return stop;
+}
+
+/* The next word of the current line, false at its end or at the end of the file. */
+static bool next_word_on_line(TextReader &in, const char *&word, size_t &length)
+{
+    for (;;) {
+        const int c = reader_peek(in);
+        if (c == -1 || c == '\n')
+            return false;
+        if (!is_white(c))
+            return word_span_here(in, word, length);
+        in.at++;
+    }
+}
+
+/* The rest of a row's line: a number word there is a second value. */
+static KFL_KwStop strict_row_end(TextReader &in, KFL_KwBadWord &bad)
+{
+    const char *word;
+    size_t length;
+    NumberWord parts;
+    while (next_word_on_line(in, word, length) && word[0] != '#') {
+        if (split_number_word(word, length, parts)) {
+            set_bad(in, KFL_KW_STOP_SECOND_NUMBER, word, length, bad);
+            return bad.stop;
+        }
+    }
+    return KFL_KW_STOP_NONE;
+}
+
+/* read_matrix_taken with every value a whole word and no second number on a row's line;
+ * the first fault ends the read and is told in bad. */
+template <typename T>
+static int read_matrix_strict(int offset, const std::string &file_name,
+                              const std::string &keyword, int rows, int columns,
+                              KGL_BasicMatrix<T> &matrix, long long &taken, KFL_KwBadWord &bad)
+{
+    taken = 0;
+    bad = KFL_KwBadWord();
+    if (matrix.sparse)
+        matrix = KGL_BasicMatrix<T>();
+    matrix.drop_band();
+    matrix.resize_for_overwrite(rows, columns);
+    TextReader in;
+    bool found;
+    const int code = open_at_keyword(offset, file_name, keyword, in, found);
+    if (code != KFL_ERROR_NONE || matrix.rows == 0)
+        return code;
+    if (!found) {
+        bad.stop = KFL_KW_STOP_MISSING;
+        return KFL_ERROR_NONE;
+    }
+    T *v = matrix.values.elements;
+    for (int i = 0; i < rows; i++) {
+        skip_empty_lines(in);
+        for (int j = 0; j < columns; j++) {
+            if (strict_value(in, v[taken], bad) != KFL_KW_STOP_NONE)
+                return KFL_ERROR_NONE;
+            taken++;
+        }
+        if (strict_row_end(in, bad) != KFL_KW_STOP_NONE)
+            return KFL_ERROR_NONE;
+        skip_line(in);
+    }
+    return KFL_ERROR_NONE;
+}
+
 static void resize_list(KGL_StringVector &list, int count)
 {
     kgl_stringvector_resize(list, count);
@@ -766,6 +1008,22 @@ int kfl_kw_read_double_matrix_taken_at(int offset, const std::string &file_name,
                                        KGL_Matrix &matrix, long long &taken)
 {
     return read_matrix_taken(offset, file_name, keyword, rows, columns, matrix, taken);
+}
+
+int kfl_kw_read_int_matrix_strict_at(int offset, const std::string &file_name,
+                                     const std::string &keyword, int rows, int columns,
+                                     KGL_IntegerMatrix &matrix, long long &taken,
+                                     KFL_KwBadWord &bad)
+{
+    return read_matrix_strict(offset, file_name, keyword, rows, columns, matrix, taken, bad);
+}
+
+int kfl_kw_read_double_matrix_strict_at(int offset, const std::string &file_name,
+                                        const std::string &keyword, int rows, int columns,
+                                        KGL_Matrix &matrix, long long &taken,
+                                        KFL_KwBadWord &bad)
+{
+    return read_matrix_strict(offset, file_name, keyword, rows, columns, matrix, taken, bad);
 }
 
 int kfl_kw_read_double_matrix_complete(const std::string &file_name, const std::string &keyword,

@@ -104,6 +104,47 @@ int kfl_kw_read_double_matrix_taken_at(int offset, const std::string &file_name,
                                        const std::string &keyword, int rows, int columns,
                                        KGL_Matrix &matrix, long long &taken);
 
+/* Why a strict table read stopped early. */
+enum KFL_KwStop { KFL_KW_STOP_NONE, KFL_KW_STOP_MISSING, KFL_KW_STOP_NOT_NUMBER,
+                  KFL_KW_STOP_NOT_INTEGER, KFL_KW_STOP_SECOND_NUMBER };
+struct KFL_KwBadWord {
+    KFL_KwStop stop = KFL_KW_STOP_NONE;
+    long long offset = -1; /* byte offset of the word's first character in the file */
+    std::string word;      /* the word as it stands */
+};
+
+/* As kfl_kw_read_int_matrix_taken_at (same codes, same matrix, same row rules), but every
+ * value is a whole word: a number word (an optional sign, digits with at most one decimal
+ * point and at least one digit, an optional exponent "e" or "E" with an optional sign and
+ * digits) that white space or the end of the file ends.  An int field takes a number word
+ * that names an int exactly ("7", "+7", "7.0", "7e0").  The read stops at the first fault,
+ * taken then counting the values stored before it, and bad tells which:
+ *   KFL_KW_STOP_NOT_NUMBER     a value word that is no number word ("2x", "0,1", "5d2",
+ *                              "0x1F4", "1_000", "nan", "inf"), or in a double field one
+ *                              whose value is not finite ("1e400");
+ *   KFL_KW_STOP_NOT_INTEGER    in an int field, a number word that names no int ("2.5",
+ *                              "2147483648", "3e9");
+ *   KFL_KW_STOP_SECOND_NUMBER  behind a row's columns, a further word of the row's line
+ *                              that is a number word (the words up to it, such as a unit,
+ *                              are dropped; a word beginning with "#" ends the look, the
+ *                              rest of the line being a comment);
+ * with the word and its offset, or
+ *   KFL_KW_STOP_MISSING        a row met a word ending in ":" (the next keyword; word holds
+ *                              it) or the end of the file (word empty) before its columns;
+ *                              also a keyword missing behind a non-zero offset; offset -1.
+ * bad is KFL_KW_STOP_NONE (offset -1, word empty) when every value came, when no value was
+ * asked and on codes 2 and 4. */
+int kfl_kw_read_int_matrix_strict_at(int offset, const std::string &file_name,
+                                     const std::string &keyword, int rows, int columns,
+                                     KGL_IntegerMatrix &matrix, long long &taken,
+                                     KFL_KwBadWord &bad);
+
+/* The double form of kfl_kw_read_int_matrix_strict_at: every value is a finite double. */
+int kfl_kw_read_double_matrix_strict_at(int offset, const std::string &file_name,
+                                        const std::string &keyword, int rows, int columns,
+                                        KGL_Matrix &matrix, long long &taken,
+                                        KFL_KwBadWord &bad);
+
 /* As kfl_kw_read_double_matrix without skip words, into a new dense rows x columns matrix
  * of which every value is required.  missing gets the row-major position (from 0) of the
  * first value that is absent or not a number, or -1.  matrix takes the values only when

@@ -7,11 +7,14 @@
  */
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <locale>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -973,5 +976,333 @@ TEST(KflKeywordRead, NumbersAsTheStreamReadsThem)
             ASSERT_EQ(0, kfl_kw_read_int(file, "V", is));
             EXPECT_EQ(iread[0] ? iv[0] : -77, is);
         }
+    }
+}
+
+/* ---- strict tables ----------------------------------------------------------------------- */
+
+namespace {
+
+struct StrictCase {
+    const char *name;
+    const char *text; /* the file; the table's keyword is M */
+    bool ints;        /* an int field, else a double one */
+    int rows;
+    int cols;
+    const char *values; /* the values taken, in row order */
+    KFL_KwStop stop;
+    const char *word; /* the word that stopped the read; where it is, it stands once */
+};
+
+const StrictCase kStrictCases[] = {
+    {"ints with the trailing blank of the writer", "M\n1 2 3 \n4 5 6 \n", true, 2, 3,
+     "1 2 3 4 5 6", KFL_KW_STOP_NONE, ""},
+    {"crlf line ends", "M\r\n-1 +2 3 \r\n4 5 6\r\n", true, 2, 3, "-1 2 3 4 5 6",
+     KFL_KW_STOP_NONE, ""},
+    {"first row on the keyword line, no last line end", "M 1 2 3\n4 5 6", true, 2, 3,
+     "1 2 3 4 5 6", KFL_KW_STOP_NONE, ""},
+    {"blank and comment lines between rows", "M\n\n# 7 8 9\n1 2 3\n   \n# x 1\n4 5 6\n", true,
+     2, 3, "1 2 3 4 5 6", KFL_KW_STOP_NONE, ""},
+    {"unit word after each row", "M\r\n1 2 3 mm\r\n4 5 6 mm \r\n", true, 2, 3, "1 2 3 4 5 6",
+     KFL_KW_STOP_NONE, ""},
+    {"comment after a row", "M\n1 2 3 # was 9\n4 5 6\t#9\n", true, 2, 3, "1 2 3 4 5 6",
+     KFL_KW_STOP_NONE, ""},
+    {"ints written as other whole numbers", "M\n7.0 7e0 +7\n-0 70E-1 7.\n", true, 2, 3,
+     "7 7 7 0 7 7", KFL_KW_STOP_NONE, ""},
+    {"ends of the int range", "M\n-2147483648 2147483647 0\n", true, 1, 3,
+     "-2147483648 2147483647 0", KFL_KW_STOP_NONE, ""},
+    {"fraction in an int field", "M\n1 2.5 3\n4 5 6\n", true, 2, 3, "1",
+     KFL_KW_STOP_NOT_INTEGER, "2.5"},
+    {"fraction without leading digit", "M\n1 .5 3\n", true, 1, 3, "1", KFL_KW_STOP_NOT_INTEGER,
+     ".5"},
+    {"beyond the int range", "M\n1 2 2147483648\n", true, 1, 3, "1 2", KFL_KW_STOP_NOT_INTEGER,
+     "2147483648"},
+    {"far beyond the int range", "M\n-99999999999999999999 1 2\n", true, 1, 3, "",
+     KFL_KW_STOP_NOT_INTEGER, "-99999999999999999999"},
+    {"beyond the int range by an exponent", "M\n3e9 1 2\n", true, 1, 3, "",
+     KFL_KW_STOP_NOT_INTEGER, "3e9"},
+    {"overflowing number in an int field", "M\n1e400 1 2\n", true, 1, 3, "",
+     KFL_KW_STOP_NOT_INTEGER, "1e400"},
+    {"tiny number in an int field", "M\n7 1e-400 2\n", true, 1, 3, "7",
+     KFL_KW_STOP_NOT_INTEGER, "1e-400"},
+    {"letters behind digits", "M\n1 2x 3\n", true, 1, 3, "1", KFL_KW_STOP_NOT_NUMBER, "2x"},
+    {"hex in an int field", "M\n0x1F4 1 2\n", true, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "0x1F4"},
+    {"decimal comma in an int field", "M\n0,1 2 3\n", true, 1, 3, "", KFL_KW_STOP_NOT_NUMBER,
+     "0,1"},
+    {"exponent without digits in an int field", "M\n1 2 1e\n", true, 1, 3, "1 2",
+     KFL_KW_STOP_NOT_NUMBER, "1e"},
+    {"int with two points", "M\n1.0.0 2 3\n", true, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "1.0.0"},
+    {"point alone", "M\n1 . 2\n", true, 1, 3, "1", KFL_KW_STOP_NOT_NUMBER, "."},
+    {"sign alone", "M\n1 + 2\n", true, 1, 3, "1", KFL_KW_STOP_NOT_NUMBER, "+"},
+    {"comment mark inside a row", "M\n1 2\n# 3\n4 5 6\n", true, 2, 3, "1 2",
+     KFL_KW_STOP_NOT_NUMBER, "#"},
+    {"second number on the row's line", "M\n1 2 3 4\n5 6 7\n", true, 2, 3, "1 2 3",
+     KFL_KW_STOP_SECOND_NUMBER, "4"},
+    {"second number behind a unit", "M\n1 2 3\n4 5 6 mm 9.5\n", true, 2, 3, "1 2 3 4 5 6",
+     KFL_KW_STOP_SECOND_NUMBER, "9.5"},
+    {"row cut short by the next keyword", "M\n1 2 3\n4 5\nN: 7\n", true, 2, 3, "1 2 3 4 5",
+     KFL_KW_STOP_MISSING, "N:"},
+    {"keyword right behind the table's", "M\nN: 1 2 3\n", true, 1, 3, "", KFL_KW_STOP_MISSING,
+     "N:"},
+    {"row cut short by the end of the file", "M\n1 2 3\n4", true, 2, 3, "1 2 3 4",
+     KFL_KW_STOP_MISSING, ""},
+    {"rows missing behind a comment", "M\n1 2 3\n# the end\n", true, 2, 3, "1 2 3",
+     KFL_KW_STOP_MISSING, ""},
+    {"doubles in every form", "M\n1.5 -2e3 .5\n5. +1E+2 -0\n", false, 2, 3,
+     "1.5 -2000 0.5 5 100 -0", KFL_KW_STOP_NONE, ""},
+    {"doubles with crlf and units", "M\r\n1.5 -2e3 .5 m\r\n\r\n5. +1E+2 -0 \r\n", false, 2, 3,
+     "1.5 -2000 0.5 5 100 -0", KFL_KW_STOP_NONE, ""},
+    {"underflow reads as its nearest value", "M\n1e-400 1 2\n", false, 1, 3, "0 1 2",
+     KFL_KW_STOP_NONE, ""},
+    {"nan", "M\nnan 1 2\n", false, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "nan"},
+    {"inf", "M\n1 -inf 2\n", false, 1, 3, "1", KFL_KW_STOP_NOT_NUMBER, "-inf"},
+    {"overflow", "M\n1 2 1e400\n", false, 1, 3, "1 2", KFL_KW_STOP_NOT_NUMBER, "1e400"},
+    {"decimal comma", "M\n0,1 2 3\n", false, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "0,1"},
+    {"exponent letter d", "M\n5d2 1 2\n", false, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "5d2"},
+    {"hex", "M\n1 0x1F4 2\n", false, 1, 3, "1", KFL_KW_STOP_NOT_NUMBER, "0x1F4"},
+    {"digit group mark", "M\n1_000 1 2\n", false, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "1_000"},
+    {"two points", "M\n1.2.3 1 2\n", false, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "1.2.3"},
+    {"two signs", "M\n+-4 1 2\n", false, 1, 3, "", KFL_KW_STOP_NOT_NUMBER, "+-4"},
+    {"second double", "M\n1 2 3 4e1\n", false, 1, 3, "1 2 3", KFL_KW_STOP_SECOND_NUMBER,
+     "4e1"},
+    {"second overflowing number", "M\n1 2 3 cm 1e999\n", false, 1, 3, "1 2 3",
+     KFL_KW_STOP_SECOND_NUMBER, "1e999"},
+    {"double row cut short", "M\n1 2 3\n4.5\n\nN:\n", false, 2, 3, "1 2 3 4.5",
+     KFL_KW_STOP_MISSING, "N:"},
+};
+
+/* The first taken values of a dense matrix, in row order. */
+template <typename T>
+std::string taken_text(const KGL_BasicMatrix<T> &m, long long taken)
+{
+    std::string s;
+    for (long long k = 0; k < taken; k++)
+        s += (k ? " " : "") + text_of(m.values[(int)k]);
+    return s;
+}
+
+/* Reads c's table strictly from offset; the values taken as text. */
+int read_strict(const StrictCase &c, const std::string &file, int offset, long long &taken,
+                KFL_KwBadWord &bad, std::string &values)
+{
+    int code;
+    if (c.ints) {
+        KGL_IntegerMatrix m;
+        code = kfl_kw_read_int_matrix_strict_at(offset, file, "M", c.rows, c.cols, m, taken, bad);
+        values = taken_text(m, taken);
+    } else {
+        KGL_Matrix m;
+        code = kfl_kw_read_double_matrix_strict_at(offset, file, "M", c.rows, c.cols, m, taken,
+                                                   bad);
+        values = taken_text(m, taken);
+    }
+    return code;
+}
+
+} // namespace
+
+TEST(KflKeywordRead, StrictMatrixStopsAtTheFirstBadWord)
+{
+    const std::string file = make_temp_dir() + "/strict.kwd";
+    for (const StrictCase &c : kStrictCases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        ASSERT_TRUE(write_file_bytes(file, text));
+        long long expect_offset = -1;
+        if (c.stop != KFL_KW_STOP_NONE && c.stop != KFL_KW_STOP_MISSING) {
+            expect_offset = (long long)text.find(c.word);
+            ASSERT_EQ(text.rfind(c.word), (size_t)expect_offset) << "the word stands twice";
+        }
+        long long taken = -1;
+        KFL_KwBadWord bad;
+        bad.word = "old";
+        std::string values;
+        EXPECT_EQ(0, read_strict(c, file, 0, taken, bad, values));
+        EXPECT_EQ(c.values, values);
+        EXPECT_EQ(c.stop, bad.stop);
+        EXPECT_EQ(c.word, bad.word);
+        EXPECT_EQ(expect_offset, bad.offset);
+    }
+}
+
+/* Codes as the taken readers'; a word's offset counts from the start of the file also
+ * when the read starts at a position. */
+TEST(KflKeywordRead, StrictMatrixCodesAndOffsets)
+{
+    const std::string dir = make_temp_dir();
+    const std::string file = dir + "/strict.kwd";
+    ASSERT_TRUE(write_file_bytes(file, "A 0\nM 1 x 3\n4 5 6\n"));
+    KGL_StringVector keys(1);
+    keys[0] = "M";
+    KGL_IntegerVector positions;
+    ASSERT_EQ(0, kfl_kw_find_positions(file, keys, positions));
+    ASSERT_LT(0, positions[0]);
+    for (int offset : {0, positions[0]}) {
+        SCOPED_TRACE(offset);
+        KGL_IntegerMatrix m;
+        long long taken = -1;
+        KFL_KwBadWord bad;
+        EXPECT_EQ(0, kfl_kw_read_int_matrix_strict_at(offset, file, "M", 2, 3, m, taken, bad));
+        EXPECT_EQ(1, taken);
+        EXPECT_EQ(1, m(0, 0));
+        EXPECT_EQ(KFL_KW_STOP_NOT_NUMBER, bad.stop);
+        EXPECT_EQ("x", bad.word);
+        EXPECT_EQ(8, bad.offset);
+    }
+    struct Case {
+        const char *name;
+        std::string file;
+        int offset;
+        int code;
+        KFL_KwStop stop;
+    };
+    const Case cases[] = {
+        {"absent keyword", file, 0, KFL_ERROR_FLAG_NOT_FOUND, KFL_KW_STOP_NONE},
+        {"absent behind the offset", file, positions[0] + 2, 0, KFL_KW_STOP_MISSING},
+        {"no file", dir + "/missing.kwd", 0, KFL_ERROR_FILE_READ, KFL_KW_STOP_NONE},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KGL_Matrix m;
+        long long taken = -1;
+        KFL_KwBadWord bad;
+        const char *keyword = c.offset == 0 && c.code != KFL_ERROR_FILE_READ ? "N" : "M";
+        EXPECT_EQ(c.code,
+                  kfl_kw_read_double_matrix_strict_at(c.offset, c.file, keyword, 2, 3, m, taken, bad));
+        EXPECT_EQ(0, taken);
+        EXPECT_EQ(c.stop, bad.stop);
+        EXPECT_EQ(-1, bad.offset);
+        EXPECT_EQ("", bad.word);
+        EXPECT_EQ(2, m.rows);
+        EXPECT_EQ(3, m.cols);
+    }
+    /* No cell asked: nothing stops the read. */
+    KGL_IntegerMatrix none;
+    long long taken = -1;
+    KFL_KwBadWord bad;
+    EXPECT_EQ(0, kfl_kw_read_int_matrix_strict_at(0, file, "M", 0, 3, none, taken, bad));
+    EXPECT_EQ(0, taken);
+    EXPECT_EQ(KFL_KW_STOP_NONE, bad.stop);
+}
+
+/* The number word as the readers define it, literally. */
+static const std::regex kNumberWord("[+-]?([0-9]+[.]?[0-9]*|[.][0-9]+)([eE][+-]?[0-9]+)?");
+
+/* A token followed by a second number: a double field takes the token exactly when the
+ * stream takes it whole as a finite number, with the stream's value; an int field when
+ * it also names an int exactly, else a number word is no integer and anything else no
+ * number.  A token taken, the read stops at the second number. */
+TEST(KflKeywordRead, StrictMatrixTakesWhatTheStreamTakesWhole)
+{
+    const std::string file = make_temp_dir() + "/tokens.kwd";
+    for (const char *token : kNumberTokens) {
+        for (const char *end : {"\n", "\r\n"}) {
+            SCOPED_TRACE(testing::Message() << "token \"" << token << "\"");
+            ASSERT_TRUE(write_file_bytes(file, std::string("V") + end + token + " 5" + end));
+            std::istringstream in(token);
+            in.imbue(std::locale::classic());
+            double whole = 0.0;
+            const bool number = (in >> whole) && in.peek() == std::char_traits<char>::eof() &&
+                                std::isfinite(whole);
+
+            KGL_Matrix dm;
+            long long taken = -1;
+            KFL_KwBadWord bad;
+            ASSERT_EQ(0, kfl_kw_read_double_matrix_strict_at(0, file, "V", 1, 1, dm, taken, bad));
+            if (number) {
+                EXPECT_EQ(1, taken);
+                EXPECT_EQ(0, std::memcmp(&whole, &dm(0, 0), sizeof(double)));
+                EXPECT_EQ(KFL_KW_STOP_SECOND_NUMBER, bad.stop);
+                EXPECT_EQ("5", bad.word);
+            } else {
+                EXPECT_EQ(0, taken);
+                EXPECT_EQ(KFL_KW_STOP_NOT_NUMBER, bad.stop);
+                EXPECT_EQ(token, bad.word);
+                EXPECT_EQ(1 + (long long)strlen(end), bad.offset);
+            }
+
+            /* An int field takes a number word that names an int exactly; a rounded 0
+             * is no integer when a digit of the mantissa is not 0. */
+            const bool word = std::regex_match(token, kNumberWord);
+            EXPECT_TRUE(word || !number);
+            const std::string mantissa = std::string(token).substr(0, strcspn(token, "eE"));
+            const bool integer = number && whole == std::floor(whole) && whole >= INT_MIN &&
+                                 whole <= INT_MAX &&
+                                 (whole != 0 || mantissa.find_first_of("123456789") ==
+                                                    std::string::npos);
+            KGL_IntegerMatrix im;
+            ASSERT_EQ(0, kfl_kw_read_int_matrix_strict_at(0, file, "V", 1, 1, im, taken, bad));
+            if (integer) {
+                EXPECT_EQ(1, taken);
+                EXPECT_EQ((int)whole, im(0, 0));
+                EXPECT_EQ(KFL_KW_STOP_SECOND_NUMBER, bad.stop);
+            } else {
+                EXPECT_EQ(0, taken);
+                EXPECT_EQ(word ? KFL_KW_STOP_NOT_INTEGER : KFL_KW_STOP_NOT_NUMBER, bad.stop)
+                    << (int)bad.stop;
+                EXPECT_EQ(token, bad.word);
+            }
+        }
+    }
+}
+
+/* Where the file is valid, the strict reader takes what the taken reader takes: the
+ * table's valid cases and the writers' tables, as written, with "\r\n" line ends and with
+ * comment lines between their rows. */
+TEST(KflKeywordRead, StrictMatrixEqualsTakenOnValidFiles)
+{
+    const std::string dir = make_temp_dir();
+    std::vector<std::string> texts;
+    std::vector<bool> int_texts;
+    for (const StrictCase &c : kStrictCases)
+        if (c.stop == KFL_KW_STOP_NONE && c.rows == 2 && c.cols == 3) {
+            texts.push_back(c.text);
+            int_texts.push_back(c.ints);
+        }
+    KGL_IntegerMatrix im(2, 3);
+    KGL_Matrix dm(2, 3);
+    const int ints[6] = {-2147483647 - 1, 2147483647, 0, -1, 7, 123456};
+    const double doubles[6] = {273.15, -1e-300, 1e300, 0.1, -0.0, 4.9e-324};
+    for (int k = 0; k < 6; k++) {
+        im.values[k] = ints[k];
+        dm.values[k] = doubles[k];
+    }
+    const std::string written_ints = dir + "/ints.kwd", written_doubles = dir + "/doubles.kwd";
+    ASSERT_EQ(0, kfl_kw_write_int_matrix(written_ints, 'w', "M", im));
+    ASSERT_EQ(0, kfl_kw_write_double_matrix(written_doubles, 'w', "M", dm));
+    for (const std::string &f : {written_ints, written_doubles}) {
+        const std::string bytes = read_file_bytes(f);
+        const size_t row_end = bytes.find('\n', bytes.find('\n') + 1);
+        for (const std::string &t :
+             {bytes, crlf(bytes), bytes.substr(0, row_end + 1) + "\n# between\n" +
+                                      bytes.substr(row_end + 1)}) {
+            texts.push_back(t);
+            int_texts.push_back(f == written_ints);
+        }
+    }
+    const std::string file = dir + "/valid.kwd";
+    for (size_t t = 0; t < texts.size(); t++) {
+        SCOPED_TRACE(texts[t]);
+        ASSERT_TRUE(write_file_bytes(file, texts[t]));
+        KGL_IntegerMatrix it, is;
+        KGL_Matrix dt, ds;
+        long long taken_plain = -1, taken_strict = -1;
+        KFL_KwBadWord bad;
+        if (int_texts[t]) {
+            ASSERT_EQ(0, kfl_kw_read_int_matrix_taken_at(0, file, "M", 2, 3, it, taken_plain));
+            if (taken_plain < 6)
+                continue; /* a whole number the taken reader does not take as an int */
+            ASSERT_EQ(0, kfl_kw_read_int_matrix_strict_at(0, file, "M", 2, 3, is, taken_strict,
+                                                          bad));
+            EXPECT_EQ(taken_text(it, 6), taken_text(is, taken_strict));
+        } else {
+            ASSERT_EQ(0, kfl_kw_read_double_matrix_taken_at(0, file, "M", 2, 3, dt, taken_plain));
+            ASSERT_EQ(0, kfl_kw_read_double_matrix_strict_at(0, file, "M", 2, 3, ds,
+                                                             taken_strict, bad));
+            EXPECT_EQ(6, taken_plain);
+            ASSERT_EQ(6, taken_strict);
+            EXPECT_EQ(0, std::memcmp(dt.values.elements, ds.values.elements, 6 * sizeof(double)));
+        }
+        EXPECT_EQ(KFL_KW_STOP_NONE, bad.stop);
     }
 }
