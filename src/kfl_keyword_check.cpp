@@ -1,0 +1,349 @@
+/*
+ * kfl_keyword_check.cpp -- the strict check of a keyword text file: the whole-word number
+ * parses, the split into entries and the value rules of scalars and lists.  Every scan
+ * walks the bytes once; line numbers are counted as the scan goes.
+ */
+#include "kfl_keyword_check.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale>
+#include <sstream>
+#include <unordered_map>
+
+#include "kfl_file.h"
+
+/* ---- numbers -------------------------------------------------------------------------- */
+
+static bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+/* True when word has the shape of a number: an optional sign, digits with at most one
+ * decimal point (one digit at least), an optional exponent with an optional sign and
+ * digits. */
+static bool has_number_shape(const std::string &word)
+{
+    size_t at = 0;
+    const size_t n = word.size();
+    if (at < n && (word[at] == '+' || word[at] == '-'))
+        at++;
+    size_t digits = 0;
+    while (at < n && is_digit(word[at])) {
+        at++;
+        digits++;
+    }
+    if (at < n && word[at] == '.') {
+        at++;
+        while (at < n && is_digit(word[at])) {
+            at++;
+            digits++;
+        }
+    }
+    if (digits == 0)
+        return false;
+    if (at < n && (word[at] == 'e' || word[at] == 'E')) {
+        at++;
+        if (at < n && (word[at] == '+' || word[at] == '-'))
+            at++;
+        size_t exponent = 0;
+        while (at < n && is_digit(word[at])) {
+            at++;
+            exponent++;
+        }
+        if (exponent == 0)
+            return false;
+    }
+    return at == n;
+}
+
+bool kfl_kw_word_is_number(const std::string &word, double &value)
+{
+    if (!has_number_shape(word))
+        return false;
+    const char *first = word.c_str();
+    const char *last = first + word.size();
+    if (*first == '+')
+        first++;
+    double v = 0.0;
+    const std::from_chars_result got = std::from_chars(first, last, v);
+    if (got.ec == std::errc::result_out_of_range && got.ptr == last) {
+        /* from_chars refuses an underflow as well as an overflow; the stream takes an
+         * underflow as the nearest value (0 or a subnormal), which is finite. */
+        std::istringstream in(word);
+        in.imbue(std::locale::classic());
+        if (!(in >> v))
+            return false;
+    } else if (got.ec != std::errc() || got.ptr != last) {
+        return false;
+    }
+    if (!std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+bool kfl_kw_word_is_integer(const std::string &word, int &value)
+{
+    double v = 0.0;
+    if (!kfl_kw_word_is_number(word, v))
+        return false;
+    if (v != std::floor(v) || v < (double)INT_MIN || v > (double)INT_MAX)
+        return false;
+    value = (int)v;
+    return true;
+}
+
+/* ---- text ----------------------------------------------------------------------------- */
+
+bool kfl_kw_text_read(const std::string &role, const std::string &name, KFL_KwText &text)
+{
+    KFL_KwText read;
+    read.role = role;
+    read.name = name;
+    if (!kfl_file_read_bytes(name, read.bytes))
+        return false;
+    text = std::move(read);
+    return true;
+}
+
+std::string kfl_kw_fault(const KFL_KwText &text, int line, const std::string &what)
+{
+    const std::string where = "line " + std::to_string(line) + ": " + what;
+    if (text.role.empty())
+        return where;
+    return "the " + text.role + " file \"" + text.name + "\", " + where;
+}
+
+namespace {
+
+/* White space inside a line ("\r" of a "\r\n" included); "\n" ends the line. */
+inline bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/* A walk over the words of one stretch of the bytes, line by line. */
+struct Cursor {
+    const std::string &bytes;
+    size_t at;
+    size_t end;
+    int line;
+};
+
+/* The next word on the current line: false at the line's end (the cursor then stands at
+ * its "\n" or at end). */
+bool word_on_line(Cursor &c, size_t &begin, size_t &length)
+{
+    while (c.at < c.end && is_blank(c.bytes[c.at]))
+        c.at++;
+    if (c.at >= c.end || c.bytes[c.at] == '\n')
+        return false;
+    begin = c.at;
+    while (c.at < c.end && !is_blank(c.bytes[c.at]) && c.bytes[c.at] != '\n')
+        c.at++;
+    length = c.at - begin;
+    return true;
+}
+
+/* Moves the cursor behind the current line's "\n"; false at end. */
+bool next_line(Cursor &c)
+{
+    const void *eol = c.at < c.end ? memchr(c.bytes.data() + c.at, '\n', c.end - c.at) : nullptr;
+    if (!eol) {
+        c.at = c.end;
+        return false;
+    }
+    c.at = (size_t)((const char *)eol - c.bytes.data()) + 1;
+    c.line++;
+    return c.at < c.end;
+}
+
+/* The first word of a value line at or after the cursor: the rest of the current line,
+ * then whole lines, blank and comment lines stepped over.  False when the stretch ends
+ * first. */
+bool next_value(Cursor &c, size_t &begin, size_t &length)
+{
+    for (;;) {
+        if (word_on_line(c, begin, length) && c.bytes[begin] != '#')
+            return true;
+        if (!next_line(c))
+            return false;
+    }
+}
+
+} // namespace
+
+void kfl_kw_entries(const KFL_KwText &text,
+                    const std::function<bool(const std::string &)> &is_keyword,
+                    std::vector<KFL_KwEntry> &entries, bool colon_words_only)
+{
+    entries.clear();
+    const std::string &bytes = text.bytes;
+    Cursor c{bytes, 0, bytes.size(), 1};
+    std::string word;
+    while (c.at < c.end) {
+        const size_t line_start = c.at;
+        size_t begin, length;
+        if (word_on_line(c, begin, length) && bytes[begin] != '#' &&
+            (!colon_words_only || bytes[begin + length - 1] == ':')) {
+            word.assign(bytes, begin, length);
+            if (is_keyword(word)) {
+                if (!entries.empty()) {
+                    entries.back().end = line_start;
+                    entries.back().end_line = c.line;
+                }
+                KFL_KwEntry entry;
+                entry.keyword = word;
+                entry.line = c.line;
+                entry.value_begin = begin + length;
+                entries.push_back(entry);
+            }
+        }
+        if (!next_line(c))
+            break;
+    }
+    if (!entries.empty()) {
+        entries.back().end = bytes.size();
+        /* One past the last line: a file that ends with "\n" has its count of lines. */
+        entries.back().end_line = bytes.empty() || bytes.back() == '\n' ? c.line : c.line + 1;
+    }
+}
+
+namespace {
+
+std::string quoted(const std::string &word)
+{
+    return "\"" + word + "\"";
+}
+
+/* The value word of kind, or a fault. */
+bool check_word(const KFL_KwText &text, const KFL_KwEntry &entry, int line, KFL_KwKind kind,
+                const std::string &word, double &value, std::string &fault)
+{
+    if (kind == KFL_KW_INTEGER) {
+        int v = 0;
+        if (kfl_kw_word_is_integer(word, v)) {
+            value = v;
+            return true;
+        }
+        fault = kfl_kw_fault(text, line, entry.keyword + " " + quoted(word) +
+                                             " is not an integer");
+        return false;
+    }
+    if (kfl_kw_word_is_number(word, value))
+        return true;
+    fault = kfl_kw_fault(text, line, entry.keyword + " " + quoted(word) + " is not a number");
+    return false;
+}
+
+/* The words behind a value on its line: a number among them is a second value; a word
+ * beginning with "#" starts a comment and ends the look. */
+bool check_rest_of_line(const KFL_KwText &text, const KFL_KwEntry &entry, Cursor &c,
+                        const std::string &value_word, std::string &fault)
+{
+    size_t begin, length;
+    while (word_on_line(c, begin, length)) {
+        if (c.bytes[begin] == '#')
+            return true;
+        const std::string word(c.bytes, begin, length);
+        double ignored = 0.0;
+        if (kfl_kw_word_is_number(word, ignored)) {
+            fault = kfl_kw_fault(text, c.line,
+                                 entry.keyword + " " + quoted(value_word) +
+                                     " is followed by a second number " + quoted(word) +
+                                     " on its line; write one value a line");
+            return false;
+        }
+    }
+    return true;
+}
+
+/* Reads up to count values of the entry; given gets how many stood there. */
+bool check_values(const KFL_KwText &text, const KFL_KwEntry &entry, KFL_KwKind kind, int count,
+                  std::vector<double> &values, std::string &fault)
+{
+    std::vector<double> read;
+    Cursor c{text.bytes, entry.value_begin, entry.end, entry.line};
+    size_t begin, length;
+    while ((int)read.size() < count && next_value(c, begin, length)) {
+        const std::string word(text.bytes, begin, length);
+        double value = 0.0;
+        if (!check_word(text, entry, c.line, kind, word, value, fault))
+            return false;
+        if (!check_rest_of_line(text, entry, c, word, fault))
+            return false;
+        read.push_back(value);
+        if (!next_line(c))
+            break;
+    }
+    values.swap(read);
+    return true;
+}
+
+} // namespace
+
+bool kfl_kw_check_scalar(const KFL_KwText &text, const KFL_KwEntry &entry, KFL_KwKind kind,
+                         double &value, std::string &fault)
+{
+    std::vector<double> values;
+    if (!check_values(text, entry, kind, 1, values, fault))
+        return false;
+    if (values.empty()) {
+        fault = kfl_kw_fault(text, entry.line, entry.keyword + " has no value");
+        return false;
+    }
+    value = values[0];
+    return true;
+}
+
+bool kfl_kw_check_list(const KFL_KwText &text, const KFL_KwEntry &entry, KFL_KwKind kind,
+                       int count, std::vector<double> &values, std::string &fault)
+{
+    return check_values(text, entry, kind, count, values, fault);
+}
+
+std::string kfl_kw_word_on_line(const KFL_KwText &text, const KFL_KwEntry &entry)
+{
+    Cursor c{text.bytes, entry.value_begin, entry.end, entry.line};
+    size_t begin, length;
+    if (!word_on_line(c, begin, length))
+        return "";
+    return text.bytes.substr(begin, length);
+}
+
+long long kfl_kw_value_lines(const KFL_KwText &text, const KFL_KwEntry &entry)
+{
+    Cursor c{text.bytes, entry.value_begin, entry.end, entry.line};
+    long long lines = 0;
+    size_t begin, length;
+    for (;;) {
+        if (word_on_line(c, begin, length) && text.bytes[begin] != '#')
+            lines++;
+        if (!next_line(c))
+            break;
+    }
+    return lines;
+}
+
+std::string kfl_kw_twice(const KFL_KwText &text, const std::vector<KFL_KwEntry> &entries)
+{
+    std::unordered_map<std::string, int> first;
+    for (const KFL_KwEntry &entry : entries) {
+        const auto seen = first.emplace(entry.keyword, entry.line);
+        if (seen.second)
+            continue;
+        const std::string lines = "lines " + std::to_string(seen.first->second) + " and " +
+                                  std::to_string(entry.line) + ": " + entry.keyword +
+                                  " is given twice";
+        if (text.role.empty())
+            return lines;
+        return "the " + text.role + " file \"" + text.name + "\", " + lines;
+    }
+    return "";
+}

@@ -1,0 +1,484 @@
+/*
+ * kfl_problem_check.cpp -- the check of a problem file for a run.  The file is split into
+ * entries at every non-comment line whose first word ends in ":" or begins like a group
+ * block ("KCND_", "KMAT_"); each entry is checked by what its keyword is: a setting, a
+ * group block, or a word the file does not know (a warning).  The group counts are
+ * checked first, since the blocks and the per-face-group lists depend on them.
+ */
+#include "kfl_problem_check.h"
+
+#include <unordered_map>
+#include <utility>
+
+#include "kfl_boundary_condition.h"
+#include "kfl_initial_condition.h"
+#include "kfl_keyword_check.h"
+
+namespace {
+
+enum SettingKind {
+    S_IGNORED,        /* the version line: never read */
+    S_STRING,         /* one word, read as it stands */
+    S_INTEGER,        /* one integer */
+    S_NUMBER,         /* one number */
+    S_INTEGER_PER_FACE, /* a list of integers, one per face group */
+    S_NUMBER_PER_FACE,  /* a list of numbers, one per face group */
+    S_GRAVITY         /* a list of three numbers */
+};
+
+struct Setting {
+    const char *keyword;
+    SettingKind kind;
+};
+
+const Setting kSettings[] = {
+    {"!VERSION:", S_IGNORED},         {"PROBLEM_NAME:", S_STRING},
+    {"PROBLEM_TYPE:", S_INTEGER},     {"NP:", S_INTEGER},
+    {"NL:", S_INTEGER},               {"NF:", S_INTEGER},
+    {"NB:", S_INTEGER},               {"TIME_SOLVER:", S_INTEGER},
+    {"NTS:", S_INTEGER},              {"TSSIZE:", S_NUMBER},
+    {"START_TIME:", S_NUMBER},        {"RESTART:", S_INTEGER},
+    {"RESTART_FILE:", S_STRING},      {"WFREQ:", S_INTEGER},
+    {"OFREQ_SOLVER:", S_INTEGER},     {"MATRIX_SOLVER:", S_INTEGER},
+    {"NINNER:", S_INTEGER},           {"NOUTER:", S_INTEGER},
+    {"NLINER:", S_INTEGER},           {"CVAL:", S_NUMBER},
+    {"LOG_WRITE:", S_INTEGER},        {"RADIATION:", S_INTEGER},
+    {"VISIBILITY:", S_INTEGER},       {"HC_RESOLUTION:", S_INTEGER},
+    {"VF_FILE:", S_STRING},
+    {"emitters:", S_INTEGER_PER_FACE}, {"receivers:", S_INTEGER_PER_FACE},
+    {"patch_size:", S_NUMBER_PER_FACE}, {"patch_angle:", S_NUMBER_PER_FACE},
+    {"ATEMP:", S_NUMBER},             {"gravity:", S_GRAVITY}};
+
+enum Block {
+    B_BC_TYPE, B_BC_VALUES, B_BC_INCLUD, B_IC_TYPE, B_IC_VALUES, B_IC_INCLUD, B_MAT_NAME,
+    B_MAT_NPROP, B_MAT_PROPERTIES, B_COUNT
+};
+
+const char *const kBlockKeywords[B_COUNT] = {
+    "KCND_BC_TYPE:", "KCND_BC_values:", "KCND_BC_includ:", "KCND_IC_TYPE:", "KCND_IC_values:",
+    "KCND_IC_includ:", "KMAT_NAME:", "KMAT_NPROP:", "KMAT_properties:"};
+
+/* The group kinds in file order: suffix word, count keyword, name. */
+const char *const kKindWords[4] = {"POINT", "LINE", "FACE", "BODY"};
+const char *const kCountKeywords[4] = {"NP:", "NL:", "NF:", "NB:"};
+const char *const kKindNames[4] = {"point", "line", "face", "body"};
+
+/* The codes of the condition tables. */
+const int LAST_BC_TYPE = 13;
+const int LAST_IC_TYPE = 5;
+
+/* What an entry's keyword is. */
+struct Key {
+    int setting = -1; /* index into kSettings */
+    int block = -1;   /* a Block of a group block keyword */
+    int kind = -1;    /* the group's kind and number, for a block */
+    int group = -1;
+};
+
+bool begins_with(const std::string &word, const char *prefix)
+{
+    return word.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+bool is_block_word(const std::string &word)
+{
+    return begins_with(word, "KCND_") || begins_with(word, "KMAT_");
+}
+
+/* Reads "KIND_i:" of a block suffix: a kind word, "_", i in decimal without a leading
+ * zero, ":" and nothing else. */
+bool parse_suffix(const std::string &suffix, int &kind, int &group)
+{
+    for (int k = 0; k < 4; k++) {
+        const std::string head = std::string(kKindWords[k]) + "_";
+        if (!begins_with(suffix, head.c_str()))
+            continue;
+        const std::string digits = suffix.substr(head.size());
+        if (digits.size() < 2 || digits.back() != ':')
+            return false;
+        const std::string number = digits.substr(0, digits.size() - 1);
+        if (number.size() > 9 || (number.size() > 1 && number[0] == '0'))
+            return false;
+        for (char c : number)
+            if (c < '0' || c > '9')
+                return false;
+        kind = k;
+        group = std::stoi(number);
+        return true;
+    }
+    return false;
+}
+
+struct ProblemCheck {
+    KFL_KwText text;
+    std::vector<KFL_KwEntry> entries;
+    std::vector<Key> keys;
+    std::unordered_map<std::string, size_t> first; /* keyword -> its entry */
+    int counts[4] = {0, 0, 0, 0};
+    std::string fault;
+    std::vector<std::string> warnings;
+};
+
+std::string at(const ProblemCheck &c, const KFL_KwEntry &e, const std::string &what)
+{
+    return kfl_kw_fault(c.text, e.line, what);
+}
+
+/* The groups the file's counts hold, such as "FACE_0: to FACE_1: and BODY_0:". */
+std::string groups_that_exist(const ProblemCheck &c)
+{
+    std::vector<std::string> parts;
+    for (int k = 0; k < 4; k++) {
+        const std::string word = kKindWords[k];
+        if (c.counts[k] == 1)
+            parts.push_back(word + "_0:");
+        else if (c.counts[k] > 1)
+            parts.push_back(word + "_0: to " + word + "_" + std::to_string(c.counts[k] - 1) +
+                            ":");
+    }
+    if (parts.empty())
+        return "no groups (NP, NL, NF and NB are 0)";
+    std::string text;
+    for (size_t i = 0; i < parts.size(); i++)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return "the groups " + text;
+}
+
+/* Fills the entry's key; false with the fault of a block keyword that is malformed or
+ * names a group the counts do not hold. */
+bool classify(ProblemCheck &c, const KFL_KwEntry &e, Key &key)
+{
+    for (size_t s = 0; s < sizeof kSettings / sizeof kSettings[0]; s++)
+        if (e.keyword == kSettings[s].keyword) {
+            key.setting = (int)s;
+            return true;
+        }
+    if (!is_block_word(e.keyword))
+        return true;
+    for (int b = 0; b < B_COUNT; b++) {
+        if (!begins_with(e.keyword, kBlockKeywords[b]))
+            continue;
+        const std::string suffix = e.keyword.substr(std::char_traits<char>::length(kBlockKeywords[b]));
+        if (!parse_suffix(suffix, key.kind, key.group)) {
+            c.fault = at(c, e, "\"" + e.keyword + "\" does not name a group: write " +
+                                   kBlockKeywords[b] + " and the group as one word, " +
+                                   kBlockKeywords[b] + "FACE_0: say (POINT_i:, LINE_i:, "
+                                   "FACE_i:, BODY_i:, i counted from 0); this file has " +
+                                   groups_that_exist(c));
+            return false;
+        }
+        if (key.group >= c.counts[key.kind]) {
+            c.fault = at(c, e, e.keyword + " names " + kKindNames[key.kind] + " group " +
+                                   std::to_string(key.group) + ", which the file does not "
+                                   "have (" + kCountKeywords[key.kind] + " " +
+                                   std::to_string(c.counts[key.kind]) + "; groups are counted "
+                                   "from 0); this file has " + groups_that_exist(c));
+            return false;
+        }
+        key.block = b;
+        return true;
+    }
+    c.fault = at(c, e, "\"" + e.keyword + "\" is no keyword of a problem file; the group "
+                       "blocks are KCND_BC_TYPE:, KCND_BC_values:, KCND_BC_includ:, "
+                       "KCND_IC_TYPE:, KCND_IC_values:, KCND_IC_includ:, KMAT_NAME:, "
+                       "KMAT_NPROP: and KMAT_properties:, each joined to its group "
+                       "(keywords are case-sensitive)");
+    return false;
+}
+
+/* The entry of a keyword, or null when the file lacks it. */
+const KFL_KwEntry *entry_of(const ProblemCheck &c, const std::string &keyword)
+{
+    const auto found = c.first.find(keyword);
+    return found == c.first.end() ? nullptr : &c.entries[found->second];
+}
+
+/* An integer setting's value, or fallback when the file lacks it (checked already). */
+int integer_of(const ProblemCheck &c, const std::string &keyword, int fallback)
+{
+    const KFL_KwEntry *e = entry_of(c, keyword);
+    double value = 0.0;
+    std::string ignored;
+    if (e && kfl_kw_check_scalar(c.text, *e, KFL_KW_INTEGER, value, ignored))
+        return (int)value;
+    return fallback;
+}
+
+bool check_counts(ProblemCheck &c)
+{
+    for (int k = 0; k < 4; k++) {
+        const KFL_KwEntry *e = entry_of(c, kCountKeywords[k]);
+        if (!e)
+            continue;
+        double value = 0.0;
+        if (!kfl_kw_check_scalar(c.text, *e, KFL_KW_INTEGER, value, c.fault))
+            return false;
+        if (value < 0) {
+            c.fault = at(c, *e, std::string(kCountKeywords[k]) + " " +
+                                    std::to_string((int)value) + " is no group count; it is "
+                                    "0 or more");
+            return false;
+        }
+        c.counts[k] = (int)value;
+    }
+    return true;
+}
+
+bool check_setting(ProblemCheck &c, const KFL_KwEntry &e, SettingKind kind)
+{
+    double value = 0.0;
+    std::vector<double> values;
+    switch (kind) {
+    case S_IGNORED:
+    case S_STRING:
+        return true;
+    case S_INTEGER:
+        return kfl_kw_check_scalar(c.text, e, KFL_KW_INTEGER, value, c.fault);
+    case S_NUMBER:
+        return kfl_kw_check_scalar(c.text, e, KFL_KW_NUMBER, value, c.fault);
+    case S_INTEGER_PER_FACE:
+        return kfl_kw_check_list(c.text, e, KFL_KW_INTEGER, c.counts[2], values, c.fault);
+    case S_NUMBER_PER_FACE:
+        return kfl_kw_check_list(c.text, e, KFL_KW_NUMBER, c.counts[2], values, c.fault);
+    case S_GRAVITY:
+        return kfl_kw_check_list(c.text, e, KFL_KW_NUMBER, 3, values, c.fault);
+    }
+    return true;
+}
+
+/* The group suffix of a key, such as "FACE_1:". */
+std::string suffix_of(const Key &key)
+{
+    return std::string(kKindWords[key.kind]) + "_" + std::to_string(key.group) + ":";
+}
+
+/* A condition type of its table: 0 when the file leaves it out. */
+bool check_type(ProblemCheck &c, const Key &key, bool boundary, int &type)
+{
+    const char *keyword = boundary ? "KCND_BC_TYPE:" : "KCND_IC_TYPE:";
+    const int last = boundary ? LAST_BC_TYPE : LAST_IC_TYPE;
+    const char *table = boundary ? "boundary-condition" : "initial-condition";
+    type = 0;
+    const KFL_KwEntry *e = entry_of(c, keyword + suffix_of(key));
+    if (!e)
+        return true;
+    double value = 0.0;
+    if (!kfl_kw_check_scalar(c.text, *e, KFL_KW_INTEGER, value, c.fault)) {
+        c.fault += std::string("; the ") + table + " types are the codes 0 to " +
+                   std::to_string(last);
+        return false;
+    }
+    if (value < 0 || value > last) {
+        c.fault = at(c, *e, e->keyword + " " + std::to_string((int)value) + " is no " + table +
+                                " type; the types are the codes 0 to " + std::to_string(last));
+        return false;
+    }
+    type = (int)value;
+    return true;
+}
+
+/* The values and flags of a condition: as many as its type takes. */
+bool check_condition_lists(ProblemCheck &c, const Key &key, bool boundary, int count)
+{
+    const std::string suffix = suffix_of(key);
+    const char *values_keyword = boundary ? "KCND_BC_values:" : "KCND_IC_values:";
+    const char *flags_keyword = boundary ? "KCND_BC_includ:" : "KCND_IC_includ:";
+    std::vector<double> read;
+    const KFL_KwEntry *values = entry_of(c, values_keyword + suffix);
+    if (values && !kfl_kw_check_list(c.text, *values, KFL_KW_NUMBER, count, read, c.fault))
+        return false;
+    const KFL_KwEntry *flags = entry_of(c, flags_keyword + suffix);
+    return !flags || kfl_kw_check_list(c.text, *flags, KFL_KW_INTEGER, count, read, c.fault);
+}
+
+int value_count(bool boundary, int type)
+{
+    if (boundary) {
+        KFL_BoundaryCondition bc;
+        kfl_bc_set_type(bc, type);
+        return kfl_bc_get_count(bc);
+    }
+    KFL_InitialCondition ic;
+    kfl_ic_set_type(ic, type);
+    return kfl_ic_get_count(ic);
+}
+
+/* The property rows of a material block: n rows of a name and a value (a unit may
+ * follow), one a line.  The row reader steps over no blank or comment line between the
+ * keyword's line and the first row and over at most one between two rows, so a file
+ * with more is refused rather than read with its names and values apart. */
+bool check_properties(ProblemCheck &c, const KFL_KwEntry &e, int n)
+{
+    const std::string &bytes = c.text.bytes;
+    size_t at_byte = e.value_begin;
+    int line = e.line;
+    int rows = 0, gap = 0;
+    bool keyword_line = true;
+    while (rows < n && at_byte < e.end) {
+        size_t eol = bytes.find('\n', at_byte);
+        if (eol == std::string::npos || eol > e.end)
+            eol = e.end;
+        /* The line's words. */
+        std::vector<std::string> words;
+        size_t p = at_byte;
+        while (p < eol) {
+            while (p < eol && (bytes[p] == ' ' || bytes[p] == '\t' || bytes[p] == '\r'))
+                p++;
+            const size_t begin = p;
+            while (p < eol && bytes[p] != ' ' && bytes[p] != '\t' && bytes[p] != '\r')
+                p++;
+            if (p > begin)
+                words.push_back(bytes.substr(begin, p - begin));
+        }
+        const bool empty = words.empty() || words[0][0] == '#';
+        if (empty) {
+            if (!keyword_line && ++gap > (rows == 0 ? 0 : 1)) {
+                c.fault = at(c, e, e.keyword + " has " + (rows == 0 ? "a blank or comment line"
+                                                                     : "two blank or comment lines") +
+                                       " before its property row " + std::to_string(rows + 1) +
+                                       " (line " + std::to_string(line) + "); write the rows "
+                                       "one a line, at most one blank or comment line between "
+                                       "two rows");
+                return false;
+            }
+        } else {
+            double value = 0.0;
+            if (words.size() < 2) {
+                c.fault = kfl_kw_fault(c.text, line, e.keyword + " property \"" + words[0] +
+                                                         "\" has no value on its line");
+                return false;
+            }
+            if (!kfl_kw_word_is_number(words[1], value)) {
+                c.fault = kfl_kw_fault(c.text, line, e.keyword + " " + words[0] + " \"" +
+                                                         words[1] + "\" is not a number");
+                return false;
+            }
+            rows++;
+            gap = 0;
+        }
+        keyword_line = false;
+        at_byte = eol + 1;
+        line++;
+    }
+    if (rows < n) {
+        c.fault = at(c, e, e.keyword + " holds " + std::to_string(rows) + " property rows; its " +
+                               "KMAT_NPROP: asks for " + std::to_string(n));
+        return false;
+    }
+    return true;
+}
+
+bool check_material(ProblemCheck &c, const Key &key)
+{
+    const std::string suffix = suffix_of(key);
+    const KFL_KwEntry *count = entry_of(c, "KMAT_NPROP:" + suffix);
+    if (!count) {
+        for (const char *keyword : {"KMAT_NAME:", "KMAT_properties:"}) {
+            const KFL_KwEntry *e = entry_of(c, keyword + suffix);
+            if (e) {
+                c.fault = at(c, *e, e->keyword + " stands without KMAT_NPROP:" + suffix +
+                                        "; give the number of property lines, or the group "
+                                        "takes the default material");
+                return false;
+            }
+        }
+        return true;
+    }
+    double n = 0.0;
+    if (!kfl_kw_check_scalar(c.text, *count, KFL_KW_INTEGER, n, c.fault))
+        return false;
+    if (n < 0) {
+        c.fault = at(c, *count, count->keyword + " " + std::to_string((int)n) +
+                                    " is no property count; it is 0 or more");
+        return false;
+    }
+    const KFL_KwEntry *rows = entry_of(c, "KMAT_properties:" + suffix);
+    return n == 0 || !rows || check_properties(c, *rows, (int)n);
+}
+
+/* Each group's blocks, once per group that has any. */
+bool check_group(ProblemCheck &c, const Key &key)
+{
+    int type = 0;
+    if (!check_type(c, key, true, type) ||
+        !check_condition_lists(c, key, true, value_count(true, type)))
+        return false;
+    if (!check_type(c, key, false, type) ||
+        !check_condition_lists(c, key, false, value_count(false, type)))
+        return false;
+    return check_material(c, key);
+}
+
+/* A file name the run uses stands on its keyword's line. */
+bool check_file_name(ProblemCheck &c, const char *keyword, const char *flag, const char *use)
+{
+    const KFL_KwEntry *e = entry_of(c, keyword);
+    if (!e || integer_of(c, flag, 0) != 1 || !kfl_kw_word_on_line(c.text, *e).empty())
+        return true;
+    c.fault = at(c, *e, std::string(keyword) + " holds no file name on its line, and " + flag +
+                            " 1 " + use + "; write the name on the keyword's line");
+    return false;
+}
+
+bool check(ProblemCheck &c)
+{
+    kfl_kw_entries(
+        c.text,
+        [](const std::string &word) { return word.back() == ':' || is_block_word(word); },
+        c.entries, false);
+    /* Known keywords first: the counts decide which groups a block may name. */
+    std::vector<KFL_KwEntry> known;
+    for (size_t i = 0; i < c.entries.size(); i++) {
+        const std::string &word = c.entries[i].keyword;
+        bool setting = false;
+        for (const Setting &s : kSettings)
+            setting = setting || word == s.keyword;
+        if (setting || is_block_word(word)) {
+            known.push_back(c.entries[i]);
+            c.first.emplace(word, i);
+        }
+    }
+    c.fault = kfl_kw_twice(c.text, known);
+    if (!c.fault.empty() || !check_counts(c))
+        return false;
+    c.keys.resize(c.entries.size());
+    for (size_t i = 0; i < c.entries.size(); i++) {
+        const KFL_KwEntry &e = c.entries[i];
+        Key &key = c.keys[i];
+        if (!classify(c, e, key))
+            return false;
+        if (key.setting >= 0) {
+            if (!check_setting(c, e, kSettings[key.setting].kind))
+                return false;
+        } else if (key.block < 0) {
+            c.warnings.push_back(at(c, e, "\"" + e.keyword + "\" is no keyword of a problem "
+                                                 "file and is not read (keywords are "
+                                                 "case-sensitive)"));
+        }
+    }
+    std::unordered_map<std::string, bool> checked;
+    for (const Key &key : c.keys) {
+        if (key.block < 0 || !checked.emplace(suffix_of(key), true).second)
+            continue;
+        if (!check_group(c, key))
+            return false;
+    }
+    return check_file_name(c, "VF_FILE:", "RADIATION:", "stores or loads the view factors there") &&
+           check_file_name(c, "RESTART_FILE:", "RESTART:", "starts the run from it");
+}
+
+} // namespace
+
+bool kfl_problem_check_file(const std::string &file_name, std::string &fault,
+                            std::vector<std::string> &warnings)
+{
+    ProblemCheck c;
+    fault.clear();
+    warnings.clear();
+    if (!kfl_kw_text_read("problem", file_name, c.text))
+        return true;
+    const bool ok = check(c);
+    fault = ok ? std::string() : c.fault;
+    warnings = std::move(c.warnings);
+    return ok;
+}
