@@ -1,9 +1,14 @@
 /*
  * ostrel_dialog_state.cpp -- pending file names of the open dialog and the working copy
- * of the properties dialogs.
+ * of the properties dialogs.  Open runs inside a toolkit callback: a load that runs out
+ * of memory is caught here, where the model it was to replace is still whole.
  */
 #include "ostrel_dialog_state.h"
 
+#include <new>
+
+#include "kgl_alloc.h"
+#include "ostrel_console.h"
 #include "ostrel_model.h"
 #include "ostrel_process.h"
 #include "ostrel_scene.h"
@@ -28,6 +33,35 @@ void ostrel_open_dialog_realized()
     pending_mesh_file = ostrel_mesh().file_name;
 }
 
+/* The fault of a load of file that ran out of memory: the array refused, where the
+ * library names it, and that the model stays. */
+static std::string out_of_memory_fault(const std::string &file, const std::bad_alloc &failure)
+{
+    const KGL_OutOfMemory *sized = dynamic_cast<const KGL_OutOfMemory *>(&failure);
+    const std::string what = sized != nullptr ? std::to_string(sized->n) + " elements of " +
+                                                    std::to_string(sized->size) + " bytes"
+                                              : std::string("the memory the file needs");
+    return file + ": out of memory: cannot allocate " + what + "; the model shown is kept";
+}
+
+/* Runs load on file, whose success makes file the current name held in name.  A
+ * std::bad_alloc from a load leaves before it replaces anything (both readers fill fresh
+ * records and hand them over last, and the arrays after the hand-over are the library's,
+ * which end the viewer themselves): false, why and the console say so.  Room for file is
+ * made in name first, so that the name's copy after the hand-over cannot fail. */
+static bool load_or_keep(bool (*load)(const std::string &, std::string &),
+                         const std::string &file, std::string &name, std::string &why)
+{
+    try {
+        name.reserve(file.size());
+        return load(file, why);
+    } catch (const std::bad_alloc &failure) {
+        why = out_of_memory_fault(file, failure);
+        ostrel_console_error("ERROR: OSTREL: %s\n", why.c_str());
+        return false;
+    }
+}
+
 bool ostrel_open_chosen_files(std::string &fault)
 {
     fault.clear();
@@ -39,13 +73,13 @@ bool ostrel_open_chosen_files(std::string &fault)
     const bool warning_due = ostrel_mismatch_warning_due();
     bool loaded = false;
     if (!vfm.empty()) {
-        if (ostrel_load_view_factors(vfm, why))
+        if (load_or_keep(ostrel_load_view_factors, vfm, ostrel_vfm_file(), why))
             loaded = true;
         else
             fault += why + "\n";
     }
     if (!mesh.empty()) {
-        if (ostrel_load_mesh(mesh, why))
+        if (load_or_keep(ostrel_load_mesh, mesh, ostrel_mesh().file_name, why))
             loaded = true;
         else
             fault += why + "\n";

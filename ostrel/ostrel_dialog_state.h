@@ -21,9 +21,16 @@ void ostrel_open_dialog_realized();
 /* Open: the chosen view-factor file is loaded first, then the chosen mesh file
  * (ostrel_load_view_factors, ostrel_load_mesh); an empty name loads nothing.  True when
  * every chosen file loaded; otherwise false with the faults, one line each, in fault, and
- * what failed left as it was.  When anything loaded, the face-to-patch list is checked
- * once against what both loads left (ostrel_record_patch_map), so the mismatch warning
- * becomes due only when the model after this Open does not fit. */
+ * what failed left as it was.  A load that runs out of memory where the library throws
+ * (on the reader's workers; a container the system refused) is such a failure, its line
+ * "<file>: out of memory: cannot allocate <n> elements of <size> bytes; the model shown
+ * is kept" ("the memory the file needs" where no array is named), written to the console
+ * too after "ERROR: OSTREL: "; an array the library is refused elsewhere ends the viewer
+ * with the out-of-memory line (kgl_alloc.h).  Only a std::bad_alloc outside the loads
+ * (the names' copies, the faults' text) leaves this function.  When anything loaded, the
+ * face-to-patch list is checked once against what both loads left
+ * (ostrel_record_patch_map), so the mismatch warning becomes due only when the model
+ * after this Open does not fit. */
 bool ostrel_open_chosen_files(std::string &fault);
 
 /* The working copy of the property set. */

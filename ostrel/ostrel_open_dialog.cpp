@@ -1,15 +1,33 @@
 /*
  * ostrel_open_dialog.cpp -- the open dialog: a mesh chooser and a view-factor chooser
- * whose choices are loaded on Open.
+ * whose choices are loaded on Open.  Every handler runs its work inside
+ * at_callback_boundary: no exception may cross the toolkit's C frames.
  */
+#include <new>
+
+#include "kgl_alloc.h"
 #include "ostrel_dialog_state.h"
 #include "ostrel_process.h"
 #include "ostrel_ui.h"
 #include "ostrel_ui_dialogs.h"
 
+/* Runs a handler's work.  A std::bad_alloc that leaves it (a load that ran out of memory
+ * keeps the model and says so without one; this is what is left, a text or a name the
+ * system refused) ends the viewer here with the out-of-memory line, the sized one where
+ * the library names the array. */
+template <typename Work>
+static void at_callback_boundary(Work work)
+{
+    try {
+        work();
+    } catch (const std::bad_alloc &failure) {
+        kgl_out_of_memory_caught(failure);
+    }
+}
+
 static void ostrel_on_open_realize(GtkWidget *, gpointer)
 {
-    ostrel_open_dialog_realized();
+    at_callback_boundary([] { ostrel_open_dialog_realized(); });
 }
 
 /* The chooser's selected file name, empty when none is selected. */
@@ -23,15 +41,16 @@ static std::string chosen_file(GtkFileChooser *chooser)
 
 static void ostrel_on_mesh_file_chosen(GtkFileChooser *chooser, gpointer)
 {
-    ostrel_pending_mesh_file() = chosen_file(chooser);
+    at_callback_boundary([chooser] { ostrel_pending_mesh_file() = chosen_file(chooser); });
 }
 
 static void ostrel_on_vfm_file_chosen(GtkFileChooser *chooser, gpointer)
 {
-    ostrel_pending_vfm_file() = chosen_file(chooser);
+    at_callback_boundary([chooser] { ostrel_pending_vfm_file() = chosen_file(chooser); });
 }
 
-static void ostrel_on_open_ok(GtkWidget *, gpointer dialog)
+/* Loads the choice, shows what failed and what no longer fits, and redraws. */
+static void open_chosen_files(GtkWidget *dialog)
 {
     std::string fault;
     const bool loaded = ostrel_open_chosen_files(fault);
@@ -43,6 +62,11 @@ static void ostrel_on_open_ok(GtkWidget *, gpointer dialog)
             parent, OSTREL_MESSAGE_ERROR, "The chosen file could not be loaded.", fault));
     ostrel_show_pending_warnings(parent);
     ostrel_redraw_gl_area();
+}
+
+static void ostrel_on_open_ok(GtkWidget *, gpointer dialog)
+{
+    at_callback_boundary([dialog] { open_chosen_files(GTK_WIDGET(dialog)); });
 }
 
 static void destroy_dialog(GtkWidget *, gpointer dialog)

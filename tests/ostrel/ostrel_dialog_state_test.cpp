@@ -1,7 +1,8 @@
 /*
  * ostrel_dialog_state_test.cpp -- what the open and properties dialogs decide: the pending
- * names, loading the choice (a bad file keeps the model), the shared working copy of the
- * properties and what Apply writes; the help pages' texts.
+ * names, loading the choice (a bad file keeps the model; a load that runs out of memory
+ * keeps it too, or ends the viewer with the sized out-of-memory line), the shared working
+ * copy of the properties and what Apply writes; the help pages' texts.
  */
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include <unistd.h>
 
 #include "capture.h"
+#include "death_test_deadline.h"
+#include "kgl_alloc.h"
 #include "ostrel_dialog_state.h"
 #include "ostrel_help_text.h"
 #include "ostrel_model.h"
@@ -66,6 +69,119 @@ TEST(OstrelDialogState, OpenLoadsTheChoiceAndABadFileKeepsTheModel)
     EXPECT_EQ(ostrel_pending_mesh_file(), dir + "/b.kmsh");
     EXPECT_EQ(ostrel_pending_vfm_file(), dir + "/a.kvfm");
     EXPECT_TRUE(ostrel_open_chosen_files(fault)) << fault;
+}
+
+namespace {
+
+bool refuse_every_array(long long, long long)
+{
+    return true;
+}
+
+/* Every array of the library is refused while one lives. */
+struct EveryArrayRefused {
+    EveryArrayRefused() { kgl_alloc_set_refuse_hook(refuse_every_array); }
+    ~EveryArrayRefused() { kgl_alloc_set_refuse_hook(nullptr); }
+    EveryArrayRefused(const EveryArrayRefused &) = delete;
+    EveryArrayRefused &operator=(const EveryArrayRefused &) = delete;
+};
+
+} // namespace
+
+/* Open runs inside a toolkit callback, whose C frames no exception may cross.  A load
+ * that runs out of memory where the library throws (on the reader's workers, and here
+ * with a KGL_OutOfMemoryThrows held around Open) keeps the model the viewer shows and
+ * says so, in the fault and on the console; where the library does not throw, the viewer
+ * ends with the sized out-of-memory line. */
+TEST(OstrelDialogState, OpenOutOfMemoryKeepsTheModelOrEndsWithTheSizedLine)
+{
+    const std::string dir = make_temp_dir();
+    ASSERT_TRUE(write_mesh_file(dir + "/a.kmsh", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 1, 2}, {{0}}));
+    ASSERT_TRUE(write_file_bytes(dir + "/a.kvfm",
+                                 KvfmBytes().i32(1).i32(1).i32(0).f64(0.5).i32(1).i32(0).data));
+    ASSERT_TRUE(write_mesh_file(dir + "/b.kmsh", {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0},
+                                {0, 1, 2, 0, 2, 3}, {{0, 1}}));
+    ASSERT_TRUE(write_file_bytes(
+        dir + "/b.kvfm",
+        KvfmBytes().i32(2).i32(1).i32(1).f64(0.5).i32(1).i32(0).f64(0.5).i32(2).i32(0).i32(1).data));
+    std::string fault;
+    ostrel_pending_mesh_file() = dir + "/a.kmsh";
+    ostrel_pending_vfm_file() = dir + "/a.kvfm";
+    ASSERT_TRUE(ostrel_open_chosen_files(fault)) << fault;
+    const std::string kept = "; the model shown is kept\n";
+    /* The reader's first array: the row offsets of the 2 patches, 3 of 8 bytes. */
+    const std::string vfm_fault =
+        dir + "/b.kvfm: out of memory: cannot allocate 3 elements of 8 bytes" + kept;
+    struct Case {
+        const char *name;
+        std::string mesh, vfm;
+    };
+    const Case cases[] = {
+        {"view factors", "", dir + "/b.kvfm"},
+        {"a mesh", dir + "/b.kmsh", ""},
+        {"both", dir + "/b.kmsh", dir + "/b.kvfm"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ostrel_pending_mesh_file() = c.mesh;
+        ostrel_pending_vfm_file() = c.vfm;
+        bool loaded = true;
+        OutputCapture console;
+        {
+            const KGL_OutOfMemoryThrows throws;
+            const EveryArrayRefused refused;
+            EXPECT_NO_THROW(loaded = ostrel_open_chosen_files(fault));
+        }
+        console.stop();
+        EXPECT_FALSE(loaded);
+        std::string expected_fault, mesh_line;
+        if (!c.vfm.empty())
+            expected_fault = vfm_fault;
+        if (!c.mesh.empty()) {
+            /* The mesh reader's first array, whatever its size. */
+            const std::string head = dir + "/b.kmsh: out of memory: cannot allocate ";
+            const size_t at = fault.find(head);
+            ASSERT_NE(at, std::string::npos) << fault;
+            const size_t end = fault.find('\n', at);
+            mesh_line = fault.substr(at, end + 1 - at);
+            EXPECT_EQ(mesh_line.substr(mesh_line.size() - kept.size()), kept);
+            EXPECT_NE(mesh_line.find(" elements of "), std::string::npos) << mesh_line;
+            expected_fault += mesh_line;
+        }
+        EXPECT_EQ(fault, expected_fault);
+        std::string console_lines;
+        for (size_t at = 0; at < fault.size();) {
+            const size_t end = fault.find('\n', at);
+            console_lines += "ERROR: OSTREL: " + fault.substr(at, end + 1 - at);
+            at = end + 1;
+        }
+        EXPECT_EQ(console.err(), console_lines);
+        EXPECT_EQ(console.out(), "");
+        EXPECT_EQ(ostrel_mesh().file_name, dir + "/a.kmsh");
+        EXPECT_EQ(ostrel_mesh().faces_all.rows, 1);
+        EXPECT_EQ(ostrel_vfm_file(), dir + "/a.kvfm");
+        EXPECT_EQ(ostrel_view_factors().patch_count, 1);
+        EXPECT_EQ(ostrel_face_patch().count, 1);
+        EXPECT_EQ(ostrel_patch_colours().rows, 1);
+        EXPECT_TRUE(ostrel_patch_map_fits());
+    }
+    /* Nothing is left held: the same Open with memory loads both. */
+    EXPECT_TRUE(ostrel_open_chosen_files(fault)) << fault;
+    EXPECT_EQ(ostrel_view_factors().patch_count, 2);
+    EXPECT_EQ(ostrel_mesh().faces_all.rows, 2);
+
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ostrel_pending_mesh_file().clear();
+    ostrel_pending_vfm_file() = dir + "/b.kvfm";
+    EXPECT_EXIT(
+        {
+            death_test_deadline();
+            const EveryArrayRefused refused;
+            ostrel_open_chosen_files(fault);
+            _exit(0);
+        },
+        testing::ExitedWithCode(1),
+        "^ERROR: out of memory: cannot allocate 3 elements of 8 bytes\n$");
 }
 
 TEST(OstrelDialogState, OpenDecidesTheMismatchOnceBothFilesAreLoaded)

@@ -1,7 +1,9 @@
 /*
  * ostrel_dialogs_test.cpp -- the open, help and properties dialogs in-process on a real
  * display, driven through the toolbar's buttons: the help pages' texts and icons, Open
- * untouched reloading the files and a bad choice keeping the model, a refused folder
+ * untouched reloading the files and a bad choice keeping the model, a cleared chooser
+ * loading nothing of its kind, a load out of memory inside Open's callback keeping the
+ * model and saying why, a refused folder
  * or font put back in its button, the properties' Apply sensitivity, what Apply writes,
  * a new background in the next frame, a failed save warned of.
  */
@@ -12,9 +14,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kgl_alloc.h"
 #include "ostrel_dialog_state.h"
 #include "ostrel_help_text.h"
 #include "ostrel_model.h"
+#include "ostrel_scene.h"
 #include "ostrel_ui_dialogs.h"
 #include "ostrel_ui_test_support.h"
 
@@ -106,6 +110,43 @@ std::string chosen_folder(GtkWidget *chooser)
     const std::string folder = name != nullptr ? name : "";
     g_free(name);
     return folder;
+}
+
+/* The file chooser of dialog whose filter is named filter; null when none. */
+GtkWidget *chooser_with_filter(GtkWidget *dialog, const char *filter)
+{
+    std::vector<GtkWidget *> choosers;
+    collect(dialog, GTK_TYPE_FILE_CHOOSER_BUTTON, choosers);
+    GtkWidget *found = nullptr;
+    for (GtkWidget *chooser : choosers) {
+        GSList *list = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(chooser));
+        for (GSList *f = list; f != nullptr; f = f->next)
+            if (std::strcmp(gtk_file_filter_get_name(GTK_FILE_FILTER(f->data)), filter) == 0)
+                found = chooser;
+        g_slist_free(list);
+    }
+    return found;
+}
+
+/* The text of the first text view below widget; empty when none. */
+std::string text_view_text(GtkWidget *widget)
+{
+    std::vector<GtkWidget *> views;
+    collect(widget, GTK_TYPE_TEXT_VIEW, views);
+    if (views.empty())
+        return "";
+    GtkTextBuffer *buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(views[0]));
+    GtkTextIter start, end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar *text = gtk_text_buffer_get_text(buffer, &start, &end, FALSE);
+    const std::string copy = text;
+    g_free(text);
+    return copy;
+}
+
+bool refuse_every_array(long long, long long)
+{
+    return true;
 }
 
 class OstrelDialogs : public ::testing::Test {
@@ -261,6 +302,106 @@ TEST_F(OstrelDialogs, OpenWarnsOnlyOfWhatItLeavesAndKeepsTheModelForANonMesh)
             }
         }
     }
+}
+
+/* Clearing a chooser's selection empties its pending name, so Open loads nothing of that
+ * kind: the file, changed on disk meanwhile, is not read; the other chooser's file is. */
+TEST_F(OstrelDialogs, ClearedChooserLoadsNotItsFile)
+{
+    struct Case {
+        const char *name;
+        const char *filter;
+        bool mesh; /* the mesh chooser is cleared, else the view-factor one */
+    };
+    static const Case kCases[] = {
+        {"the mesh chooser", "Mesh files", true},
+        {"the view-factor chooser", "View-Factor files", false},
+    };
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(load_square_model(dir_));
+        const std::string file = dir_ + (c.mesh ? "/square.kmsh" : "/square.kvfm");
+        std::string &pending = c.mesh ? ostrel_pending_mesh_file() : ostrel_pending_vfm_file();
+        std::string &other = c.mesh ? ostrel_pending_vfm_file() : ostrel_pending_mesh_file();
+        ASSERT_TRUE(click_tool_button("Open"));
+        GtkWidget *open = find_window("Ostrel - Open");
+        ASSERT_NE(open, nullptr);
+        GtkWidget *chooser = chooser_with_filter(open, c.filter);
+        ASSERT_NE(chooser, nullptr);
+        ASSERT_TRUE(pump_until([&] { return chosen_folder(chooser) == file; }))
+            << "the chooser shows " << chosen_folder(chooser);
+        pump();
+        EXPECT_EQ(pending, file);
+        /* The cleared file becomes one triangle, or one patch, which would change the
+         * model; the other file the same model with a factor of 0.3, or twice as large. */
+        if (c.mesh) {
+            ASSERT_TRUE(write_mesh(file, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}, {{0}}));
+            ASSERT_TRUE(write_file_bytes(
+                dir_ + "/square.kvfm",
+                KvfmWriter().i32(2).i32(0).i32(1).i32(0).f64(0.3).i32(2).i32(0).i32(1).data));
+        } else {
+            ASSERT_TRUE(write_file_bytes(file, KvfmWriter().i32(1).i32(0).i32(1).i32(0).data));
+            ASSERT_TRUE(write_mesh(dir_ + "/square.kmsh", {0, 0, 0, 2, 0, 0, 2, 2, 0, 0, 2, 0},
+                                   kSquareFaces, {{0, 1}}));
+        }
+
+        gtk_file_chooser_unselect_all(GTK_FILE_CHOOSER(chooser));
+        EXPECT_TRUE(pump_until([&] { return pending.empty(); })) << "pending: " << pending;
+        pump();
+        EXPECT_EQ(chosen_folder(chooser), "");
+        EXPECT_EQ(pending, "");
+        EXPECT_EQ(other, dir_ + (c.mesh ? "/square.kvfm" : "/square.kmsh"));
+        ASSERT_TRUE(click_dialog_button(open, GTK_STOCK_OPEN));
+        pump();
+        EXPECT_EQ(find_window("Ostrel - Open"), nullptr);
+        EXPECT_EQ(find_window("Ostrel - Error"), nullptr);
+        EXPECT_EQ(find_window("Ostrel - Warning"), nullptr);
+        EXPECT_EQ(ostrel_mesh().file_name, dir_ + "/square.kmsh");
+        EXPECT_EQ(ostrel_mesh().faces_all.rows, 2);
+        EXPECT_EQ(ostrel_vfm_file(), dir_ + "/square.kvfm");
+        EXPECT_EQ(ostrel_view_factors().patch_count, 2);
+        /* The other file was read again. */
+        EXPECT_EQ(ostrel::kfl_view_factor_matrix_get(ostrel_view_factors(), 1, 0),
+                  c.mesh ? 0.3 : 0.4);
+        EXPECT_EQ(ostrel_mesh().nodes(2, 0), c.mesh ? 1.0 : 2.0);
+    }
+}
+
+/* A view-factor file whose load runs out of memory inside Open's callback (where the
+ * library throws, as on the reader's workers; here with every array refused and a
+ * KGL_OutOfMemoryThrows held around the click) crosses no toolkit frame: the viewer keeps
+ * the model it shows and says why in the error dialog and on the console. */
+TEST_F(OstrelDialogs, OpenOutOfMemoryKeepsTheModelAndSaysWhy)
+{
+    ASSERT_TRUE(write_file_bytes(dir_ + "/one.kvfm", KvfmWriter().i32(1).i32(0).i32(1).i32(0).data));
+    ASSERT_TRUE(click_tool_button("Open"));
+    GtkWidget *open = find_window("Ostrel - Open");
+    ASSERT_NE(open, nullptr);
+    ostrel_pending_mesh_file().clear();
+    ostrel_pending_vfm_file() = dir_ + "/one.kvfm";
+    OutputCapture console;
+    {
+        const KGL_OutOfMemoryThrows throws;
+        kgl_alloc_set_refuse_hook(refuse_every_array);
+        EXPECT_NO_THROW(click_dialog_button(open, GTK_STOCK_OPEN));
+        kgl_alloc_set_refuse_hook(nullptr);
+    }
+    console.stop();
+    pump();
+    /* The reader's first array: the row offsets of the one patch, 2 of 8 bytes. */
+    const std::string fault = dir_ + "/one.kvfm: out of memory: cannot allocate 2 elements "
+                                     "of 8 bytes; the model shown is kept";
+    EXPECT_EQ(console.err(), "ERROR: OSTREL: " + fault + "\n");
+    EXPECT_EQ(find_window("Ostrel - Open"), nullptr);
+    EXPECT_EQ(ostrel_vfm_file(), dir_ + "/square.kvfm");
+    EXPECT_EQ(ostrel_view_factors().patch_count, 2);
+    EXPECT_EQ(ostrel_patch_colours().rows, 2);
+    EXPECT_TRUE(ostrel_patch_map_fits());
+    GtkWidget *error = find_window("Ostrel - Error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(text_view_text(error), fault + "\n");
+    EXPECT_TRUE(click_dialog_button(error, GTK_STOCK_CLOSE));
+    pump();
 }
 
 TEST_F(OstrelDialogs, PropertiesApplyWritesAndRepaints)
