@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include "data_limit.h"
+#include "death_test_deadline.h"
 
 namespace {
 
@@ -79,7 +80,8 @@ TEST_F(KglHeadroom, ReadersAndFitAgreeWithTheDataLimit)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(readers_see_the_room(c.room, c.unread), testing::ExitedWithCode(0), "");
+        EXPECT_EXIT((death_test_deadline(), readers_see_the_room(c.room, c.unread)),
+                    testing::ExitedWithCode(0), "");
     }
 }
 

@@ -7,6 +7,7 @@
 #include "kgl_matrix.h"
 
 #include "capture.h"
+#include "death_test_deadline.h"
 #include "kgl_builders.h"
 
 #include <gtest/gtest.h>
@@ -1029,6 +1030,7 @@ TEST(KglMatrixDeathTest, StorageBeyondTheElementCountEndsWithAMessage)
      * instead of wrapping the count and writing past the storage. */
     EXPECT_EXIT(
         {
+            death_test_deadline();
             KGL_Matrix a = kgl_matrix_construct_size(50000, 50000);
             a(49999, 49999) = 1.0;
         },

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "death_test_deadline.h"
 #include "kgl_libmgr.h"
 #include "kgl_object_builders.h"
 
@@ -305,7 +306,7 @@ TEST(KglMemmgrDeathTest, FailedAllocationEndsTheProgram)
      * process (the pool's workers, which do not exist in it; the BLAS's mapped buffer). */
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     quiet_init();
-    EXPECT_EXIT(kgl_memmgr_malloc(-8), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT((death_test_deadline(), kgl_memmgr_malloc(-8)), ::testing::ExitedWithCode(1),
                 "ERROR: kgl memory manager: .*-8 bytes");
     finalize_text();
 }
@@ -320,6 +321,7 @@ TEST(KglMemmgrDeathTest, DoubleReleaseStopsTheTestBuild)
     kgl_memmgr_set_mode(0);
     EXPECT_DEATH(
         {
+            death_test_deadline();
             void *block = kgl_memmgr_malloc(8);
             kgl_memmgr_free(block);
             kgl_memmgr_free(block);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "capture.h"
+#include "death_test_deadline.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
 #include "kgl_object_builders.h"
@@ -519,6 +520,7 @@ TEST(KglObjectDeathTest, SharedVertexDestroyedTwiceIsCaught)
     /* deep release of both facets would release v[1] and v[2] twice */
     EXPECT_DEATH(
         {
+            death_test_deadline();
             kgl_object_destroy(f1);
             kgl_object_destroy(f2);
         },

@@ -1,6 +1,7 @@
 #include "kgl_thread_pool.h"
 #include "kgl_alloc.h"
 #include "kgl_thread_start.h"
+#include "death_test_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,7 @@ TEST(KglThreadPool, CountIsTheCpusUntilSet)
     const char *other = kgl_thread_count_available() == 1 ? "2" : "1";
     EXPECT_EXIT(
         {
+            death_test_deadline();
             setenv("CALMOR_THREADS", other, 1);
             _exit(kgl_thread_pool_threads() == kgl_thread_count_available() ? 0 : 1);
         },
@@ -195,6 +197,7 @@ TEST(KglThreadPool, AnArrayRefusedInAnyBlockIsThrownOnTheCallingThread)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            death_test_deadline();
             kgl_thread_pool_set_threads(1);
             kgl_thread_pool_run(4, [&](int b, int) {
                 if (b == 1)

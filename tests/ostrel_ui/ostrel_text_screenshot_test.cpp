@@ -18,6 +18,7 @@
 #include "ostrel_screenshot.h"
 #include "ostrel_ui_dialogs.h"
 #include "ostrel_ui_test_support.h"
+#include "program_run.h"
 
 namespace {
 
@@ -337,16 +338,19 @@ static std::string compute_example_view_factors(const std::string &dir)
     for (const char *file : {"open_box.kprb", "open_box.kmsh", "open_box.kres"})
         if (!write_file_bytes(copy + file, read_file_bytes(example + file)))
             return "";
-    /* Spawned, not forked: this process already runs GL threads. */
-    const char *argv[] = {CALMOR_PROGRAM, "--kprj", "open_box", nullptr};
-    gint status = -1;
-    gchar *out = nullptr, *err = nullptr;
-    const gboolean ran = g_spawn_sync(copy.c_str(), (gchar **)argv, nullptr, G_SPAWN_DEFAULT,
-                                      nullptr, nullptr, &out, &err, &status, nullptr);
-    g_free(out);
-    g_free(err);
-    if (!ran || status != 0)
+    /* Started with a time limit; program_run execs at once after the fork, as a process
+     * that already runs GL threads must. */
+    ProgramCall call;
+    call.program = CALMOR_PROGRAM;
+    call.args = {"--kprj", "open_box"};
+    call.dir = copy;
+    call.timeout_seconds = 300;
+    const ProgramResult run = program_run(call);
+    if (run.status != 0) {
+        ADD_FAILURE() << "calmor " << (run.timed_out ? "ran past its time limit" : "failed")
+                      << "\n" << run.err;
         return "";
+    }
     return copy + "open_box.kvfm";
 }
 

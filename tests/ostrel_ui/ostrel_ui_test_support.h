@@ -1,9 +1,9 @@
 /*
  * ostrel_ui_test_support.h -- helpers of the viewer's GUI tests, which run under a real X
  * server (Xvfb with software OpenGL): the toolkit started once per process with a
- * temporary HOME, event pumping, synthesised key and button events delivered through the
- * toolkit, pixels of the drawing area read back from the X server, small model files.
- * Header-only.
+ * temporary HOME, event pumping (each drain of the events with a time limit),
+ * synthesised key and button events delivered through the toolkit, pixels of the drawing
+ * area read back from the X server, small model files.  Header-only.
  */
 #ifndef KLS_TEST_OSTREL_UI_TEST_SUPPORT_H
 #define KLS_TEST_OSTREL_UI_TEST_SUPPORT_H
@@ -63,6 +63,26 @@ inline std::string use_temporary_home()
     return home;
 }
 
+/* Seconds one drain of the toolkit's events may take: far above what any takes, so that
+ * only a source that never settles (a handler that queues itself again) reaches it. */
+const gint64 KLS_DRAIN_SECONDS = 30;
+
+/* Handles the pending events until none is left; false, and the test failed, when events
+ * still came after KLS_DRAIN_SECONDS (the drain stops there instead of hanging the run). */
+inline bool drain_events()
+{
+    const gint64 limit = g_get_monotonic_time() + KLS_DRAIN_SECONDS * G_USEC_PER_SEC;
+    while (gtk_events_pending()) {
+        if (g_get_monotonic_time() > limit) {
+            ADD_FAILURE() << "the toolkit's events kept coming for " << KLS_DRAIN_SECONDS
+                          << " s";
+            return false;
+        }
+        gtk_main_iteration_do(FALSE);
+    }
+    return true;
+}
+
 /* Destroys every window of the viewer left by earlier tests of this process (the drawing
  * area's unrealize releases its GL lists) and puts the process-wide viewer state back as a
  * fresh process has it: nothing loaded, start display state, no pending Open choice, the
@@ -83,8 +103,7 @@ inline void reset_viewer_state()
         for (GList *w = windows; w != nullptr; w = w->next)
             g_object_unref(w->data);
         g_list_free(windows);
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
+        drain_events();
     }
     ostrel_mesh() = KFL_Mesh();
     ostrel_vfm_file().clear();
@@ -114,8 +133,7 @@ inline void pump()
 {
     for (int round = 0; round < 3; round++) {
         gdk_display_sync(gdk_display_get_default());
-        while (gtk_events_pending())
-            gtk_main_iteration_do(FALSE);
+        drain_events();
         gdk_window_process_all_updates();
         gdk_flush();
     }

@@ -3,7 +3,8 @@
  * on success only, for the helper and for every data-file writer: a write cut short by a
  * file-size limit (as by a full disk) to a new path and over an old file, a write
  * through a symbolic link, a writer that throws, signals during a write, and names as
- * long as the file system takes.
+ * long as the file system takes.  The writes that end a process run in a forked child,
+ * waited for with a time limit (program_wait).
  */
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@
 #include "kfl_results.h"
 #include "kfl_path.h"
 #include "kfl_test_files.h"
+#include "program_run.h"
 
 TEST(KflFileReplace, SafeOverwriteReplacesOnlyOnSuccess)
 {
@@ -394,6 +396,9 @@ std::string this_host()
     return name;
 }
 
+/* Seconds a child of these tests may run before it is killed and its test fails. */
+const int kChildSeconds = 60;
+
 /* The pid of a process that has ended and been reaped. */
 pid_t dead_pid()
 {
@@ -401,12 +406,12 @@ pid_t dead_pid()
     if (pid == 0)
         _exit(0);
     int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_EQ(1, program_wait(pid, kChildSeconds, status)) << "the child did not end";
     return pid;
 }
 
 /* Runs body in a child process with default signal dispositions and returns its wait
- * status. */
+ * status; a child that runs past its time limit is killed and fails the test. */
 int in_child(const std::function<int()> &body)
 {
     fflush(stdout);
@@ -420,7 +425,8 @@ int in_child(const std::function<int()> &body)
         _exit(body());
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    EXPECT_EQ(1, program_wait(pid, kChildSeconds, status))
+        << "the child ran past " << kChildSeconds << " s and was killed";
     return status;
 }
 

@@ -109,21 +109,31 @@ static pid_t wait_limited(pid_t pid, int seconds, int &status)
     return 0;
 }
 
+int program_wait(pid_t pid, int seconds, int &status)
+{
+    status = 0;
+    const pid_t done = wait_limited(pid, seconds, status);
+    if (done != 0)
+        return done == pid ? 1 : -1;
+    kill(getpgid(pid) == pid ? -pid : pid, SIGKILL);
+    int killed = 0;
+    while (waitpid(pid, &killed, 0) < 0 && errno == EINTR) {
+    }
+    status = killed;
+    return 0;
+}
+
 ProgramResult program_finish(ProgramChild &child)
 {
     ProgramResult result;
     if (child.pid <= 0)
         return result;
     int status = 0;
-    pid_t done = wait_limited(child.pid, child.timeout_seconds, status);
-    if (done == 0) {
-        result.timed_out = true;
-        kill(-child.pid, SIGKILL);
-        done = waitpid(child.pid, &status, 0);
-    }
-    if (done == child.pid && WIFEXITED(status) && !result.timed_out)
+    const int waited = program_wait(child.pid, child.timeout_seconds, status);
+    result.timed_out = waited == 0;
+    if (waited == 1 && WIFEXITED(status))
         result.status = WEXITSTATUS(status);
-    if (done == child.pid && WIFSIGNALED(status) && !result.timed_out)
+    if (waited == 1 && WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
     child.pid = -1;
     result.out = read_file_bytes(child.out_path);

@@ -61,4 +61,11 @@ ProgramResult program_finish(ProgramChild &child);
 /* program_start, then program_finish. */
 ProgramResult program_run(const ProgramCall &call);
 
+/* The wait with a deadline of every child a test starts, also one forked without exec:
+ * waits up to seconds for the child pid to end and reaps it.  1: it ended, its wait
+ * status in status.  0: the limit passed; the child was killed (SIGKILL, its whole
+ * process group where it leads one) and reaped.  -1: pid is no child of this process
+ * that can be waited for. */
+int program_wait(pid_t pid, int seconds, int &status);
+
 #endif
