@@ -70,8 +70,9 @@ std::string cached_table(int rows, bool ints)
 void per_value(benchmark::State &state, long long values)
 {
     state.counters["values"] = (double)values;
-    state.counters["per_value"] = benchmark::Counter(
-        (double)values, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per_value"] =
+        benchmark::Counter((double)values, benchmark::Counter::kIsIterationInvariantRate |
+                                               benchmark::Counter::kInvert);
 }
 
 /* range(0): rows; range(1): 1 for the int table, 0 for the double one. */

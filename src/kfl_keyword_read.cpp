@@ -6,7 +6,10 @@
  * consumed, the same values, the same failures; see read_double and read_int), and the
  * line helpers are those of kfl_stream.h, so the results are a stream's without a
  * stream call per token.  The scans that only look at words (positions, count,
- * presence) give the same words and positions as the stream.
+ * presence, the keyword search) give the same words and positions as the stream; to
+ * tell the words of comment lines they carry across the words whether a line end came
+ * since the last word and whether the current line is a comment line.  The strict table
+ * readers take each value as a whole word.
  */
 #include "kfl_keyword_read.h"
 
@@ -21,6 +24,7 @@
 #include <sstream>
 #include <limits>
 #include <locale>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -176,6 +180,45 @@ bool next_word_span(TextReader &t, const char *&word, size_t &length)
     if (t.failed || !skip_white(t))
         return false;
     return word_span_here(t, word, length);
+}
+
+/* next_word_span that also keeps track of lines: line_start is set when white space in
+ * front of the word holds a line end ("\n"), and is left as it was otherwise.  The
+ * caller clears it once it has looked at the word. */
+bool next_word_span_lined(TextReader &t, const char *&word, size_t &length, bool &line_start)
+{
+    if (t.failed)
+        return false;
+    for (;;) {
+        const int c = reader_peek(t);
+        if (c == -1) {
+            t.failed = true;
+            return false;
+        }
+        if (!is_white(c))
+            return word_span_here(t, word, length);
+        if (c == '\n')
+            line_start = true;
+        t.at++;
+    }
+}
+
+/* The next word outside comment lines, for the keyword searches: the words of a line
+ * whose first word begins with "#" are stepped over.  line_start tells whether the
+ * reader stands in front of the first word of its line; comment whether the current line
+ * is a comment line.  Both are kept across calls and start true and false at the start of
+ * the file. */
+bool next_keyword_span(TextReader &t, const char *&word, size_t &length, bool &line_start,
+                       bool &comment)
+{
+    while (next_word_span_lined(t, word, length, line_start)) {
+        if (line_start)
+            comment = word[0] == '#';
+        line_start = false;
+        if (!comment)
+            return true;
+    }
+    return false;
 }
 
 inline bool is_digit(int c)
@@ -421,12 +464,16 @@ static int scan_positions(const std::string &file_name, const KGL_StringVector &
     long long word_end = 0; /* offset just behind the last word; 0 before the first */
     int current = -1;       /* keyword whose occurrence the following words belong to */
     int words = 0;
+    bool line_start = true, comment = false;
     for (;;) {
         const long long before = word_end;
-        if (!next_word_span(t, word, length))
+        if (!next_word_span_lined(t, word, length, line_start))
             break;
+        if (line_start)
+            comment = word[0] == '#';
+        line_start = false;
         word_end = t.base + (long long)t.at;
-        const int k = find_keyword(index, word, length, scratch);
+        const int k = comment ? -1 : find_keyword(index, word, length, scratch);
         if (k < 0) {
             words++;
             continue;
@@ -461,7 +508,8 @@ int kfl_kw_count(const std::string &file_name, const std::string &keyword)
     if (reader_open(t, file_name, 0)) {
         const char *word;
         size_t length;
-        while (next_word_span(t, word, length))
+        bool line_start = true, comment = false;
+        while (next_keyword_span(t, word, length, line_start, comment))
             if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0)
                 count++;
     }
@@ -475,7 +523,8 @@ bool kfl_file_has_keyword(const std::string &file_name, const std::string &keywo
     if (reader_open(t, file_name, 0)) {
         const char *word;
         size_t length;
-        while (!found && next_word_span(t, word, length))
+        bool line_start = true, comment = false;
+        while (!found && next_keyword_span(t, word, length, line_start, comment))
             found = length == keyword.size() && memcmp(word, keyword.data(), length) == 0;
     }
     return found;
@@ -505,31 +554,48 @@ int kfl_file_read_all(const std::string &file_name, std::string &text)
 /* ---- readers ------------------------------------------------------------------------- */
 
 /* Sets the read position to the offset and reads words up to the first one equal to the
- * keyword; true when the stream stands just behind it. */
+ * keyword outside comment lines, as open_at_keyword does; true when the stream stands
+ * just behind it. */
 static bool search_keyword(std::istream &in, int offset, const std::string &keyword)
 {
     if (offset != 0)
         in.seekg(offset);
+    bool line_start = offset == 0, comment = false;
     std::string word;
-    while (in >> word)
-        if (word == keyword)
+    for (;;) {
+        for (int c = in.peek(); c != std::istream::traits_type::eof() && is_white(c);
+             c = in.peek()) {
+            line_start = line_start || c == '\n';
+            in.get();
+        }
+        if (!(in >> word))
+            return false;
+        if (line_start)
+            comment = word[0] == '#';
+        line_start = false;
+        if (!comment && word == keyword)
             return true;
-    return false;
+    }
 }
 
-/* Opens the file, sets the read position to the offset and searches the keyword.  0 with
- * found telling whether the reader stands just behind it; 2 or 4 as the readers return
- * them.  At offset 0 this one scan is also the presence test: a keyword that the search
- * from the start does not meet is in no word of the file. */
+/* Opens the file, sets the read position to the offset and searches the keyword outside
+ * comment lines.  0 with found telling whether the reader stands just behind it; 2 or 4
+ * as the readers return them.  At offset 0 this one scan is also the presence test: a
+ * keyword that the search from the start does not meet is in no word outside comment
+ * lines.  At any other offset the search starts as inside a line that is no comment
+ * line: the positions finder's offsets stand at the end of the word in front of a
+ * keyword, which no word but the keyword follows. */
 static int open_at_keyword(int offset, const std::string &file_name, const std::string &keyword,
                            TextReader &in, bool &found)
 {
     found = false;
     if (!reader_open(in, file_name, offset))
         return KFL_ERROR_FILE_READ;
-    std::string word;
-    while (read_word(in, word)) {
-        if (word == keyword) {
+    const char *word;
+    size_t length;
+    bool line_start = offset == 0, comment = false;
+    while (next_keyword_span(in, word, length, line_start, comment)) {
+        if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0) {
             found = true;
             break;
         }
@@ -925,7 +991,11 @@ static int read_list(int offset, const std::string &file_name, const std::string
         return KFL_ERROR_NONE;
     std::string scratch;
     for (int i = 0; i < vector.count && !in.failed; i++) {
-        if (line_is_empty(in))
+        /* A string list steps over one blank or comment line at most: the mesh writer
+         * writes a group name beginning with "#" as it is, and it reads back. */
+        if (!std::is_same<T, std::string>::value)
+            skip_empty_lines(in);
+        else if (line_is_empty(in))
             skip_line(in);
         skip_words(in, skip, scratch);
         T read = T();

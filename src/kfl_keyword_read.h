@@ -1,13 +1,13 @@
 /*
- * kfl_keyword_read.h -- readers of the keyword text format of kfl_keyword_write.h, the
- * place where the int reader finds its value (for edits that must change exactly that
- * value), the keyword positions finder, the keyword count and presence test, the
- * whole-file read and the strict integer parse of a word.
- * A word is a run of characters without white space; a keyword matches a word only when
- * both are equal byte for byte (a word inside a comment line counts too).  Numbers are
- * read in the classic locale whatever the process locale is; "\r\n" is one line end.
- * Each call opens and closes the file, prints nothing and returns a code of kfl_error.h.
- * The readers do not check the sizes they are given: see kfl_kw_find_positions_counted.
+ * kfl_keyword_read.h -- readers of the keyword text format of kfl_keyword_write.h (tables
+ * also strictly), the place where the int reader finds its value, the keyword positions
+ * finder, count and presence test, the whole-file read and the strict integer parse of a
+ * word.  A word is a run of characters without white space; a keyword matches a word
+ * equal to it byte for byte outside comment lines (lines whose first word begins with
+ * "#"; a "#" further on starts none).  Numbers are read in the classic locale; "\r\n" is
+ * one line end.  Each call opens and closes the file, prints nothing and returns a code
+ * of kfl_error.h.  The readers do not check the sizes they are given: see
+ * kfl_kw_find_positions_counted.
  */
 #ifndef KFL_KEYWORD_READ_H
 #define KFL_KEYWORD_READ_H
@@ -23,20 +23,30 @@
  * Common rules of the readers.  Each takes an offset (a stream position from the start
  * of the file as the positions finder reports it; 0 is the start and also asks for the
  * presence test), the file name and the keyword.  Results: 2 when the file cannot be
- * opened for reading, 4 when the offset is 0 and no word of the file equals the keyword
- * (in both cases the target is untouched), 0 otherwise.  Code 0 does not promise a value:
- * a keyword missing behind a non-zero offset, or a value that cannot be extracted (not a
- * number, out of its type's range, end of file), leaves that element and all later ones
- * as they were.  A plain twin reads with offset 0, so it reads the first occurrence; an
- * offset reader reads the first occurrence at or after its offset.
+ * opened for reading, 4 when the offset is 0 and no word outside comment lines equals the
+ * keyword (in both cases the target is untouched), 0 otherwise.  Code 0 does not promise
+ * a value: a keyword missing behind a non-zero offset, or a value that cannot be
+ * extracted (not a number, out of its type's range, end of file), leaves that element and
+ * all later ones as they were.  A plain twin reads with offset 0, so it reads the first
+ * occurrence outside comment lines; an offset reader reads the first one at or after its
+ * offset.  A search from a non-zero offset starts as inside a line that is no comment
+ * line, which is right for the offsets of kfl_kw_find_positions: each stands at the end
+ * of the word in front of its keyword.
  *
- * Scalars step over any number of blank and comment lines before their value.  Matrix
- * and list readers resize their target first: a target that already has the requested
- * size keeps its values (and storage rules), otherwise the new storage is zero-filled.
- * Each matrix row steps over any number of blank and comment lines, drops skip words,
- * reads its columns and drops the rest of its line; each list element steps over at most
- * one blank or comment line, drops skip words, reads one value and drops the rest of its
- * line.  A caller that takes a size from a file checks it against the word counts of
+ * Scalars step over any number of blank and comment lines before their value (a comment
+ * may also end the keyword's line).  Matrix and list readers resize their target first:
+ * a target that already has the requested size keeps its values (and storage rules),
+ * otherwise the new storage is zero-filled.  Each matrix row steps over any number of
+ * blank and comment lines, drops skip words, reads its columns and drops the rest of its
+ * line.  Each element of a number list (int or double) steps over any number of blank
+ * and comment lines, also right after the keyword's line, drops skip words, reads one
+ * value and drops the rest of its line; the first value may stand on the keyword's own
+ * line.  Each element of a string list steps over at most one blank or comment line (the
+ * rest of the keyword's line counts as one), so a word beginning with "#" that follows is
+ * read as the element: the mesh writer writes a group name beginning with "#" as it is.
+ * A list that meets the next keyword or the end of the file keeps the old values of the
+ * elements it did not read; a longer list gives its first values.  A caller that takes a
+ * size from a file checks it against the word counts of
  * kfl_kw_find_positions_counted first, so a bad count cannot cause a huge allocation.
  * Every read is linear in the span of the file it scans.
  */
@@ -67,8 +77,9 @@ struct KFL_KwValuePlace {
 };
 
 /* Reads in (a stream over a file's bytes, from its start) as kfl_kw_read_int_at reads the
- * file, and tells where instead of what: false when the keyword is not met at or after
- * offset (place all -1), true otherwise with place filled.  in is left anywhere. */
+ * file, and tells where instead of what: false when the keyword is not met outside
+ * comment lines at or after offset (place all -1), true otherwise with place filled.  in
+ * is left anywhere. */
 bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keyword,
                           KFL_KwValuePlace &place);
 
@@ -176,28 +187,30 @@ int kfl_kw_read_double_vector(const std::string &file_name, const std::string &k
                               int count, int skip, KGL_Vector &vector);
 
 /* One pass over the file: positions gets one element per keyword, in the keywords'
- * order, holding the stream position just before the keyword's last occurrence (the end
- * of the word before it; 0 for a keyword that is absent or is the file's first word).  A
+ * order, holding the stream position just before the keyword's last occurrence outside
+ * comment lines (the end of the word before it, which may be a word of a comment line; 0
+ * for a keyword that is absent there or is the file's first word).  A
  * keyword listed twice gets a position only at its first entry.  Returns 2 when the file
  * cannot be opened for reading (positions untouched), 0 otherwise. */
 int kfl_kw_find_positions(const std::string &file_name, const KGL_StringVector &keywords,
                           KGL_IntegerVector &positions);
 
 /* As kfl_kw_find_positions, in the same single pass, and also word_counts: for each
- * keyword the number of words that follow its recorded occurrence up to the next word
- * equal to any keyword of the list or to the end of the file (comment words included),
- * 0 for an absent keyword.  A reader of that entry can extract at most that many words,
- * so a count taken from the file is checked against it before anything is sized.
+ * keyword the number of words that follow its recorded occurrence up to the next
+ * occurrence of any keyword of the list or to the end of the file (the words of comment
+ * lines included), 0 for an absent keyword.  A reader of that entry can extract at most
+ * that many words, so a count taken from the file is checked against it before anything
+ * is sized.
  * Returns 2 when the file cannot be opened for reading (both vectors untouched). */
 int kfl_kw_find_positions_counted(const std::string &file_name, const KGL_StringVector &keywords,
                                   KGL_IntegerVector &positions, KGL_IntegerVector &word_counts);
 
-/* The number of words of the file equal to the keyword; 0 when the file cannot be
- * opened for reading. */
+/* The number of words outside comment lines equal to the keyword; 0 when the file
+ * cannot be opened for reading. */
 int kfl_kw_count(const std::string &file_name, const std::string &keyword);
 
-/* True when any word of the file equals the keyword (a word of a comment line counts
- * too); false when the file cannot be opened for reading. */
+/* True when a word outside comment lines equals the keyword; false when the file cannot
+ * be opened for reading. */
 bool kfl_file_has_keyword(const std::string &file_name, const std::string &keyword);
 
 /* Appends the file's whole content to text, a "\r\n" becoming "\n", and returns 0; text

@@ -589,9 +589,9 @@ static bool holds_a_keyword(const MeshFile &file)
  * writer always writes ("NODES: 0 0" for an empty mesh).  A text that merely holds a
  * word of the layout, such as the solver's log with its "Number of nodes:", is not one;
  * the other size keys may be missing.  The key is read where read_size reads it (at
- * offset 0 the reader looks the keyword up itself).  The keyword search does not skip
- * comment lines, so a comment line "# NODES: 8 3" counts as the size key: such a text
- * is taken for a mesh and refused later for the tables it lacks. */
+ * offset 0 the reader looks the keyword up itself).  The keyword search skips comment
+ * lines, so a comment line "# NODES: 8 3" is no size key: a text that holds NODES: only
+ * there is no mesh. */
 static int check_is_mesh(MeshFile &file)
 {
     if (!holds_a_keyword(file))

@@ -225,12 +225,13 @@ static bool is_white(char c)
 }
 
 /* Fills the index of its keywords from one pass over the file's bytes.  A keyword's
- * offset is -1 when no word of the file equals it; otherwise it is where the offset
- * readers start to reach its first occurrence, as the readers that search from the
- * start of the file find it: the end of the word in front of it, or 0 (a search from
- * the start) when it is the file's first word or the end does not fit an int.  Words
- * are split at the white space of the stream's word extraction, comment lines
- * included, so they are the words that the keyword readers meet. */
+ * offset is -1 when no word outside comment lines (lines whose first word begins with
+ * "#") equals it; otherwise it is where the offset readers start to reach its first
+ * occurrence outside them, as the readers that search from the start of the file find
+ * it: the end of the word in front of it, or 0 (a search from the start) when it is the
+ * file's first word or the end does not fit an int.  Words are split at the white space
+ * of the stream's word extraction, so they are the words that the keyword readers meet;
+ * the words of comment lines match no keyword but count in words and words_behind. */
 static void index_keywords(const std::string &bytes, KeywordIndex &index)
 {
     const size_t count = index.keywords.size();
@@ -244,15 +245,24 @@ static void index_keywords(const std::string &bytes, KeywordIndex &index)
     std::string word;
     const size_t n = bytes.size();
     size_t at = 0, word_end = 0;
+    bool line_start = true, comment = false;
     for (;;) {
-        while (at < n && is_white(bytes[at]))
-            at++;
+        for (; at < n && is_white(bytes[at]); at++)
+            if (bytes[at] == '\n')
+                line_start = true;
         if (at == n)
             break;
         const size_t start = at;
+        if (line_start)
+            comment = bytes[at] == '#';
+        line_start = false;
         while (at < n && !is_white(bytes[at]))
             at++;
         words++;
+        if (comment) {
+            word_end = at;
+            continue;
+        }
         word.assign(bytes, start, at - start);
         const auto found = entry.find(word);
         if (found != entry.end()) {
@@ -284,21 +294,27 @@ static int read_at(const KeywordIndex &index, int k, Reader reader, Arguments &&
                   std::forward<Arguments>(arguments)...);
 }
 
-/* The word that follows the first word equal to keyword on that word's own line, or
- * empty when the rest of the line holds none; false when no word equals keyword.  A
- * "\r" of a "\r\n" line end is white space, so either line end gives the same word. */
+/* The word that follows the first word equal to keyword outside comment lines on that
+ * word's own line, or empty when the rest of the line holds none; false when no word
+ * outside comment lines equals keyword.  A "\r" of a "\r\n" line end is white space,
+ * so either line end gives the same word. */
 static bool word_on_keyword_line(const std::string &text, const std::string &keyword,
                                  std::string &value)
 {
     size_t at = 0;
     const size_t n = text.size();
+    bool line_start = true, comment = false;
     while (at < n) {
-        while (at < n && is_white(text[at]))
-            at++;
+        for (; at < n && is_white(text[at]); at++)
+            if (text[at] == '\n')
+                line_start = true;
         const size_t start = at;
+        if (line_start && at < n)
+            comment = text[at] == '#';
+        line_start = false;
         while (at < n && !is_white(text[at]))
             at++;
-        if (at == start || text.compare(start, at - start, keyword) != 0)
+        if (comment || at == start || text.compare(start, at - start, keyword) != 0)
             continue;
         while (at < n && text[at] != '\n' && is_white(text[at]))
             at++;

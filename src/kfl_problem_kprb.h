@@ -1,9 +1,10 @@
 /*
  * kfl_problem_kprb.h -- the problem file (.kprb) of a KFL_Problem (kfl_problem.h): its
  * writer, its reader and the path of the problem's view-factor file.  The file is a
- * keyword text file; the reader finds every value by its keyword (the first word of the
- * file equal to it), so order, comments and extra lines do not matter to it, and a
- * keyword it does not find leaves its setting as it was.  Each group's boundary
+ * keyword text file; the reader finds every value by its keyword (the first word equal
+ * to it outside comment lines, the lines whose first word begins with "#"), so order,
+ * comments and extra lines do not matter to it, a keyword in a comment line is never
+ * read, and a keyword it does not find leaves its setting as it was.  Each group's boundary
  * condition, initial condition and material are blocks whose keywords carry the group
  * suffix "POINT_i:", "LINE_i:", "FACE_i:" or "BODY_i:" (i counted from 0 per kind).
  */
@@ -49,8 +50,8 @@ int kfl_problem_read(KFL_Problem &problem, std::string &fault);
 
 /* Where kfl_problem_read finds the value of the integer setting keyword (one of its
  * setting keywords, such as "VISIBILITY:") in a problem file whose bytes are given:
- * false when it does not read the keyword (no word of the file equals it, or it is no
- * setting keyword), true with place telling where the keyword ends and which characters
+ * false when it does not read the keyword (no word outside comment lines equals it, or it
+ * is no setting keyword), true with place telling where the keyword ends and which characters
  * the reader takes as the value (value_begin -1 when no int reads there; the setting then
  * stays as it was).  Offsets count bytes from the start of bytes. */
 bool kfl_problem_locate_int_setting(const std::string &bytes, const std::string &keyword,

@@ -7,6 +7,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <clocale>
 #include <cmath>
@@ -115,7 +116,8 @@ static const ReadCase kReadCases[] = {
     {"absent keyword", INT, "NOPE", PLAIN, 0, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
     {"absent keyword by position", INT, "NOPE", LAST, 0, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
     {"case-sensitive", INT, "count", PLAIN, 0, 0, 0, false, KFL_ERROR_FLAG_NOT_FOUND, "-7"},
-    {"keyword inside a comment", STRING, "KEYWORD_IN_COMMENT", PLAIN, 0, 0, 0, false, 0, "inside"},
+    {"keyword inside a comment line", STRING, "KEYWORD_IN_COMMENT", PLAIN, 0, 0, 0, false,
+     KFL_ERROR_FLAG_NOT_FOUND, "-7"},
     {"value behind comments and blanks", INT, "LATE", PLAIN, 0, 0, 0, false, 0, "17"},
     {"value beginning with #", STRING, "HASHVALUE", PLAIN, 0, 0, 0, false, 0, "real_value"},
     {"blanks around the value", INT, "SPACED", PLAIN, 0, 0, 0, false, 0, "-3"},
@@ -127,10 +129,12 @@ static const ReadCase kReadCases[] = {
     {"scalar absent behind offset", INT, "COUNT", BEHIND, 0, 0, 0, false, 0, "-7"},
     {"string list", STRINGS, "LIST3", PLAIN, 3, 0, 0, false, 0, "a|b|c"},
     {"one comment between elements", INTS, "LIST_COMMENT", PLAIN, 3, 0, 0, false, 0, "1|2|3"},
-    {"comment after keyword line, presized", INTS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, true, 0, "-7|-7"},
-    {"comment after keyword line, resized", INTS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, false, 0, "0|0"},
+    {"comment after keyword line, presized", INTS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, true, 0, "1|2"},
+    {"comment after keyword line, resized", INTS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, false, 0, "1|2"},
+    {"comment after keyword line, doubles", DOUBLES, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, false, 0, "1|2"},
     {"comment after keyword line, strings", STRINGS, "LIST_COMMENT_AFTER_KEY", PLAIN, 2, 0, 0, false, 0, "#|1"},
-    {"two comments between elements", INTS, "LIST_TWO_COMMENTS", PLAIN, 3, 0, 0, true, 0, "1|-7|-7"},
+    {"two comments between elements", INTS, "LIST_TWO_COMMENTS", PLAIN, 3, 0, 0, true, 0, "1|2|3"},
+    {"two comments between strings", STRINGS, "LIST_TWO_COMMENTS", PLAIN, 3, 0, 0, true, 0, "1|#|2"},
     {"element beginning with #", STRINGS, "LIST_HASH_ELEMENT", PLAIN, 3, 0, 0, false, 0, "x|z|w"},
     {"one element on the keyword line", INTS, "ONE_LIST", PLAIN, 1, 0, 0, false, 0, "7"},
     {"one double on the keyword line", DOUBLES, "ONE_LIST", PLAIN, 1, 0, 0, false, 0, "7"},
@@ -439,36 +443,49 @@ TEST(KflKeywordRead, CommaLocaleChangesNothing)
 
 /* ---- positions finder ------------------------------------------------------------------ */
 
-/* The finder as literally described: stream word extraction with tellg before each word. */
+/* The finder as literally described: the file cut into lines at "\n" and each line into
+ * words at the classic white space; a line whose first word begins with "#" is a comment
+ * line, whose words count but match no keyword; a keyword's position is the end of the
+ * word in front of it. */
 static void literal_positions(const std::string &file, const KGL_StringVector &keywords,
                               std::vector<int> &positions, std::vector<int> &counts)
 {
     positions.assign(keywords.count, 0);
     counts.assign(keywords.count, 0);
-    std::ifstream in;
-    in.imbue(std::locale::classic());
-    in.open(file);
+    const std::string text = read_file_bytes(file);
     std::unordered_map<std::string, int> first_entry;
     for (int k = keywords.count - 1; k >= 0; k--)
         first_entry[keywords[k]] = k;
-    std::string word;
+    const char *const white = " \t\n\v\f\r";
     int current = -1;
     int words = 0;
-    for (;;) {
-        const long long p = (long long)in.tellg();
-        if (!(in >> word))
-            break;
-        const auto found = first_entry.find(word);
-        const int k = found == first_entry.end() ? keywords.count : found->second;
-        if (k == keywords.count) {
-            words++;
-            continue;
+    size_t word_end = 0;
+    for (size_t line = 0; line < text.size();) {
+        size_t line_end = text.find('\n', line);
+        if (line_end == std::string::npos)
+            line_end = text.size();
+        const std::string content = text.substr(line, line_end - line);
+        bool comment = false;
+        for (size_t at = content.find_first_not_of(white); at != std::string::npos;
+             at = content.find_first_not_of(white, at)) {
+            const size_t end = std::min(content.find_first_of(white, at), content.size());
+            const std::string word = content.substr(at, end - at);
+            if (at == content.find_first_not_of(white))
+                comment = word[0] == '#';
+            const auto found = comment ? first_entry.end() : first_entry.find(word);
+            if (found == first_entry.end()) {
+                words++;
+            } else {
+                if (current >= 0)
+                    counts[current] = words;
+                positions[found->second] = (int)word_end;
+                current = found->second;
+                words = 0;
+            }
+            word_end = line + end;
+            at = end;
         }
-        if (current >= 0)
-            counts[current] = words;
-        positions[k] = (int)p;
-        current = k;
-        words = 0;
+        line = line_end + 1;
     }
     if (current >= 0)
         counts[current] = words;
@@ -496,6 +513,11 @@ TEST(KflKeywordRead, PositionsMatchLiteralStreamScan)
     const std::string ff = dir + "/ff.kwd";
     /* Words with a 0xFF byte, tabs, form feeds and a last word without a line end. */
     ASSERT_TRUE(write_file_bytes(ff, "A\xff" "B\tC\f\vD\r\n\n  E A\xff" "B E"));
+    /* Comment lines: indented, of one word, behind a "\r\n", a "#" inside a line, a "\v"
+     * or "\f" (no line end) in front of a "#" and a last line without a line end. */
+    const std::string comments = dir + "/comments.kwd";
+    ASSERT_TRUE(write_file_bytes(comments, "#\n#K K\n  # K J\nK # J\n\t#K K\r\nJ K\v# K\n"
+                                           "J\f#K\n# J K"));
     /* Over 200 kB of words of varying length and spacing, so that words and their white
      * space straddle the block boundaries of the scan. */
     const std::string big = dir + "/big.kwd";
@@ -505,7 +527,7 @@ TEST(KflKeywordRead, PositionsMatchLiteralStreamScan)
         text += (i % 7 == 0 ? "K" + std::to_string(i % 3000) : std::string(1 + i % 13, 'a' + i % 26)) +
                 spaces[i % 6];
     ASSERT_TRUE(write_file_bytes(big, text));
-    const std::string files[] = {fixture_path(), crlf_copy(dir), ff, big};
+    const std::string files[] = {fixture_path(), crlf_copy(dir), ff, comments, big};
     for (const std::string &file : files) {
         SCOPED_TRACE(file);
         const KGL_StringVector keywords = all_words(file);
@@ -583,11 +605,15 @@ TEST(KflKeywordRead, CountAndPresence)
 {
     const std::string f = fixture_path();
     EXPECT_EQ(2, kfl_kw_count(f, "DUP"));
-    EXPECT_EQ(1, kfl_kw_count(f, "KEYWORD_IN_COMMENT"));
-    EXPECT_EQ(10, kfl_kw_count(f, "#"));
+    /* Words of comment lines are never counted, whatever they are. */
+    EXPECT_EQ(0, kfl_kw_count(f, "KEYWORD_IN_COMMENT"));
+    EXPECT_EQ(0, kfl_kw_count(f, "#"));
+    EXPECT_EQ(1, kfl_kw_count(f, "#notacomment"));
     EXPECT_EQ(0, kfl_kw_count(f, "NOPE"));
     EXPECT_EQ(0, kfl_kw_count(f + ".missing", "DUP"));
-    EXPECT_TRUE(kfl_file_has_keyword(f, "KEYWORD_IN_COMMENT"));
+    EXPECT_FALSE(kfl_file_has_keyword(f, "KEYWORD_IN_COMMENT"));
+    EXPECT_FALSE(kfl_file_has_keyword(f, "#y"));
+    EXPECT_TRUE(kfl_file_has_keyword(f, "#notacomment"));
     EXPECT_TRUE(kfl_file_has_keyword(f, "5"));
     EXPECT_FALSE(kfl_file_has_keyword(f, "PREFI"));
     EXPECT_FALSE(kfl_file_has_keyword(f, ""));
@@ -789,6 +815,183 @@ TEST(KflKeywordRead, TakenMatrixCountsTheValuesRead)
     EXPECT_FALSE(s.sparse);
     EXPECT_EQ(6, taken);
     EXPECT_EQ(6, s(1, 2));
+}
+
+/* ---- comment lines ----------------------------------------------------------------------- */
+
+namespace {
+
+/* A file with the keyword K: in and out of comment lines.  first and last are the values
+ * behind its first and last occurrence outside comment lines, count the number of those
+ * occurrences (none: first and last are -7). */
+struct CommentKeywordCase {
+    const char *name;
+    const char *text;
+    int count;
+    int first;
+    int last;
+};
+
+const CommentKeywordCase kCommentKeywordCases[] = {
+    {"old value in a comment line in front", "# old: K: 250\nK: 7\n", 1, 7, 7},
+    {"indented comment line", "  \t# K: 250\n\tK: 7\n", 1, 7, 7},
+    {"comment word glued to the mark", "#note K: 250\nK: 7", 1, 7, 7},
+    {"comment line of one word", "#\nK: 7\n", 1, 7, 7},
+    {"crlf line ends", "# K: 250\r\nK: 7\r\n# K: 9\r\n", 1, 7, 7},
+    {"comment line behind the real one", "K: 7\n# K: 250\n", 1, 7, 7},
+    {"a # inside a line starts no comment", "A: 1 # K: 5\nK: 7\n", 2, 5, 7},
+    {"keyword behind the first word of a line", "# a\n# b K: 3\nB: 0 K: 7\n", 1, 7, 7},
+    {"a \\v or \\f is no line end", "B: 0\v# K: 4\nB: 1\f#K:\nK: 7\n", 2, 4, 7},
+    {"only in comment lines", "# K: 250\n  # K: 3\n", 0, -7, -7},
+    {"comment line last, without a line end", "K: 7\nK: 8\n# K: 9", 2, 7, 8},
+};
+
+} // namespace
+
+/* Every search skips the words of comment lines: the readers, the positions finder (whose
+ * offsets then read the last occurrence outside them), the count, the presence test and
+ * the locator. */
+TEST(KflKeywordRead, CommentLineKeywordIsNeverRead)
+{
+    const std::string file = make_temp_dir() + "/comments.kwd";
+    for (const CommentKeywordCase &c : kCommentKeywordCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(file, c.text));
+        const int code = c.count > 0 ? 0 : KFL_ERROR_FLAG_NOT_FOUND;
+        const std::string first = c.count > 0 ? std::to_string(c.first) : "-7";
+        EXPECT_EQ(c.count, kfl_kw_count(file, "K:"));
+        EXPECT_EQ(c.count > 0, kfl_file_has_keyword(file, "K:"));
+
+        int i = -7;
+        double d = -7;
+        std::string word = "-7";
+        EXPECT_EQ(code, kfl_kw_read_int(file, "K:", i));
+        EXPECT_EQ(code, kfl_kw_read_double(file, "K:", d));
+        EXPECT_EQ(code, kfl_kw_read_string(file, "K:", word));
+        EXPECT_EQ(c.first, i);
+        EXPECT_EQ(c.first, d);
+        EXPECT_EQ(first, word);
+        KGL_IntegerVector iv(1);
+        KGL_Vector dv(1);
+        KGL_StringVector sv(1);
+        iv[0] = -7;
+        dv[0] = -7;
+        sv[0] = "-7";
+        EXPECT_EQ(code, kfl_kw_read_int_vector(file, "K:", 1, 0, iv));
+        EXPECT_EQ(code, kfl_kw_read_double_vector(file, "K:", 1, 0, dv));
+        EXPECT_EQ(code, kfl_kw_read_string_list(file, "K:", 1, 0, sv));
+        EXPECT_EQ(c.first, iv[0]);
+        EXPECT_EQ(c.first, dv[0]);
+        EXPECT_EQ(first, sv[0]);
+        KGL_IntegerMatrix im(1, 1);
+        KGL_Matrix dm(1, 1);
+        im(0, 0) = -7;
+        dm(0, 0) = -7;
+        EXPECT_EQ(code, kfl_kw_read_int_matrix(file, "K:", 1, 1, 0, im));
+        EXPECT_EQ(code, kfl_kw_read_double_matrix(file, "K:", 1, 1, 0, dm));
+        EXPECT_EQ(c.first, im(0, 0));
+        EXPECT_EQ(c.first, dm(0, 0));
+        long long taken = -1;
+        KFL_KwBadWord bad;
+        EXPECT_EQ(code, kfl_kw_read_int_matrix_taken_at(0, file, "K:", 1, 1, im, taken));
+        EXPECT_EQ(c.count > 0 ? 1 : 0, taken);
+        EXPECT_EQ(code, kfl_kw_read_int_matrix_strict_at(0, file, "K:", 1, 1, im, taken, bad));
+        EXPECT_EQ(c.count > 0 ? 1 : 0, taken);
+        if (c.count > 0) {
+            EXPECT_EQ(c.first, im(0, 0));
+            long long missing = 0;
+            EXPECT_EQ(0, kfl_kw_read_double_matrix_complete(file, "K:", 1, 1, dm, missing));
+            EXPECT_EQ(-1, missing);
+            EXPECT_EQ(c.first, dm(0, 0));
+        }
+
+        /* The positions finder: the last occurrence outside comment lines. */
+        KGL_StringVector keys(2);
+        keys[0] = "K:";
+        keys[1] = "B:";
+        KGL_IntegerVector positions, counted, words;
+        ASSERT_EQ(0, kfl_kw_find_positions(file, keys, positions));
+        ASSERT_EQ(0, kfl_kw_find_positions_counted(file, keys, counted, words));
+        EXPECT_EQ(positions[0], counted[0]);
+        int at_last = -7;
+        EXPECT_EQ(code, kfl_kw_read_int_at(positions[0], file, "K:", at_last));
+        EXPECT_EQ(c.last, at_last);
+        KGL_IntegerVector list_at_last(1);
+        list_at_last[0] = -7;
+        kfl_kw_read_int_vector_at(positions[0], file, "K:", 1, 0, list_at_last);
+        EXPECT_EQ(c.last, list_at_last[0]);
+
+        /* The locator finds the value the int reader reads. */
+        std::istringstream in(c.text);
+        KFL_KwValuePlace place;
+        EXPECT_EQ(c.count > 0, kfl_kw_locate_int_at(0, in, "K:", place));
+        if (c.count > 0) {
+            ASSERT_LE(0, place.value_begin);
+            EXPECT_EQ(first, std::string(c.text).substr((size_t)place.value_begin,
+                                                         (size_t)(place.value_end -
+                                                                  place.value_begin)));
+        }
+    }
+}
+
+namespace {
+
+struct ListLineCase {
+    const char *name;
+    const char *text; /* the list's keyword is L: */
+    Kind kind;
+    int count;
+    int skip;
+    const char *expect; /* the list presized to count and filled with -7 first */
+};
+
+const ListLineCase kListLineCases[] = {
+    {"ints behind a comment right after the keyword", "L:\n# note\n1\n2\n", INTS, 2, 0, "1|2"},
+    {"doubles behind a comment right after the keyword", "L:\n# note\n1.5\n2\n", DOUBLES, 2, 0,
+     "1.5|2"},
+    {"ints with two comment lines between values", "L:\n1\n# a\n# b\n2\n", INTS, 2, 0, "1|2"},
+    {"doubles with two comment lines between values", "L:\n1\n# a\n# b\n2\n", DOUBLES, 2, 0,
+     "1|2"},
+    {"a blank and a comment line", "L:\n1\n\n# a\n2\n", INTS, 2, 0, "1|2"},
+    {"blank lines of blanks, crlf", "L:\r\n  \r\n1\r\n \r\n# a\r\n\r\n2\r\n", DOUBLES, 2, 0,
+     "1|2"},
+    {"first value on the keyword line", "L: 1\n# a\n\n2 rest dropped\n3\n", INTS, 3, 0, "1|2|3"},
+    {"skip words behind comment lines", "L:\n# a\nx 1 u\n# b\n\ny 2 v\n", DOUBLES, 2, 1,
+     "1|2"},
+    {"the next keyword keeps the old values", "L:\n1\n# a\nM: 5\n", INTS, 3, 0, "1|-7|-7"},
+    {"the end of the file keeps the old values", "L:\n1\n# a\n\n", DOUBLES, 3, 0, "1|-7|-7"},
+    {"a longer list gives its first values", "L:\n1\n# a\n2\n3\n", INTS, 2, 0, "1|2"},
+    {"strings: a comment right after the keyword is a value", "L:\n# note\n1\n", STRINGS, 2, 0,
+     "#|1"},
+    {"strings: at most one comment line per element", "L:\n1\n# a\n# b\n2\n", STRINGS, 2, 0,
+     "1|#"},
+    {"strings: a name beginning with # right after the keyword", "L:\n#first\nsecond\n", STRINGS,
+     2, 0, "#first|second"},
+    {"strings: a name beginning with # behind a comment line", "L:\nfirst\n# c\n#second\n",
+     STRINGS, 2, 0, "first|#second"},
+};
+
+} // namespace
+
+/* Number lists step over any number of blank and comment lines before each element;
+ * string lists over at most one, so a name beginning with "#" reads back. */
+TEST(KflKeywordRead, ListLineRules)
+{
+    const std::string file = make_temp_dir() + "/lists.kwd";
+    for (const ListLineCase &c : kListLineCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(file, std::string("# L: 9 9 9\n") + c.text));
+        KGL_StringVector keys(1);
+        keys[0] = "L:";
+        KGL_IntegerVector positions;
+        ASSERT_EQ(0, kfl_kw_find_positions(file, keys, positions));
+        const ReadCase read = {c.name, c.kind, "L:", PLAIN, c.count, 0, c.skip, true, 0, ""};
+        std::string text;
+        EXPECT_EQ(0, run_plain(read, file, text));
+        EXPECT_EQ(c.expect, text);
+        EXPECT_EQ(0, run_case(read, file, positions[0], text));
+        EXPECT_EQ(c.expect, text);
+    }
 }
 
 /* ---- write then read ------------------------------------------------------------------- */
@@ -1167,8 +1370,8 @@ TEST(KflKeywordRead, StrictMatrixCodesAndOffsets)
         long long taken = -1;
         KFL_KwBadWord bad;
         const char *keyword = c.offset == 0 && c.code != KFL_ERROR_FILE_READ ? "N" : "M";
-        EXPECT_EQ(c.code,
-                  kfl_kw_read_double_matrix_strict_at(c.offset, c.file, keyword, 2, 3, m, taken, bad));
+        EXPECT_EQ(c.code, kfl_kw_read_double_matrix_strict_at(c.offset, c.file, keyword, 2, 3, m,
+                                                              taken, bad));
         EXPECT_EQ(0, taken);
         EXPECT_EQ(c.stop, bad.stop);
         EXPECT_EQ(-1, bad.offset);

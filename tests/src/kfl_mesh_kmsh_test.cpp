@@ -412,16 +412,18 @@ TEST(KflMeshKmsh, FileWithoutTheNodesSizeKeyIsNotAMeshFile)
     }
 }
 
-/* The keyword search does not skip comment lines: a comment line with NODES: and two
- * numbers is the size key, so the text is read as a mesh, and refused, if at all, for
- * the tables the key asks for, not as a text that is no mesh. */
-TEST(KflMeshKmsh, CommentLineHoldingNodesCountsAsTheSizeKey)
+/* The keyword search skips comment lines: a comment line with NODES: and two numbers is
+ * no size key, so a text that holds it only there is no mesh. */
+TEST(KflMeshKmsh, CommentLineHoldingNodesIsNoSizeKey)
 {
-    struct Case { const char *name; const char *text; int code; const char *fault; };
+    struct Case { const char *name; const char *text; const char *fault; };
     const Case cases[] = {
-        {"no nodes", "# NODES: 0 0\n", KFL_ERROR_NONE, ""},
+        {"no nodes", "# NODES: 0 0\n",
+         "not a mesh file: it holds none of the mesh file's keywords (TITLE:, NODES:, nodes:, ...)"},
         {"eight nodes after a line of text", "a log line\n# NODES: 8 3\n",
-         KFL_ERROR_FILE_FORMAT, "nodes: is missing; 24 values are needed"},
+         "not a mesh file: it holds none of the mesh file's keywords (TITLE:, NODES:, nodes:, ...)"},
+        {"a title in front of a commented size key", "TITLE: t\n  # NODES: 8 3\r\n",
+         "not a mesh file: it holds no size key NODES:"},
     };
     const std::string path = make_temp_dir() + "/commented.kmsh";
     for (const Case &c : cases) {
@@ -429,7 +431,7 @@ TEST(KflMeshKmsh, CommentLineHoldingNodesCountsAsTheSizeKey)
         ASSERT_TRUE(write_file_bytes(path, c.text));
         KFL_Mesh m;
         std::string fault;
-        EXPECT_EQ(c.code, kfl_mesh_read(m, path, fault));
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read(m, path, fault));
         EXPECT_EQ(c.fault, fault);
     }
 }

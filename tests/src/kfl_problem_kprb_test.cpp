@@ -591,13 +591,19 @@ static bool plain_count(const std::string &file, const char *keyword, int &n)
     return true;
 }
 
+/* The word behind VF_FILE: on its line, the keyword searched line by line outside the
+ * lines whose first word begins with "#". */
 static std::string plain_vf_file(const std::string &text, const std::string &old)
 {
     size_t at = 0;
     const char *white = " \t\n\v\f\r";
+    bool comment = false;
     while ((at = text.find_first_not_of(white, at)) != std::string::npos) {
         const size_t end = std::min(text.find_first_of(white, at), text.size());
-        if (text.compare(at, end - at, "VF_FILE:") == 0) {
+        const size_t line = text.rfind('\n', at);
+        if (text.find_first_not_of(white, line == std::string::npos ? 0 : line) == at)
+            comment = text[at] == '#';
+        if (!comment && text.compare(at, end - at, "VF_FILE:") == 0) {
             size_t word = end;
             while (word < text.size() && text[word] != '\n' &&
                    std::string(white).find(text[word]) != std::string::npos)
@@ -795,6 +801,13 @@ static const FastReadCase kFastReadCases[] = {
      "", false, 6},
     {"keywords inside other words", {nullptr},
      "xNTS: 5 KCND_BC_TYPE:FACE_0:x 4 #KMAT_NAME:BODY_0: q\n", "", false, 0},
+    {"keywords in comment lines",
+     {nullptr},
+     "# VF_FILE: other.kvfm\n  # NF: 9\n#KMAT_NAME:LINE_1: Commented\n# emitters:\n# 4\n", "",
+     false, 0},
+    {"keywords in comment lines, the real ones absent",
+     {"VF_FILE:", "NTS:", "KMAT_NAME:LINE_1:", nullptr}, "",
+     "# VF_FILE: other.kvfm\n# NTS: 99\n# KMAT_NAME:LINE_1: Commented\n", true, 0},
 };
 
 TEST(KflProblemKprb, ReadingFromPositionsEqualsReadingKeywordByKeyword)
@@ -821,5 +834,80 @@ TEST(KflProblemKprb, ReadingFromPositionsEqualsReadingKeywordByKeyword)
             EXPECT_EQ(c.expect, kfl_problem_read(fast));
             EXPECT_EQ(describe_all(plain), describe_all(fast));
         }
+    }
+}
+
+/* A keyword in a comment line is never read: a file with comment lines that hold other
+ * values in front of, behind and instead of the real keyword lines reads as the file
+ * without them. */
+TEST(KflProblemKprb, CommentLinesHoldNoKeyword)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Problem written = groups_problem();
+    kfl_problem_set_file_name(written, dir + "/groups.kprb");
+    kfl_problem_set_visibility(written, true);
+    written.vf_file = "views.kvfm";
+    ASSERT_EQ(0, kfl_problem_write(written));
+    std::string text = read_file_bytes(dir + "/groups.kprb");
+    static const char *const kCommented[] = {
+        "KCND_BC_values:FACE_1:", "NTS:", "VISIBILITY:", "VF_FILE:", "NF:", "emitters:",
+        "patch_size:", "KMAT_NPROP:BODY_1:", "KMAT_NAME:LINE_0:", "KCND_IC_TYPE:POINT_1:"};
+    for (const char *keyword : kCommented) {
+        SCOPED_TRACE(keyword);
+        const size_t at = text.find(std::string("\n") + keyword);
+        ASSERT_NE(std::string::npos, at);
+        const std::string old = std::string("\n# old: ") + keyword + " 250\n  #" + keyword +
+                                " 1\n#\t" + keyword + "\n2\n";
+        text.insert(at, old);
+    }
+    text = "# " + std::string(kCommented[0]) + " 9 9\n" + text + "# NTS: 3\n";
+    ASSERT_TRUE(write_file_bytes(dir + "/commented.kprb", text));
+    KFL_Problem back = kfl_problem_init();
+    kfl_problem_set_file_name(back, dir + "/commented.kprb");
+    ASSERT_EQ(0, kfl_problem_read(back));
+    KFL_Problem plain = kfl_problem_init();
+    kfl_problem_set_file_name(plain, dir + "/groups.kprb");
+    ASSERT_EQ(0, kfl_problem_read(plain));
+    kfl_problem_set_file_name(back, dir + "/groups.kprb");
+    EXPECT_EQ(describe_all(plain), describe_all(back));
+    EXPECT_EQ(12, back.nts);
+    EXPECT_TRUE(back.visibility);
+    EXPECT_EQ("views.kvfm", back.vf_file);
+}
+
+namespace {
+struct LocateCase {
+    const char *name;
+    const char *text;
+    const char *value_line; /* the text from the value's line, once in text; null: none */
+};
+} // namespace
+
+static const LocateCase kLocateCases[] = {
+    {"comment line in front", "# VISIBILITY: 1\nVISIBILITY: 0\n", "VISIBILITY: 0"},
+    {"old value in an indented comment",
+     "  # old VISIBILITY: 1\r\nRADIATION: 1\r\nVISIBILITY: 0\r\n", "VISIBILITY: 0"},
+    {"value behind a comment line holding the keyword",
+     "VISIBILITY:\n# VISIBILITY: 5\n1\n", "1\n"},
+    {"comment line behind the real one", "VISIBILITY: 1\n# VISIBILITY: 0\n", "VISIBILITY: 1"},
+    {"only in comment lines", "# VISIBILITY: 1\n#VISIBILITY: 1\n", nullptr},
+};
+
+/* The VISIBILITY locator changes the real line, never a comment. */
+TEST(KflProblemKprb, LocatorSkipsCommentLines)
+{
+    for (const LocateCase &c : kLocateCases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = c.text;
+        KFL_KwValuePlace place;
+        const bool found = kfl_problem_locate_int_setting(text, "VISIBILITY:", place);
+        EXPECT_EQ(c.value_line != nullptr, found);
+        if (!c.value_line)
+            continue;
+        const size_t line = text.find(c.value_line);
+        ASSERT_EQ(text.rfind(c.value_line), line) << "the value's line stands once";
+        const size_t value = text.find_first_of("01", line);
+        EXPECT_EQ((long long)value, place.value_begin);
+        EXPECT_EQ((long long)value + 1, place.value_end);
     }
 }
