@@ -3,26 +3,34 @@
  * keyword in one pass over the file, together with the number of words behind it, and
  * reads each section from its position.  Every size is checked against those word
  * numbers (in 64 bits) before anything is allocated, so a bad size cannot cause a huge
- * allocation.  A table is read into uncleared storage, the reader telling how many
- * values came, so a value that was not read -- a block cut short, or a word that is not
- * a number -- shows without a pass that fills the table first.
+ * allocation.  A second pass splits the file's bytes into the entries of the keywords
+ * that begin a line (kfl_keyword_check.h): a keyword given twice, the flags and the
+ * per-group lists are checked there.  Tables are read strictly into uncleared storage,
+ * the reader telling how many values came and the first bad word, so a mistake shows
+ * without a pass that fills the table first; a line number is counted only for a fault.
  */
 #include "kfl_mesh_kmsh.h"
 
+#include <algorithm>
 #include <cmath>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
+#include "kfl_keyword_check.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_mesh.h"
 #include "kfl_string.h"
+#include "kgl_alloc.h"
 #include "kgl_fill.h"
 
 /* ---- writing ------------------------------------------------------------------------- */
@@ -113,6 +121,19 @@ static int write_sizes(const KFL_Mesh &mesh, const std::string &file)
     return failure;
 }
 
+/* The group block as the file holds it: transposed, -1 in every cell behind a group's
+ * member count (those cells hold nothing; a merge leaves another filler there), so that
+ * the reader, which asks for -1 there, takes the file back. */
+static KGL_IntegerMatrix group_block(const KGL_IntegerMatrix &groups)
+{
+    KGL_IntegerMatrix block = kgl_integer_matrix_transpose(groups);
+    for (int r = 0; r < groups.rows; r++)
+        if (groups(r, 1) >= 0)
+            for (int i = groups(r, 1); i < groups.cols - 2; i++)
+                block(i + 2, r) = -1;
+    return block;
+}
+
 static int write_values(const KFL_Mesh &mesh, const std::string &file)
 {
     int failure = KFL_ERROR_NONE;
@@ -140,14 +161,14 @@ static int write_values(const KFL_Mesh &mesh, const std::string &file)
     keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "faces_all:", mesh.faces_all));
     keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "lines_all:", mesh.lines_all));
     keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "points_all:", mesh.points_all));
-    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "bodies:",
-                                                  kgl_integer_matrix_transpose(mesh.body_groups)));
-    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "faces:",
-                                                  kgl_integer_matrix_transpose(mesh.face_groups)));
-    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "lines:",
-                                                  kgl_integer_matrix_transpose(mesh.line_groups)));
-    keep_failure(failure, kfl_kw_write_int_matrix(file, 'a', "points:",
-                                                  kgl_integer_matrix_transpose(mesh.point_groups)));
+    keep_failure(failure,
+                 kfl_kw_write_int_matrix(file, 'a', "bodies:", group_block(mesh.body_groups)));
+    keep_failure(failure,
+                 kfl_kw_write_int_matrix(file, 'a', "faces:", group_block(mesh.face_groups)));
+    keep_failure(failure,
+                 kfl_kw_write_int_matrix(file, 'a', "lines:", group_block(mesh.line_groups)));
+    keep_failure(failure,
+                 kfl_kw_write_int_matrix(file, 'a', "points:", group_block(mesh.point_groups)));
     return failure;
 }
 
@@ -190,19 +211,20 @@ enum Keyword {
     K_POINTS_BLOCK, K_COUNT
 };
 
-/* The file under reading: where each keyword stands and how many words follow it. */
+/* The file under reading: where each keyword stands and how many words follow it, and
+ * its bytes split into the entries of the keywords that begin a line. */
 struct MeshFile {
     std::string path;
     bool filler_neighbors = true; /* tables of a clear flag sized and all -1 */
     KGL_IntegerVector positions;
     KGL_IntegerVector words;
+    KFL_KwText text;
+    std::vector<KFL_KwEntry> entries;
+    int entry_of[K_COUNT] = {}; /* index into entries, -1 for a keyword beginning no line */
     std::string fault;
 };
 
 } // namespace
-
-/* A cell that no read wrote. */
-static const int kUnread = INT_MIN;
 
 /* Records the reason of a format fault; returns 6. */
 static int fault(MeshFile &file, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -229,6 +251,159 @@ static bool read_broke(int code)
     return code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND;
 }
 
+/* ---- where a fault stands -------------------------------------------------------------- */
+
+/* The words that begin an entry: the reader's keywords and the version line's. */
+static bool is_mesh_keyword(const std::string &word)
+{
+    if (word == "!VERSION:")
+        return true;
+    for (int k = 0; k < K_COUNT; k++)
+        if (word == kKeywords[k])
+            return true;
+    return false;
+}
+
+/* The entry of keyword k, or null when no line begins with it. */
+static const KFL_KwEntry *entry(const MeshFile &file, int k)
+{
+    return file.entry_of[k] >= 0 ? &file.entries[file.entry_of[k]] : nullptr;
+}
+
+/* The file's bytes into text, read at once into a string sized from the file's length,
+ * with huge pages asked for: a mesh of millions of elements is tens of megabytes, and a
+ * read that grows the string piece by piece copies it several times over into fresh
+ * pages, each first touch a fault (dear on a virtual machine, see kgl_alloc.h; 65 MB
+ * took 0.8 s there on 4 KiB pages).  Bytes beyond that length, when the file grew, are
+ * appended.  No role: the faults leave the file's name to the caller.  False when the
+ * file cannot be read (text untouched). */
+static bool read_text(const std::string &path, KFL_KwText &text)
+{
+    FILE *in = std::fopen(path.c_str(), "rb");
+    if (in == nullptr)
+        return false;
+    struct stat st;
+    KFL_KwText read;
+    read.name = path;
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        read.bytes.reserve((size_t)st.st_size);
+        (void)kgl_advise_huge_pages(&read.bytes[0], (long long)st.st_size);
+        read.bytes.resize((size_t)st.st_size);
+        read.bytes.resize(std::fread(&read.bytes[0], 1, read.bytes.size(), in));
+    }
+    char more[1 << 16];
+    for (size_t got; (got = std::fread(more, 1, sizeof more, in)) > 0;)
+        read.bytes.append(more, got);
+    const bool ok = !std::ferror(in);
+    std::fclose(in);
+    if (ok)
+        text = std::move(read);
+    return ok;
+}
+
+/* Reads the bytes, splits them into entries and refuses a keyword that begins two
+ * lines: the readers would take one of them and drop the other without a word. */
+static int read_entries(MeshFile &file)
+{
+    if (!read_text(file.path, file.text))
+        return KFL_ERROR_FILE_READ;
+    kfl_kw_entries(file.text, is_mesh_keyword, file.entries);
+    for (int k = 0; k < K_COUNT; k++)
+        file.entry_of[k] = -1;
+    for (size_t e = 0; e < file.entries.size(); e++)
+        for (int k = 0; k < K_COUNT; k++)
+            if (file.entries[e].keyword == kKeywords[k])
+                file.entry_of[k] = (int)e;
+    const std::string twice = kfl_kw_twice(file.text, file.entries);
+    if (!twice.empty())
+        return fault(file, "%s", twice.c_str());
+    return KFL_ERROR_NONE;
+}
+
+/* The line (from 1) of the byte at offset.  A fault's path only: it counts from the
+ * file's start. */
+static int line_at(const MeshFile &file, long long offset)
+{
+    const std::string &bytes = file.text.bytes;
+    const size_t end = offset < 0 ? 0 : std::min((size_t)offset, bytes.size());
+    int line = 1;
+    for (const char *at = bytes.data(), *stop = bytes.data() + end;
+         (at = (const char *)memchr(at, '\n', stop - at)) != nullptr; at++)
+        line++;
+    return line;
+}
+
+/* A word of the file as a fault shows it: at most 40 characters. */
+static std::string shown(const std::string &word)
+{
+    return word.size() <= 40 ? word : word.substr(0, 37) + "...";
+}
+
+/* The line of the row-th value line (from 0) behind begin, the byte behind a keyword on
+ * line first_line: blank and comment lines are not counted, the keyword's own line is
+ * when a word follows the keyword there.  row_text gets the line's words.  0 when the
+ * file ends first.  A fault's path only. */
+static int row_line(const MeshFile &file, size_t begin, int first_line, long long row,
+                    std::string &row_text)
+{
+    const std::string &bytes = file.text.bytes;
+    int line = first_line;
+    for (size_t at = begin; at < bytes.size(); line++) {
+        size_t eol = bytes.find('\n', at);
+        if (eol == std::string::npos)
+            eol = bytes.size();
+        const size_t word = bytes.find_first_not_of(" \t\r\v\f", at);
+        if (word < eol && bytes[word] != '#' && row-- == 0) {
+            const size_t last = bytes.find_last_not_of(" \t\r\v\f", eol - 1);
+            row_text = shown(bytes.substr(word, last + 1 - word));
+            return line;
+        }
+        at = eol + 1;
+    }
+    return 0;
+}
+
+/* The line of row (from 0) of the block that the readers read for keyword k: the
+ * occurrence the positions finder recorded. */
+static int block_row_line(const MeshFile &file, int k, long long row)
+{
+    const size_t keyword = file.text.bytes.find(kKeywords[k], (size_t)position(file, k));
+    if (keyword == std::string::npos)
+        return 0;
+    std::string row_text;
+    return row_line(file, keyword + strlen(kKeywords[k]), line_at(file, (long long)keyword), row,
+                    row_text);
+}
+
+/* 6 with the fault of a strict table read of keyword k that stopped at taken values
+ * (rows and columns as the file holds the block). */
+static int table_fault(MeshFile &file, int k, int columns, long long taken,
+                       const KFL_KwBadWord &bad)
+{
+    const char *name = kKeywords[k];
+    const int row = (int)(taken / columns);
+    const int column = (int)(taken % columns);
+    const std::string word = shown(bad.word);
+    switch (bad.stop) {
+    case KFL_KW_STOP_NOT_NUMBER:
+        return fault(file, "line %d: %s row %d, column %d \"%s\" is not a number",
+                     line_at(file, bad.offset), name, row, column, word.c_str());
+    case KFL_KW_STOP_NOT_INTEGER:
+        return fault(file, "line %d: %s row %d, column %d \"%s\" is not an integer",
+                     line_at(file, bad.offset), name, row, column, word.c_str());
+    case KFL_KW_STOP_SECOND_NUMBER:
+        return fault(file, "line %d: %s row %d holds the further number \"%s\" behind its %d "
+                           "columns",
+                     line_at(file, bad.offset), name, row - 1, word.c_str(), columns);
+    default:
+        if (word.empty())
+            return fault(file, "%s row %d, column %d is missing at the end of the file", name,
+                         row, column);
+        return fault(file, "%s row %d, column %d is missing before \"%s\"", name, row, column,
+                     word.c_str());
+    }
+}
+
 namespace {
 
 /* Rows x columns of a table, or (width, count) of a group block. */
@@ -239,20 +414,43 @@ struct Size {
 
 } // namespace
 
+/* The two integers of size key k, read strictly: code 4 when the key is missing, 0
+ * otherwise, with taken and bad as kfl_kw_read_int_matrix_strict_at gives them. */
+static int read_size_words(const MeshFile &file, int k, KGL_IntegerMatrix &cells,
+                           long long &taken, KFL_KwBadWord &bad)
+{
+    return kfl_kw_read_int_matrix_strict_at(position(file, k), file.path, kKeywords[k], 1, 2,
+                                            cells, taken, bad);
+}
+
 /* A size key: (0, 0) when it is missing; 6 when it is present but does not hold two
- * numbers, or holds a negative one. */
+ * integers alone on its line, or holds a negative one. */
 static int read_size(MeshFile &file, int k, Size &size)
 {
-    KGL_IntegerMatrix cells(1, 2);
-    cells(0, 0) = cells(0, 1) = kUnread;
-    const int code = kfl_kw_read_int_matrix_at(position(file, k), file.path, kKeywords[k], 1, 2,
-                                               0, cells);
+    KGL_IntegerMatrix cells;
+    long long taken = 0;
+    KFL_KwBadWord bad;
+    const int code = read_size_words(file, k, cells, taken, bad);
     if (read_broke(code))
         return code;
     size.first = size.second = 0;
     if (code == KFL_ERROR_FLAG_NOT_FOUND)
         return KFL_ERROR_NONE;
-    if (cells(0, 0) == kUnread || cells(0, 1) == kUnread)
+    const std::string word = shown(bad.word);
+    switch (bad.stop) {
+    case KFL_KW_STOP_NOT_NUMBER:
+        return fault(file, "line %d: %s \"%s\" is not a number", line_at(file, bad.offset),
+                     kKeywords[k], word.c_str());
+    case KFL_KW_STOP_NOT_INTEGER:
+        return fault(file, "line %d: %s \"%s\" is not an integer", line_at(file, bad.offset),
+                     kKeywords[k], word.c_str());
+    case KFL_KW_STOP_SECOND_NUMBER:
+        return fault(file, "line %d: %s holds a third number \"%s\"; a size key holds two",
+                     line_at(file, bad.offset), kKeywords[k], word.c_str());
+    default:
+        break;
+    }
+    if (taken < 2)
         return fault(file, "%s does not hold two numbers", kKeywords[k]);
     if (cells(0, 0) < 0 || cells(0, 1) < 0)
         return fault(file, "%s holds the negative size %d %d", kKeywords[k], cells(0, 0),
@@ -262,13 +460,55 @@ static int read_size(MeshFile &file, int k, Size &size)
     return KFL_ERROR_NONE;
 }
 
-/* 6 unless the block behind keyword k holds at least the given number of values. */
-static int check_room(MeshFile &file, int k, long long needed)
+/* 6 with the first word that is not a number of its kind in the block of keyword k,
+ * which holds fewer words than its size asks, as the strict read of the rows that its
+ * words fill names it: a comma that joins two numbers is the likelier mistake than a
+ * value left out.  0 when there is none (a further number behind a row then only shows
+ * that a row is short).  A fault's path only; the words bound what is allocated, so a
+ * row wider than the block's words is not looked at. */
+static int bad_word_in_short_block(MeshFile &file, int k, int columns)
+{
+    if (columns <= 0 || columns > file.words[k])
+        return KFL_ERROR_NONE;
+    const int rows = (int)(((long long)file.words[k] + columns - 1) / columns);
+    long long taken = 0;
+    KFL_KwBadWord bad;
+    if (k == K_FACES_THICKNESS || k == K_LINES_CAREA || k == K_POINTS_VOLUME) {
+        std::vector<double> values;
+        std::string why;
+        const KFL_KwEntry *list = entry(file, k);
+        if (list && !kfl_kw_check_list(file.text, *list, KFL_KW_NUMBER, rows, values, why))
+            return fault(file, "%s", why.c_str());
+        return KFL_ERROR_NONE;
+    }
+    int code;
+    if (k == K_NODES_BLOCK) {
+        KGL_Matrix cells;
+        code = kfl_kw_read_double_matrix_strict_at(position(file, k), file.path, kKeywords[k],
+                                                   rows, columns, cells, taken, bad);
+    } else {
+        KGL_IntegerMatrix cells;
+        code = kfl_kw_read_int_matrix_strict_at(position(file, k), file.path, kKeywords[k], rows,
+                                                columns, cells, taken, bad);
+    }
+    if (read_broke(code))
+        return code;
+    if (bad.stop != KFL_KW_STOP_NOT_NUMBER && bad.stop != KFL_KW_STOP_NOT_INTEGER)
+        return KFL_ERROR_NONE;
+    return table_fault(file, k, columns, taken, bad);
+}
+
+/* 6 unless the block behind keyword k holds at least the given number of values, rows
+ * of the given columns. */
+static int check_room(MeshFile &file, int k, long long needed, int columns)
 {
     if (needed <= (long long)file.words[k])
         return KFL_ERROR_NONE;
     if (file.words[k] == 0 && position(file, k) == 0)
         return fault(file, "%s is missing; %lld values are needed", kKeywords[k], needed);
+    const int code = bad_word_in_short_block(file, k, columns);
+    if (code != KFL_ERROR_NONE)
+        return code;
     return fault(file, "%s holds %d words, fewer than the %lld values needed", kKeywords[k],
                  file.words[k], needed);
 }
@@ -303,7 +543,8 @@ static int read_sizes(MeshFile &file, const KFL_Mesh &fresh, MeshSizes &sizes)
         if (s.first > 0 && s.second != kTableWidths[t])
             return fault(file, "%s gives %d columns; the table has %d", kKeywords[kSizeKeys[t]],
                          s.second, kTableWidths[t]);
-        const int room = check_room(file, kTableBlocks[t], (long long)s.first * kTableWidths[t]);
+        const int room = check_room(file, kTableBlocks[t], (long long)s.first * kTableWidths[t],
+                                    kTableWidths[t]);
         if (room != KFL_ERROR_NONE)
             return room;
     }
@@ -315,21 +556,21 @@ static int read_sizes(MeshFile &file, const KFL_Mesh &fresh, MeshSizes &sizes)
         if (s.second > 0 && s.first < 2)
             return fault(file, "%s gives the group width %d; at least 2 is needed",
                          kKeywords[kGroupKeys[g]], s.first);
-        int room = check_room(file, kGroupBlocks[g], (long long)s.first * s.second);
+        int room = check_room(file, kGroupBlocks[g], (long long)s.first * s.second, s.second);
         if (room == KFL_ERROR_NONE && kValueBlocks[g] >= 0)
-            room = check_room(file, kValueBlocks[g], s.second);
+            room = check_room(file, kValueBlocks[g], s.second, 1);
         if (room != KFL_ERROR_NONE)
             return room;
     }
     if (fresh.faces_neighbors_computed) {
         const int room = check_room(file, K_FACES_NEIGHBORS,
-                                    (long long)sizes.elements[2].first * 3);
+                                    (long long)sizes.elements[2].first * 3, 3);
         if (room != KFL_ERROR_NONE)
             return room;
     }
     if (fresh.bodies_neighbors_computed) {
         const int room = check_room(file, K_BODIES_NEIGHBORS,
-                                    (long long)sizes.elements[1].first * 4);
+                                    (long long)sizes.elements[1].first * 4, 4);
         if (room != KFL_ERROR_NONE)
             return room;
     }
@@ -358,6 +599,15 @@ static int read_description(MeshFile &file, KFL_Mesh &fresh)
     const int flag_keys[2] = {K_FACESNCOMPUTED, K_BODIESNCOMPUTED};
     bool *flags[2] = {&fresh.faces_neighbors_computed, &fresh.bodies_neighbors_computed};
     for (int i = 0; i < 2; i++) {
+        if (const KFL_KwEntry *flag = entry(file, flag_keys[i])) {
+            double value = 0.0;
+            std::string why;
+            if (!kfl_kw_check_scalar(file.text, *flag, KFL_KW_INTEGER, value, why))
+                return fault(file, "%s", why.c_str());
+            *flags[i] = value != 0.0;
+            continue;
+        }
+        /* A flag that begins no line stands behind another word: read as it stands. */
         int value = 0;
         code = kfl_kw_read_int_at(position(file, flag_keys[i]), file.path,
                                   kKeywords[flag_keys[i]], value);
@@ -369,51 +619,53 @@ static int read_description(MeshFile &file, KFL_Mesh &fresh)
     return KFL_ERROR_NONE;
 }
 
-/* The first cell of a table of n cells that no read wrote: a cell behind the taken
- * ones, or one before them holding the unread mark (a file may spell that value out,
- * and it is never valid); -1 when every cell was read. */
-template <typename T, typename Unread>
-static long long first_unread(const T *cells, long long n, long long taken, Unread unread)
-{
-    for (long long c = 0; c < taken; c++)
-        if (unread(cells[c]))
-            return c;
-    return taken < n ? taken : -1;
-}
-
-/* Reads the integer block of keyword k as rows x columns; 6 when a cell stays unread
- * or, with required set, when the block is missing. */
+/* Reads the integer block of keyword k as rows x columns, every value a whole integer
+ * word and no further number behind a row on its line; 6 when a value is bad or
+ * missing or, with required set, when the block is missing. */
 static int read_int_block(MeshFile &file, int k, int rows, int columns, bool required,
                           KGL_IntegerMatrix &table)
 {
     long long taken = 0;
-    const int code = kfl_kw_read_int_matrix_taken_at(position(file, k), file.path, kKeywords[k],
-                                                     rows, columns, table, taken);
+    KFL_KwBadWord bad;
+    const int code = kfl_kw_read_int_matrix_strict_at(position(file, k), file.path, kKeywords[k],
+                                                      rows, columns, table, taken, bad);
     if (read_broke(code))
         return code;
     if (code == KFL_ERROR_FLAG_NOT_FOUND && required)
         return fault(file, "%s is missing", kKeywords[k]);
-    const long long cell = first_unread(table.values.elements, (long long)table.rows * table.cols,
-                                        taken, [](int v) { return v == kUnread; });
-    if (cell >= 0)
-        return fault(file, "%s row %d, column %d is not a number or is missing", kKeywords[k],
-                     (int)(cell / table.cols), (int)(cell % table.cols));
+    if (bad.stop != KFL_KW_STOP_NONE || taken < (long long)rows * columns)
+        return table_fault(file, k, columns, taken, bad);
     return KFL_ERROR_NONE;
+}
+
+/* 6 when the element table of keyword k holds a value line beyond its rows: that row
+ * would belong to no element.  Only a block with more words than values can hold one,
+ * so the lines are counted only then. */
+static int check_no_extra_row(MeshFile &file, int t, int rows)
+{
+    const int k = kTableBlocks[t];
+    const KFL_KwEntry *table = entry(file, k);
+    if (!table || file.words[k] <= (long long)rows * kTableWidths[t] ||
+        kfl_kw_value_lines(file.text, *table) <= rows)
+        return KFL_ERROR_NONE;
+    std::string row_text;
+    const int line = row_line(file, table->value_begin, table->line, rows, row_text);
+    return fault(file, "line %d: %s row %d \"%s\" is beyond the %d rows %s gives", line,
+                 kKeywords[k], rows, row_text.c_str(), rows, kKeywords[kSizeKeys[t]]);
 }
 
 static int read_nodes(MeshFile &file, const Size &size, KGL_Matrix &nodes)
 {
     long long taken = 0;
-    const int code = kfl_kw_read_double_matrix_taken_at(position(file, K_NODES_BLOCK), file.path,
-                                                        "nodes:", size.first, 3, nodes, taken);
+    KFL_KwBadWord bad;
+    const int code = kfl_kw_read_double_matrix_strict_at(position(file, K_NODES_BLOCK), file.path,
+                                                         "nodes:", size.first, 3, nodes, taken,
+                                                         bad);
     if (read_broke(code))
         return code;
-    const long long cell = first_unread(nodes.values.elements, (long long)nodes.rows * nodes.cols,
-                                        taken, [](double v) { return std::isnan(v); });
-    if (cell >= 0)
-        return fault(file, "nodes: row %d, column %d is not a number or is missing",
-                     (int)(cell / 3), (int)(cell % 3));
-    return KFL_ERROR_NONE;
+    if (bad.stop != KFL_KW_STOP_NONE || taken < (long long)size.first * 3)
+        return table_fault(file, K_NODES_BLOCK, 3, taken, bad);
+    return check_no_extra_row(file, 0, size.first);
 }
 
 /* An element table: every node id must be a row of the node table. */
@@ -421,7 +673,9 @@ static int read_elements(MeshFile &file, int t, const Size &size, int node_count
                          KGL_IntegerMatrix &table)
 {
     const int k = kTableBlocks[t];
-    const int code = read_int_block(file, k, size.first, kTableWidths[t], false, table);
+    int code = read_int_block(file, k, size.first, kTableWidths[t], false, table);
+    if (code == KFL_ERROR_NONE)
+        code = check_no_extra_row(file, t, size.first);
     if (code != KFL_ERROR_NONE)
         return code;
     for (int e = 0; e < table.rows; e++)
@@ -474,18 +728,63 @@ static int read_group_lists(MeshFile &file, int g, int count, KGL_StringVector &
     const int v = kValueBlocks[g];
     kgl_vector_resize(*values, count);
     kgl_vector_fill(NAN, *values);
-    code = kfl_kw_read_double_vector_at(position(file, v), file.path, kKeywords[v], count, 0,
-                                        *values);
-    if (read_broke(code))
-        return code;
+    if (const KFL_KwEntry *list = entry(file, v)) {
+        std::vector<double> read;
+        std::string why;
+        if (!kfl_kw_check_list(file.text, *list, KFL_KW_NUMBER, count, read, why))
+            return fault(file, "%s", why.c_str());
+        for (size_t i = 0; i < read.size(); i++)
+            (*values)[(int)i] = read[i];
+    } else {
+        /* A list keyword that begins no line stands behind another word. */
+        code = kfl_kw_read_double_vector_at(position(file, v), file.path, kKeywords[v], count, 0,
+                                            *values);
+        if (read_broke(code))
+            return code;
+    }
     for (int i = 0; i < values->count; i++)
         if (std::isnan((*values)[i]))
             return fault(file, "%s value %d is not a number or is missing", kKeywords[v], i);
     return KFL_ERROR_NONE;
 }
 
+/* The element kind of each group block, as its faults name it. */
+static const char *const kGroupKinds[4] = {"body", "face", "line", "point"};
+
+/* 6 when group r of the (transposed) block lists an element a second time or holds
+ * another value than -1 behind its members; seen holds, per element, the last group
+ * that listed it.  The faults name the block's row in the file: member i stands in
+ * row i + 2. */
+static int check_group_slots(MeshFile &file, int g, int r, const KGL_IntegerMatrix &groups,
+                             std::vector<int> &seen)
+{
+    const int k = kGroupBlocks[g];
+    const int members = groups(r, 1);
+    for (int i = 0; i < members; i++) {
+        const int id = groups(r, i + 2);
+        if (seen[id] != r) {
+            seen[id] = r;
+            continue;
+        }
+        int first = 0;
+        while (groups(r, first + 2) != id)
+            first++;
+        return fault(file, "line %d: %s group %d lists %s %d twice (members %d and %d)",
+                     block_row_line(file, k, i + 2), kKeywords[k], r, kGroupKinds[g], id, first,
+                     i);
+    }
+    for (int i = members; i < groups.cols - 2; i++)
+        if (groups(r, i + 2) != -1)
+            return fault(file, "line %d: %s group %d has the member count %d, but its slot %d "
+                               "holds %d instead of -1",
+                         block_row_line(file, k, i + 2), kKeywords[k], r, members, i,
+                         groups(r, i + 2));
+    return KFL_ERROR_NONE;
+}
+
 /* A group block, read as width x count and transposed to one row per group; every
- * member count within the width and every member a row of the element table. */
+ * member count within the width, every member a row of the element table listed once,
+ * and -1 in every slot behind the members. */
 static int read_groups(MeshFile &file, int g, const Size &size, int element_count,
                        KGL_IntegerMatrix &groups)
 {
@@ -494,11 +793,12 @@ static int read_groups(MeshFile &file, int g, const Size &size, int element_coun
         kgl_integer_matrix_resize(groups, 0, 0);
         return KFL_ERROR_NONE;
     }
-    const int code = read_int_block(file, k, size.first, size.second, true, groups);
+    int code = read_int_block(file, k, size.first, size.second, true, groups);
     if (code != KFL_ERROR_NONE)
         return code;
     kgl_integer_matrix_transpose_self(groups);
-    for (int r = 0; r < groups.rows; r++) {
+    std::vector<int> seen((size_t)element_count, -1);
+    for (int r = 0; r < groups.rows && code == KFL_ERROR_NONE; r++) {
         const int members = groups(r, 1);
         if (members < 0 || members > groups.cols - 2)
             return fault(file, "%s group %d has %d members; its width holds 0 to %d",
@@ -509,8 +809,9 @@ static int read_groups(MeshFile &file, int g, const Size &size, int element_coun
                 return fault(file, "%s group %d, member %d is element %d; there are %d elements",
                              kKeywords[k], r, i, id, element_count);
         }
+        code = check_group_slots(file, g, r, groups, seen);
     }
-    return KFL_ERROR_NONE;
+    return code;
 }
 
 static int read_tables(MeshFile &file, const MeshSizes &sizes, KFL_Mesh &fresh)
@@ -597,15 +898,16 @@ static int check_is_mesh(MeshFile &file)
     if (!holds_a_keyword(file))
         return fault(file, "not a mesh file: it holds none of the mesh file's keywords "
                            "(TITLE:, NODES:, nodes:, ...)");
-    KGL_IntegerMatrix cells(1, 2);
-    cells(0, 0) = cells(0, 1) = kUnread;
-    const int code = kfl_kw_read_int_matrix_at(position(file, K_NODES), file.path, "NODES:", 1,
-                                               2, 0, cells);
+    KGL_IntegerMatrix cells;
+    long long taken = 0;
+    KFL_KwBadWord bad;
+    const int code = read_size_words(file, K_NODES, cells, taken, bad);
     if (read_broke(code))
         return code;
     if (code == KFL_ERROR_FLAG_NOT_FOUND)
         return fault(file, "not a mesh file: it holds no size key NODES:");
-    if (cells(0, 0) == kUnread || cells(0, 1) == kUnread)
+    /* Two numbers make a mesh; read_size then names what else is wrong with them. */
+    if (bad.stop == KFL_KW_STOP_MISSING || (bad.stop == KFL_KW_STOP_NOT_NUMBER && taken == 0))
         return fault(file, "not a mesh file: NODES: does not hold two numbers");
     return KFL_ERROR_NONE;
 }
@@ -625,6 +927,8 @@ static int read_mesh(KFL_Mesh &mesh, const std::string &path, bool filler_neighb
     int code = kfl_kw_find_positions_counted(path, keywords, file.positions, file.words);
     if (code == KFL_ERROR_NONE)
         code = check_is_mesh(file);
+    if (code == KFL_ERROR_NONE)
+        code = read_entries(file);
     KFL_Mesh fresh;
     MeshSizes sizes;
     if (code == KFL_ERROR_NONE)

@@ -15,9 +15,11 @@
 struct KFL_Mesh;
 
 /* Writes the mesh to path through kfl_file_write_safely (kfl_file_replace.h), so a
- * failed write leaves path as it was, or absent.  The names are written from copies with blanks as "_"; the record keeps its
- * blanks.  Returns 0 and sets unchanged to true on success; 3 when path cannot be
- * written or any line of it failed (unchanged stays as it was). */
+ * failed write leaves path as it was, or absent.  The names are written from copies with
+ * blanks as "_"; the record keeps its blanks.  A group's cells behind its member count
+ * hold nothing and are written as -1, whatever the record holds there.  Returns 0 and
+ * sets unchanged to true on success; 3 when path cannot be written or any line of it
+ * failed (unchanged stays as it was). */
 int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
 
 /* Reads the mesh file path into a fresh record and, on success, replaces the mesh's
@@ -29,13 +31,22 @@ int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
  * cannot be opened for reading, and 6 (KFL_ERROR_FILE_FORMAT) when the file is not a
  * valid mesh: not a mesh at all (none of the mesh file's keywords in it, or no NODES:
  * with two numbers; the fault then begins "not a mesh file" and gives the reason), a
- * negative size, a table size that does not fit its kind, a block missing
- * or holding fewer values than its size key asks (or a value that is not a number), a
- * node id outside the node table, a group width below 2, a member count above the
- * width, a member id outside its element table, or a neighbours-computed flag of 1
- * whose block is missing or holds an id that is neither a face (body) nor -1.  On 2 and
- * 6 the mesh is untouched and fault, in the second form, tells which table, row and
- * value failed (empty on success). */
+ * keyword of the file (or "!VERSION:") beginning two lines that are not comments, a
+ * value that is not one whole finite number of its field's kind in the classic locale
+ * (an integer field takes a number naming an integer exactly, "7.0"), a further number
+ * behind a size key's two, behind a table row on its line or behind a list value or a
+ * flag on its line, a negative size, a table size that does not fit its kind, a block
+ * missing or holding fewer values than its size key asks, an element table (nodes:
+ * included) with a row beyond its size key's count, a node id outside the node table,
+ * a group width below 2, a member count above the width, a member id outside its
+ * element table or listed twice in its group, a cell behind a group's member count
+ * that is not -1, or a neighbours-computed flag of 1 whose block is missing or holds an
+ * id that is neither a face (body) nor -1.  On 2 and 6 the mesh is untouched and fault,
+ * in the second form, tells which table, row and value failed, without the file's name
+ * (empty on success); a fault about a word of the file begins "line <n>: " and names
+ * the keyword and the word, e.g.
+ *   line 31: nodes: row 3, column 2 "0,1" is not a number
+ * The check costs one pass over the file's bytes, held whole while the file is read. */
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path);
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault);
 

@@ -1,11 +1,13 @@
 /*
  * kfl_mesh_kmsh_test.cpp -- the mesh file: a hand-written file (comment and empty lines
  * inside blocks, other number forms, "\r\n" line ends) read into exactly the expected
- * tables; a known record written as an exact file and read back equal; the default
- * record; names and comments as single words; the last occurrence of a keyword; texts
- * that are not meshes, the solver's log among them, refused with the reason; a read
- * that replaces everything of an earlier mesh; and a table of malformed files that all
- * give code 6 with the record untouched.  Fixtures are in tests/data/kfl_mesh/.
+ * tables; a known record written as an exact file and read back equal, and written
+ * again to the same bytes; the default record; names and comments as single words; the
+ * last occurrence of a keyword; texts that are not meshes, the solver's log among them,
+ * refused with the reason; a read that replaces everything of an earlier mesh; a table
+ * of malformed files that all give code 6 with the record untouched; and a table of the
+ * mistakes a hand-written file makes, each refused with its line, keyword and word.
+ * Fixtures are in tests/data/kfl_mesh/.
  */
 #include <gtest/gtest.h>
 
@@ -182,6 +184,25 @@ TEST(KflMeshKmsh, WritesTheExactFileAndReadsItBack)
     KFL_Mesh back;
     ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path));
     EXPECT_EQ(describe(m), describe(back));
+    /* What was read writes the same bytes again. */
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(back, dir + "/again.kmsh"));
+    EXPECT_EQ(read_file_bytes(path), read_file_bytes(dir + "/again.kmsh"));
+}
+
+/* A group's cells behind its member count hold nothing (a group merge fills them with
+ * -9): the file gets -1 there, which the reader asks for, and the record is kept. */
+TEST(KflMeshKmsh, CellsBehindTheMemberCountAreWrittenAsMinusOne)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Mesh m = known_mesh();
+    m.face_groups(1, 4) = -9;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, dir + "/filler.kmsh"));
+    EXPECT_EQ(read_file_bytes(data_path("written.kmsh")), read_file_bytes(dir + "/filler.kmsh"));
+    EXPECT_EQ(-9, m.face_groups(1, 4));
+    KFL_Mesh back;
+    std::string fault;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, dir + "/filler.kmsh", fault)) << fault;
+    EXPECT_EQ(describe(known_mesh()), describe(back));
 }
 
 TEST(KflMeshKmsh, DefaultRecordWithATitle)
@@ -259,8 +280,11 @@ TEST(KflMeshKmsh, TextsAreStoredAsSingleWords)
         {"comment no comment", "t", "no comment", "g", "TITLE: t\n", "COMMENT: no_comment\n",
          "t", "", "g"},
         {"empty title", "", "c", "g", "TITLE: \n", "COMMENT: c\n", "", "c", "g"},
+        {"group name ending in a colon", "t", "c", "inner wall:", "TITLE: t\n", "COMMENT: c\n",
+         "t", "c", "inner wall:"},
     };
-    const std::string path = make_temp_dir() + "/texts.kmsh";
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/texts.kmsh";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         KFL_Mesh m;
@@ -279,6 +303,8 @@ TEST(KflMeshKmsh, TextsAreStoredAsSingleWords)
         EXPECT_EQ(c.title_back, back.title);
         EXPECT_EQ(c.comment_back, back.comment);
         EXPECT_EQ(c.group_back, back.faces_names[0]);
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(back, dir + "/again.kmsh"));
+        EXPECT_EQ(text, read_file_bytes(dir + "/again.kmsh"));
     }
 }
 
@@ -478,7 +504,7 @@ static const BadCase kBadCases[] = {
     {"size key of one number", "LINES_A: 1 2 ", "LINES_A: 1 ", "LINES_A:", nullptr, nullptr},
     {"more faces than the block", "FACES_A: 5 3 ", "FACES_A: 6 3 ", "faces_all:", nullptr, nullptr},
     {"fewer faces than the neighbours name", "FACES_A: 5 3 ", "FACES_A: 4 3 ",
-     "faces_neighbors:", nullptr, nullptr},
+     "faces_neighbors:", "1 4 2 \nlines_all:", "lines_all:"},
     {"node id past the nodes", "1 4 2 \n", "1 5 2 \n", "faces_all:", nullptr, nullptr},
     {"negative node id", "bodies_all: 0 1 2 3 ", "bodies_all: 0 -1 2 3 ", "bodies_all:",
      nullptr, nullptr},
@@ -499,9 +525,11 @@ static const BadCase kBadCases[] = {
     {"neighbour below -1", "-1 -1 3 \n", "-2 -1 3 \n", "faces_neighbors:", nullptr, nullptr},
     {"nodes block cut short", "0.000000e+00 0.000000e+00 1.000000e+00 \n", "", "nodes:",
      nullptr, nullptr},
-    {"coordinate not a number", "2.5e-1 2.500000e-01", "2.5e-1 x.5", "nodes:", nullptr, nullptr},
+    {"coordinate not a number", "2.5e-1 2.500000e-01", "2.5e-1 x.5", "line 31: nodes:", nullptr,
+     nullptr},
     {"face row cut short", "0 3 2 \n1 2 3 \n", "0 3 2 \n1 2 \n", "faces_all:", nullptr, nullptr},
-    {"thickness not a number", "2.5e-003", "thick", "faces_thickness:", nullptr, nullptr},
+    {"thickness not a number", "2.5e-003", "thick", "line 47: faces_thickness:", nullptr,
+     nullptr},
     {"thickness missing", "faces_thickness:\n1.000000e-03 \n2.5e-003\n", "",
      "faces_thickness:", nullptr, nullptr},
     {"names missing", "lines_names: wire\n", "", "lines_names:", nullptr, nullptr},
@@ -535,9 +563,10 @@ TEST(KflMeshKmsh, MalformedFilesGiveCode6AndLeaveTheRecord)
     }
 }
 
-/* A table's unread cell is named by row and column: the first one that no number
- * filled, or one whose number is the mark of an unread cell, whichever comes first. */
-TEST(KflMeshKmsh, UnreadCellsAreNamedExactly)
+/* A table's bad cell is named by its line, row, column and word: the first one the
+ * reader meets.  The int minimum is a value like any other; a missing value names the
+ * keyword that the row met, or the end of the file. */
+TEST(KflMeshKmsh, BadCellsAreNamedByLineRowAndWord)
 {
     struct Case {
         const char *name;
@@ -547,21 +576,26 @@ TEST(KflMeshKmsh, UnreadCellsAreNamedExactly)
     };
     static const Case cases[] = {
         {"word in the last face row", "1 4 2 \n", "1 4 two \n",
-         "faces_all: row 4, column 2 is not a number or is missing"},
+         "line 56: faces_all: row 4, column 2 \"two\" is not a number"},
         {"word in a face row", "0 1 3 \n", "0 x 3 \n",
-         "faces_all: row 1, column 1 is not a number or is missing"},
-        {"the unread mark spelled out", "0 1 3 \n", "0 1 -2147483648 \n",
-         "faces_all: row 1, column 2 is not a number or is missing"},
-        {"the unread mark before a word", "0 2 1 \n0 1 3 \n", "0 2 -2147483648 \n0 x 3 \n",
-         "faces_all: row 0, column 2 is not a number or is missing"},
-        {"a word before the unread mark", "0 2 1 \n0 1 3 \n", "0 x 1 \n0 1 -2147483648 \n",
-         "faces_all: row 0, column 1 is not a number or is missing"},
+         "line 53: faces_all: row 1, column 1 \"x\" is not a number"},
+        {"the int minimum spelled out", "0 1 3 \n", "0 1 -2147483648 \n",
+         "faces_all: row 1, column 2 holds node id -2147483648; the mesh has 5 nodes"},
+        {"the int minimum before a word", "0 2 1 \n0 1 3 \n", "0 2 -2147483648 \n0 x 3 \n",
+         "line 53: faces_all: row 1, column 1 \"x\" is not a number"},
+        {"a word before the int minimum", "0 2 1 \n0 1 3 \n", "0 x 1 \n0 1 -2147483648 \n",
+         "line 52: faces_all: row 0, column 1 \"x\" is not a number"},
         {"word in a group block", "points:\n2 \n2 \n0 \n1", "points:\n2 \n2 \nnone \n1",
-         "points: row 2, column 0 is not a number or is missing"},
+         "line 78: points: row 2, column 0 \"none\" is not a number"},
         {"sign without a number", "2.5e-1 2.500000e-01 -7.5E+00 ", "2.5e-1 2.500000e-01 - ",
-         "nodes: row 4, column 2 is not a number or is missing"},
+         "line 31: nodes: row 4, column 2 \"-\" is not a number"},
         {"coordinate not a number", "1.0 0 0\n", "1.0 0 zero\n",
-         "nodes: row 1, column 2 is not a number or is missing"},
+         "line 26: nodes: row 1, column 2 \"zero\" is not a number"},
+        {"a value missing before the next keyword", "2.5e-1 2.500000e-01 -7.5E+00 ",
+         "2.5e-1 2.500000e-01", "nodes: row 4, column 2 is missing before \"faces_neighbors:\""},
+        {"a value missing at the end of the file", "points:\n2 \n2 \n0 \n1 \n",
+         "points:\n2 \n2 \n0 \n# 1\n",
+         "points: row 3, column 0 is missing at the end of the file"},
     };
     const std::string dir = make_temp_dir();
     const std::string good = read_file_bytes(data_path("hand_written.kmsh"));
@@ -598,6 +632,278 @@ TEST(KflMeshKmsh, SolverReadSkipsOnlyFillerNeighbours)
         solver.bodies_neighbors = full.bodies_neighbors;
         solver.faces_neighbors = full.faces_neighbors;
         EXPECT_EQ(describe(full), describe(solver));
+    }
+}
+
+/* ---- mistakes of a hand-written file ------------------------------------------------------ */
+
+/* A tetrahedron with two of its faces, a line and a point, one line of the file a string
+ * (the comment gives its number).  Face group 0 is {0}, face group 1 is {0, 1}. */
+static const char *const kSmallMesh[] = {
+    "!VERSION: 1.0.0",                       /* 1 */
+    "# a tetrahedron with two of its faces", /* 2 */
+    "TITLE: small",                          /* 3 */
+    "COMMENT: no_comment",                   /* 4 */
+    "FACESNCOMPUTED: 1",                     /* 5 */
+    "BODIESNCOMPUTED: 0",                    /* 6 */
+    "NODES: 4 3",                            /* 7 */
+    "BODIES_A: 1 4",                         /* 8 */
+    "FACES_A: 2 3",                          /* 9 */
+    "LINES_A: 1 2",                          /* 10 */
+    "POINTS_A: 1 1",                         /* 11 */
+    "BODIES: 3 1",                           /* 12 */
+    "FACES: 4 2",                            /* 13 */
+    "LINES: 3 1",                            /* 14 */
+    "POINTS: 3 1",                           /* 15 */
+    "nodes:",                                /* 16 */
+    "0 0 0",                                 /* 17 */
+    "1 0 0",                                 /* 18 */
+    "0 1 0",                                 /* 19 */
+    "0 0 1",                                 /* 20 */
+    "faces_neighbors:",                      /* 21 */
+    "1 -1 -1",                               /* 22 */
+    "0 -1 -1",                               /* 23 */
+    "bodies_names: solid",                   /* 24 */
+    "faces_names:",                          /* 25 */
+    "base",                                  /* 26 */
+    "base_and_side",                         /* 27 */
+    "lines_names: wire",                     /* 28 */
+    "points_names: probe",                   /* 29 */
+    "faces_thickness:",                      /* 30 */
+    "0",                                     /* 31 */
+    "0.001",                                 /* 32 */
+    "lines_carea: 1e-6",                     /* 33 */
+    "points_volume: 3e-9",                   /* 34 */
+    "bodies_all: 0 1 2 3",                   /* 35 */
+    "faces_all:",                            /* 36 */
+    "0 2 1",                                 /* 37 */
+    "0 1 3",                                 /* 38 */
+    "lines_all: 0 3",                        /* 39 */
+    "points_all: 2",                         /* 40 */
+    "bodies:",                               /* 41 */
+    "7",                                     /* 42 */
+    "1",                                     /* 43 */
+    "0",                                     /* 44 */
+    "faces:",                                /* 45 */
+    "10 11",                                 /* 46 */
+    "1 2",                                   /* 47 */
+    "0 0",                                   /* 48 */
+    "-1 1",                                  /* 49 */
+    "lines:",                                /* 50 */
+    "5",                                     /* 51 */
+    "1",                                     /* 52 */
+    "0",                                     /* 53 */
+    "points:",                               /* 54 */
+    "2",                                     /* 55 */
+    "1",                                     /* 56 */
+    "0",                                     /* 57 */
+};
+
+/* The small mesh with its line `line` (from 1) replaced by `to`, which may hold further
+ * lines; lines end in eol. */
+static std::string small_mesh(int line, const std::string &to, const char *eol)
+{
+    std::string text;
+    const int lines = (int)(sizeof kSmallMesh / sizeof kSmallMesh[0]);
+    for (int i = 1; i <= lines; i++) {
+        std::string own = i == line ? to : std::string(kSmallMesh[i - 1]);
+        const size_t step = std::string(eol).size();
+        for (size_t at = own.find('\n'); at != std::string::npos; at = own.find('\n', at + step))
+            own.replace(at, 1, eol);
+        text += own + eol;
+    }
+    return text;
+}
+
+/* Each mistake was read as another mesh, or refused without its line and word; the
+ * reader now refuses it with a fault that begins with the line, the keyword and the
+ * word.  Rows counted from 0. */
+struct MistakeCase {
+    const char *name;
+    int line;         /* the line of kSmallMesh replaced ... */
+    const char *to;   /* ... by this */
+    const char *fault;
+};
+
+static const MistakeCase kMistakes[] = {
+    /* a keyword given twice: the last one used to win */
+    {"a second nodes: table", 57, "0\nnodes:\n0 0 0\n1 0 0\n0 1 0\n0 0 1",
+     "lines 16 and 58: nodes: is given twice"},
+    {"a size key twice", 8, "BODIES_A: 1 4\nNODES: 4 3", "lines 7 and 9: NODES: is given twice"},
+    {"a title twice", 4, "TITLE: other\nCOMMENT: no_comment",
+     "lines 3 and 4: TITLE: is given twice"},
+    {"the version line twice", 57, "0\n!VERSION: 1.0.0",
+     "lines 1 and 58: !VERSION: is given twice"},
+    /* a table value that is not one whole number of its kind */
+    {"a decimal comma in a coordinate", 19, "0,1 1 0",
+     "line 19: nodes: row 2, column 0 \"0,1\" is not a number"},
+    /* a comma that joins two values leaves the block a word short: the word is named */
+    {"a comma between two coordinates", 19, "0,1 0",
+     "line 19: nodes: row 2, column 0 \"0,1\" is not a number"},
+    {"a comma between two node ids", 37, "0,2 1",
+     "line 37: faces_all: row 0, column 0 \"0,2\" is not a number"},
+    {"a comma between two group ids", 46, "10,11",
+     "line 46: faces: row 0, column 0 \"10,11\" is not a number"},
+    {"a comma between two neighbours", 23, "0,-1 -1",
+     "line 23: faces_neighbors: row 1, column 0 \"0,-1\" is not a number"},
+    {"a Fortran exponent", 20, "0 0 5d-1",
+     "line 20: nodes: row 3, column 2 \"5d-1\" is not a number"},
+    {"a unit glued to a coordinate", 18, "1 0 0m",
+     "line 18: nodes: row 1, column 2 \"0m\" is not a number"},
+    {"a digit separator", 18, "1_000 0 0",
+     "line 18: nodes: row 1, column 0 \"1_000\" is not a number"},
+    {"not a number", 17, "nan 0 0", "line 17: nodes: row 0, column 0 \"nan\" is not a number"},
+    {"a coordinate beyond the doubles", 20, "0 0 1e400",
+     "line 20: nodes: row 3, column 2 \"1e400\" is not a number"},
+    {"a hexadecimal node id", 40, "points_all: 0x2",
+     "line 40: points_all: row 0, column 0 \"0x2\" is not a number"},
+    {"a half node id", 38, "0 1 2.5", "line 38: faces_all: row 1, column 2 \"2.5\" is not an integer"},
+    {"a node id beyond the int range", 37, "0 2 4294967297",
+     "line 37: faces_all: row 0, column 2 \"4294967297\" is not an integer"},
+    {"a neighbour with a fraction", 22, "1 -1 -1.5",
+     "line 22: faces_neighbors: row 0, column 2 \"-1.5\" is not an integer"},
+    {"a group id with a fraction", 46, "10 11.5",
+     "line 46: faces: row 0, column 1 \"11.5\" is not an integer"},
+    {"a fourth node on a face row", 38, "0 1 3 2",
+     "line 38: faces_all: row 1 holds the further number \"2\" behind its 3 columns"},
+    {"a second member on a row of a group block", 44, "0 0",
+     "line 44: bodies: row 2 holds the further number \"0\" behind its 1 columns"},
+    /* size keys and flags */
+    {"a third number on a size key", 9, "FACES_A: 2 3 3",
+     "line 9: FACES_A: holds a third number \"3\"; a size key holds two"},
+    {"a fractional node count", 7, "NODES: 4.5 3", "line 7: NODES: \"4.5\" is not an integer"},
+    {"a count with a unit glued to it", 12, "BODIES: 3 1x",
+     "line 12: BODIES: \"1x\" is not a number"},
+    {"a flag of one and a half", 5, "FACESNCOMPUTED: 1.5",
+     "line 5: FACESNCOMPUTED: \"1.5\" is not an integer"},
+    {"a second number on a flag", 6, "BODIESNCOMPUTED: 0 1",
+     "line 6: BODIESNCOMPUTED: \"0\" is followed by a second number \"1\""},
+    /* per-group value lists: one number a line */
+    {"two thicknesses on one line", 31, "0 0.001",
+     "line 31: faces_thickness: \"0\" is followed by a second number \"0.001\""},
+    {"a decimal comma in a thickness", 32, "0,001",
+     "line 32: faces_thickness: \"0,001\" is not a number"},
+    {"an infinite thickness", 31, "inf", "line 31: faces_thickness: \"inf\" is not a number"},
+    {"a unit glued to a volume", 34, "points_volume: 3e-9m3",
+     "line 34: points_volume: \"3e-9m3\" is not a number"},
+    /* group blocks and tables that disagree with their counts */
+    {"a member behind the member count", 49, "0 1",
+     "line 49: faces: group 0 has the member count 1, but its slot 1 holds 0 instead of -1"},
+    {"a member listed twice", 49, "-1 0",
+     "line 49: faces: group 1 lists face 0 twice (members 0 and 1)"},
+    {"a third face row", 38, "0 1 3\n1 2 3",
+     "line 39: faces_all: row 2 \"1 2 3\" is beyond the 2 rows FACES_A: gives"},
+    {"a fifth node", 20, "0 0 1\n1 1 1",
+     "line 21: nodes: row 4 \"1 1 1\" is beyond the 4 rows NODES: gives"},
+    {"a second body below the keyword's line", 35, "bodies_all: 0 1 2 3\n0 1 2 3",
+     "line 36: bodies_all: row 1 \"0 1 2 3\" is beyond the 1 rows BODIES_A: gives"},
+    {"a second line behind a comment", 39, "lines_all: 0 3\n# the second wire\n1 2",
+     "line 41: lines_all: row 1 \"1 2\" is beyond the 1 rows LINES_A: gives"},
+    {"a point table without its size key", 11, "# no points",
+     "line 40: points_all: row 0 \"2\" is beyond the 0 rows POINTS_A: gives"},
+};
+
+TEST(KflMeshKmsh, MistakesAreRefusedWithTheirLineKeywordAndWord)
+{
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/mistake.kmsh";
+    for (const MistakeCase &c : kMistakes) {
+        for (const char *eol : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::string(c.name) + (eol[1] ? " with CRLF" : ""));
+            ASSERT_TRUE(write_file_bytes(path, small_mesh(c.line, c.to, eol)));
+            KFL_Mesh m = known_mesh();
+            m.file_name = "earlier.kmsh";
+            m.unchanged = false;
+            const std::string before = describe(m);
+            std::string fault;
+            EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read(m, path, fault));
+            EXPECT_EQ(0u, fault.find(c.fault)) << fault;
+            EXPECT_EQ(before, describe(m));
+            EXPECT_EQ("earlier.kmsh", m.file_name);
+            EXPECT_FALSE(m.unchanged);
+            KFL_Mesh solver;
+            EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_read_for_solver(solver, path, fault));
+            EXPECT_EQ(0u, fault.find(c.fault)) << fault;
+        }
+    }
+}
+
+/* What a user may write and still have read: the number forms of the classic locale, an
+ * integer field spelled as a number that names an integer, a unit or comment behind a
+ * row, and a keyword repeated inside a comment line. */
+TEST(KflMeshKmsh, HandWrittenFormsStillRead)
+{
+    struct Case {
+        const char *name;
+        int line;
+        const char *to;
+        double x1;      /* nodes: row 1, column 0 read back */
+        int point_node; /* points_all: row 0 read back */
+    };
+    static const Case cases[] = {
+        {"as written", 0, "", 1, 2},
+        {"upper-case exponent", 18, "5E2 0 0", 500, 2},
+        {"exponent behind a point", 18, "5.e2 0 0", 500, 2},
+        {"no digit before the point", 18, ".5e3 0 0", 500, 2},
+        {"a plus sign", 18, "+500 0 0", 500, 2},
+        {"a point without decimals", 18, "500. 0 0", 500, 2},
+        {"a signed exponent", 18, "5e+2 0 0", 500, 2},
+        {"a unit word behind the row", 18, "500 0 0 m", 500, 2},
+        {"a comment behind the row", 18, "500 0 0 # was 400 300", 500, 2},
+        {"an integer with a zero fraction", 40, "points_all: 2.0", 1, 2},
+        {"an integer with an exponent", 40, "points_all: 2e0", 1, 2},
+        {"an integer with a plus sign", 40, "points_all: +2", 1, 2},
+        {"a size with a zero fraction", 11, "POINTS_A: 1.0 1", 1, 2},
+        {"a size key again in a comment", 2, "# FACES_A: 3 3 was the old size", 1, 2},
+        {"a table keyword again in a comment", 2, "# nodes: 0 0 0", 1, 2},
+        {"blank and comment lines in a list", 31, "\n# the base\n0\n \n# the side", 1, 2},
+    };
+    const std::string path = make_temp_dir() + "/forms.kmsh";
+    for (const Case &c : cases) {
+        for (const char *eol : {"\n", "\r\n"}) {
+            SCOPED_TRACE(std::string(c.name) + (eol[1] ? " with CRLF" : ""));
+            ASSERT_TRUE(write_file_bytes(path, small_mesh(c.line, c.to, eol)));
+            KFL_Mesh m;
+            std::string fault;
+            ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, path, fault)) << fault;
+            EXPECT_EQ(c.x1, m.nodes(1, 0));
+            EXPECT_EQ(c.point_node, m.points_all(0, 0));
+            EXPECT_EQ(2, m.faces_all.rows);
+            ASSERT_EQ(2, m.face_groups.rows);
+            EXPECT_EQ(0.001, m.faces_thickness[1]);
+            EXPECT_EQ(1, m.face_groups(1, 3));
+        }
+    }
+}
+
+/* The files a user starts from read as they are. */
+TEST(KflMeshKmsh, ShippedMeshesRead)
+{
+    const std::string source = KLS_SOURCE_DIR;
+    std::vector<std::string> paths = {source + "/tests/data/calmor/hand_written_case/bar.kmsh"};
+    DIR *examples = opendir((source + "/examples").c_str());
+    ASSERT_NE(nullptr, examples);
+    while (dirent *entry = readdir(examples)) {
+        const std::string dir = source + "/examples/" + entry->d_name;
+        if (entry->d_name[0] == '.')
+            continue;
+        DIR *files = opendir(dir.c_str());
+        if (!files)
+            continue;
+        while (dirent *file = readdir(files)) {
+            const std::string name = file->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".kmsh") == 0)
+                paths.push_back(dir + "/" + name);
+        }
+        closedir(files);
+    }
+    closedir(examples);
+    ASSERT_GT(paths.size(), 1u);
+    for (const std::string &path : paths) {
+        SCOPED_TRACE(path);
+        KFL_Mesh m;
+        std::string fault;
+        EXPECT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, path, fault)) << fault;
     }
 }
 
