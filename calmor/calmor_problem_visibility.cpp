@@ -1,6 +1,6 @@
 /*
- * calmor_problem_visibility.cpp -- the VISIBILITY edit of a problem file and the path
- * of the run's view-factor file.
+ * calmor_problem_visibility.cpp -- the VISIBILITY edit of a problem file, the path of
+ * the run's view-factor file and the check of what lies there.
  */
 #include "calmor_problem_visibility.h"
 
@@ -15,6 +15,7 @@
 #include "kfl_file_replace.h"
 #include "kfl_initial_condition.h"
 #include "kfl_keyword_read.h"
+#include "kfl_kvfm.h"
 #include "kfl_material.h"
 #include "kfl_path.h"
 #include "kfl_problem.h"
@@ -240,4 +241,14 @@ std::string calmor_view_factor_path(const KFL_Problem &problem)
     if (!default_name && !is_missing(vf_dir) && !is_absolute(vf_dir) && !problem_dir.empty())
         path = problem_dir + "/" + path;
     return path;
+}
+
+std::string calmor_view_factor_file_refusal(const std::string &path)
+{
+    /* The file is replaced whole once the factors are computed: a file of another kind
+     * would be lost, a damaged .kvfm only recomputed. */
+    if (kfl_kvfm_header(path) != KFL_KVFM_HEADER_FOREIGN)
+        return "";
+    return "the view-factor file \"" + path +
+           "\" exists and is not a view-factor file; name another file or remove it\n";
 }

@@ -1,11 +1,12 @@
 /*
  * calmor_problem_visibility.h -- the edit of a problem file that clears its VISIBILITY
- * flag after the view factors were computed and stored, and the path of the run's
- * view-factor file.  The edit keeps the user's file as written: only the value that the
- * problem reader takes for VISIBILITY changes (a line is added when the keyword is
- * absent); comments, names, paths and the digits of every other value stay.  The file
- * is replaced through kfl_file_write_safely, and only when it reads back alike.
- * The problem record and its own writer live in src/kfl_problem*.h.
+ * flag after the view factors were computed and stored, the path of the run's
+ * view-factor file and the check that what lies there may be replaced.  The edit keeps
+ * the user's file as written: only the value that the problem reader takes for
+ * VISIBILITY changes (a line is added when the keyword is absent); comments, names,
+ * paths and the digits of every other value stay.  The file is replaced through
+ * kfl_file_write_safely, and only when it reads back alike.  The problem record and
+ * its own writer live in src/kfl_problem*.h.
  */
 #ifndef CALMOR_PROBLEM_VISIBILITY_H
 #define CALMOR_PROBLEM_VISIBILITY_H
@@ -44,5 +45,13 @@ std::string calmor_problem_difference(const KFL_Problem &a, const KFL_Problem &b
  * <problem dir>/sub/vf.kvfm; an absolute VF_FILE stays as it is.  problem is not
  * changed. */
 std::string calmor_view_factor_path(const KFL_Problem &problem);
+
+/* Why the run may not store its view factors at path (the file as the run names it):
+ * "the view-factor file "<path>" exists and is not a view-factor file; name another file
+ * or remove it" when a file there starts with four bytes that no .kvfm starts with
+ * (kfl_kvfm_header gives KFL_KVFM_HEADER_FOREIGN: text, a mesh, a log); empty when the
+ * file may be replaced or created: a .kvfm of any mesh, whole or damaged further on, a
+ * file of fewer than four bytes, or none that opens for reading.  path is not changed. */
+std::string calmor_view_factor_file_refusal(const std::string &path);
 
 #endif

@@ -205,6 +205,11 @@ bool kfl_solver_init_radiation(KFL_Solver &solver)
     }
     const std::string path = calmor_view_factor_path(p);
     kfl_problem_set_vf_file(p, path);
+    const std::string refusal = calmor_view_factor_file_refusal(path);
+    if (!refusal.empty()) {
+        calmor_error(refusal);
+        return false;
+    }
     warn_missing_emissivity(solver);
     bool compute = kfl_problem_get_visibility(p) || !kfl_file_is_readable(path);
     if (!compute && !load_view_factors(solver, path))

@@ -183,4 +183,18 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
                   int &facet_count, KGL_IntegerVector &facet_patch, std::string &fault,
                   int face_bound);
 
+/* What the file at path is by the reader's first check alone, that of its patch count
+ * (kfl_kvfm_read): KFL_KVFM_HEADER_READS when its first four bytes read as a count >= 0
+ * that the rest of the file can hold (a .kvfm of any mesh, whole or damaged further on);
+ * KFL_KVFM_HEADER_FOREIGN when that count is negative or exceeds it (a file of another
+ * kind: text, a mesh, a log); KFL_KVFM_HEADER_EMPTY when the file holds fewer than four
+ * bytes; KFL_KVFM_HEADER_NONE when no regular file opens for reading at path (none is
+ * there, or a directory, or one not readable).  Reads the file's first block only and
+ * prints nothing. */
+const int KFL_KVFM_HEADER_NONE = 0;
+const int KFL_KVFM_HEADER_EMPTY = 1;
+const int KFL_KVFM_HEADER_READS = 2;
+const int KFL_KVFM_HEADER_FOREIGN = 3;
+int kfl_kvfm_header(const std::string &path);
+
 #endif

@@ -1,8 +1,9 @@
 /*
  * kfl_kvfm_read.cpp -- the .kvfm reader: buffered input of a file of known size, the
  * checks of every count, row and face, and the reading in row order; large files go to
- * the parallel reading (kfl_kvfm_read_parallel.cpp) with the same outcome.  Numbers are
- * decoded byte by byte whatever the host order.
+ * the parallel reading (kfl_kvfm_read_parallel.cpp) with the same outcome.  The check of
+ * the patch count alone also tells a .kvfm from a file of another kind (kfl_kvfm_header).
+ * Numbers are decoded byte by byte whatever the host order.
  */
 #include "kfl_kvfm.h"
 
@@ -144,6 +145,20 @@ static std::string count_fault(const std::string &what)
     return "not a view-factor file (or a damaged one): " + what;
 }
 
+/* The fault of the patch count, the file's first number, with left bytes of the file
+ * after it (each row takes four at least); empty when a .kvfm can start with it. */
+static std::string patch_count_fault(int count, long long left)
+{
+    if (count < 0)
+        return count_fault("patch count " + std::to_string(count) + " is negative");
+    /* The format has no mark of its own: a file of another kind (a mesh or a log) shows
+     * here, its first four characters read as a count in the hundreds of millions. */
+    if (count > left / 4)
+        return count_fault("patch count " + std::to_string(count) +
+                           " exceeds what the file holds");
+    return std::string();
+}
+
 std::string kfl_kvfm_entry_count_fault(int row, int n, long long left)
 {
     if (n >= 0 && n <= left / 12)
@@ -259,17 +274,9 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
     bool ok = in_int(in, count);
     if (!ok)
         what = "file ends before the patch count";
-    else if (count < 0) {
-        what = count_fault("patch count " + std::to_string(count) + " is negative");
+    else if (!(what = patch_count_fault(count, bytes_left(in))).empty())
         ok = false;
-    } else if (count > bytes_left(in) / 4) {
-        /* The format has no mark of its own: a file of another kind (a mesh or a log)
-         * shows here, its first four characters read as a count in the hundreds of
-         * millions. */
-        what = count_fault("patch count " + std::to_string(count) +
-                           " exceeds what the file holds");
-        ok = false;
-    } else if (face_bound >= 0 && count > face_bound) {
+    else if (face_bound >= 0 && count > face_bound) {
         what = count_fault("patch count " + std::to_string(count) + " is above the " +
                            std::to_string(face_bound) + " faces of the mesh");
         ok = false;
@@ -306,6 +313,20 @@ int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,
     facet_count = new_facet_count;
     facet_patch = std::move(new_facet_patch);
     return KFL_ERROR_NONE;
+}
+
+int kfl_kvfm_header(const std::string &path)
+{
+    KFL_KvfmIn in;
+    if (!kfl_file_is_readable(path) || !open_file(path, in))
+        return KFL_KVFM_HEADER_NONE;
+    int count = 0;
+    int header = KFL_KVFM_HEADER_EMPTY;
+    if (in_int(in, count))
+        header = patch_count_fault(count, bytes_left(in)).empty() ? KFL_KVFM_HEADER_READS
+                                                                  : KFL_KVFM_HEADER_FOREIGN;
+    fclose(in.file);
+    return header;
 }
 
 int kfl_kvfm_read(const std::string &path, int &patch_count, KFL_KvfmRows &rows,

@@ -196,7 +196,8 @@ TEST(CalmorRadiationRun, FirstRunComputesNextRunLoads)
 }
 
 /* A view-factor file that is damaged or belongs to another mesh is reported and the
- * factors are computed anew, as with VISIBILITY 1. */
+ * factors are computed anew, as with VISIBILITY 1.  (A file of another kind, whose first
+ * count no .kvfm starts with, ends the run: calmor_view_factor_file_test.cpp.) */
 TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
 {
     struct Case { const char *name; std::string bytes; const char *says; };
@@ -218,22 +219,16 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         b.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
         return b.data;
     };
-    std::string mesh_text; /* a file of another kind: the run's own mesh */
-    {
-        const std::string dir = make_temp_dir();
-        write_case(dir, Settings());
-        mesh_text = read_file_bytes(dir + "/case.kmsh");
-        ASSERT_FALSE(mesh_text.empty());
-    }
-    const std::string log_text = read_file_bytes(KLS_TEST_DATA_DIR "/kfl_mesh/plate.klog");
-    ASSERT_FALSE(log_text.empty());
     KvfmBytes many_rows; /* more patches than the mesh has faces, rows damaged after it */
     many_rows.i32(6).i32(-1).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
     KvfmBytes empty_rows; /* a valid layout of more patches than faces */
     empty_rows.i32(6).i32(0).i32(0).i32(0).i32(0).i32(0).i32(0);
     empty_rows.i32(5).i32(0).i32(1).i32(2).i32(3).i32(4);
     const Case cases[] = {
-        {"truncated", std::string("\x05\x00\x00\x00\x01", 5), "cannot be used"},
+        {"truncated in its first row",
+         std::string("\x01\x00\x00\x00\x05\x00\x00\x00\x01", 9),
+         "case.kvfm: not a view-factor file (or a damaged one): row 0: entry count 5 exceeds "
+         "what the file holds); computing the view factors anew\n"},
         {"empty", std::string(), "cannot be used"},
         {"other mesh", foreign, "does not match the mesh"},
         {"negative factor", five_patches(KvfmBytes().i32(1).i32(1).f64(-0.9)),
@@ -248,14 +243,6 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
         {"more patches than faces, valid layout", empty_rows.data,
          "case.kvfm: not a view-factor file (or a damaged one): patch count 6 is above the 5 "
          "faces of the mesh)"},
-        {"a mesh given as the view-factor file", mesh_text,
-         "view-factor file \"case.kvfm\" cannot be used (case.kvfm: not a view-factor file "
-         "(or a damaged one): patch count 1380275745 exceeds what the file holds); computing "
-         "the view factors anew\n"},
-        {"a log given as the view-factor file", log_text,
-         "view-factor file \"case.kvfm\" cannot be used (case.kvfm: not a view-factor file "
-         "(or a damaged one): patch count 1953066569 exceeds what the file holds); computing "
-         "the view factors anew\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -276,7 +263,9 @@ TEST(CalmorRadiationRun, BadViewFactorFileIsComputedAnew)
 }
 
 /* Every count fault of a view-factor file (kvfm_count_faults.h, one table with the
- * viewer's test) is reported in one form, and the factors are computed anew. */
+ * viewer's test) is reported in one form, and the factors are computed anew; a patch
+ * count that no .kvfm starts with (negative, or beyond the file) ends the run instead,
+ * the file kept as it was. */
 TEST(CalmorRadiationRun, CountFaultsOfTheViewFactorFileHaveOneForm)
 {
     for (const KvfmCountFault &c : kvfm_count_faults()) {
@@ -287,6 +276,15 @@ TEST(CalmorRadiationRun, CountFaultsOfTheViewFactorFileHaveOneForm)
         ASSERT_TRUE(calmor_problem_file_set_visibility(dir + "/case.kprb", 0, fault) == 0);
         ASSERT_TRUE(write_file_bytes(dir + "/case.kvfm", c.bytes));
         const ProgramRun run = run_case(dir);
+        if (!c.mesh_bound && contains(c.fault, "patch count")) {
+            EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+            EXPECT_TRUE(contains(run.out + run.err,
+                                 "Calmor: the view-factor file \"case.kvfm\" exists and is not a "
+                                 "view-factor file; name another file or remove it\n"))
+                << run.out << run.err;
+            EXPECT_EQ(c.bytes, read_file_bytes(dir + "/case.kvfm"));
+            continue;
+        }
         ASSERT_EQ(0, run.exit_code) << run.out << run.err;
         EXPECT_TRUE(contains(run.out, "view-factor file \"case.kvfm\" cannot be used (case.kvfm: " +
                                           c.fault + "); computing the view factors anew\n"))

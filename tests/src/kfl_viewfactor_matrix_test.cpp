@@ -381,6 +381,59 @@ TEST(KflViewFactorMatrix, PatchCountAboveTheFaceBoundIsRefusedFirst)
     }
 }
 
+/* The header test tells a .kvfm, whole or damaged after its patch count, from a file of
+ * another kind by the reader's own check: a file it calls foreign is refused by the
+ * reader at its patch count, any other file is not. */
+TEST(KflViewFactorMatrix, HeaderTellsAViewFactorFileFromAnotherKind)
+{
+    struct Case {
+        const char *name;
+        bool file; /* written with bytes before the test */
+        std::string bytes;
+        int header;
+    };
+    const std::string good = three_patch_file().data;
+    const Case cases[] = {
+        {"no file", false, "", KFL_KVFM_HEADER_NONE},
+        {"empty file", true, "", KFL_KVFM_HEADER_EMPTY},
+        {"three bytes", true, "abc", KFL_KVFM_HEADER_EMPTY},
+        {"patch count 0 alone", true, KvfmBytes().i32(0).data, KFL_KVFM_HEADER_READS},
+        {"patch count of the rows the file can hold", true,
+         KvfmBytes().i32(2).i32(0).i32(0).data, KFL_KVFM_HEADER_READS},
+        {"patch count one above", true, KvfmBytes().i32(3).i32(0).i32(0).data,
+         KFL_KVFM_HEADER_FOREIGN},
+        {"negative patch count", true, KvfmBytes().i32(-1).i32(0).data,
+         KFL_KVFM_HEADER_FOREIGN},
+        {"text", true, "precious\n", KFL_KVFM_HEADER_FOREIGN},
+        {"a whole .kvfm", true, good, KFL_KVFM_HEADER_READS},
+        {"a .kvfm cut inside its first row", true, good.substr(0, 20), KFL_KVFM_HEADER_READS},
+        {"a .kvfm with a negative face count", true, KvfmBytes().i32(1).i32(0).i32(-2).data,
+         KFL_KVFM_HEADER_READS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = make_temp_dir() + "/vf.kvfm";
+        if (!c.file) {
+            EXPECT_EQ(c.header, kfl_kvfm_header(path));
+            continue;
+        }
+        ASSERT_TRUE(write_file_bytes(path, c.bytes));
+        EXPECT_EQ(c.header, kfl_kvfm_header(path));
+        EXPECT_EQ(c.bytes, read_file_bytes(path));
+        int patch_count = 0, facet_count = 0;
+        KFL_KvfmRows rows;
+        KGL_IntegerVector facet_patch;
+        std::string fault;
+        const int code =
+            kfl_kvfm_read(path, patch_count, rows, facet_count, facet_patch, fault, -1);
+        EXPECT_EQ(c.bytes == good, code == KFL_ERROR_NONE);
+        const std::string at_count = ": not a view-factor file (or a damaged one): patch count ";
+        EXPECT_EQ(c.header == KFL_KVFM_HEADER_FOREIGN, fault.rfind(path + at_count, 0) == 0)
+            << fault;
+    }
+    EXPECT_EQ(KFL_KVFM_HEADER_NONE, kfl_kvfm_header(make_temp_dir())); /* a directory */
+}
+
 TEST(KflViewFactorMatrix, UnreadableAndUnwritablePaths)
 {
     const std::string dir = make_temp_dir();
