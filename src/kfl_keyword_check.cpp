@@ -24,47 +24,111 @@ static bool is_digit(char c)
     return c >= '0' && c <= '9';
 }
 
-/* True when word has the shape of a number: an optional sign, digits with at most one
- * decimal point (one digit at least), an optional exponent with an optional sign and
- * digits. */
-static bool has_number_shape(const std::string &word)
+namespace {
+
+/* A number word split into its parts; digits before and after the point and the
+ * exponent, whose magnitude is held at 10^9 at most (a larger one decides nothing more). */
+struct NumberWord {
+    bool negative = false;
+    const char *whole = nullptr;
+    size_t whole_length = 0;
+    const char *fraction = nullptr;
+    size_t fraction_length = 0;
+    long long exponent = 0;
+};
+
+} // namespace
+
+/* True when the whole span is a number word: an optional sign, digits with at most one
+ * decimal point (at least one digit), and an optional "e" or "E" with an optional sign and
+ * at least one digit. */
+static bool split_number_word(const char *w, size_t n, NumberWord &p)
 {
-    size_t at = 0;
-    const size_t n = word.size();
-    if (at < n && (word[at] == '+' || word[at] == '-'))
-        at++;
-    size_t digits = 0;
-    while (at < n && is_digit(word[at])) {
-        at++;
-        digits++;
+    size_t i = 0;
+    if (i < n && (w[i] == '+' || w[i] == '-'))
+        p.negative = w[i++] == '-';
+    p.whole = w + i;
+    while (i < n && is_digit(w[i]))
+        i++;
+    p.whole_length = (size_t)(w + i - p.whole);
+    p.fraction = w + i;
+    if (i < n && w[i] == '.') {
+        p.fraction = w + ++i;
+        while (i < n && is_digit(w[i]))
+            i++;
+        p.fraction_length = (size_t)(w + i - p.fraction);
     }
-    if (at < n && word[at] == '.') {
-        at++;
-        while (at < n && is_digit(word[at])) {
-            at++;
-            digits++;
-        }
-    }
-    if (digits == 0)
+    if (p.whole_length + p.fraction_length == 0)
         return false;
-    if (at < n && (word[at] == 'e' || word[at] == 'E')) {
-        at++;
-        if (at < n && (word[at] == '+' || word[at] == '-'))
-            at++;
-        size_t exponent = 0;
-        while (at < n && is_digit(word[at])) {
-            at++;
-            exponent++;
-        }
-        if (exponent == 0)
+    if (i < n && (w[i] == 'e' || w[i] == 'E')) {
+        i++;
+        bool negative = false;
+        if (i < n && (w[i] == '+' || w[i] == '-'))
+            negative = w[i++] == '-';
+        if (i == n || !is_digit(w[i]))
             return false;
+        long long e = 0;
+        for (; i < n && is_digit(w[i]); i++)
+            if (e < 1000000000LL)
+                e = e * 10 + (w[i] - '0');
+        p.exponent = negative ? -e : e;
     }
-    return at == n;
+    return i == n;
+}
+
+/* The int that a number word names exactly, worked out on its decimal digits (no
+ * rounding: "7.0000000000000001" names none); false when it names no int. */
+static bool number_word_int(const NumberWord &p, int &value)
+{
+    const size_t n = p.whole_length + p.fraction_length;
+    auto digit = [&p](size_t k) {
+        return k < p.whole_length ? p.whole[k] : p.fraction[k - p.whole_length];
+    };
+    size_t first = 0, last = n;
+    while (first < n && digit(first) == '0')
+        first++;
+    if (first == n) {
+        value = 0;
+        return true;
+    }
+    while (digit(last - 1) == '0')
+        last--;
+    /* The power of ten of the last digit that is not 0. */
+    const long long scale = (long long)p.whole_length - (long long)last + p.exponent;
+    if (scale < 0 || (long long)(last - first) + scale > 10)
+        return false;
+    long long v = 0;
+    for (size_t k = first; k < last; k++)
+        v = v * 10 + (digit(k) - '0');
+    for (long long k = 0; k < scale; k++)
+        v *= 10;
+    if (p.negative)
+        v = -v;
+    if (v < INT_MIN || v > INT_MAX)
+        return false;
+    value = (int)v;
+    return true;
+}
+
+bool kfl_kw_span_is_number_word(const char *word, size_t length)
+{
+    NumberWord parts;
+    return length > 0 && split_number_word(word, length, parts);
+}
+
+bool kfl_kw_span_is_integer(const char *word, size_t length, int &value)
+{
+    NumberWord parts;
+    int named = 0;
+    if (length == 0 || !split_number_word(word, length, parts) || !number_word_int(parts, named))
+        return false;
+    value = named;
+    return true;
 }
 
 bool kfl_kw_word_is_number(const std::string &word, double &value)
 {
-    if (!has_number_shape(word))
+    if (!kfl_kw_span_is_number_word(word.data(), word.size()))
         return false;
     const char *first = word.c_str();
     const char *last = first + word.size();
@@ -90,13 +154,7 @@ bool kfl_kw_word_is_number(const std::string &word, double &value)
 
 bool kfl_kw_word_is_integer(const std::string &word, int &value)
 {
-    double v = 0.0;
-    if (!kfl_kw_word_is_number(word, v))
-        return false;
-    if (v != std::floor(v) || v < (double)INT_MIN || v > (double)INT_MAX)
-        return false;
-    value = (int)v;
-    return true;
+    return kfl_kw_span_is_integer(word.data(), word.size(), value);
 }
 
 /* ---- text ----------------------------------------------------------------------------- */

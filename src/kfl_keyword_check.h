@@ -10,6 +10,7 @@
 #ifndef KFL_KEYWORD_CHECK_H
 #define KFL_KEYWORD_CHECK_H
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,10 +22,18 @@
  * value gets the number only on true. */
 bool kfl_kw_word_is_number(const std::string &word, double &value);
 
-/* True when the word is a number of kfl_kw_word_is_number that names an integer of the
- * int range exactly ("7", "-3", "+2", "2.0", "7e0"); "2.5" and "3e9" are not.  value gets
- * it only on true. */
+/* True when the word is a number word that names an integer of the int range exactly,
+ * worked out on its decimal digits without rounding ("7", "-3", "+2", "2.0", "7e0",
+ * "5E2"); "2.5", "3e9" and "7.0000000000000001" are not.  value gets it only on true. */
 bool kfl_kw_word_is_integer(const std::string &word, int &value);
+
+/* The shape of a number word on a span of length bytes (no value, no range): an optional
+ * sign, digits with at most one decimal point (at least one digit), an optional exponent
+ * ("e" or "E", an optional sign, at least one digit). */
+bool kfl_kw_span_is_number_word(const char *word, size_t length);
+
+/* kfl_kw_word_is_integer on a span of length bytes. */
+bool kfl_kw_span_is_integer(const char *word, size_t length, int &value);
 
 /* A file under check: its bytes, its name as the user gave it and its role in the run
  * ("problem", "mesh", "results", "restart"), which name it in every fault. */

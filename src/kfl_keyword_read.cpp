@@ -31,6 +31,7 @@
 
 #include "kfl_error.h"
 #include "kfl_file.h"
+#include "kfl_keyword_check.h"
 #include "kfl_stream.h"
 #include "kgl_fill.h"
 
@@ -38,10 +39,27 @@
 
 namespace {
 
-/* The white space of the classic locale, which ends words in stream extraction. */
+/* The classes of a byte for the word scans: white space of the classic locale, which
+ * ends words in stream extraction, and among it the line end. */
+enum { BYTE_WHITE = 1, BYTE_LINE_END = 2 };
+
+struct ByteClasses {
+    unsigned char of[256] = {};
+    constexpr ByteClasses()
+    {
+        for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'})
+            of[(unsigned char)c] = BYTE_WHITE;
+        of[(unsigned char)'\n'] |= BYTE_LINE_END;
+    }
+};
+
+/* Built by the compiler, so any static initialiser may already scan. */
+constexpr ByteClasses kByteClasses;
+
+/* True for white space; c is a byte value or -1 (no byte), which is none. */
 inline bool is_white(int c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return (kByteClasses.of[(unsigned char)c] & BYTE_WHITE) != 0;
 }
 
 const size_t READER_BLOCK = 1 << 16;
@@ -190,16 +208,22 @@ bool next_word_span_lined(TextReader &t, const char *&word, size_t &length, bool
     if (t.failed)
         return false;
     for (;;) {
-        const int c = reader_peek(t);
-        if (c == -1) {
+        if (t.at == t.length && !reader_fill(t, 1)) {
             t.failed = true;
             return false;
         }
-        if (!is_white(c))
+        /* The white space of a block at a time, a line end noted without a branch. */
+        const char *data = t.buffer.data();
+        unsigned classes = 0;
+        for (; t.at < t.length; t.at++) {
+            const unsigned c = kByteClasses.of[(unsigned char)data[t.at]];
+            if (!(c & BYTE_WHITE))
+                break;
+            classes |= c;
+        }
+        line_start = line_start || (classes & BYTE_LINE_END) != 0;
+        if (t.at < t.length)
             return word_span_here(t, word, length);
-        if (c == '\n')
-            line_start = true;
-        t.at++;
     }
 }
 
@@ -226,9 +250,28 @@ inline bool is_digit(int c)
     return c >= '0' && c <= '9';
 }
 
+/* The rest of an int's word behind its sign and digits (head), where it goes on with
+ * ".", "e" or "E": when the whole word is a number that names an int exactly ("2.0",
+ * "5E2", ".5e1"), the word is taken and value set; otherwise nothing is consumed. */
+bool read_int_word_rest(TextReader &t, const std::string &head, int &value)
+{
+    std::string word = head;
+    size_t k = 0;
+    for (int c = reader_peek(t, k); c != -1 && !is_white(c); c = reader_peek(t, ++k))
+        word += (char)c;
+    int named = 0;
+    if (!kfl_kw_word_is_integer(word, named))
+        return false;
+    t.at += k;
+    value = named;
+    return true;
+}
+
 /* Integer extraction: white space, an optional "+" or "-", then every decimal digit
  * that follows; at least one digit and a value within the int range, or failed.  The
- * prefix "0x" is not taken (the "x" ends the number). */
+ * prefix "0x" is not taken (the "x" ends the number).  A word that is a number naming
+ * an int exactly ("2.0", "5E2") is read whole as that int; any other word that goes on
+ * behind the digits ("2.5") gives the digits, as a stream's extraction does. */
 bool read_int(TextReader &t, int &value)
 {
     if (t.failed || !skip_white(t))
@@ -249,6 +292,12 @@ bool read_int(TextReader &t, int &value)
             magnitude = magnitude * 10 + (unsigned)(c - '0');
         t.at++;
         c = reader_peek(t);
+    }
+    if ((c == '.' || c == 'e' || c == 'E') && !overflow) {
+        const std::string head =
+            std::string(negative ? "-" : "") + (digits ? std::to_string(magnitude) : "");
+        if (read_int_word_rest(t, head, value))
+            return true;
     }
     const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
     if (!digits || overflow || magnitude > limit) {
@@ -735,92 +784,6 @@ static int read_matrix_taken(int offset, const std::string &file_name,
 
 /* ---- strict tables ---- */
 
-namespace {
-
-/* A number word split into its parts; digits before and after the point and the
- * exponent, whose magnitude is held at 10^9 at most (a larger one decides nothing more). */
-struct NumberWord {
-    bool negative = false;
-    const char *whole = nullptr;
-    size_t whole_length = 0;
-    const char *fraction = nullptr;
-    size_t fraction_length = 0;
-    long long exponent = 0;
-};
-
-} // namespace
-
-/* True when the whole span is a number word: an optional sign, digits with at most one
- * decimal point (at least one digit), and an optional "e" or "E" with an optional sign and
- * at least one digit. */
-static bool split_number_word(const char *w, size_t n, NumberWord &p)
-{
-    size_t i = 0;
-    if (i < n && (w[i] == '+' || w[i] == '-'))
-        p.negative = w[i++] == '-';
-    p.whole = w + i;
-    while (i < n && is_digit(w[i]))
-        i++;
-    p.whole_length = (size_t)(w + i - p.whole);
-    p.fraction = w + i;
-    if (i < n && w[i] == '.') {
-        p.fraction = w + ++i;
-        while (i < n && is_digit(w[i]))
-            i++;
-        p.fraction_length = (size_t)(w + i - p.fraction);
-    }
-    if (p.whole_length + p.fraction_length == 0)
-        return false;
-    if (i < n && (w[i] == 'e' || w[i] == 'E')) {
-        i++;
-        bool negative = false;
-        if (i < n && (w[i] == '+' || w[i] == '-'))
-            negative = w[i++] == '-';
-        if (i == n || !is_digit(w[i]))
-            return false;
-        long long e = 0;
-        for (; i < n && is_digit(w[i]); i++)
-            if (e < 1000000000LL)
-                e = e * 10 + (w[i] - '0');
-        p.exponent = negative ? -e : e;
-    }
-    return i == n;
-}
-
-/* The int that a number word names exactly, worked out on its decimal digits (no
- * rounding: "7.0000000000000001" names none); false when it names no int. */
-static bool number_word_int(const NumberWord &p, int &value)
-{
-    const size_t n = p.whole_length + p.fraction_length;
-    auto digit = [&p](size_t k) {
-        return k < p.whole_length ? p.whole[k] : p.fraction[k - p.whole_length];
-    };
-    size_t first = 0, last = n;
-    while (first < n && digit(first) == '0')
-        first++;
-    if (first == n) {
-        value = 0;
-        return true;
-    }
-    while (digit(last - 1) == '0')
-        last--;
-    /* The power of ten of the last digit that is not 0. */
-    const long long scale = (long long)p.whole_length - (long long)last + p.exponent;
-    if (scale < 0 || (long long)(last - first) + scale > 10)
-        return false;
-    long long v = 0;
-    for (size_t k = first; k < last; k++)
-        v = v * 10 + (digit(k) - '0');
-    for (long long k = 0; k < scale; k++)
-        v *= 10;
-    if (p.negative)
-        v = -v;
-    if (v < INT_MIN || v > INT_MAX)
-        return false;
-    value = (int)v;
-    return true;
-}
-
 /* An int value word.  The usual case, a sign and digits up to the word's end, takes one
  * pass; only a word that goes on with ".", "e" or "E" is split as a number word. */
 static KFL_KwStop strict_value_of(const char *w, size_t n, int &value)
@@ -838,12 +801,10 @@ static KFL_KwStop strict_value_of(const char *w, size_t n, int &value)
         value = negative ? (int)(-(long long)magnitude) : (int)magnitude;
         return KFL_KW_STOP_NONE;
     }
-    if (i == n || (w[i] != '.' && w[i] != 'e' && w[i] != 'E'))
+    if (i == n || (w[i] != '.' && w[i] != 'e' && w[i] != 'E') ||
+        !kfl_kw_span_is_number_word(w, n))
         return KFL_KW_STOP_NOT_NUMBER;
-    NumberWord parts;
-    if (!split_number_word(w, n, parts))
-        return KFL_KW_STOP_NOT_NUMBER;
-    return number_word_int(parts, value) ? KFL_KW_STOP_NONE : KFL_KW_STOP_NOT_INTEGER;
+    return kfl_kw_span_is_integer(w, n, value) ? KFL_KW_STOP_NONE : KFL_KW_STOP_NOT_INTEGER;
 }
 
 /* A double value word: a number word (checked by the conversion itself, which takes the
@@ -919,9 +880,8 @@ static KFL_KwStop strict_row_end(TextReader &in, KFL_KwBadWord &bad)
 {
     const char *word;
     size_t length;
-    NumberWord parts;
     while (next_word_on_line(in, word, length) && word[0] != '#') {
-        if (split_number_word(word, length, parts)) {
+        if (kfl_kw_span_is_number_word(word, length)) {
             set_bad(in, KFL_KW_STOP_SECOND_NUMBER, word, length, bad);
             return bad.stop;
         }

@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include "capture.h"
+#include "kfl_keyword_check.h"
 #include "kfl_error.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
@@ -1137,7 +1138,7 @@ static void stream_pair(const std::string &text, T values[2], bool read[2])
     }
 }
 
-TEST(KflKeywordRead, NumbersAsTheStreamReadsThem)
+TEST(KflKeywordRead, NumbersAsTheStreamReadsThemAndIntsNamedExactly)
 {
     const std::string file = make_temp_dir() + "/numbers.kwd";
     for (const char *token : kNumberTokens) {
@@ -1160,9 +1161,17 @@ TEST(KflKeywordRead, NumbersAsTheStreamReadsThem)
                     << "column " << k << ": " << dm(0, k) << " against " << expect;
             }
 
+            /* An int field takes a word that names an int exactly as that int ("5.",
+             * "1e5"); every other word as the stream does. */
             int iv[2] = {0, 0};
             bool iread[2];
             stream_pair(row, iv, iread);
+            int named = 0;
+            if (kfl_kw_word_is_integer(token, named)) {
+                iv[0] = named;
+                iv[1] = 5;
+                iread[0] = iread[1] = true;
+            }
             KGL_IntegerMatrix im(1, 2);
             im(0, 0) = im(0, 1) = -77;
             ASSERT_EQ(0, kfl_kw_read_int_matrix(file, "V", 1, 2, 0, im));
@@ -1507,5 +1516,38 @@ TEST(KflKeywordRead, StrictMatrixEqualsTakenOnValidFiles)
             EXPECT_EQ(0, std::memcmp(dt.values.elements, ds.values.elements, 6 * sizeof(double)));
         }
         EXPECT_EQ(KFL_KW_STOP_NONE, bad.stop);
+    }
+}
+
+/* An int field reads a word that names an int exactly as that int, wherever the int
+ * readers read one; any other word behind digits still gives the digits. */
+struct IntWordCase {
+    const char *name;
+    const char *word;
+    int expect; /* -7: the value is kept */
+};
+
+static const IntWordCase kIntWordCases[] = {
+    {"plain", "500", 500},       {"point zero", "2.0", 2},    {"upper exponent", "5E2", 500},
+    {"leading point", ".5e1", 5}, {"plus sign", "+2.", 2},     {"negative", "-3.0e0", -3},
+    {"fraction keeps digits", "2.5", 2}, {"joined unit keeps digits", "2e", 2},
+    {"no digits", ".5", -7},
+};
+
+TEST(KflKeywordRead, IntFieldTakesAWordNamingAnInt)
+{
+    const std::string dir = make_temp_dir();
+    const std::string file = dir + "/ints.txt";
+    for (const IntWordCase &c : kIntWordCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(file, std::string("N: ") + c.word + "\nL:\n" + c.word +
+                                               "\n" + c.word + "\n"));
+        int value = -7;
+        EXPECT_EQ(0, kfl_kw_read_int(file, "N:", value));
+        EXPECT_EQ(c.expect, value);
+        KGL_IntegerVector list(2);
+        list[0] = list[1] = -7;
+        EXPECT_EQ(0, kfl_kw_read_int_vector(file, "L:", 2, 0, list));
+        EXPECT_EQ(c.expect, list[0]);
     }
 }
