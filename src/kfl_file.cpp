@@ -52,6 +52,10 @@ bool kfl_file_read_bytes(const std::string &file_name, std::string &bytes)
     FILE *in = std::fopen(file_name.c_str(), "rb");
     if (in == nullptr)
         return false;
+    /* One allocation of the file's size where it tells it: a large mesh is read whole. */
+    struct stat st;
+    if (fstat(fileno(in), &st) == 0 && st.st_size > 0)
+        bytes.reserve(bytes.size() + (size_t)st.st_size);
     std::vector<char> buffer(1 << 16);
     size_t got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)

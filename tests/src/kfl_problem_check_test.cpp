@@ -39,6 +39,8 @@ const MistakeCase kMistakes[] = {
     {"time step with unit joined", "", "TSSIZE: 1ms\n", "line 29: TSSIZE: \"1ms\" is not a number", ""},
     {"time step twice on a line", "", "TSSIZE: 10 20\n", "TSSIZE: \"10\" is followed by a second number \"20\"", ""},
     {"unit as its own word", "", "TSSIZE: 10 s\n", "", ""},
+    {"setting keyword alone before the next keyword", "RADIATION: 0", "RADIATION:",
+     "line 10: RADIATION: has no value", ""},
     {"integer written with a point", "MATRIX_SOLVER: 2", "MATRIX_SOLVER: 2.0", "", ""},
     {"fractional group count", "NF: 2", "NF: 2.5", "line 14: NF: \"2.5\" is not an integer", ""},
     {"negative group count", "NL: 0", "NL: -1", "line 13: NL: -1 is no group count", ""},
