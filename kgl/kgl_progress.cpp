@@ -1,5 +1,6 @@
 /*
- * kgl_progress.cpp -- state and tick rule of the library progress meter.
+ * kgl_progress.cpp -- state and tick rule of the library progress meter, and the open-line
+ * mark of the calling thread's progress line.
  */
 #include "kgl_progress.h"
 
@@ -10,6 +11,17 @@ static FILE *g_stream = nullptr;
 static int g_total = 0;
 static int g_last_item = 0;
 static double g_threshold = 0.0; /* percent */
+/* A progress line of this thread stands on standard output without its line end.  Per
+ * thread: a thread that keeps its output for later (kfl_console_capture) never ends
+ * another thread's line. */
+static thread_local bool t_line_open = false;
+
+/* The meter's output opens the line only where it goes to standard output. */
+static void mark_open()
+{
+    if (g_stream == stdout)
+        t_line_open = true;
+}
 
 /* The update rule without the null-stream test. */
 static void tick(int item)
@@ -23,6 +35,7 @@ static void tick(int item)
     if (ratio >= g_threshold) {
         fputc(KGL_PROGRESS_TICK, g_stream);
         fflush(g_stream);
+        mark_open();
         g_threshold += KGL_PROGRESS_STEP;
     }
 }
@@ -32,6 +45,7 @@ void kgl_progress_start(int total)
     g_stream = stdout;
     g_total = total;
     g_threshold = KGL_PROGRESS_STEP;
+    mark_open();
 }
 
 void kgl_progress_update(int item)
@@ -51,6 +65,8 @@ void kgl_progress_finish()
     }
     fputs(" [done]\n", g_stream);
     fflush(g_stream);
+    if (g_stream == stdout)
+        t_line_open = false;
 }
 
 std::string kgl_progress_bar_text(int total)
@@ -76,4 +92,28 @@ void kgl_progress_set_stream(FILE *stream)
 FILE *kgl_progress_stream()
 {
     return g_stream;
+}
+
+bool kgl_progress_line_open()
+{
+    return t_line_open;
+}
+
+void kgl_progress_line_opened()
+{
+    t_line_open = true;
+}
+
+void kgl_progress_line_ended()
+{
+    t_line_open = false;
+}
+
+void kgl_progress_end_open_line()
+{
+    if (!t_line_open)
+        return;
+    fputc('\n', stdout);
+    fflush(stdout);
+    t_line_open = false;
 }

@@ -3,7 +3,8 @@
  * known number of items, one tick each time the item's share of the total passes the
  * next multiple of 10 percent, and " [done]" at the end.  Process-wide state, one bar
  * at a time.  This is not the base services' percentage indicator, whose tick rules
- * differ.
+ * differ.  Both mark the calling thread's progress line open while it stands without its
+ * line end, so that a message printed meanwhile can end it first.
  */
 #ifndef KGL_PROGRESS_H
 #define KGL_PROGRESS_H
@@ -35,5 +36,25 @@ void kgl_progress_set_stream(FILE *stream);
 
 /* The current output stream (null until the first start). */
 FILE *kgl_progress_stream();
+
+/* True while a progress line of the calling thread stands open on standard output: from
+ * the start of a bar (this meter on standard output, or the base services' indicator,
+ * whose callers print the line's label first) and after each of its ticks, until its
+ * finish writes the line end or kgl_progress_line_ended says another writer ended it. */
+bool kgl_progress_line_open();
+
+/* Marks the calling thread's progress line open (for an indicator that prints its own
+ * ticks on standard output). */
+void kgl_progress_line_opened();
+
+/* Marks the calling thread's progress line ended: by its finish, or by a writer that put
+ * a line end behind it.  Ticks that follow open it again. */
+void kgl_progress_line_ended();
+
+/* For a writer of a message on standard output or standard error: when the calling
+ * thread's progress line stands open, writes its line end to standard output, flushes it
+ * and marks the line ended, so that the message starts a line of its own where both
+ * streams meet (a terminal, a batch system's log).  Nothing otherwise. */
+void kgl_progress_end_open_line();
 
 #endif

@@ -1,11 +1,14 @@
 /*
  * kfl_log.cpp -- the message channel and the program-wide instance.  Console output goes
  * through the console channel (kfl_console.h), flushed after each write, so it stays in
- * program order with the banners, the progress lines and the C++ standard streams.
+ * program order with the banners, the progress lines and the C++ standard streams.  A
+ * message for the screen while a progress line stands open (kgl_progress.h) ends that
+ * line first, so that it starts a line of its own.
  */
 #include "kfl_log.h"
 
 #include "kfl_console.h"
+#include "kgl_progress.h"
 
 /* The program-wide log, reached through kfl_log_global(). */
 static KFL_Log s_global_log;
@@ -270,6 +273,10 @@ void kfl_log_print(KFL_Log &log)
 {
     if ((long long)log.level > (long long)log.threshold)
         return;
+    if (log.screen && kgl_progress_line_open()) {
+        write_out("\n");
+        kgl_progress_line_ended();
+    }
     std::string text;
     if (log.type == KFL_ERROR) {
         text = "ERROR: " + log.message;

@@ -1,12 +1,15 @@
 /*
  * kfl_progress.cpp -- the console progress indicator, printed through the console
  * channel and flushed after every output so it shows while the loop runs and stays in program order.
+ * From its start to its finish it marks the line open (kgl_progress.h): its caller has
+ * printed the line's label, and a message printed meanwhile ends the line first.
  */
 #include "kfl_progress.h"
 
 #include <string>
 
 #include "kfl_console.h"
+#include "kgl_progress.h"
 
 KFL_Progress::KFL_Progress()
     : active(false), current(0), step(0), total(0), percent(false), tick('\0'),
@@ -33,6 +36,7 @@ void kfl_progress_start(KFL_Progress &progress, int total, int step, bool percen
     progress.active = true;
     progress.current = 0;
     progress.next_threshold = 0;
+    kgl_progress_line_opened();
 }
 
 /* A total of 0 gives an infinite or undefined percentage, as the IEEE division does. */
@@ -51,6 +55,7 @@ static void report(KFL_Progress &progress, int item)
         kfl_console_write(std::string(1, progress.tick));
     }
     kfl_console_flush();
+    kgl_progress_line_opened();
     progress.next_threshold += progress.step;
 }
 
@@ -65,4 +70,5 @@ void kfl_progress_finish(KFL_Progress &progress)
     progress.active = false;
     kfl_console_print(" [done]\n");
     kfl_console_flush();
+    kgl_progress_line_ended();
 }
