@@ -2,12 +2,15 @@
  * calmor_conditions.cpp -- per-group look-ups of the boundary and initial conditions:
  * prescribed temperature, convection coefficient, ambient temperature, heat flux spread
  * over the group, and initial temperature.  Each works on a copy of one condition and
- * changes nothing.  Callers call them once per group, never per element.
+ * changes nothing.  Callers call them once per group, never per element.  And the check
+ * of the convection coefficients.
  */
 #include <cmath>
+#include <string>
 
 #include "calmor_group_kind.h"
 #include "calmor_conditions.h"
+#include "calmor_messages.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
 #include "kfl_mesh_measure.h"
@@ -146,3 +149,34 @@ CALMOR_CONDITION_LOOKUPS(point, POINT_GROUP)
 CALMOR_CONDITION_LOOKUPS(line, LINE_GROUP)
 CALMOR_CONDITION_LOOKUPS(face, FACE_GROUP)
 CALMOR_CONDITION_LOOKUPS(body, BODY_GROUP)
+
+bool calmor_check_convection(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    struct Kind {
+        const char *name;
+        int groups;
+        const KGL_StringVector *names;
+    };
+    const Kind kinds[CALMOR_GROUP_KINDS] = {
+        {"point", mesh.point_groups.rows, &mesh.points_names},
+        {"line", mesh.line_groups.rows, &mesh.lines_names},
+        {"face", mesh.face_groups.rows, &mesh.faces_names},
+        {"body", mesh.body_groups.rows, &mesh.bodies_names}};
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        for (int g = 0; g < kinds[k].groups; g++) {
+            const double h = bc_value(solver, GroupKind(k), g, KFL_BC_TYPE_CONVECTION,
+                                      KFL_VARIABLE_CONVECTION_COEFFICIENT);
+            if (h >= 0.0 && std::isfinite(h))
+                continue;
+            const std::string name =
+                g < kinds[k].names->count ? (*kinds[k].names)[g] : "#" + std::to_string(g + 1);
+            calmor_error("the problem file \"%s\" is not valid: the Convection of %s group "
+                         "\"%s\" has h = %g W/(m2 K); allowed: 0 and above, finite\n",
+                         kfl_problem_get_file_name(solver.problem).c_str(), kinds[k].name,
+                         name.c_str(), h);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,7 +1,8 @@
 /*
  * calmor_conditions.h -- per-group look-ups of the boundary and initial conditions of
  * the problem.  group is the 0-based group row of its kind; units W, K, W/(m2 K).  Each
- * changes nothing; callers call them once per group, never per element.
+ * changes nothing; callers call them once per group, never per element.  Also the check
+ * of the convection coefficients.
  */
 #ifndef CALMOR_CONDITIONS_H
 #define CALMOR_CONDITIONS_H
@@ -40,5 +41,13 @@ double kfl_solver_point_initial_temperature(const KFL_Solver &solver, int group)
 double kfl_solver_line_initial_temperature(const KFL_Solver &solver, int group);
 double kfl_solver_face_initial_temperature(const KFL_Solver &solver, int group);
 double kfl_solver_body_initial_temperature(const KFL_Solver &solver, int group);
+
+/* True when the Convection boundary condition of every group of every kind (with or
+ * without members) has a coefficient h of 0 or above and finite.  Otherwise logs one
+ * error line for the first group without, e.g.
+ *   the problem file "bar.kprb" is not valid: the Convection of face group "cooled end"
+ *   has h = -500 W/(m2 K); allowed: 0 and above, finite
+ * and returns false.  Needs the group counts of mesh and problem to agree. */
+bool calmor_check_convection(const KFL_Solver &solver);
 
 #endif

@@ -1,9 +1,10 @@
 /*
- * calmor_initialize.cpp -- the initialisation of a run: problem, log file, mesh and
- * results files, write list, mesh checks, size, numbering, row widths, allocation,
- * link values and initial temperatures.  Every failure is logged at level 1 as
- * "Calmor: ..." with the file and the fault, and makes the operation return false.
- * The mesh checks (calmor_mesh_validation.h) run before anything is allocated.
+ * calmor_initialize.cpp -- the initialisation of a run: problem, log file, mesh, results
+ * and restart files, write list, mesh and value checks, size, numbering, row widths,
+ * allocation, link values and initial temperatures.  Every failure is logged at level 1
+ * as "Calmor: ..." with the file and the fault, and makes the operation return false.
+ * Every check of the files and values runs before the view factors are computed and
+ * anything is allocated, so a refused run writes nothing but its log.
  */
 #include <algorithm>
 #include <cmath>
@@ -16,17 +17,22 @@
 #include "calmor_entry.h"
 #include "calmor_group_kind.h"
 #include "calmor_initialize.h"
+#include "calmor_materials.h"
 #include "calmor_mesh_validation.h"
 #include "calmor_messages.h"
 #include "calmor_numbering.h"
 #include "calmor_radiation_setup.h"
 #include "calmor_run_files.h"
 #include "kfl_boundary_condition.h"
+#include "kfl_error.h"
+#include "kfl_keyword_read.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
 #include "kfl_problem.h"
+#include "kfl_problem_check.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_path.h"
+#include "kfl_results_check.h"
 #include "kfl_solver.h"
 #include "kfl_variable_type.h"
 #include "kgl_memory_fit.h"
@@ -38,10 +44,16 @@ void progress(const char *text)
     kfl_log_message(kfl_log_global(), 3, text);
 }
 
-bool read_problem(KFL_Solver &solver)
+/* The problem file, checked strictly before it is read; warnings gets the check's
+ * warning lines. */
+bool read_problem(KFL_Solver &solver, std::vector<std::string> &warnings)
 {
     const std::string file = kfl_problem_get_file_name(solver.problem);
     std::string fault;
+    if (!kfl_problem_check_file(file, fault, warnings)) {
+        calmor_error(fault + "\n");
+        return false;
+    }
     const int code = kfl_problem_read(solver.problem, fault);
     if (code == 0)
         return true;
@@ -80,6 +92,61 @@ bool read_mesh(KFL_Solver &solver)
     else
         calmor_error("the mesh file \"%s\" is not valid: %s\n", file.c_str(), fault.c_str());
     return false;
+}
+
+/* A transient run takes NTS steps of TSSIZE: a step that is not above 0 and finite, or
+ * no step, is no transient run. */
+bool check_time_stepping(const KFL_Solver &solver)
+{
+    if (!kfl_solver_is_transient(solver))
+        return true;
+    const KFL_Problem &problem = solver.problem;
+    const std::string file = kfl_problem_get_file_name(problem);
+    const double step = kfl_problem_get_time_step(problem);
+    if (!(step > 0.0 && std::isfinite(step))) {
+        calmor_error("the problem file \"%s\" is not valid: TSSIZE %g is out of range; allowed "
+                     "in a transient run: above 0 and finite\n", file.c_str(), step);
+        return false;
+    }
+    const int nts = kfl_problem_get_nts(problem);
+    if (nts < 1) {
+        calmor_error("the problem file \"%s\" is not valid: NTS %d is out of range; allowed in "
+                     "a transient run: 1 and above\n", file.c_str(), nts);
+        return false;
+    }
+    return true;
+}
+
+/* The results type of a results file as its reader takes it: true with type when the
+ * file holds a TYPE: whose word is an integer. */
+bool results_type(const std::string &file, int &type)
+{
+    std::string word;
+    return kfl_kw_read_string(file, "TYPE:", word) == KFL_ERROR_NONE &&
+           kfl_kw_parse_int(word, type);
+}
+
+/* The record of the results file: which variables to compute.  A file whose numbers do
+ * not read, or whose type is not heat transfer, is refused.  A file that does not read
+ * as a results record leaves the default one (all six variables); its nodal values
+ * are dropped. */
+bool load_results(KFL_Solver &solver)
+{
+    const std::string &file = solver.results_file;
+    std::string fault;
+    if (!kfl_results_check_file("results", file, fault)) {
+        calmor_error(fault + "\n");
+        return false;
+    }
+    int type = 0;
+    if (results_type(file, type) && type != 0) {
+        calmor_error("the results file \"%s\" has TYPE: %d; calmor computes heat-transfer "
+                     "results only (TYPE: 0)\n", file.c_str(), type);
+        return false;
+    }
+    (void)kfl_results_read(solver.results, file);
+    kfl_results_set_nnodes(solver.results, solver.node_count);
+    return true;
 }
 
 int ceil_div(int a, int b)
@@ -224,20 +291,38 @@ void allocate_nodal(KFL_Solver &solver)
         resize_clear(*v, solver.node_count);
 }
 
-bool read_restart(const KFL_Solver &solver, KGL_Vector &values, int &first_step)
+/* The temperatures of the restart file, one per mesh node, and its step.  A file whose
+ * numbers do not read, that does not read as a results file, or that holds no computed
+ * heat-transfer temperatures, or not one per node, is refused. */
+bool read_restart(const KFL_Solver &solver, int nodes, KGL_Vector &values, int &first_step)
 {
+    const std::string &file = solver.restart_file;
+    std::string fault;
+    if (!kfl_results_check_file("restart", file, fault)) {
+        calmor_error(fault + "\n");
+        return false;
+    }
+    /* A file of another type holds no temperature row, whether its flags fill that
+     * type's list or not. */
+    int type = 0;
+    const bool other_type = results_type(file, type) && type != 0;
     KFL_Results restart;
-    if (kfl_results_read(restart, solver.restart_file) != 1) {
+    if (!other_type && kfl_results_read(restart, file) != 1) {
         calmor_error("Failed to open the restart file !!!\n");
-        calmor_error("the restart file \"%s\" does not read\n", solver.restart_file.c_str());
+        calmor_error("the restart file \"%s\" does not read\n", file.c_str());
+        return false;
+    }
+    if (other_type || !kfl_results_get_computed(restart) || restart.cvalues.count < 1 ||
+        restart.cvalues[0] != 1) {
+        calmor_error("the restart file \"%s\" holds no temperatures\n", file.c_str());
         return false;
     }
     values = kfl_results_get_values(restart, KFL_VARIABLE_TEMPERATURE);
     first_step = kfl_results_get_timestep(restart);
-    if (values.count != solver.node_count) {
+    if (values.count != nodes) {
         calmor_error("Restart file is not correct !!!\n");
         calmor_error("the restart file \"%s\" holds %d temperatures for %d nodes\n",
-                     solver.restart_file.c_str(), values.count, solver.node_count);
+                     file.c_str(), values.count, nodes);
         return false;
     }
     return true;
@@ -286,6 +371,41 @@ void set_group_initial(KFL_Solver &solver, const KGL_IntegerMatrix &groups,
     }
 }
 
+/* Elements that no group lists take no part in the problem: one warning line gives
+ * their count, per kind. */
+void warn_elements_in_no_group(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    const char *names[CALMOR_GROUP_KINDS] = {"point", "line", "face", "body"};
+    const KGL_IntegerMatrix *groups[CALMOR_GROUP_KINDS] = {
+        &mesh.point_groups, &mesh.line_groups, &mesh.face_groups, &mesh.body_groups};
+    const int elements[CALMOR_GROUP_KINDS] = {mesh.points_all.rows, mesh.lines_all.rows,
+                                              mesh.faces_all.rows, mesh.bodies_all.rows};
+    long long total = 0;
+    std::string kinds;
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        std::vector<char> listed(static_cast<size_t>(std::max(elements[k], 0)), 0);
+        const KGL_IntegerMatrix &table = *groups[k];
+        for (int g = 0; g < table.rows; g++) {
+            const int members = std::min(table(g, 1), table.cols - 2);
+            for (int m = 0; m < members; m++) {
+                const int e = table(g, m + 2);
+                if (e >= 0 && e < elements[k])
+                    listed[static_cast<size_t>(e)] = 1;
+            }
+        }
+        const long long loose = std::count(listed.begin(), listed.end(), 0);
+        if (loose == 0)
+            continue;
+        total += loose;
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(loose) + " " + names[k];
+    }
+    if (total == 0)
+        return;
+    calmor_warning("%lld elements of the mesh file \"%s\" belong to no group (%s); they are "
+                   "not part of the problem\n", total, mesh.file_name.c_str(), kinds.c_str());
+}
+
 /* Nodes that no element holds keep ATEMP, or their restart value, and are named in one
  * warning line. */
 void set_unused_nodes(KFL_Solver &solver, const KGL_Vector &restart_values)
@@ -310,6 +430,7 @@ void set_unused_nodes(KFL_Solver &solver, const KGL_Vector &restart_values)
 
 void set_initial_values(KFL_Solver &solver, const KGL_Vector &restart_values)
 {
+    warn_elements_in_no_group(solver);
     const KFL_Mesh &mesh = solver.mesh;
     std::vector<char> set(static_cast<size_t>(std::max(solver.node_count, 0)), 0);
     for (int g = 0; g < solver.point_group_count; g++)
@@ -335,11 +456,20 @@ void set_initial_values(KFL_Solver &solver, const KGL_Vector &restart_values)
     set_unused_nodes(solver, restart_values);
 }
 
-} // namespace
-
-bool kfl_solver_initialize(KFL_Solver &solver)
+/* The files of the run, in the order they are read: the problem file (before the log is
+ * set up, so its faults reach the console only), then, logged, the mesh, the results
+ * record and the restart temperatures (restart_values). */
+bool read_files(KFL_Solver &solver, KGL_Vector &restart_values)
 {
-    if (!read_problem(solver))
+    /* The log is named after the results file: without one the run reads and writes
+     * nothing, and says so on the console only. */
+    if (solver.results_file.empty()) {
+        calmor_error("no results file is named; give one with --kres <file>, or name the "
+                     "case with --kprj <case>\n");
+        return false;
+    }
+    std::vector<std::string> problem_warnings;
+    if (!read_problem(solver, problem_warnings))
         return false;
     /* Before anything is written, the log included. */
     const std::string clash = calmor_run_files_clash(solver);
@@ -348,30 +478,50 @@ bool kfl_solver_initialize(KFL_Solver &solver)
         return false;
     }
     set_up_log(solver);
+    for (const std::string &warning : problem_warnings)
+        calmor_warning(warning + "\n");
     kgl_timer_start(solver.timer);
     progress("Initializing ...\n");
+    if (!check_time_stepping(solver))
+        return false;
     progress("  -> Loading mesh\n");
     if (!read_mesh(solver))
         return false;
     progress("  -> Loading initial results\n");
-    /* An unreadable results file leaves the default record; only its type, flags and,
-     * for a restart, its step list matter here.  Its nodal values are dropped. */
-    (void)kfl_results_read(solver.results, solver.results_file);
-    kfl_results_set_nnodes(solver.results, solver.node_count);
-    kgl_timer_stop(solver.timer, solver.load_time);
-
+    if (!load_results(solver))
+        return false;
     solver.restart = kfl_problem_get_restart(solver.problem);
     solver.restart_file = solver.restart ? kfl_problem_get_restart_file(solver.problem) : "";
     solver.first_step = 0;
+    if (solver.restart &&
+        !read_restart(solver, solver.mesh.nodes.rows, restart_values, solver.first_step))
+        return false;
+    kgl_timer_stop(solver.timer, solver.load_time);
+    return true;
+}
+
+/* The checks of the case that need no numbering: group counts, the mesh and the
+ * materials' values, the convection coefficients. */
+bool check_case(const KFL_Solver &solver)
+{
+    return check_group_counts(solver) && calmor_validate_mesh(solver) &&
+           calmor_check_heat_storage(solver) && calmor_check_convection(solver);
+}
+
+} // namespace
+
+bool kfl_solver_initialize(KFL_Solver &solver)
+{
+    KGL_Vector restart_values;
+    if (!read_files(solver, restart_values))
+        return false;
     build_write_list(solver);
     if (kfl_solver_is_transient(solver) && kfl_problem_get_nts(solver.problem) > 1) {
         calmor_warning("NTS is %d; one step of TSSIZE (%g s) is computed\n",
                        kfl_problem_get_nts(solver.problem),
                        kfl_problem_get_time_step(solver.problem));
     }
-    if (!check_group_counts(solver))
-        return false;
-    if (!calmor_validate_mesh(solver))
+    if (!check_case(solver))
         return false;
 
     progress("  -> Computing problem size\n");
@@ -407,9 +557,6 @@ bool kfl_solver_initialize(KFL_Solver &solver)
     }
     allocate_nodal(solver);
     progress("  -> Setting initial values\n");
-    KGL_Vector restart_values;
-    if (solver.restart && !read_restart(solver, restart_values, solver.first_step))
-        return false;
     set_initial_values(solver, restart_values);
     if (solver.radiation && solver.patch_count > 0)
         kfl_radiation_init_patch_temperatures(solver);

@@ -1,7 +1,9 @@
 /*
  * calmor_materials.h -- per-group material property look-ups: the group material's
  * property value, 0 when absent.  group is the 0-based group row of its kind.  Callers
- * call them once per group.
+ * call them once per group.  Also the check that every group that stores heat in a
+ * transient run has a heat capacity per volume; the conductivity and emissivity checks
+ * live in calmor_mesh_validation.h.
  */
 #ifndef CALMOR_MATERIALS_H
 #define CALMOR_MATERIALS_H
@@ -21,5 +23,16 @@ double kfl_solver_body_conductivity(const KFL_Solver &solver, int group);   /* W
 double kfl_solver_face_conductivity(const KFL_Solver &solver, int group);
 double kfl_solver_line_conductivity(const KFL_Solver &solver, int group);
 double kfl_solver_point_conductivity(const KFL_Solver &solver, int group);
+
+/* True for a steady run, and for a transient run in which every group that stores heat
+ * (a group with members that is a body group, or a face, line or point group whose
+ * thickness, cross-section area or volume is above 0) has a material whose Density x
+ * Heat Capacity is above 0 and finite; a property the material leaves out reads 0.
+ * Otherwise logs one error line for the first such group, e.g.
+ *   the problem file "bar.kprb" is not valid: the material "steel" of body group "bar"
+ *   has the Density x Heat Capacity 7800 x 0 = 0; allowed in a transient run: above 0
+ *   and finite
+ * and returns false.  Needs the group counts of mesh and problem to agree. */
+bool calmor_check_heat_storage(const KFL_Solver &solver);
 
 #endif

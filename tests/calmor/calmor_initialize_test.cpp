@@ -86,7 +86,7 @@ TEST(CalmorInitialize, FailuresEndTheRunWithTheirMessage)
              const std::string t = read_file_bytes(d + "/c.kprb");
              write_file_bytes(d + "/c.kprb", replace_all(t, "NB: 1", "NB: -1"));
          },
-         "c", "Calmor: the problem file \"@/c.kprb\" is not valid: "},
+         "c", "Calmor: the problem file \"@/c.kprb\", line "},
         {"group counts differ", [](SlabCase &s) { kfl_problem_set_nf(s.problem, 3); }, nullptr,
          "c",
          "Calmor: data in files do not match !!!\n"

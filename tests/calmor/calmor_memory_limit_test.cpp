@@ -267,15 +267,42 @@ LimitCase held_box(int n, int matrix_solver, double cval,
     return prepared(s.mesh, s.problem, env);
 }
 
-/* The box held at 300 K on one side and on the other a convection of -100 W/(m2 K) to
- * 400 K: a symmetric matrix that is not positive definite, which the sparse Cholesky
- * gives up and the LU solves. */
-LimitCase indefinite_box(int n, const std::vector<std::string> &env = {})
+/* boxes closed boxes of 0.1 m, 4 x 4 cells a side, in a row 0.2 m apart, each of six
+ * shell panels (normals inward) of one triangle a patch: their floors convecting to
+ * 600 K, the other panels to 300 K, floors, walls and lids of emissivity 0.9, 0.8 and 0.5.
+ * No patch sees a patch of another box, so the patch system is sparse, and its grey rows
+ * make it no symmetric matrix: with MATRIX_SOLVER 2 and 4,000 patches or more the sparse
+ * LU solves it (the conduction system of any valid case is symmetric and positive
+ * definite, which the sparse Cholesky takes). */
+LimitCase boxes_of_patches(int boxes, const std::vector<std::string> &env = {})
 {
-    CaseHeldSlab s = case_held_slab(n, n, n, 300.0, 300.0);
-    case_set_convection(s.problem, 'f', 1, -100.0, 400.0);
-    kfl_problem_set_matrix_solver(s.problem, 2);
-    return prepared(s.mesh, s.problem, env);
+    CaseMesh shape;
+    const double ex[3] = {0.1, 0, 0}, ey[3] = {0, 0.1, 0}, ez[3] = {0, 0, 0.1};
+    for (int b = 0; b < boxes; b++) {
+        const double x = 0.2 * b;
+        const double o[3] = {x, 0, 0}, x1[3] = {x + 0.1, 0, 0}, y1[3] = {x, 0.1, 0},
+                     z1[3] = {x, 0, 0.1};
+        radiation_add_panel(shape, "floor", o, ex, ey, 4, 4, false, 0.005);
+        radiation_add_panel(shape, "lid", z1, ex, ey, 4, 4, true, 0.005);
+        radiation_add_panel(shape, "wall_x0", o, ey, ez, 4, 4, false, 0.005);
+        radiation_add_panel(shape, "wall_x1", x1, ey, ez, 4, 4, true, 0.005);
+        radiation_add_panel(shape, "wall_y0", o, ex, ez, 4, 4, true, 0.005);
+        radiation_add_panel(shape, "wall_y1", y1, ex, ez, 4, 4, false, 0.005);
+    }
+    KFL_Mesh mesh = case_build_mesh(shape);
+    const int groups = mesh.face_groups.rows;
+    KFL_Problem p = case_problem(mesh);
+    radiation_set_up(p, groups, 1e-6, 48);
+    kfl_problem_set_matrix_solver(p, 2);
+    /* Two passes, two factorisations: a run of seconds, its warning that the iteration
+     * did not converge in them as any other line. */
+    kfl_problem_set_nliner(p, 2);
+    for (int g = 0; g < groups; g++) {
+        const int panel = g % 6; /* floor, lid, then the four walls */
+        case_set_convection(p, 'f', g, 10.0, panel == 0 ? 600.0 : 300.0);
+        radiation_set_shell(p, g, "steel", 15.0, panel == 0 ? 0.9 : panel == 1 ? 0.5 : 0.8);
+    }
+    return prepared(mesh, p, env);
 }
 
 /* A closed unit box of six shell panels of n x n cells (5 mm thick), normals inward, in
@@ -396,7 +423,7 @@ TEST(CalmorMemoryLimit, SparseCholeskyEnds)
 
 TEST(CalmorMemoryLimit, SparseLuEnds)
 {
-    const LimitCase c = indefinite_box(16);
+    const LimitCase c = boxes_of_patches(24);
     walk_limits(c, ADDRESS_SPACE);
 }
 
@@ -443,7 +470,7 @@ TEST(CalmorMemoryLimit, SparseCholeskyEndsOnEveryBlas)
 TEST(CalmorMemoryLimit, SparseLuEndsOnEveryBlas)
 {
     on_every_blas([](const std::vector<std::string> &env) {
-        const LimitCase c = indefinite_box(16, env);
+        const LimitCase c = boxes_of_patches(24, env);
         walk_limits(c, ADDRESS_SPACE, AROUND_THE_NEED);
     });
 }

@@ -475,13 +475,15 @@ TEST(CalmorRadiationRun, UserProblemFileKeptAndCacheFoundFromElsewhere)
     Settings s;
     s.vf_file = "cache/vf.kvfm";
     write_case(dir, s);
-    /* The user's own text: comments, 12-digit values, no VISIBILITY line. */
+    /* The user's own text: comments, 12-digit values, no VISIBILITY line; its ATEMP line
+     * stands first, in place of the writer's. */
     std::string user = read_file_bytes(dir + "/case.kprb");
-    const std::string visibility = "VISIBILITY:";
-    const size_t at = user.find(visibility);
-    ASSERT_NE(std::string::npos, at);
-    const size_t eol = user.find('\n', at);
-    user.erase(at, eol + 1 - at);
+    for (const std::string keyword : {"VISIBILITY:", "ATEMP:"}) {
+        const size_t at = user.find(keyword);
+        ASSERT_NE(std::string::npos, at) << keyword;
+        const size_t eol = user.find('\n', at);
+        user.erase(at, eol + 1 - at);
+    }
     user = "# radiation case, written by hand\n# ATEMP below has 12 digits\n"
            "ATEMP: 300.000000000001\n" + user;
     ASSERT_TRUE(write_file_bytes(dir + "/case.kprb", user));

@@ -312,7 +312,8 @@ TEST(CalmorRun, ShellAndBarFinsFollowTheCoshProfile)
 TEST(CalmorRun, PointElementsAreLumped)
 {
     /* Node 0 carries a convecting point (V = 8, S = 4, h = 3, Tinf = 300) and a point
-     * with a heat flux of 60 and no capacity: steady T = Tinf + q / (h S) = 305. */
+     * of volume 0 with a heat flux of 60 (no capacity, no surface): steady T = Tinf +
+     * q / (h S) = 305. */
     const double V = 8.0, S = 4.0, h = 3.0, tinf = 300.0, q = 60.0;
     const double rho = 0.5, c = 2.0, dt = 10.0, t0 = 280.0;
     for (bool transient : {false, true}) {
@@ -320,7 +321,7 @@ TEST(CalmorRun, PointElementsAreLumped)
         CaseMesh shape;
         shape.xyz = {0, 0, 0};
         shape.points = {0, 0};
-        shape.point_groups = {{"body", {0}, V}, {"heater", {1}, V}};
+        shape.point_groups = {{"body", {0}, V}, {"heater", {1}, 0.0}};
         KFL_Mesh mesh = case_build_mesh(shape);
         KFL_Problem p = case_problem(mesh);
         case_set_material(p, 'p', 0, "lump", {{"Density", rho}, {"Heat Capacity", c}});

@@ -252,7 +252,7 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
          },
          "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of face "
          "group \"right\" has the Thermal Conductivity -0.001; allowed: 0 and above, finite\n"},
-        {"LU of a transient slab without conductivity and heat capacity",
+        {"transient slab without conductivity and heat capacity",
          [](const std::string &dir) {
              write_slab(dir, [](CaseMesh &, KFL_Problem &p) {
                  case_set_solid(p, 'b', 0, 0.0, 1.0, 0.0);
@@ -260,8 +260,9 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
                  kfl_problem_set_time_step(p, 1.0);
              });
          },
-         "Calmor: the LU solve of the conduction system finds it singular at node 4 (a pivot "
-         "of at most 1e-12 times the largest entry of its row); no results are written\n"},
+         "Calmor: the problem file \"c.kprb\" is not valid: the material \"solid\" of body "
+         "group \"body\" has the Density x Heat Capacity 1 x 0 = 0; allowed in a transient "
+         "run: above 0 and finite\n"},
         {"negative emissivity",
          [](const std::string &dir) { write_plates(dir, -0.5); },
          "Calmor: the problem file \"c.kprb\" is not valid: the material \"paint\" of face "
@@ -275,8 +276,7 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
              write_plates(dir, 0.5);
              replace_word_after(dir + "/c.kprb", "Emissivity", "nan", "KMAT_properties:FACE_1");
          },
-         "Calmor: the problem file \"c.kprb\" is not valid: KMAT_properties:FACE_1 (material "
-         "\"paint\") holds the value \"nan\" of Emissivity, which is not a finite number\n"},
+         ": KMAT_properties:FACE_1: Emissivity \"nan\" is not a number\n"},
         {"resolution near 2^31",
          [](const std::string &dir) { write_plates(dir, 0.5, 2147483640); },
          "Calmor: the problem file \"c.kprb\" is not valid: HC_RESOLUTION 2147483640 is out "
@@ -286,29 +286,25 @@ TEST(CalmorValues, RefusedInputsWriteNothing)
              write_plates(dir, 0.5);
              replace_word_after(dir + "/c.kprb", "HC_RESOLUTION:", "2147483648");
          },
-         "Calmor: the problem file \"c.kprb\" is not valid: HC_RESOLUTION \"2147483648\" is "
-         "not an integer in the int range\n"},
+         ": HC_RESOLUTION: \"2147483648\" is not an integer\n"},
         {"patch size not a number",
          [](const std::string &dir) {
              write_plates(dir, 0.5);
              replace_word_after(dir + "/c.kprb", "patch_size:", "nan");
          },
-         "Calmor: the problem file \"c.kprb\" is not valid: patch_size value 1 \"nan\" is not "
-         "a finite number\n"},
+         ": patch_size: \"nan\" is not a number\n"},
         {"patch size infinite",
          [](const std::string &dir) {
              write_plates(dir, 0.5);
              replace_word_after(dir + "/c.kprb", "patch_size:", "inf");
          },
-         "Calmor: the problem file \"c.kprb\" is not valid: patch_size value 1 \"inf\" is not "
-         "a finite number\n"},
+         ": patch_size: \"inf\" is not a number\n"},
         {"patch angle infinite",
          [](const std::string &dir) {
              write_plates(dir, 0.5);
              replace_word_after(dir + "/c.kprb", "patch_angle:", "-inf");
          },
-         "Calmor: the problem file \"c.kprb\" is not valid: patch_angle value 1 \"-inf\" is "
-         "not a finite number\n"},
+         ": patch_angle: \"-inf\" is not a number\n"},
     };
     for (const RefusedCase &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,0 +1,496 @@
+/*
+ * calmor_case_mistakes_test.cpp -- mistakes a user makes in the hand-written bar of
+ * docs/case-files.md (tests/data/calmor/hand_written_case), run by the calmor program in
+ * a copy of its folder: impossible values, results and restart files that hold no heat-
+ * transfer temperatures, numbers that do not read and a run without a results file end
+ * with code 1 and one line naming what is wrong, and change, add or remove no file.
+ * Beside them the cases that must still run: a transient bar, the results of an earlier
+ * run as --kres and as the restart file, a line group's prescribed temperature, and the
+ * warnings for elements in no group and for lines the problem file does not know.
+ */
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "calmor_case_builders.h"
+#include "capture.h"
+#include "kfl_results.h"
+#include "kfl_test_files.h"
+
+namespace {
+
+const char *const kCaseFiles[] = {"bar.kprb", "bar.kmsh", "bar.kres"};
+
+const std::vector<std::string> kNamedRun = {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh",
+                                            "--kres", "bar.kres"};
+
+/* Seconds a run of the bar may take under the sanitizers before it counts as hung. */
+const int kRunSeconds = 120;
+
+bool contains(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+/* A fresh directory holding a copy of the case's three files. */
+std::string copy_case()
+{
+    const std::string from = std::string(KLS_SOURCE_DIR) + "/tests/data/calmor/hand_written_case/";
+    const std::string dir = make_temp_dir();
+    for (const char *f : kCaseFiles)
+        EXPECT_TRUE(write_file_bytes(dir + "/" + f, read_file_bytes(from + f))) << f;
+    return dir;
+}
+
+/* calmor with the arguments in dir, under its own time limit. */
+ProgramRun run_calmor(const std::string &dir, const std::vector<std::string> &args = kNamedRun)
+{
+    ProgramCall call;
+    call.program = CALMOR_PROGRAM;
+    call.args = args;
+    call.dir = dir;
+    call.timeout_seconds = kRunSeconds;
+    const ProgramResult result = program_run(call);
+    EXPECT_FALSE(result.timed_out);
+    ProgramRun run;
+    run.exit_code = result.status;
+    run.out = result.out;
+    run.err = result.err;
+    return run;
+}
+
+/* Replaces the first occurrence of from in the file by to. */
+void edit(const std::string &path, const std::string &from, const std::string &to)
+{
+    std::string text = read_file_bytes(path);
+    const size_t at = text.find(from);
+    ASSERT_NE(std::string::npos, at) << "\"" << from << "\" in " << path;
+    text.replace(at, from.size(), to);
+    ASSERT_TRUE(write_file_bytes(path, text));
+}
+
+/* The bar as a transient run: one step of 10 s from ATEMP 300 K. */
+void transient(const std::string &dir)
+{
+    edit(dir + "/bar.kprb", "TIME_SOLVER: 0\n", "TIME_SOLVER: 1\nNTS: 1\nTSSIZE: 10\n");
+}
+
+/* The bar's cooled end (face group 1) as a shell 1 cm thick of its own material. */
+void shell_end(const std::string &dir, const std::string &properties, int count)
+{
+    edit(dir + "/bar.kmsh", "faces_thickness:\n0\n0\n", "faces_thickness:\n0\n0.01\n");
+    edit(dir + "/bar.kprb", "KCND_BC_TYPE:BODY_0:",
+         "KMAT_NAME:FACE_1: paint\nKMAT_NPROP:FACE_1: " + std::to_string(count) +
+             "\nKMAT_properties:FACE_1:\n" + properties + "KCND_BC_TYPE:BODY_0:");
+}
+
+/* A line group "rod" of one bar element (nodes a, b; 1 cm2) beside the body; the
+ * problem's blocks for LINE_0 are put in front of the body's. */
+void line_group(const std::string &dir, int a, int b, const std::string &blocks)
+{
+    const std::string mesh = dir + "/bar.kmsh";
+    edit(mesh, "LINES_A: 0 0", "LINES_A: 1 2");
+    edit(mesh, "LINES: 0 0", "LINES: 3 1");
+    edit(mesh, "lines_names:\n", "lines_names: rod\n");
+    edit(mesh, "lines_carea:\n", "lines_carea: 1e-4\n");
+    edit(mesh, "lines_all:\n", "lines_all:\n" + std::to_string(a) + " " + std::to_string(b) + "\n");
+    edit(mesh, "lines:\n", "lines:\n0\n1\n0\n");
+    edit(dir + "/bar.kprb", "NL: 0", "NL: 1");
+    edit(dir + "/bar.kprb", "KCND_BC_TYPE:BODY_0:", blocks + "KCND_BC_TYPE:BODY_0:");
+}
+
+/* A point group "lump" of one point element at node 5 (1 cm3) with the given blocks. */
+void point_group(const std::string &dir, const std::string &blocks)
+{
+    const std::string mesh = dir + "/bar.kmsh";
+    edit(mesh, "POINTS_A: 0 0", "POINTS_A: 1 1");
+    edit(mesh, "POINTS: 0 0", "POINTS: 3 1");
+    edit(mesh, "points_names:\n", "points_names: lump\n");
+    edit(mesh, "points_volume:\n", "points_volume: 1e-6\n");
+    edit(mesh, "points_all:\n", "points_all:\n5\n");
+    edit(mesh, "points:\n", "points:\n0\n1\n0\n");
+    edit(dir + "/bar.kprb", "NP: 0", "NP: 1");
+    edit(dir + "/bar.kprb", "KCND_BC_TYPE:BODY_0:", blocks + "KCND_BC_TYPE:BODY_0:");
+}
+
+/* A results file of the bar's 16 nodes written by hand: its type, computed flag, flag
+ * count (the first flag as given, the rest 0) and one row of 16 temperatures whose first
+ * word is first. */
+std::string results_text(int type, int computed, int flags, int first_flag,
+                         const std::string &first = "310")
+{
+    std::string text = "TYPE: " + std::to_string(type) + "\nCOMPUTED: " +
+                       std::to_string(computed) + "\ncvalues:\n" + std::to_string(first_flag) +
+                       "\n";
+    for (int i = 1; i < flags; i++)
+        text += "0\n";
+    text += "TIMESTEP: 4\nTIME: 40\nNTIMESTEPS: 1\nNODES: 16\ntimesteps: 4\nvalues:\n" + first;
+    for (int i = 1; i < 16; i++)
+        text += " 310";
+    return text + "\n";
+}
+
+/* The bar as a transient run that restarts from r.kres, written with the text given. */
+void restart_from(const std::string &dir, const std::string &text)
+{
+    transient(dir);
+    edit(dir + "/bar.kprb", "NTS: 1\n", "NTS: 1\nRESTART: 1\nRESTART_FILE: r.kres\n");
+    ASSERT_TRUE(write_file_bytes(dir + "/r.kres", text));
+}
+
+/* The bar radiating between its two ends (their view factors computed, VISIBILITY 1). */
+void radiating(const std::string &dir)
+{
+    edit(dir + "/bar.kprb", "RADIATION: 0", "RADIATION: 1");
+}
+
+/* The files that differ between two snapshots of a directory, as "added a, changed b,
+ * removed c"; empty when none does. */
+std::string changes(const std::map<std::string, std::string> &before,
+                    const std::map<std::string, std::string> &after)
+{
+    std::string text;
+    for (const auto &f : after) {
+        const auto was = before.find(f.first);
+        if (was == before.end())
+            text += "added " + f.first + ", ";
+        else if (was->second != f.second)
+            text += "changed " + f.first + ", ";
+    }
+    for (const auto &f : before)
+        if (!after.count(f.first))
+            text += "removed " + f.first + ", ";
+    return text;
+}
+
+struct Mistake {
+    const char *name;
+    std::function<void(const std::string &dir)> make;
+    const char *says;    /* the line the run ends with, or a part of it */
+    bool logged = true;  /* refused once the log is set up: bar.klog holds the line */
+    std::vector<std::string> args = kNamedRun;
+};
+
+/* Each mistake ends the run before it solves: exit code 1, one line naming what is wrong,
+ * and every file of the case as it was, none added (no results, log of another name,
+ * view factors, problem file rewritten or temporary file). */
+TEST(CalmorCaseMistakes, RefusedBeforeTheSolve)
+{
+    static const Mistake kMistakes[] = {
+        {"transient: the body's Heat_Capacity misspelt",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "Heat_Capacity 460", "Heat_Capasity 460");
+         },
+         "Calmor: the problem file \"bar.kprb\" is not valid: the material \"steel\" of body "
+         "group \"bar\" has the Density x Heat Capacity 7800 x 0 = 0; allowed in a transient "
+         "run: above 0 and finite\n"},
+        {"transient: a negative Density",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "Density 7800", "Density -7800");
+         },
+         "the material \"steel\" of body group \"bar\" has the Density x Heat Capacity -7800 x "
+         "460 = -3.588e+06; allowed in a transient run: above 0 and finite\n"},
+        {"transient: a product beyond the doubles",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "Density 7800", "Density 1e200");
+             edit(dir + "/bar.kprb", "Heat_Capacity 460", "Heat_Capacity 1e200");
+         },
+         "has the Density x Heat Capacity 1e+200 x 1e+200 = inf; allowed in a transient run"},
+        {"transient: a shell without Density",
+         [](const std::string &dir) {
+             transient(dir);
+             shell_end(dir, "Thermal_Conductivity 50 W/(m*K)\nHeat_Capacity 460 J/(kg*K)\n", 2);
+         },
+         "Calmor: the problem file \"bar.kprb\" is not valid: the material \"paint\" of face "
+         "group \"cooled end\" has the Density x Heat Capacity 0 x 460 = 0; allowed in a "
+         "transient run: above 0 and finite\n"},
+        {"transient: a line group without Heat_Capacity",
+         [](const std::string &dir) {
+             transient(dir);
+             line_group(dir, 4, 8,
+                        "KMAT_NAME:LINE_0: copper\nKMAT_NPROP:LINE_0: 2\nKMAT_properties:LINE_0:"
+                        "\nThermal_Conductivity 400 W/(m*K)\nDensity 8900 kg/(m*m*m)\n");
+         },
+         "the material \"copper\" of line group \"rod\" has the Density x Heat Capacity 8900 x "
+         "0 = 0; allowed in a transient run: above 0 and finite\n"},
+        {"transient: a point group without Density",
+         [](const std::string &dir) {
+             transient(dir);
+             point_group(dir, "KMAT_NAME:POINT_0: lead\nKMAT_NPROP:POINT_0: 1\n"
+                              "KMAT_properties:POINT_0:\nHeat_Capacity 130 J/(kg*K)\n");
+         },
+         "the material \"lead\" of point group \"lump\" has the Density x Heat Capacity 0 x 130 "
+         "= 0; allowed in a transient run: above 0 and finite\n"},
+        {"transient: TSSIZE 0",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "TSSIZE: 10", "TSSIZE: 0");
+         },
+         "Calmor: the problem file \"bar.kprb\" is not valid: TSSIZE 0 is out of range; "
+         "allowed in a transient run: above 0 and finite\n"},
+        {"transient: a negative TSSIZE",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "TSSIZE: 10", "TSSIZE: -10");
+         },
+         "TSSIZE -10 is out of range; allowed in a transient run: above 0 and finite\n"},
+        {"transient: NTS 0",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "NTS: 1", "NTS: 0");
+         },
+         "Calmor: the problem file \"bar.kprb\" is not valid: NTS 0 is out of range; allowed "
+         "in a transient run: 1 and above\n"},
+        {"a negative convection coefficient",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "\n500\n", "\n-500\n"); },
+         "Calmor: the problem file \"bar.kprb\" is not valid: the Convection of face group "
+         "\"cooled end\" has h = -500 W/(m2 K); allowed: 0 and above, finite\n"},
+        {"a negative convection coefficient on a line group",
+         [](const std::string &dir) {
+             line_group(dir, 4, 8, "KCND_BC_TYPE:LINE_0: 2\nKCND_BC_values:LINE_0:\n-0.5\n300\n");
+         },
+         "the Convection of line group \"rod\" has h = -0.5 W/(m2 K); allowed: 0 and above, "
+         "finite\n"},
+        {"a results file of another type",
+         [](const std::string &dir) { edit(dir + "/bar.kres", "TYPE: 0", "TYPE: 1"); },
+         "Calmor: the results file \"bar.kres\" has TYPE: 1; calmor computes heat-transfer "
+         "results only (TYPE: 0)\n"},
+        {"a results file whose COMPUTED: does not read",
+         [](const std::string &dir) { edit(dir + "/bar.kres", "COMPUTED: 0", "COMPUTED: O"); },
+         "Calmor: the results file \"bar.kres\", line 3: COMPUTED: \"O\" is not an integer\n"},
+        {"a results file with a flag of 1.5",
+         [](const std::string &dir) { edit(dir + "/bar.kres", "cvalues:\n1\n1\n", "cvalues:\n1\n1.5\n"); },
+         "Calmor: the results file \"bar.kres\", line 6: cvalues: \"1.5\" is not an integer\n"},
+        {"a restart file that holds no results",
+         [](const std::string &dir) { restart_from(dir, results_text(0, 0, 6, 1)); },
+         "Calmor: the restart file \"r.kres\" holds no temperatures\n"},
+        {"a restart file without its temperature row",
+         [](const std::string &dir) { restart_from(dir, results_text(0, 1, 6, 0)); },
+         "Calmor: the restart file \"r.kres\" holds no temperatures\n"},
+        {"a restart file of another type",
+         [](const std::string &dir) { restart_from(dir, results_text(1, 1, 13, 1)); },
+         "Calmor: the restart file \"r.kres\" holds no temperatures\n"},
+        {"a restart file of another type whose flags do not fill its list",
+         [](const std::string &dir) { restart_from(dir, results_text(2, 1, 6, 1)); },
+         "Calmor: the restart file \"r.kres\" holds no temperatures\n"},
+        {"a restart temperature that does not read",
+         [](const std::string &dir) { restart_from(dir, results_text(0, 1, 6, 1, "310K")); },
+         "Calmor: the restart file \"r.kres\", line 16: values: \"310K\" is not a number\n"},
+        {"a restart time that does not read",
+         [](const std::string &dir) {
+             std::string text = results_text(0, 1, 6, 1);
+             text.replace(text.find("TIME: 40"), 8, "TIME: 40s");
+             restart_from(dir, text);
+         },
+         "Calmor: the restart file \"r.kres\", line 11: TIME: \"40s\" is not a number\n"},
+        {"a problem number that does not read",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "\n500\n", "\n5,0e2\n"); },
+         "Calmor: the problem file \"bar.kprb\", line 20: KCND_BC_values:FACE_1: \"5,0e2\" is "
+         "not a number\n",
+         false},
+        {"no results file named",
+         [](const std::string &) {},
+         "Calmor: no results file is named; give one with --kres <file>, or name the case "
+         "with --kprj <case>\n",
+         false,
+         {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh"}},
+        {"no results file named for a radiating bar",
+         [](const std::string &dir) { radiating(dir); },
+         "Calmor: no results file is named",
+         false,
+         {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh"}},
+        {"radiating, transient: the body's Heat_Capacity misspelt",
+         [](const std::string &dir) {
+             radiating(dir);
+             transient(dir);
+             edit(dir + "/bar.kprb", "Heat_Capacity 460", "Heat_Capasity 460");
+         },
+         "of body group \"bar\" has the Density x Heat Capacity 7800 x 0 = 0"},
+        {"radiating: a negative convection coefficient",
+         [](const std::string &dir) {
+             radiating(dir);
+             edit(dir + "/bar.kprb", "\n500\n", "\n-500\n");
+         },
+         "the Convection of face group \"cooled end\" has h = -500 W/(m2 K)"},
+        {"radiating: a restart file that holds no results",
+         [](const std::string &dir) {
+             radiating(dir);
+             restart_from(dir, results_text(0, 0, 6, 1));
+         },
+         "Calmor: the restart file \"r.kres\" holds no temperatures\n"},
+        {"radiating: a results file of another type",
+         [](const std::string &dir) {
+             radiating(dir);
+             edit(dir + "/bar.kres", "TYPE: 0", "TYPE: 3");
+         },
+         "the results file \"bar.kres\" has TYPE: 3"},
+    };
+    for (const Mistake &m : kMistakes) {
+        SCOPED_TRACE(m.name);
+        const std::string dir = copy_case();
+        m.make(dir);
+        const std::map<std::string, std::string> before = directory_files(dir);
+        const ProgramRun run = run_calmor(dir, m.args);
+        EXPECT_EQ(1, run.exit_code) << run.out << run.err;
+        EXPECT_TRUE(contains(run.out, m.says)) << run.out << run.err;
+        /* One line, the run's last: nothing about the fault follows it. */
+        const size_t at = run.out.find(m.says);
+        if (at != std::string::npos) {
+            EXPECT_EQ(run.out.size(), run.out.find('\n', at) + 1) << run.out;
+        }
+        EXPECT_FALSE(contains(run.out, "Summary")) << run.out;
+        std::map<std::string, std::string> after = directory_files(dir);
+        if (m.logged) {
+            EXPECT_TRUE(contains(after["bar.klog"], m.says)) << after["bar.klog"];
+            after.erase("bar.klog");
+        }
+        EXPECT_EQ("", changes(before, after));
+    }
+}
+
+/* The temperatures of the bar's results file after a run (empty when it does not read). */
+KGL_Vector temperatures(const std::string &dir)
+{
+    KFL_Results r;
+    EXPECT_EQ(1, kfl_results_read(r, dir + "/bar.kres"));
+    return kfl_results_get_values(r, 1);
+}
+
+/* The exact steady field of the bar at node i: 400 - 250 x, x = 0.1 (i / 4). */
+double steady_field(int i)
+{
+    return 400.0 - 25.0 * (i / 4);
+}
+
+struct Runs {
+    const char *name;
+    std::function<void(const std::string &dir)> make;
+    bool steady_field; /* every node holds the steady field within 1e-3 K */
+};
+
+/* Cases beside the mistakes still run: heat storage from a material of its own or from
+ * the default material, a shell of the default material, h = 0, and the results file of
+ * an earlier run named by --kres or as the restart file.  A transient step from the
+ * steady field keeps it. */
+TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
+{
+    static const Runs kRuns[] = {
+        {"the transient bar", transient, false},
+        {"a transient body of the default material",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "KMAT_NAME:BODY_0: steel\nKMAT_NPROP:BODY_0: 3\n", "");
+             edit(dir + "/bar.kprb",
+                  "KMAT_properties:BODY_0:\nThermal_Conductivity 50 W/(m*K)\nDensity 7800 "
+                  "kg/(m*m*m)\nHeat_Capacity 460 J/(kg*K)\n",
+                  "");
+         },
+         false},
+        {"a transient shell of the default material",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kmsh", "faces_thickness:\n0\n0\n", "faces_thickness:\n0\n0.01\n");
+         },
+         false},
+        {"a convection coefficient of 0",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "\n500\n", "\n0\n"); }, false},
+        {"the results of an earlier run as --kres",
+         [](const std::string &dir) { ASSERT_EQ(0, run_calmor(dir).exit_code); }, true},
+        {"a transient restart from the steady field of an earlier run",
+         [](const std::string &dir) {
+             ASSERT_EQ(0, run_calmor(dir).exit_code);
+             restart_from(dir, read_file_bytes(dir + "/bar.kres"));
+         },
+         true},
+        {"a transient restart from a results file written by hand",
+         [](const std::string &dir) { restart_from(dir, results_text(0, 1, 6, 1)); }, false},
+    };
+    for (const Runs &c : kRuns) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = copy_case();
+        c.make(dir);
+        const ProgramRun run = run_calmor(dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        const KGL_Vector t = temperatures(dir);
+        ASSERT_EQ(16, t.count);
+        for (int i = 0; c.steady_field && i < t.count; i++)
+            EXPECT_NEAR(steady_field(i), t[i], 1e-3) << "node " << i;
+    }
+}
+
+/* A Temperature condition on a line group holds the nodes of its elements at its value:
+ * the rod on nodes 12 and 13 of the cooled end holds them at 350 K, and the rest of the
+ * bar is solved between it and the hot end. */
+TEST(CalmorCaseMistakes, LineGroupTemperatureHoldsItsNodes)
+{
+    const std::string dir = copy_case();
+    line_group(dir, 12, 13, "KCND_BC_TYPE:LINE_0: 1\nKCND_BC_values:LINE_0: 350\n");
+    const ProgramRun run = run_calmor(dir);
+    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+    const KGL_Vector t = temperatures(dir);
+    ASSERT_EQ(16, t.count);
+    EXPECT_EQ(350.0, t[12]);
+    EXPECT_EQ(350.0, t[13]);
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(400.0, t[i]) << "node " << i;
+    for (int i = 4; i < 12; i++)
+        EXPECT_GT(t[i], 350.0) << "node " << i;
+}
+
+/* Elements that no group lists are named in one warning line with their count per kind,
+ * on the console and in the log; the run solves the bar as before. */
+TEST(CalmorCaseMistakes, ElementsInNoGroupAreWarnedOnce)
+{
+    static const char kWarning[] =
+        "Calmor: warning: 3 elements of the mesh file \"bar.kmsh\" belong to no group (1 line, "
+        "2 face); they are not part of the problem\n";
+    const std::string dir = copy_case();
+    const std::string mesh = dir + "/bar.kmsh";
+    edit(mesh, "FACES_A: 4 3", "FACES_A: 6 3");
+    edit(mesh, "faces_all:\n", "faces_all:\n4 5 6\n4 6 7\n");
+    /* The groups' members move by the two rows put in front of them. */
+    edit(mesh, "faces:\n0 1\n2 2\n0 2\n1 3\n", "faces:\n0 1\n2 2\n2 4\n3 5\n");
+    edit(mesh, "LINES_A: 0 0", "LINES_A: 1 2");
+    edit(mesh, "lines_all:\n", "lines_all:\n0 4\n");
+    const ProgramRun run = run_calmor(dir);
+    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+    EXPECT_TRUE(contains(run.out, kWarning)) << run.out;
+    EXPECT_EQ(run.out.find("belong to no group"), run.out.rfind("belong to no group"));
+    EXPECT_TRUE(contains(read_file_bytes(dir + "/bar.klog"), kWarning));
+    const KGL_Vector t = temperatures(dir);
+    ASSERT_EQ(16, t.count);
+    for (int i = 0; i < t.count; i++)
+        EXPECT_NEAR(steady_field(i), t[i], 1e-3) << "node " << i;
+
+    /* The bar as written has every element in a group: no such line. */
+    const std::string plain = copy_case();
+    const ProgramRun again = run_calmor(plain);
+    ASSERT_EQ(0, again.exit_code) << again.out << again.err;
+    EXPECT_FALSE(contains(again.out, "belong to no group")) << again.out;
+}
+
+/* A line of the problem file whose first word is no keyword of it is warned about once
+ * the log is set up and before the mesh is read: on the console and in the log. */
+TEST(CalmorCaseMistakes, ProblemFileWarningsReachConsoleAndLog)
+{
+    const std::string dir = copy_case();
+    edit(dir + "/bar.kprb", "TIME_SOLVER: 0\n", "TIME_SOLVER: 0\nTSIZE: 10\n");
+    const ProgramRun run = run_calmor(dir);
+    ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+    const size_t at = run.out.find("Calmor: warning: ");
+    ASSERT_NE(std::string::npos, at) << run.out;
+    const std::string line = run.out.substr(at, run.out.find('\n', at) + 1 - at);
+    EXPECT_TRUE(contains(line, "\"bar.kprb\"")) << line;
+    EXPECT_TRUE(contains(line, "TSIZE:")) << line;
+    EXPECT_LT(at, run.out.find("  -> Loading mesh\n")) << run.out;
+    EXPECT_GT(at, run.out.find(" Calmor has started\n")) << run.out;
+    EXPECT_TRUE(contains(read_file_bytes(dir + "/bar.klog"), line));
+}
+
+} // namespace
