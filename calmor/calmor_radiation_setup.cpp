@@ -90,7 +90,8 @@ static void warn_missing_emissivity(const KFL_Solver &solver)
             continue;
         calmor_warning("face group " + quoted(face_group_name(solver, i)) + ": its material " +
                        quoted(kfl_material_get_name(p.face.material[i])) +
-                       " has no Emissivity; its patches are taken as black re-radiators\n");
+                       " has no Emissivity, which reads 0: its patches re-radiate all they "
+                       "receive and the group gets no radiative heat\n");
     }
 }
 

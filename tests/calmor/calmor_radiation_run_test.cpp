@@ -596,8 +596,9 @@ TEST(CalmorRadiationRun, WarningsLetTheRunGoOn)
     const Case cases[] = {
         {"receivers without emissivity",
          [](KFL_Problem &p) { case_set_material(p, 'f', 1, "bare", {{"Thermal Conductivity", 1.0}}); },
-         "Calmor: warning: face group \"receivers\": its material \"bare\" has no Emissivity; "
-         "its patches are taken as black re-radiators\n",
+         "Calmor: warning: face group \"receivers\": its material \"bare\" has no Emissivity, "
+         "which reads 0: its patches re-radiate all they receive and the group gets no "
+         "radiative heat\n",
          0},
         {"grey hot plate of two patches warns once",
          [](KFL_Problem &p) {
