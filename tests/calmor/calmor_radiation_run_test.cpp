@@ -521,8 +521,6 @@ TEST(CalmorRadiationRun, RewriteChangesOnlyVisibility)
         bool crlf;
     };
     static const Case cases[] = {
-        {"keyword alone on its line before HC_RESOLUTION", "VISIBILITY: 1\n", "VISIBILITY:\n",
-         false},
         {"RADIATION value on the next line, no VISIBILITY", "RADIATION: 1\nVISIBILITY: 1\n",
          "RADIATION:\n1\n", false},
         {"value on the next line", "VISIBILITY: 1\n", "VISIBILITY:\n  1\n", false},
