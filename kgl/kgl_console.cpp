@@ -4,6 +4,8 @@
  */
 #include "kgl_console.h"
 
+#include "kgl_progress.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -22,6 +24,7 @@ void kgl_console_flush()
 
 void kgl_console_err(const char *format, ...)
 {
+    kgl_progress_end_open_line();
     va_list args;
     va_start(args, format);
     vfprintf(stderr, format, args);

@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "kgl_progress.h"
+
 /* The calling thread's capture of standard output, or null. */
 static thread_local std::string *t_capture = nullptr;
 
@@ -55,6 +57,10 @@ void kfl_console_flush()
 
 void kfl_console_error(const std::string &text)
 {
+    /* An open progress or patch line ends first, and what standard output holds goes
+     * out before the error, so both keep their order in one file. */
+    kgl_progress_end_open_line();
+    fflush(stdout);
     fwrite(text.data(), 1, text.size(), stderr);
     fflush(stderr);
 }

@@ -317,6 +317,7 @@ KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector
         if (face_patch[k] != -1)
             continue;
         kfl_console_print("creating patch %d [%d of %d] ", j, k, N);
+        kgl_progress_line_opened();
         const int g = faces.group[k];
         if (g < 0 || g >= groups) {
             face_patch[k] = j; /* listed by no group with settings: a patch of its own */
@@ -325,6 +326,7 @@ KGL_IntegerVector kfl_patch_divide(const KFL_PatchFaces &faces, const KGL_Vector
             make_patch(faces, k, patch_size[g], patch_angle[g], j, state[g], level, face_patch);
         }
         kfl_console_print("created\n");
+        kgl_progress_line_ended();
         j++;
     }
     /* Every patch holds its seed, so the numbers 0 .. j-1 are dense already. */
