@@ -164,7 +164,8 @@ bool read_word(TextReader &t, std::string &word)
 }
 
 /* The word that starts at the reader's byte (not white space) as a span of the buffer,
- * as next_word_span gives it. */
+ * valid until the reader moves on.  Afterwards base + at is the offset just behind the
+ * word, where a stream would stand after extracting it. */
 bool word_span_here(TextReader &t, const char *&word, size_t &length)
 {
     size_t from = t.at;
@@ -190,19 +191,10 @@ bool word_span_here(TextReader &t, const char *&word, size_t &length)
     return true;
 }
 
-/* The next word as a span of the buffer, valid until the reader moves on; false at the
- * end of the file.  Afterwards base + at is the offset just behind the word, where a
- * stream would stand after extracting it. */
-bool next_word_span(TextReader &t, const char *&word, size_t &length)
-{
-    if (t.failed || !skip_white(t))
-        return false;
-    return word_span_here(t, word, length);
-}
-
-/* next_word_span that also keeps track of lines: line_start is set when white space in
- * front of the word holds a line end ("\n"), and is left as it was otherwise.  The
- * caller clears it once it has looked at the word. */
+/* The next word as word_span_here gives it, false at the end of the file, keeping track
+ * of lines: line_start is set when white space in front of the word holds a line end
+ * ("\n"), and is left as it was otherwise.  The caller clears it once it has looked at
+ * the word. */
 bool next_word_span_lined(TextReader &t, const char *&word, size_t &length, bool &line_start)
 {
     if (t.failed)
@@ -833,6 +825,62 @@ static KFL_KwStop strict_value_of(const char *w, size_t n, double &value)
     return convert_double(std::string(w, n), value) ? KFL_KW_STOP_NONE : KFL_KW_STOP_NOT_NUMBER;
 }
 
+/* Bytes made available in front of a value before its fast extraction, more than any
+ * usual number word holds; a word that reaches beyond them takes the whole-word path. */
+const size_t STRICT_LOOK_AHEAD = 64;
+
+/* True when the value's characters end the word: white space or the end of the file
+ * follow them.  q is within the buffer or at its end. */
+static bool ends_word(const TextReader &in, const char *q)
+{
+    const char *end = in.buffer.data() + in.length;
+    return q < end ? is_white((unsigned char)*q) : in.ended;
+}
+
+/* The usual int value, a sign and at most ten digits ending the word, extracted in place:
+ * true with value set and the reader behind it; false with the reader where it was for
+ * any other word, which strict_value_of then judges whole. */
+static bool strict_value_fast(TextReader &in, int &value)
+{
+    if (in.length - in.at < STRICT_LOOK_AHEAD)
+        reader_fill(in, STRICT_LOOK_AHEAD);
+    const char *p = in.buffer.data() + in.at, *end = in.buffer.data() + in.length;
+    const char *q = p;
+    const bool negative = *q == '-';
+    if (*q == '-' || *q == '+')
+        q++;
+    const char *digits = q;
+    unsigned long long magnitude = 0;
+    for (; q < end && q - digits < 10 && is_digit(*q); q++)
+        magnitude = magnitude * 10 + (unsigned)(*q - '0');
+    if (q == digits || !ends_word(in, q) ||
+        magnitude > (negative ? 2147483648ULL : 2147483647ULL))
+        return false;
+    value = negative ? (int)(-(long long)magnitude) : (int)magnitude;
+    in.at += (size_t)(q - p);
+    return true;
+}
+
+/* The usual double value, a number the conversion takes whole and finite, extracted in
+ * place as strict_value_fast does. */
+static bool strict_value_fast(TextReader &in, double &value)
+{
+    if (in.length - in.at < STRICT_LOOK_AHEAD)
+        reader_fill(in, STRICT_LOOK_AHEAD);
+    const char *p = in.buffer.data() + in.at, *end = in.buffer.data() + in.length;
+    const char *first = *p == '+' ? p + 1 : p;
+    const char *lead = first < end && *first == '-' && first == p ? first + 1 : first;
+    if (lead == end || !(is_digit(*lead) || *lead == '.'))
+        return false;
+    double v = 0.0;
+    const std::from_chars_result got = std::from_chars(first, end, v);
+    if (got.ec != std::errc() || !ends_word(in, got.ptr))
+        return false;
+    value = v;
+    in.at += (size_t)(got.ptr - p);
+    return true;
+}
+
 static void set_bad(const TextReader &in, KFL_KwStop stop, const char *word, size_t length,
                     KFL_KwBadWord &bad)
 {
@@ -841,16 +889,21 @@ static void set_bad(const TextReader &in, KFL_KwStop stop, const char *word, siz
     bad.word.assign(word, length);
 }
 
-/* The next value of a row into value; KFL_KW_STOP_NONE, or why not, with bad filled. */
+/* The next value of a row into value; KFL_KW_STOP_NONE, or why not, with bad filled.
+ * The usual value is extracted in place with one look at the byte behind it; any other
+ * word is taken whole and judged. */
 template <typename T>
 static KFL_KwStop strict_value(TextReader &in, T &value, KFL_KwBadWord &bad)
 {
-    const char *word;
-    size_t length;
-    if (!next_word_span(in, word, length)) {
+    if (in.failed || !skip_white(in)) {
         bad.stop = KFL_KW_STOP_MISSING;
         return bad.stop;
     }
+    if (strict_value_fast(in, value))
+        return KFL_KW_STOP_NONE;
+    const char *word;
+    size_t length;
+    word_span_here(in, word, length);
     if (word[length - 1] == ':') {
         bad.stop = KFL_KW_STOP_MISSING;
         bad.word.assign(word, length);
