@@ -24,7 +24,6 @@
 #include <sstream>
 #include <limits>
 #include <locale>
-#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -990,9 +989,11 @@ static void resize_list(KGL_NumericVector<T> &vector, int count)
     vector.resize(count);
 }
 
+/* A list of count values; value_lines: each element steps over any number of blank and
+ * comment lines (the number lists' rule), else over at most one (the string lists'). */
 template <typename T, typename V>
 static int read_list(int offset, const std::string &file_name, const std::string &keyword,
-                     int count, int skip, V &vector)
+                     int count, int skip, V &vector, bool value_lines)
 {
     TextReader in;
     bool found;
@@ -1006,7 +1007,7 @@ static int read_list(int offset, const std::string &file_name, const std::string
     for (int i = 0; i < vector.count && !in.failed; i++) {
         /* A string list steps over one blank or comment line at most: the mesh writer
          * writes a group name beginning with "#" as it is, and it reads back. */
-        if (!std::is_same<T, std::string>::value)
+        if (value_lines)
             skip_empty_lines(in);
         else if (line_is_empty(in))
             skip_line(in);
@@ -1138,7 +1139,7 @@ int kfl_kw_read_string_list_at(int offset, const std::string &file_name,
                                const std::string &keyword, int count, int skip,
                                KGL_StringVector &list)
 {
-    return read_list<std::string>(offset, file_name, keyword, count, skip, list);
+    return read_list<std::string>(offset, file_name, keyword, count, skip, list, false);
 }
 
 int kfl_kw_read_string_list(const std::string &file_name, const std::string &keyword, int count,
@@ -1147,11 +1148,18 @@ int kfl_kw_read_string_list(const std::string &file_name, const std::string &key
     return kfl_kw_read_string_list_at(0, file_name, keyword, count, skip, list);
 }
 
+int kfl_kw_read_value_words_at(int offset, const std::string &file_name,
+                               const std::string &keyword, int count, int skip,
+                               KGL_StringVector &words)
+{
+    return read_list<std::string>(offset, file_name, keyword, count, skip, words, true);
+}
+
 int kfl_kw_read_int_vector_at(int offset, const std::string &file_name,
                               const std::string &keyword, int count, int skip,
                               KGL_IntegerVector &vector)
 {
-    return read_list<int>(offset, file_name, keyword, count, skip, vector);
+    return read_list<int>(offset, file_name, keyword, count, skip, vector, true);
 }
 
 int kfl_kw_read_int_vector(const std::string &file_name, const std::string &keyword, int count,
@@ -1164,7 +1172,7 @@ int kfl_kw_read_double_vector_at(int offset, const std::string &file_name,
                                  const std::string &keyword, int count, int skip,
                                  KGL_Vector &vector)
 {
-    return read_list<double>(offset, file_name, keyword, count, skip, vector);
+    return read_list<double>(offset, file_name, keyword, count, skip, vector, true);
 }
 
 int kfl_kw_read_double_vector(const std::string &file_name, const std::string &keyword,

@@ -172,6 +172,14 @@ int kfl_kw_read_string_list_at(int offset, const std::string &file_name,
 int kfl_kw_read_string_list(const std::string &file_name, const std::string &keyword, int count,
                             int skip, KGL_StringVector &list);
 
+/* The words of a list of count values, each taken where a number list takes its value
+ * (blank and comment lines stepped over, skip words dropped), the list rebuilt with count
+ * empty strings first.  For a reader that names the word a number list could not take,
+ * or reads the text columns of a table whose number column a number list reads. */
+int kfl_kw_read_value_words_at(int offset, const std::string &file_name,
+                               const std::string &keyword, int count, int skip,
+                               KGL_StringVector &words);
+
 /* List of count integers, dropping skip words in front of each. */
 int kfl_kw_read_int_vector_at(int offset, const std::string &file_name,
                               const std::string &keyword, int count, int skip,

@@ -401,9 +401,9 @@ static bool is_finite_number(const std::string &word)
 }
 
 /* Reads one per-face-group list of doubles; a word there that is not a finite number
- * (a value the reader drops, or one it takes as not finite) is a fault naming it.  An
- * entry without a word (the list ends early, at the next keyword) stays 0, as the list
- * reader leaves it. */
+ * (a value the reader drops, or one it takes as not finite) is a fault naming it, the
+ * word taken where the list reader looked for the value.  An entry without a word (the
+ * list ends early, at the next keyword) stays 0, as the list reader leaves it. */
 static bool read_finite_list(const KeywordIndex &index, int k, int nf, KGL_Vector &list,
                              std::string &fault)
 {
@@ -418,7 +418,7 @@ static bool read_finite_list(const KeywordIndex &index, int k, int nf, KGL_Vecto
         if (std::isfinite(read[i]))
             continue;
         if (!listed)
-            read_at(index, k, kfl_kw_read_string_list_at, nf, 0, words);
+            read_at(index, k, kfl_kw_read_value_words_at, nf, 0, words);
         listed = true;
         const std::string word = i < words.count ? words[i] : "";
         const bool keyword = !word.empty() && word.back() == ':';
@@ -491,7 +491,8 @@ static void index_blocks(const KFL_Problem &p, const std::string &bytes, Keyword
 }
 
 /* The fault of a material block the reader refused: the first property whose value
- * word is not a finite number, else its property count. */
+ * word is not a finite number, else its property count.  Names and values are the words
+ * where the value list reader looks for the values. */
 static std::string material_fault(const std::string &file, const std::string &suffix,
                                   const int offsets[3])
 {
@@ -509,8 +510,8 @@ static std::string material_fault(const std::string &file, const std::string &su
                                   : suffix.substr(0, suffix.size() - 1);
     KGL_StringVector names, values;
     if (n > 0 && offsets[2] >= 0 &&
-        kfl_kw_read_string_list_at(offsets[2], file, properties, n, 0, names) == KFL_ERROR_NONE &&
-        kfl_kw_read_string_list_at(offsets[2], file, properties, n, 1, values) == KFL_ERROR_NONE)
+        kfl_kw_read_value_words_at(offsets[2], file, properties, n, 0, names) == KFL_ERROR_NONE &&
+        kfl_kw_read_value_words_at(offsets[2], file, properties, n, 1, values) == KFL_ERROR_NONE)
         for (int i = 0; i < values.count && i < names.count; i++)
             if (!is_finite_number(values[i]))
                 return "KMAT_properties:" + shown + material + " holds the value \"" + values[i] + "\" of " +

@@ -88,7 +88,8 @@ static std::string matrix_text(const KGL_BasicMatrix<T> &m)
 
 /* ---- the read table -------------------------------------------------------------------- */
 
-enum Kind { STRING, INT, DOUBLE, STRINGS, INTS, DOUBLES, IMATRIX, DMATRIX };
+/* WORDS: the value words of a list (kfl_kw_read_value_words_at). */
+enum Kind { STRING, INT, DOUBLE, STRINGS, INTS, DOUBLES, IMATRIX, DMATRIX, WORDS };
 /* PLAIN: the plain twin; LAST: offset of the keyword's last occurrence by the positions
  * finder; BEHIND: offset of the keyword LATE, which stands behind some keywords. */
 enum Where { PLAIN, LAST, BEHIND };
@@ -226,6 +227,13 @@ static int read_matrix(const ReadCase &c, const std::string &file, int offset, b
     return code;
 }
 
+/* The value words from the start of the file, as a plain twin would read them. */
+static int value_words(const std::string &file, const std::string &keyword, int count, int skip,
+                       KGL_StringVector &words)
+{
+    return kfl_kw_read_value_words_at(0, file, keyword, count, skip, words);
+}
+
 static int read_case(const ReadCase &c, const std::string &file, int offset, bool plain,
                      std::string &text)
 {
@@ -241,6 +249,8 @@ static int read_case(const ReadCase &c, const std::string &file, int offset, boo
     case STRINGS:
         return read_list(c, file, offset, plain, kfl_kw_read_string_list,
                          kfl_kw_read_string_list_at, text);
+    case WORDS:
+        return read_list(c, file, offset, plain, value_words, kfl_kw_read_value_words_at, text);
     case INTS:
         return read_list(c, file, offset, plain, kfl_kw_read_int_vector,
                          kfl_kw_read_int_vector_at, text);
@@ -970,12 +980,22 @@ const ListLineCase kListLineCases[] = {
      2, 0, "#first|second"},
     {"strings: a name beginning with # behind a comment line", "L:\nfirst\n# c\n#second\n",
      STRINGS, 2, 0, "first|#second"},
+    {"value words behind a comment right after the keyword", "L:\n# note\n1\nx\n", WORDS, 2, 0,
+     "1|x"},
+    {"value words behind two comment lines", "L:\n1\n# a\n# b\nfoo\n", WORDS, 2, 0, "1|foo"},
+    {"value words of a table's name column",
+     "L:\n# name value unit\nDensity 7850 kg\n# c\n\nConductivity 45 W\n", WORDS, 2, 0,
+     "Density|Conductivity"},
+    {"value words of a table's unit column",
+     "L:\n# name value unit\nDensity 7850 kg\n# c\n\nConductivity 45 W\n", WORDS, 2, 2, "kg|W"},
+    {"value words that meet the end of the file", "L: 1\n# a\n", WORDS, 2, 0, "1|"},
 };
 
 } // namespace
 
-/* Number lists step over any number of blank and comment lines before each element;
- * string lists over at most one, so a name beginning with "#" reads back. */
+/* Number lists, and the value words read as they read their values, step over any number
+ * of blank and comment lines before each element; string lists over at most one, so a
+ * name beginning with "#" reads back. */
 TEST(KflKeywordRead, ListLineRules)
 {
     const std::string file = make_temp_dir() + "/lists.kwd";

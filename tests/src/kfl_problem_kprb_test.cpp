@@ -486,9 +486,18 @@ TEST(KflProblemKprb, UnreadableValuesAreNamed)
          "patch_angle value 1 \"inf\" is not a finite number"},
         {"patch size beyond double", "NF: 1\npatch_size:\n1e999\n",
          "patch_size value 1 \"1e999\" is not a finite number"},
+        {"patch size behind two comment lines", "NF: 2\npatch_size:\n# a\n# b\n1\nfoo\n",
+         "patch_size value 2 \"foo\" is not a finite number"},
+        {"patch angle behind a comment after the keyword", "NF: 2\npatch_angle:\n# deg\nx\n1\n",
+         "patch_angle value 1 \"x\" is not a finite number"},
         {"property value not a number",
          "NF: 1\nKMAT_NAME:FACE_0: paint\nKMAT_NPROP:FACE_0: 2\nKMAT_properties:FACE_0:\n"
          "Density 1 -\nEmissivity nan -\n",
+         "KMAT_properties:FACE_0 (material \"paint\") holds the value \"nan\" of Emissivity, "
+         "which is not a finite number"},
+        {"property value behind a comment line",
+         "NF: 1\nKMAT_NAME:FACE_0: paint\nKMAT_NPROP:FACE_0: 2\nKMAT_properties:FACE_0:\n"
+         "# name value unit\nDensity 1 -\n# optical\n\nEmissivity nan -\n",
          "KMAT_properties:FACE_0 (material \"paint\") holds the value \"nan\" of Emissivity, "
          "which is not a finite number"},
     };
