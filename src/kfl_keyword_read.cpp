@@ -741,6 +741,17 @@ static int read_matrix(int offset, const std::string &file_name, const std::stri
     return KFL_ERROR_NONE;
 }
 
+/* The target of the dense table readers: rows x columns in dense storage, its values
+ * left as the allocation gives them (a sparse or banded matrix loses its mode). */
+template <typename T>
+static void make_dense(KGL_BasicMatrix<T> &matrix, int rows, int columns)
+{
+    if (matrix.sparse)
+        matrix = KGL_BasicMatrix<T>();
+    matrix.drop_band();
+    matrix.resize_for_overwrite(rows, columns);
+}
+
 /* read_matrix without skip words into dense storage: a failed read ends the reader,
  * so the values read are the first ones in row order and their count says which. */
 template <typename T>
@@ -749,10 +760,7 @@ static int read_matrix_taken(int offset, const std::string &file_name,
                              KGL_BasicMatrix<T> &matrix, long long &taken)
 {
     taken = 0;
-    if (matrix.sparse)
-        matrix = KGL_BasicMatrix<T>();
-    matrix.drop_band();
-    matrix.resize_for_overwrite(rows, columns);
+    make_dense(matrix, rows, columns);
     TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
@@ -950,10 +958,7 @@ static int read_matrix_strict(int offset, const std::string &file_name,
 {
     taken = 0;
     bad = KFL_KwBadWord();
-    if (matrix.sparse)
-        matrix = KGL_BasicMatrix<T>();
-    matrix.drop_band();
-    matrix.resize_for_overwrite(rows, columns);
+    make_dense(matrix, rows, columns);
     TextReader in;
     bool found;
     const int code = open_at_keyword(offset, file_name, keyword, in, found);
