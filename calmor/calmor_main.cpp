@@ -1,10 +1,13 @@
 /*
- * calmor_main.cpp -- process entry of the console solver: main hands the process to
- * calmor_process_main (calmor_entry.cpp, the run and its out-of-memory handler).
+ * calmor_main.cpp -- process entry of the console solver: before the libraries start, a
+ * pre-initialiser holds a threaded BLAS to one thread under a limit and refuses a limit
+ * they would not start under; main caps the allocation arenas under a limit and hands
+ * the process to calmor_process_main (calmor_entry.cpp, the run and its out-of-memory
+ * handler).
  */
 #include "calmor_entry.h"
 #include "kgl_alloc.h"
-#include "kgl_blas_headroom.h"
+#include "kgl_blas_restart.h"
 #include "kgl_headroom.h"
 
 namespace {
@@ -33,5 +36,8 @@ __attribute__((section(".preinit_array"), used)) void (*const start_guard)(int, 
 
 int main(int argc, char **argv)
 {
+    /* No thread of the program's has started yet, and under a limit the BLAS starts none
+     * (kgl_blas_restart.h). */
+    kgl_alloc_cap_arenas_under_a_limit();
     return calmor_process_main(argc, argv);
 }

@@ -1,10 +1,12 @@
 /*
- * kgl_alloc.cpp -- the library's allocation failure path, zeroed and plain allocation.
- * Whether a failure throws is each thread's own state (a count of the
- * KGL_OutOfMemoryThrows living on it); the refusal hook for tests is process-wide.
+ * kgl_alloc.cpp -- the library's allocation failure path, zeroed and plain allocation,
+ * and the cap of the C library's arenas under a limit.  Whether a failure throws is each
+ * thread's own state (a count of the KGL_OutOfMemoryThrows living on it); the refusal
+ * hook for tests is process-wide.
  */
 #include "kgl_alloc.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,6 +19,7 @@
 #include <thread>
 
 #include "kgl_console.h"
+#include "kgl_headroom.h"
 #include "kgl_signal_hold.h"
 #include "kgl_thread_start.h"
 
@@ -53,10 +56,19 @@ void kgl_alloc_check(long long n, long long size)
         kgl_out_of_memory(n, size);
 }
 
+/* exit(1) flushes what standard output still holds: where standard output and error go
+ * to one file or pipe (a batch system's log), that text would follow the line.  Flushed
+ * first, the line comes last; a flush that fails (a closed pipe) changes nothing. */
+static void flush_before_the_line()
+{
+    kgl_console_flush();
+}
+
 void kgl_out_of_memory(long long n, long long size)
 {
     if (t_throws > 0)
         throw KGL_OutOfMemory(n, size);
+    flush_before_the_line();
     kgl_console_err("ERROR: out of memory: cannot allocate %lld elements of %lld bytes\n", n,
                     size);
     exit(1);
@@ -67,6 +79,7 @@ static const char UNSIZED[] = "ERROR: out of memory: cannot allocate the memory 
 
 void kgl_out_of_memory_unsized()
 {
+    flush_before_the_line();
     kgl_console_err("%s", UNSIZED);
     exit(1);
 }
@@ -89,6 +102,26 @@ void kgl_out_of_memory_before_start()
     ssize_t written = write(2, BEFORE_START, sizeof BEFORE_START - 1);
     (void)written;
     _exit(1);
+}
+
+/* The C library gives each thread that allocates an arena of its own, up to eight per
+ * CPU: a heap of 64 MiB of reserved address space, mapped as 128 MiB while it is aligned
+ * to its size.  Without a limit that costs address space only; under an address-space
+ * limit it made a run on eight threads refused far above its need, and which limits
+ * passed changed from run to run with the threads that allocated first (the radiation
+ * example on 8 threads, --as from 100 to 500 MiB in steps of 4, on the serial OpenBLAS:
+ * refused at 21 of the 101 limits, up to 500 MiB, where one thread passed from 64 MiB;
+ * with one arena, refused at none).  With one arena a further thread costs its stack and
+ * what the program allocates on it; the allocations of threads that run at once then
+ * share one lock, each thread keeping its own cache of small blocks (measured, the view
+ * factors on 8 threads took no longer). */
+static const int ARENAS_UNDER_A_LIMIT = 1;
+
+bool kgl_alloc_cap_arenas_under_a_limit()
+{
+    if (!kgl_headroom_limited())
+        return false;
+    return mallopt(M_ARENA_MAX, ARENAS_UNDER_A_LIMIT) == 1;
 }
 
 /* Every page of a fresh array costs a fault at its first write, and on a virtual machine

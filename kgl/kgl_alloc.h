@@ -6,7 +6,8 @@
  * (KGL_OutOfMemoryThrows), where it throws KGL_OutOfMemory; no caller ever sees a null
  * array for a positive count.  Arrays from kgl_calloc and kgl_malloc go back with free(),
  * arrays from kgl_new_array with delete[].  kgl_pages_ahead_start starts a thread: see
- * docs/threads.md.
+ * docs/threads.md.  Under a memory limit a program's main caps the C library's arenas
+ * (kgl_alloc_cap_arenas_under_a_limit).
  */
 #ifndef KGL_ALLOC_H
 #define KGL_ALLOC_H
@@ -80,6 +81,15 @@ void kgl_alloc_set_refuse_hook(bool (*refuse)(long long n, long long size));
  * ended with exit code 1 at once, no exit handler or destructor run (of libraries whose
  * constructors have not run yet). */
 [[noreturn]] void kgl_out_of_memory_before_start();
+
+/* Where the process has an address-space or data limit (kgl_headroom_limited), caps the
+ * C library's allocation arenas at one, which every thread then shares (see
+ * kgl_alloc.cpp for why), so that each further thread costs its stack and what the
+ * program itself allocates on it, and no more.  Without a limit nothing changes.  For a
+ * program's main, before any thread but the calling one allocates: the C library fixes
+ * its count of arenas when the first thread needs one of its own.  True where the cap
+ * was set. */
+bool kgl_alloc_cap_arenas_under_a_limit();
 
 /* n zeroed elements of size bytes; n <= 0 gives null.  Arrays of 1 MiB and more start
  * on a 2 MiB boundary, their size rounded up to whole 2 MiB pages, with huge pages asked

@@ -2,14 +2,12 @@
  * kgl_blas_headroom.h -- the BLAS held to one thread, and the check that its work buffer
  * fits under the process's limits (kgl_headroom.h) before the first BLAS call of a run.
  * OpenBLAS maps that buffer at its first call that takes work space and, should the
- * mapping fail, tries again for ever: a call it cannot serve never returns.  Its threaded
- * builds start their threads as the library loads, each mapping a buffer of its own:
- * without a limit that costs only address space, and every route to the BLAS (the
- * supernodal Cholesky and the LU of kgl_sparse_direct.h, the dense LU of kgl_dense_lu.h)
- * holds the library to one thread before its first call (kgl_blas_headroom_reserve);
- * under a limit the program's pre-initialiser starts the program once more with the
- * library pinned to one thread (kgl_blas_start_on_one_thread).  The kept factor of
- * kgl_sparse_cholesky.h calls no BLAS.
+ * mapping fail, tries again for ever: a call it cannot serve never returns.  Every route
+ * to the BLAS (the supernodal Cholesky and the LU of kgl_sparse_direct.h, the dense LU of
+ * kgl_dense_lu.h) holds the library to one thread and reserves the buffer before its
+ * first call (kgl_blas_headroom_reserve).  The threaded builds' own threads, started as
+ * the library loads, are kept from starting under a limit by kgl_blas_restart.h.  The
+ * kept factor of kgl_sparse_cholesky.h calls no BLAS.
  */
 #ifndef KGL_BLAS_HEADROOM_H
 #define KGL_BLAS_HEADROOM_H
@@ -17,23 +15,6 @@
 /* Bytes of the BLAS's work buffer (see kgl_blas_headroom.cpp for where the figure
  * comes from). */
 const long long KGL_BLAS_BUFFER_BYTES = 128LL << 20;
-
-/* For a pre-initialiser of the program (argv and envp as it is given them), before the
- * shared libraries' initialisers run.  Where the BLAS is a threaded OpenBLAS (its pthread
- * or OpenMP build), the process has an address-space or data limit (kgl_headroom_limited)
- * and envp does not already hold OPENBLAS_NUM_THREADS=1 and OMP_NUM_THREADS=1, runs the
- * program once more: the same file (/proc/self/exe), the same arguments and environment
- * but for those two, set in place of any values of the user's, so that the library starts
- * no thread and maps no buffer per CPU.  Where that cannot be done (the program started
- * through the dynamic loader by hand or under valgrind, no /proc, an execve refused or an
- * environment too large), ends the process with exit code 1 and one line on standard error that names the
- * cause and the remedy (the two variables).  The program started again takes back the
- * name it was started by (argv[0]'s file name), which the execve changed.  Without a
- * limit nothing is started again: kgl_blas_hold_to_one_thread holds the library later.
- * Returns the bytes the BLAS maps as its initialiser runs: KGL_BLAS_BUFFER_BYTES for the
- * pinned OpenMP build under a limit (its one thread's buffer), 0 otherwise.  System calls
- * only; allocates nothing. */
-long long kgl_blas_start_on_one_thread(char **argv, char **envp);
 
 /* Holds the loaded OpenBLAS to one thread for the BLAS calls of the calling thread
  * (openblas_set_num_threads(1): the pthread build's count, which is the process's, and

@@ -5,6 +5,7 @@
 #include "kgl_headroom.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -144,6 +145,20 @@ bool kgl_headroom_fits(long long bytes)
     if (c.read)
         return bytes <= room(as, c.size) && bytes <= room(data, c.data);
     return bytes < LLONG_MAX && mapping_fits(bytes);
+}
+
+long long kgl_headroom_thread_stack_bytes()
+{
+    long long stack = 8LL << 20;
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) == 0) {
+        size_t size = 0;
+        if (pthread_attr_getstacksize(&attr, &size) == 0 && size > 0)
+            stack = (long long)size;
+        pthread_attr_destroy(&attr);
+    }
+    const long long page = sysconf(_SC_PAGESIZE);
+    return stack + (page > 0 ? page : 4096);
 }
 
 long long kgl_headroom_mapped_bytes()

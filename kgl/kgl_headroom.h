@@ -1,10 +1,11 @@
 /*
  * kgl_headroom.h -- the room the process has left under its address-space (RLIMIT_AS)
  * and data-segment (RLIMIT_DATA) limits, read from the kernel's own counts in
- * /proc/self/status.  Every function here uses plain system calls only: safe from any
- * thread and from a pre-initialiser, before the libraries are set up, and allocating
- * nothing (memory may be what has run short).  The BLAS's work buffer, which needs this
- * room, is checked in kgl_blas_headroom.h.
+ * /proc/self/status, and what a new thread's stack takes of it.  Every function here but
+ * the stack's (which reads the C library's thread defaults) uses plain system calls only:
+ * safe from any thread and from a pre-initialiser, before the libraries are set up, and
+ * allocating nothing (memory may be what has run short).  The BLAS's work buffer, which
+ * needs this room, is checked in kgl_blas_headroom.h.
  */
 #ifndef KGL_HEADROOM_H
 #define KGL_HEADROOM_H
@@ -33,6 +34,12 @@ long long kgl_headroom_data_bytes();
  * counts, or, where they cannot be read under a limit, by trying such a mapping (taken
  * back at once, nothing of it touched).  Always true without limits. */
 bool kgl_headroom_fits(long long bytes);
+
+/* The stack a new thread maps (the default stack size, which follows RLIMIT_STACK) and
+ * the guard page below it, in bytes: what a thread started without a size of its own
+ * costs under either limit before it allocates anything (its stack counts as private
+ * writable data).  8 MiB and a page where the default cannot be read. */
+long long kgl_headroom_thread_stack_bytes();
 
 /* The address space the process maps now (VmSize) in bytes; -1 where it cannot be read. */
 long long kgl_headroom_mapped_bytes();

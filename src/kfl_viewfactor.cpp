@@ -21,6 +21,7 @@
 #include "kfl_viewfactor_matrix.h"
 #include "kfl_viewfactor_workers.h"
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 #include "kgl_hemicube.h"
 #include "kgl_libmgr.h"
 #include "kgl_memmgr.h"
@@ -164,14 +165,57 @@ static bool dense_rows_fit(int workers, int resolution, int patch_count, int eye
            dense <= room / KFL_KVFM_ENTRY_BYTES;
 }
 
+/* What each thread of a pool maps besides its stack that no count below holds (the
+ * .kvfm writer's buffer, the C library's blocks for the thread), and what the rows' run
+ * allocates besides on any number of workers (the eyes' places, the heap's pieces left
+ * between arrays): measured on the radiation example under an address-space limit, runs
+ * on 2 to 8 threads passed from the least limit one thread passed at on, 10 MiB a
+ * further thread above it (README, "Threads"). */
+static const long long THREAD_BESIDE_STACK_BYTES = 1LL << 20;
+static const long long ROWS_RUN_BESIDE_BYTES = 4LL << 20;
+
+/* Under an address-space or data limit (kgl_headroom_bytes), true when w workers leave
+ * room for what one worker needs (its hemicube, every row dense, the eyes' places) also
+ * once their threads are mapped: w - 1 further workers with their hemicubes and
+ * accumulators and, for a pool, the .kvfm writer's thread, each thread a stack
+ * (kgl_headroom_thread_stack_bytes) and THREAD_BESIDE_STACK_BYTES.  So a run that passes
+ * on one worker under a limit passes on several under a larger one, with as many workers
+ * as the room holds.  True without a limit. */
+static bool threads_fit_under_the_limit(int workers, int resolution, int patch_count,
+                                        int eye_count)
+{
+    const long long room = kgl_headroom_bytes();
+    if (room == LLONG_MAX || workers <= 1)
+        return true;
+    bool overflow = false;
+    const long long P = patch_count > 0 ? patch_count : 0;
+    const long long eyes = eye_count > 0 ? eye_count : 0;
+    const long long dense = kgl_memory_product(kgl_memory_product(eyes, P, overflow),
+                                               KFL_KVFM_ENTRY_BYTES, overflow);
+    const long long places = kgl_memory_product(eyes, (long long)sizeof(KFL_EyePlace), overflow);
+    long long need = kgl_memory_sum(kgl_hemicube_bytes(resolution), rows_fixed_bytes(patch_count),
+                                    overflow);
+    need = kgl_memory_sum(need, kgl_memory_sum(dense, places, overflow), overflow);
+    need = kgl_memory_sum(need, more_workers_bytes(workers, resolution, patch_count), overflow);
+    need = kgl_memory_sum(need,
+                          kgl_memory_product(workers, kgl_headroom_thread_stack_bytes() +
+                                                          THREAD_BESIDE_STACK_BYTES,
+                                             overflow),
+                          overflow);
+    need = kgl_memory_sum(need, ROWS_RUN_BESIDE_BYTES, overflow);
+    return !overflow && need <= room;
+}
+
 /* The most workers, up to wanted, that leave room for every row dense, so that more
- * workers never refuse rows that one worker would store; 1 when even one worker leaves
- * no such room (the rows may still fit). */
+ * workers never refuse rows that one worker would store, and whose threads fit under the
+ * process's limits beside them (threads_fit_under_the_limit); 1 when even two leave no
+ * such room (the rows may still fit). */
 static int workers_that_fit(int wanted, int resolution, int patch_count, int eye_count,
                             long long max_bytes)
 {
     for (int w = wanted; w > 1; w--)
-        if (dense_rows_fit(w, resolution, patch_count, eye_count, max_bytes))
+        if (dense_rows_fit(w, resolution, patch_count, eye_count, max_bytes) &&
+            threads_fit_under_the_limit(w, resolution, patch_count, eye_count))
             return w;
     return 1;
 }

@@ -58,12 +58,14 @@ const char kValgrind[] = "/usr/bin/valgrind";
 
 /* How a start is made: the build first in the library path (through the loader's own
  * option when it runs the program), the environment changes, the limit of the address
- * space (-1: none) and what starts the program. */
+ * space (-1: none), what starts the program and the argv[0] it is given (null: its
+ * path). */
 struct Start {
     const char *build;
     std::vector<std::string> env;
     long long address_space = -1;
     Runner runner = DIRECT;
+    const char *argv0 = nullptr;
 };
 
 /* What a start gave: the run and the log of the preloaded library. */
@@ -101,6 +103,8 @@ Started start(const Cube &cube, const Start &s, const std::string &program_path 
         if (s.runner == VALGRIND)
             call.args = {"-q", "--tool=none", program};
         call.env.push_back("LD_LIBRARY_PATH=" + build_dir(s.build));
+        call.named_as = s.argv0 != nullptr;
+        call.argv0 = s.argv0 ? s.argv0 : "";
     }
     call.env.insert(call.env.end(), s.env.begin(), s.env.end());
     call.args.insert(call.args.end(), {"--kprj", "c"});
@@ -178,6 +182,12 @@ const PassingStart kPassingStarts[] = {
      {"openblas-openmp", {"OMP_NUM_THREADS=4"}, kLimit},
      1,
      "start calmor 1 1\n"},
+    /* The OpenMP build reads only OMP_NUM_THREADS: a pin of the other one alone leaves it
+     * a thread and a buffer per CPU. */
+    {"OpenMP build, under a limit, OPENBLAS_NUM_THREADS=1 alone",
+     {"openblas-openmp", {"OPENBLAS_NUM_THREADS=1"}, kLimit},
+     1,
+     "start calmor 1 1\n"},
     {"pthread build, under a limit, both pinned by the user",
      {"openblas-pthread", {"OPENBLAS_NUM_THREADS=1", "OMP_NUM_THREADS=1"}, kLimit},
      0,
@@ -233,6 +243,36 @@ TEST(CalmorBlasStart, StartedAgainUnderItsNameFromItsFile)
     EXPECT_EQ(0, removed.run.status) << told(removed);
     EXPECT_TRUE(removed.results == cube.reference);
     EXPECT_NE(std::string::npos, removed.log.find("start calmor 1 1\n")) << told(removed);
+}
+
+/* Where argv[0] gives no name (empty, ending in '/', or the "exe" a restart is named),
+ * the process started again is named after the file it runs, as the kernel names it
+ * without a limit; it was named "exe". */
+TEST(CalmorBlasStart, StartedAgainWithoutANameTakesTheFilesName)
+{
+    Cube cube;
+    ASSERT_TRUE(make_cube(cube));
+    static const struct {
+        const char *name;
+        const char *argv0;
+    } kCases[] = {
+        {"empty argv[0]", ""},
+        {"argv[0] ending in a slash", "/usr/local/bin/"},
+        {"argv[0] exe", "exe"},
+        {"argv[0] a path ending in exe", "/proc/self/exe"},
+    };
+    for (const auto &c : kCases) {
+        SCOPED_TRACE(c.name);
+        for (const long long limit : {-1LL, kLimit}) {
+            SCOPED_TRACE(limit < 0 ? "no limit" : "under a limit");
+            Start s{"openblas-pthread", {}, limit};
+            s.argv0 = c.argv0;
+            const Started run = start(cube, s);
+            EXPECT_EQ(0, run.run.status) << told(run);
+            EXPECT_EQ(limit < 0 ? 0 : 1, count_of(run.log, "execve ")) << told(run);
+            EXPECT_NE(std::string::npos, run.log.find("start calmor ")) << told(run);
+        }
+    }
 }
 
 /* Where it cannot start again under a limit, it ends with one line that names the

@@ -586,6 +586,8 @@ ViewFactorCase view_factor_box(int n, double patch_size, int resolution)
     return c;
 }
 
+/* A run at 8 threads with its standard output and error in one file, as a batch system
+ * keeps its log: ProgramResult::out holds both. */
 ProgramResult run_view_factors(const std::string &dir, LimitKind kind, long long bytes)
 {
     ProgramCall call;
@@ -594,6 +596,7 @@ ProgramResult run_view_factors(const std::string &dir, LimitKind kind, long long
     call.dir = dir;
     call.env = {"CALMOR_THREADS=8"};
     call.timeout_seconds = kTimeLimit;
+    call.one_output = true;
     (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = bytes;
     return program_run(call);
 }
@@ -604,7 +607,7 @@ void run_unlimited(ViewFactorCase &c)
 {
     restore(c.files);
     const ProgramResult r = run_view_factors(c.files.dir, ADDRESS_SPACE, -1);
-    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_EQ(0, r.status) << r.out;
     c.files.after = directory_files(c.files.dir);
     ASSERT_EQ(1u, c.files.after.count("c.kvfm"));
     c.stored = c.files.before;
@@ -613,25 +616,27 @@ void run_unlimited(ViewFactorCase &c)
     restore(c.files);
 }
 
-/* How the runs of a walk ended. */
+/* How the runs of a walk ended; refused_computing counts the refusals that came once
+ * the view factors' lines had started. */
 struct ViewFactorCounts {
-    int passed = 0, refused = 0, signalled = 0, other = 0;
+    int passed = 0, refused = 0, refused_computing = 0, signalled = 0, other = 0;
 };
 
 /* One run under the limit, judged: passed (exit 0, the files of the run without a
- * limit), refused (exit 1, the out-of-memory line last, the files as written or with
- * the view factors stored) or neither (a failure is added). */
+ * limit), refused (exit 1, the out-of-memory line the last line of the one log, the
+ * files as written or with the view factors stored) or neither (a failure is added). */
 void judge_view_factor_run(const ViewFactorCase &c, LimitKind kind, long long bytes,
                            ViewFactorCounts &counts)
 {
     restore(c.files);
     const ProgramResult r = run_view_factors(c.files.dir, kind, bytes);
     const auto files = directory_files(c.files.dir);
+    const std::string &log = r.out;
     const std::string line = "ERROR: out of memory: cannot allocate ";
-    const size_t at = r.err.rfind(line);
+    const size_t at = log.rfind(line);
     const bool ended = !r.timed_out && r.signal == 0;
-    const bool line_last = at != std::string::npos && (at == 0 || r.err[at - 1] == '\n') &&
-                           r.err.find('\n', at) == r.err.size() - 1;
+    const bool line_last = at != std::string::npos && (at == 0 || log[at - 1] == '\n') &&
+                           log.find('\n', at) == log.size() - 1;
     if (ended && r.status == 0 && files == c.files.after) {
         counts.passed++;
         return;
@@ -639,6 +644,8 @@ void judge_view_factor_run(const ViewFactorCase &c, LimitKind kind, long long by
     if (ended && r.status == 1 && line_last &&
         (files == c.files.before || files == c.stored)) {
         counts.refused++;
+        if (log.find(" Computing view factors\n") < at)
+            counts.refused_computing++;
         return;
     }
     (r.signal != 0 ? counts.signalled : counts.other)++;
@@ -649,8 +656,7 @@ void judge_view_factor_run(const ViewFactorCase &c, LimitKind kind, long long by
     ADD_FAILURE() << (kind == ADDRESS_SPACE ? "address space " : "data ") << bytes / kMiB
                   << " MiB: " << (r.timed_out ? "timed out; " : "") << "exit " << r.status
                   << ", signal " << r.signal << ", files not as without a limit:" << left
-                  << "; "
-                  << r.err.substr(r.err.size() - std::min<size_t>(r.err.size(), 300));
+                  << "; " << log.substr(log.size() - std::min<size_t>(log.size(), 300));
 }
 
 } // namespace
@@ -662,7 +668,9 @@ void judge_view_factor_run(const ViewFactorCase &c, LimitKind kind, long long by
  * as the failure rule says (a refusal after the view factors were stored keeps them and
  * the VISIBILITY 0 rewrite).  Where one worker ran out of memory, the others went on
  * over what the calling thread had freed (SIGSEGV, a corrupted heap) or std::terminate
- * ended the run (SIGABRT), often with the .kvfm's temporary file left behind. */
+ * ended the run (SIGABRT), often with the .kvfm's temporary file left behind.  The
+ * output goes to one file: the progress lines standard output still held followed the
+ * line there, printed as the process ended. */
 TEST(CalmorMemoryLimit, ViewFactorsOnEightWorkersEnd)
 {
     ViewFactorCase c = view_factor_box(16, 0.016, 300); /* 438 patches */
@@ -684,11 +692,133 @@ TEST(CalmorMemoryLimit, ViewFactorsOnEightWorkersEnd)
         ViewFactorCounts counts;
         for (int k = 0; k <= steps; k++)
             judge_view_factor_run(c, walk.kind, floor + (walk.top - floor) * k / steps, counts);
-        std::printf("[ limits   ] %s, %d limits from %lld to %lld MiB: %d passed, %d refused, "
-                    "%d ended by a signal, %d otherwise\n",
+        std::printf("[ limits   ] %s, %d limits from %lld to %lld MiB: %d passed, %d refused "
+                    "(%d once the view factors' lines had started), %d ended by a signal, %d "
+                    "otherwise\n",
                     walk.name, steps + 1, floor / kMiB, walk.top / kMiB, counts.passed,
-                    counts.refused, counts.signalled, counts.other);
+                    counts.refused, counts.refused_computing, counts.signalled, counts.other);
         EXPECT_GT(counts.passed, 0);
-        EXPECT_GT(counts.refused, 0);
+        EXPECT_GT(counts.refused_computing, 0);
+    }
+}
+
+namespace {
+
+/* What each further thread costs under an address-space limit (README, "Threads"): its
+ * stack and what it maps beside it, the view factors' worker its hemicube. */
+const long long kThreadCost = 10 * kMiB;
+/* The steps of the one-thread floor and of the walk above it on eight threads, and the
+ * walk's span. */
+const long long kFloorStep = 8 * kMiB;
+const long long kThreadsStep = 16 * kMiB;
+const long long kThreadsSpan = 400 * kMiB;
+const int kRunsAStep = 3;
+
+/* The radiation example (examples/radiation) in a directory of its own on a BLAS build:
+ * its files as bundled, and those a run without a limit leaves on one thread and on
+ * eight (the view factors computed and stored, VISIBILITY 0, the results). */
+struct ExampleCase {
+    LimitCase files;
+    std::map<std::string, std::string> after_one;
+    std::map<std::string, std::string> stored; /* refused once the view factors are stored */
+};
+
+ProgramResult run_example(const ExampleCase &c, int threads, long long address_space)
+{
+    restore(c.files);
+    ProgramCall call;
+    call.program = CALMOR_LIMIT_PROGRAM;
+    call.args = {"--kprb", "open_box.kprb", "--kmsh", "open_box.kmsh", "--kres", "open_box.kres"};
+    call.dir = c.files.dir;
+    call.env = c.files.env;
+    call.env.push_back("CALMOR_THREADS=" + std::to_string(threads));
+    call.timeout_seconds = kTimeLimit;
+    call.one_output = true;
+    call.address_space_bytes = address_space;
+    return program_run(call);
+}
+
+bool example_case(const std::vector<std::string> &env, ExampleCase &c)
+{
+    c.files.dir = make_temp_dir();
+    c.files.env = env;
+    const std::string from = std::string(KLS_SOURCE_DIR) + "/examples/radiation/";
+    for (const char *name : {"open_box.kmsh", "open_box.kprb", "open_box.kres"})
+        c.files.before[name] = read_file_bytes(from + name);
+    const ProgramResult one = run_example(c, 1, -1);
+    c.after_one = directory_files(c.files.dir);
+    const ProgramResult eight = run_example(c, 8, -1);
+    c.files.after = directory_files(c.files.dir);
+    EXPECT_EQ(0, one.status) << one.out;
+    EXPECT_EQ(0, eight.status) << eight.out;
+    if (one.status != 0 || eight.status != 0 || c.files.after.count("open_box.kvfm") != 1)
+        return false;
+    c.stored = c.files.before;
+    for (const char *name : {"open_box.kvfm", "open_box.kprb"})
+        c.stored[name] = c.files.after.at(name);
+    return true;
+}
+
+/* One run of the example under an address-space limit: true when it passed (exit 0, the
+ * files of the run without a limit); a failure where it neither passed nor was refused
+ * with the out-of-memory line last and the bundled files, or with the view factors
+ * stored, beside the log file it had begun (LOG_WRITE 1). */
+bool example_passes(const ExampleCase &c, int threads, long long bytes)
+{
+    const ProgramResult r = run_example(c, threads, bytes);
+    auto files = directory_files(c.files.dir);
+    const std::string line = "ERROR: out of memory: cannot allocate ";
+    const size_t at = r.out.rfind(line);
+    const bool ended = !r.timed_out && r.signal == 0;
+    if (ended && r.status == 0 && files == (threads == 1 ? c.after_one : c.files.after))
+        return true;
+    files.erase("open_box.klog");
+    EXPECT_TRUE(ended && r.status == 1 && at != std::string::npos &&
+                r.out.find('\n', at) == r.out.size() - 1 &&
+                (files == c.files.before || files == c.stored))
+        << threads << " threads, " << bytes / kMiB << " MiB: "
+        << (r.timed_out ? "timed out; " : "") << "exit " << r.status << ", signal " << r.signal
+        << "; " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
+    return false;
+}
+
+} // namespace
+
+/* Each thread a run adds costs a stated amount of address space under a limit and no
+ * more: F1, the least limit (in steps of 8 MiB) under which the radiation example passes
+ * on one thread, found by bisection, and on eight threads every limit from F1 + 7c to
+ * 400 MiB above it, 16 MiB apart, passes.  The C library gave each thread that allocated
+ * an arena of its own, 64 MiB of address space (128 while it was aligned): on eight
+ * threads the example was refused at limits scattered up to some 450 MiB on the serial
+ * OpenBLAS and 490 MiB on the OpenMP one, changing from run to run. */
+TEST(CalmorMemoryLimit, EachFurtherThreadCostsItsStatedAmount)
+{
+    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        ExampleCase c;
+        ASSERT_TRUE(example_case(blas_env(b), c));
+        /* Below the load floor the loader ends the process. */
+        const long long floor = load_floor(ADDRESS_SPACE, c.files.env);
+        ASSERT_GT(floor, 0);
+        long long lo = floor / kFloorStep * kFloorStep, hi = 1024 * kMiB;
+        ASSERT_TRUE(example_passes(c, 1, hi));
+        while (hi - lo > kFloorStep) {
+            const long long mid = (lo + hi) / 2 / kFloorStep * kFloorStep;
+            (example_passes(c, 1, mid) ? hi : lo) = mid;
+        }
+        const long long from = hi + 7 * kThreadCost;
+        int refused = 0;
+        for (long long limit = from; limit <= from + kThreadsSpan; limit += kThreadsStep)
+            for (int run = 0; run < kRunsAStep; run++)
+                if (!example_passes(c, 8, limit)) {
+                    ADD_FAILURE() << "8 threads refused at " << limit / kMiB << " MiB";
+                    refused++;
+                }
+        std::printf("[ limits   ] %s: F1 %lld MiB; on 8 threads from %lld MiB to %lld MiB, "
+                    "%d runs a step: %d refused\n",
+                    b.name, hi / kMiB, from / kMiB, (from + kThreadsSpan) / kMiB, kRunsAStep,
+                    refused);
     }
 }

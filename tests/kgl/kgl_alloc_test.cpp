@@ -2,19 +2,26 @@
  * kgl_alloc_test.cpp -- the library's allocation path: cleared arrays stay cleared when
  * they reuse freed memory or the C library fills new memory, large arrays start on a
  * huge-page boundary, pages asked for (ahead or at once) keep their contents, the null
- * results of the non-ending variant, the one out-of-memory line of the ending ones, and
- * the refusals that throw instead on a thread with a KGL_OutOfMemoryThrows.
+ * results of the non-ending variant, the one out-of-memory line of the ending ones (the
+ * last line also where standard output shares its file), and the refusals that throw
+ * instead on a thread with a KGL_OutOfMemoryThrows.
  */
 #include "kgl_alloc.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "death_test_deadline.h"
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -171,6 +178,51 @@ TEST(KglAlloc, NullResultsAndTheOutOfMemoryLine)
                 "ERROR: out of memory: cannot allocate 4611686018427387904 elements of 8 bytes");
     EXPECT_EXIT(kgl_calloc(1LL << 40, 1LL << 30), testing::ExitedWithCode(1),
                 "ERROR: out of memory: cannot allocate 1099511627776 elements of 1073741824 bytes");
+}
+
+/* Standard output into standard error's pipe (the one a death test reads), as `2>&1 |`
+ * has it, standard output buffered whole as it is for a pipe or a file; false when that
+ * cannot be done. */
+bool one_output()
+{
+    std::fflush(stdout);
+    return dup2(2, 1) >= 0 && std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16) == 0;
+}
+
+/* Where standard output and error share a file or a pipe (a batch system's log), exit
+ * flushed what standard output still held after the line: every form of the ending ends
+ * with the line, after the progress lines printed before it. */
+TEST(KglAlloc, OutOfMemoryLineComesLastWhereOutputsShareAFile)
+{
+    struct Case {
+        const char *name;
+        void (*end)();
+        const char *line;
+    };
+    static const Case kCases[] = {
+        {"sized", [] { kgl_out_of_memory(5, 24); },
+         "ERROR: out of memory: cannot allocate 5 elements of 24 bytes\n"},
+        {"unsized", [] { kgl_out_of_memory_unsized(); },
+         "ERROR: out of memory: cannot allocate the memory the run needs\n"},
+        {"caught sized", [] { kgl_out_of_memory_caught(KGL_OutOfMemory(7, 8)); },
+         "ERROR: out of memory: cannot allocate 7 elements of 8 bytes\n"},
+        {"caught unsized", [] { kgl_out_of_memory_caught(std::bad_alloc()); },
+         "ERROR: out of memory: cannot allocate the memory the run needs\n"},
+    };
+    const char progress[] = "creating patch 1 of 2\ncreating patch 2 of 2\n";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                death_test_deadline();
+                if (!one_output())
+                    _exit(2);
+                std::fputs(progress, stdout);
+                c.end();
+            },
+            testing::ExitedWithCode(1), std::string("^") + progress + c.line + "$");
+    }
 }
 
 /* An element of 24 bytes, the size the refusal hook below refuses. */

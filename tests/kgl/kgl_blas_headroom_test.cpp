@@ -6,6 +6,8 @@
  * out-of-memory line instead of a BLAS call that never returns, one that fits is mapped
  * once and not asked for again, and it is the size the library maps.  Where the counts
  * cannot be read the reservation tries the room instead of counting the limit whole.
+ * A BLAS left to map a buffer that does not fit tries again for ever: every child has a
+ * time limit of its own (death_test_deadline.h), so that such a fault fails its test.
  */
 #include "kgl_blas_headroom.h"
 #include "kgl_headroom.h"
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include "data_limit.h"
+#include "death_test_deadline.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ const long long kMiB = 1LL << 20;
  * itself maps. */
 void headroom_is_the_room(long long room)
 {
+    death_test_deadline();
     if (!limit_data_to_room(room))
         exit(2);
     const long long got = kgl_headroom_bytes();
@@ -41,6 +45,7 @@ void headroom_is_the_room(long long room)
  * for far more than the limit leaves: that second call must return too. */
 void reserve_twice(long long room, long long bytes)
 {
+    death_test_deadline();
     if (!limit_data_to_room(room))
         exit(2);
     kgl_blas_headroom_reserve(bytes);
@@ -69,6 +74,7 @@ long long vm_size()
  * library maps: an OpenBLAS exactly KGL_BLAS_BUFFER_BYTES, any other BLAS nothing. */
 void reservation_grows_by_the_buffer()
 {
+    death_test_deadline();
     if (!limit_data_to_room(KGL_BLAS_BUFFER_BYTES + 64 * kMiB))
         exit(2);
     const long long expect = dlsym(RTLD_DEFAULT, "openblas_get_config") ? KGL_BLAS_BUFFER_BYTES : 0;
@@ -79,17 +85,16 @@ void reservation_grows_by_the_buffer()
 
 /* With the counts unreadable (a file that is not there): the headroom counts the limit
  * whole, as the pre-initialiser has it, while the reservation of the buffer and bytes
- * beside it exits 0 only where they fit.  A BLAS left to map a buffer that does not fit
- * spins; the alarm ends it. */
+ * beside it exits 0 only where they fit. */
 void reserve_unread(long long room, long long bytes)
 {
+    death_test_deadline();
     if (!limit_data_to_room(room))
         exit(2);
     kgl_headroom_status_path("/nonexistent/status");
     struct rlimit data;
     if (getrlimit(RLIMIT_DATA, &data) != 0 || kgl_headroom_bytes() != (long long)data.rlim_cur)
         exit(5);
-    alarm(30);
     kgl_blas_headroom_reserve(bytes);
     exit(0);
 }

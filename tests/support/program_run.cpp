@@ -56,12 +56,14 @@ bool program_start(const ProgramCall &call, ProgramChild &child)
     child.out_path = files + "/out";
     child.err_path = files + "/err";
     child.timeout_seconds = call.timeout_seconds;
-    std::vector<std::string> args{call.program};
+    std::vector<std::string> args{call.named_as ? call.argv0 : call.program};
     args.insert(args.end(), call.args.begin(), call.args.end());
     std::vector<std::string> env = child_environment(call.env);
     std::vector<char *> argv = pointers(args), envp = pointers(env);
     const char *out_path = child.out_path.c_str(), *err_path = child.err_path.c_str();
+    const char *program = call.program.c_str();
     const char *dir = call.dir.empty() ? nullptr : call.dir.c_str();
+    const bool one_output = call.one_output;
     const bool limit_as = call.address_space_bytes >= 0, limit_data = call.data_bytes >= 0;
     const rlim_t as_bytes = (rlim_t)call.address_space_bytes;
     const struct rlimit as = {as_bytes, as_bytes};
@@ -75,13 +77,13 @@ bool program_start(const ProgramCall &call, ProgramChild &child)
         setpgid(0, 0);
         const int in = open("/dev/null", O_RDONLY);
         const int out = open(out_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = one_output ? out : open(err_path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0 || (dir != nullptr && chdir(dir) != 0) ||
             (limit_as && setrlimit(RLIMIT_AS, &as) != 0) ||
             (limit_data && setrlimit(RLIMIT_DATA, &data) != 0))
             _exit(127);
-        execve(argv[0], argv.data(), envp.data());
+        execve(program, argv.data(), envp.data());
         _exit(127);
     }
     return child.pid > 0;

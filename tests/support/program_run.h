@@ -15,10 +15,12 @@
 
 #include <sys/types.h>
 
-/* What to run.  argv[0] is the program path; env changes this process's environment for
- * the child: "NAME=value" sets NAME, "NAME" alone removes it; dir empty keeps the current
- * directory.  address_space_bytes and data_bytes, when not negative, set the child's
- * RLIMIT_AS and RLIMIT_DATA (soft and hard) before it starts the program. */
+/* What to run.  argv[0] is the program path, or argv0 where named_as is set (an empty one
+ * too); env changes this process's environment for the child: "NAME=value" sets NAME,
+ * "NAME" alone removes it; dir empty keeps the current directory.  address_space_bytes and
+ * data_bytes, when not negative, set the child's RLIMIT_AS and RLIMIT_DATA (soft and hard)
+ * before it starts the program.  With one_output, standard error goes into standard
+ * output's file, as `> file 2>&1` has it (ProgramResult::err is then empty). */
 struct ProgramCall {
     std::string program;
     std::vector<std::string> args;
@@ -27,6 +29,9 @@ struct ProgramCall {
     int timeout_seconds = 300;
     long long address_space_bytes = -1;
     long long data_bytes = -1;
+    bool named_as = false;
+    std::string argv0;
+    bool one_output = false;
 };
 
 /* How a run ended: the exit code, or -1 when the program was killed by a signal (signal
