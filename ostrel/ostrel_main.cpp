@@ -1,7 +1,8 @@
 /*
- * ostrel_main.cpp -- the entry of the viewer ostrel: the run (ostrel_ui.h) gives the exit
- * code, which only this function hands to the system, and a std::bad_alloc that leaves
- * the run ends it here with the out-of-memory line.
+ * ostrel_main.cpp -- the entry of the viewer ostrel: the allocation arenas capped under a
+ * limit before the toolkit and the GL start their threads, then the run (ostrel_ui.h),
+ * which gives the exit code that only this function hands to the system; a
+ * std::bad_alloc that leaves the run ends it here with the out-of-memory line.
  */
 #include <new>
 
@@ -10,6 +11,9 @@
 
 int main(int argc, char **argv)
 {
+    /* The font and GL threads each took an arena of their own: under a limit the window
+     * failed to open far above its floor (kgl_alloc.h). */
+    kgl_alloc_cap_arenas_under_a_limit();
     /* A standard container the system refused its memory (under an address-space limit)
      * throws; the library's own arrays end the process themselves, or, refused while
      * threads of the project's run, throw their size once those threads are joined

@@ -1,46 +1,47 @@
 /*
  * ostrel_start_floor.cpp -- the floors of the room the viewer needs to open its window,
- * and what decides whether they apply: the software rasteriser, its threads and their
- * stacks.  The figures were measured with the Release viewer on the radiation example
- * under Xvfb (Mesa 22.3, llvmpipe), by prlimit in steps of 5 or 10 MiB, two to five runs
- * a step, on 1, 2, 4 and 8 CPUs (taskset).
+ * and what decides which apply: the software rasteriser, its threads and their stacks.
+ * The figures were measured with the Release viewer on the radiation example (its mesh
+ * and view factors) under Xvfb (Mesa 22.3), the allocation arenas capped, by prlimit in
+ * steps of 5 or 10 MiB, three to six runs a step, on 1, 2, 4 and 8 CPUs (taskset).  Below
+ * what opens the window the viewer died inside the libraries: GLib's SIGTRAP where a
+ * thread could not start, SIGSEGV, the C library's abort or an X error.  A floor lies 8
+ * to 20 MiB above the highest limit where a run still died so.
  */
 #include "ostrel_start_floor.h"
 
 #include <dirent.h>
-#include <pthread.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-/* The address space the toolkit, the fonts and the software GL need beyond what the
- * viewer maps before it starts them (43 MiB in a Release build), under RLIMIT_AS: on one
- * CPU no limit below 325 MiB opened the window and kept it, so 282 MiB beyond the 43;
- * less a margin of 32 MiB, so that no limit the window opens under is refused.  More
- * CPUs need more (each rendering thread's stack and C library arena), and above this
- * floor a run may still fail: on one CPU runs failed up to 625 MiB, on 8 CPUs up to
- * 1500 MiB.  Below it the viewer died in the GL library's set-up with an X error, in
- * GLib (SIGTRAP: a thread could not start), by SIGSEGV or by the C library's abort. */
-static const long long START_ADDRESS_SPACE_BYTES = (282LL - 32) << 20;
+#include "kgl_headroom.h"
 
-/* The data room (RLIMIT_DATA: private writable mappings, VmData) they need beyond what
- * the viewer holds before it starts them (14 MiB in a Release build with the radiation
- * example loaded: mostly the libraries' own writable data), on one CPU, where the
- * rasteriser starts no thread of its own.  By prlimit --data in steps of 2 MiB, five runs
- * a step: below 54 MiB every run ended by a signal (SIGTRAP from GLib's "creating
- * thread", SIGSEGV); from 54 to 62 MiB some opened the window and some still died so;
- * from 64 MiB none died (the window opened, or the viewer's own allocations ended with
- * the out-of-memory line), from 66 MiB every run opened it.  The floor is 64 MiB. */
-static const long long START_DATA_BYTES = (64LL - 14) << 20;
+/* The rooms are what the limit leaves beyond what the viewer maps when it checks: 43 MiB
+ * of address space and 14 MiB of data (its libraries' writable data, the model) in a
+ * Release build with the radiation example loaded. */
+static const long long MIB = 1LL << 20;
+
+/* The toolkit and the fonts alone, with a GL that renders elsewhere (indirect GLX, which
+ * loads no driver into the process): runs died (SIGTRAP, GLib's font thread) up to 70 MiB
+ * of address space and 48 MiB of data on 2 CPUs, and every run opened the window from
+ * 75 and 52 MiB; on 8 CPUs the same or lower. */
+static const long long TOOLKIT_ADDRESS_SPACE_BYTES = (90 - 43) * MIB;
+static const long long TOOLKIT_DATA_BYTES = (56 - 14) * MIB;
+
+/* With the software rasteriser, before its rendering threads: the highest limits where a
+ * run died were, by address space, 335 MiB on 2 CPUs, 360 on 4 and 430 on 8 (on one CPU
+ * every run from 300 MiB opened the window), and by data, 70 MiB on one CPU, 110 on 2
+ * (4 runs in 5) and none from 200 on 8.  So 315 MiB of address space and 88 MiB of data
+ * in all, and each rendering thread's stacks beyond. */
+static const long long SOFTWARE_ADDRESS_SPACE_BYTES = (315 - 43) * MIB;
+static const long long SOFTWARE_DATA_BYTES = (88 - 14) * MIB;
 
 /* Each rendering thread of the rasteriser comes with a second one (its compute pool), and
- * each maps a default stack, which counts as data: with 8 MiB stacks the last limit that
- * died by a signal moved up by about 16 MiB a thread (2 CPUs: 85 MiB, 4: 120, 8: 200 in
- * one run of three).  The least limits that opened the window were 90 MiB on 2 CPUs and
- * 110 MiB on 8 (where the rasteriser could not start its threads: 120 to 200 MiB mostly
- * died); every run opened it from 120, 140 and 205 MiB. */
+ * each maps a default stack, which counts against both limits: the highest limit that
+ * died moved up by some 16 MiB a thread (2 stacks of 8 MiB) from 2 to 8 CPUs. */
 static const int STACKS_PER_GL_THREAD = 2;
 
 /* Mesa's reading of a boolean variable: true for "1", "y", "yes", "true" in any case. */
@@ -93,30 +94,33 @@ int ostrel_software_gl_threads(const char *num_threads, int cpus)
 
 long long ostrel_thread_stack_bytes()
 {
-    const long long fallback = 8LL << 20;
-    pthread_attr_t attr;
-    if (pthread_getattr_default_np(&attr) != 0)
-        return fallback;
-    size_t size = 0;
-    const bool read = pthread_attr_getstacksize(&attr, &size) == 0 && size > 0;
-    pthread_attr_destroy(&attr);
-    return read ? (long long)size : fallback;
+    return kgl_headroom_thread_stack_bytes();
 }
 
-long long ostrel_start_data_floor(int gl_threads, long long thread_stack)
+/* The stacks of the rasteriser's rendering threads, where it loads. */
+static long long gl_thread_stacks(const OstrelStartRoom &room)
 {
-    return START_DATA_BYTES + (long long)gl_threads * STACKS_PER_GL_THREAD * thread_stack;
+    if (!room.software_gl)
+        return 0;
+    return (long long)room.gl_threads * STACKS_PER_GL_THREAD * room.thread_stack;
 }
 
-long long ostrel_start_address_space_floor()
+long long ostrel_start_address_space_floor(const OstrelStartRoom &room)
 {
-    return START_ADDRESS_SPACE_BYTES;
+    if (!room.software_gl)
+        return TOOLKIT_ADDRESS_SPACE_BYTES;
+    return SOFTWARE_ADDRESS_SPACE_BYTES + gl_thread_stacks(room);
+}
+
+long long ostrel_start_data_floor(const OstrelStartRoom &room)
+{
+    if (!room.software_gl)
+        return TOOLKIT_DATA_BYTES;
+    return SOFTWARE_DATA_BYTES + gl_thread_stacks(room);
 }
 
 bool ostrel_start_room_short(const OstrelStartRoom &room)
 {
-    if (!room.software_gl)
-        return false;
-    return room.address_space < ostrel_start_address_space_floor() ||
-           room.data < ostrel_start_data_floor(room.gl_threads, room.thread_stack);
+    return room.address_space < ostrel_start_address_space_floor(room) ||
+           room.data < ostrel_start_data_floor(room);
 }

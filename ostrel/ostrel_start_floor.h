@@ -1,11 +1,12 @@
 /*
  * ostrel_start_floor.h -- the rule the viewer checks before the toolkit, the fonts and the
  * GL start: whether the room left under the process's limits (RLIMIT_AS, RLIMIT_DATA) is
- * below what they need to open the window.  The floors were measured with Mesa's software
- * rasteriser (llvmpipe), which maps the most, and apply only where it will load in the
- * viewer's process; a GL stack that renders elsewhere (indirect GLX, the X server's own
- * GL) is never refused.  The rule reads no limit itself: ostrel_run.cpp hands it the room
- * from kgl_headroom.h and the environment.
+ * below what they need to open the window.  The floors were measured with the allocation
+ * arenas capped (kgl_alloc_cap_arenas_under_a_limit): the toolkit's and the fonts' alone
+ * with a GL that renders elsewhere (indirect GLX), and higher ones, growing with its
+ * rendering threads, where Mesa's software rasteriser (llvmpipe) loads in the viewer's
+ * process.  The rule reads no limit itself: ostrel_run.cpp hands it the room from
+ * kgl_headroom.h and the environment.
  */
 #ifndef OSTREL_START_FLOOR_H
 #define OSTREL_START_FLOOR_H
@@ -33,8 +34,8 @@ bool ostrel_dri_device_present(const char *dir);
  * which a negative number also comes. */
 int ostrel_software_gl_threads(const char *num_threads, int cpus);
 
-/* The default stack of a new thread in bytes (what a thread started without a size of
- * its own maps); 8 MiB where it cannot be read. */
+/* The stack a new thread maps in bytes, its guard page included
+ * (kgl_headroom_thread_stack_bytes). */
 long long ostrel_thread_stack_bytes();
 
 /* What the check before the toolkit knows.  Rooms are in bytes, LLONG_MAX without the
@@ -47,15 +48,15 @@ struct OstrelStartRoom {
     long long thread_stack = 0;  /* ostrel_thread_stack_bytes */
 };
 
-/* The data room (bytes) the toolkit, the fonts and a software rasteriser of gl_threads
- * rendering threads need to open the window, with threads of thread_stack bytes. */
-long long ostrel_start_data_floor(int gl_threads, long long thread_stack);
+/* The address-space room (bytes) the toolkit and the fonts need to open the window and,
+ * where room.software_gl is set, the software rasteriser with room.gl_threads rendering
+ * threads, each of stacks of room.thread_stack bytes.  The rooms in room are not read. */
+long long ostrel_start_address_space_floor(const OstrelStartRoom &room);
 
-/* The address-space room (bytes) they need, whatever the threads. */
-long long ostrel_start_address_space_floor();
+/* The data room (bytes) they need, as ostrel_start_address_space_floor. */
+long long ostrel_start_data_floor(const OstrelStartRoom &room);
 
-/* True when room is below a floor, so that the window cannot open: only where the
- * software rasteriser loads; false otherwise. */
+/* True when a room is below its floor, so that the window cannot open. */
 bool ostrel_start_room_short(const OstrelStartRoom &room);
 
 #endif

@@ -1,11 +1,12 @@
 /*
  * ostrel_memory_limit_test.cpp -- the viewer under an address-space (RLIMIT_AS) or data
- * (RLIMIT_DATA) limit too tight for the toolkit, the fonts and the software GL to start:
- * it ends with the out-of-memory line and exit code 1 before any of them starts, where it
+ * (RLIMIT_DATA) limit too tight for the toolkit, the fonts and the GL to start: it ends
+ * with the out-of-memory line and exit code 1 before any of them starts, where it
  * crashed inside them or ended on an X error.  Where the software rasteriser does not
- * load (indirect GLX) the same limits are not refused: without a display the run goes on
- * to the toolkit, which finds none.  The program run is OSTREL_LIMIT_PROGRAM, a viewer
- * built without the sanitizers, whose shadow memory alone is beyond any such limit.
+ * load (indirect GLX) only the toolkit's lower floors apply: above them the run goes on
+ * to the toolkit, which finds no display.  The program run is OSTREL_LIMIT_PROGRAM, a
+ * viewer built without the sanitizers, whose shadow memory alone is beyond any such
+ * limit.
  */
 #include <string>
 #include <vector>
@@ -29,11 +30,14 @@ struct LimitCase {
     bool refused;
 };
 
-/* The rows: limits below the least under which the window ever opened with the software
- * rasteriser (325 MiB of address space on one CPU; 90 MiB of data on two CPUs, more on
- * more), with it and with indirect GLX.  The data rows run with the rasteriser's threads
- * of two CPUs and with those of every CPU the test may use (two at least on the machines
- * the tests run on; on one the floor is 64 MiB). */
+/* The rows: limits below the floors (ostrel_start_floor.cpp), with the software
+ * rasteriser and with indirect GLX.  With the rasteriser the floors are 315 MiB of
+ * address space and 88 MiB of data on one CPU and 16 MiB more for each further rendering
+ * thread: 330 MiB on two CPUs is below, where every run died by a signal (GLib's
+ * SIGTRAP) once the allocation arenas were capped.  The data rows run with the
+ * rasteriser's threads of two CPUs and with those of every CPU the test may use (two at
+ * least on the machines the tests run on).  With indirect GLX the toolkit's floors are
+ * 90 MiB and 56 MiB: 30 MiB of data and 60 MiB of address space died by SIGTRAP. */
 std::vector<LimitCase> limit_cases()
 {
     const std::vector<std::string> software = {"LIBGL_ALWAYS_SOFTWARE=1",
@@ -46,6 +50,7 @@ std::vector<LimitCase> limit_cases()
     for (const long long mib : {200LL, 250LL, 280LL})
         cases.push_back({"software, address space " + std::to_string(mib) + " MiB", software,
                          mib, -1, true});
+    cases.push_back({"software, address space 330 MiB, two CPUs", two_cpus, 330, -1, true});
     for (long long mib = 30; mib <= 90; mib += 10) {
         cases.push_back({"software, data " + std::to_string(mib) + " MiB, every CPU", software,
                          -1, mib, true});
@@ -54,6 +59,8 @@ std::vector<LimitCase> limit_cases()
     }
     cases.push_back({"indirect, address space 250 MiB", indirect, 250, -1, false});
     cases.push_back({"indirect, data 90 MiB", indirect, -1, 90, false});
+    cases.push_back({"indirect, address space 60 MiB", indirect, 60, -1, true});
+    cases.push_back({"indirect, data 30 MiB", indirect, -1, 30, true});
     cases.push_back({"indirect and software, address space 250 MiB",
                      {"LIBGL_ALWAYS_SOFTWARE=1", "LIBGL_ALWAYS_INDIRECT=yes", "LP_NUM_THREADS"},
                      250, -1, false});
@@ -62,7 +69,7 @@ std::vector<LimitCase> limit_cases()
 
 } // namespace
 
-TEST(OstrelMemoryLimit, LimitTooTightForSoftwareGlEndsWithTheOutOfMemoryLine)
+TEST(OstrelMemoryLimit, LimitBelowAFloorEndsWithTheOutOfMemoryLine)
 {
     for (const LimitCase &c : limit_cases()) {
         SCOPED_TRACE(c.name);

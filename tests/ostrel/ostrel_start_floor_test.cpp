@@ -1,9 +1,10 @@
 /*
  * ostrel_start_floor_test.cpp -- the rule the viewer checks before the toolkit starts:
  * where Mesa's software rasteriser loads (read from the environment as Mesa reads it, and
- * from the DRI devices), how many rendering threads it starts, and that only then a room
- * below a floor is short.  The rows of Mesa's readings were checked against Mesa 22.3 by
- * glxinfo and by the threads of a running viewer.
+ * from the DRI devices), how many rendering threads it starts, and the floors below which
+ * a room is short: the toolkit's with any GL, higher ones with the rasteriser.  The rows
+ * of Mesa's readings were checked against Mesa 22.3 by glxinfo and by the threads of a
+ * running viewer.
  */
 #include <climits>
 #include <string>
@@ -116,15 +117,36 @@ TEST(OstrelStartFloor, ThisProcessHasCpusAndAThreadStack)
     EXPECT_GE(ostrel_thread_stack_bytes(), 16 * 1024);
 }
 
-TEST(OstrelStartFloor, RoomIsShortOnlyBelowAFloorWhereTheRasteriserLoads)
+/* A room is short below the floor of what loads: the toolkit's and the fonts' alone with
+ * a GL that renders elsewhere, and higher ones with the software rasteriser, two thread
+ * stacks more for each of its rendering threads under both limits. */
+TEST(OstrelStartFloor, RoomIsShortBelowTheFloorOfWhatLoads)
 {
     const long long mib = 1LL << 20, stack = 8 * mib;
-    const long long as = ostrel_start_address_space_floor();
-    const long long data0 = ostrel_start_data_floor(0, stack);
-    const long long data8 = ostrel_start_data_floor(8, stack);
-    /* Each rendering thread brings two stacks. */
+    OstrelStartRoom software;
+    software.software_gl = true;
+    software.thread_stack = stack;
+    OstrelStartRoom software8 = software, software8_big = software, elsewhere;
+    software8.gl_threads = software8_big.gl_threads = 8;
+    software8_big.thread_stack = 2 * stack;
+    elsewhere.gl_threads = 8;
+    elsewhere.thread_stack = stack;
+    const long long as0 = ostrel_start_address_space_floor(software);
+    const long long as8 = ostrel_start_address_space_floor(software8);
+    const long long data0 = ostrel_start_data_floor(software);
+    const long long data8 = ostrel_start_data_floor(software8);
+    const long long as_elsewhere = ostrel_start_address_space_floor(elsewhere);
+    const long long data_elsewhere = ostrel_start_data_floor(elsewhere);
+    /* Each rendering thread brings two stacks; a GL that renders elsewhere none. */
+    ASSERT_EQ(as0 + 8 * 2 * stack, as8);
     ASSERT_EQ(data0 + 8 * 2 * stack, data8);
-    ASSERT_EQ(data0 + 8 * 2 * 2 * stack, ostrel_start_data_floor(8, 2 * stack));
+    ASSERT_EQ(data0 + 8 * 2 * 2 * stack, ostrel_start_data_floor(software8_big));
+    ASSERT_EQ(as0 + 8 * 2 * 2 * stack, ostrel_start_address_space_floor(software8_big));
+    /* The toolkit alone needs less than the rasteriser on one CPU, and some room. */
+    ASSERT_LT(as_elsewhere, as0);
+    ASSERT_LT(data_elsewhere, data0);
+    ASSERT_GT(as_elsewhere, 0);
+    ASSERT_GT(data_elsewhere, 0);
     struct Case {
         const char *name;
         long long address_space, data;
@@ -134,12 +156,19 @@ TEST(OstrelStartFloor, RoomIsShortOnlyBelowAFloorWhereTheRasteriserLoads)
     };
     const Case cases[] = {
         {"no limits", LLONG_MAX, LLONG_MAX, true, 8, false},
-        {"both at their floors", as, data8, true, 8, false},
-        {"address space a byte short", as - 1, LLONG_MAX, true, 8, true},
+        {"both at their floors", as8, data8, true, 8, false},
+        {"address space a byte short", as8 - 1, LLONG_MAX, true, 8, true},
         {"data a byte short", LLONG_MAX, data8 - 1, true, 8, true},
+        {"address space enough for no thread, short for eight", as0, LLONG_MAX, true, 8, true},
         {"data enough for no thread, short for eight", LLONG_MAX, data0, true, 8, true},
-        {"data enough without threads", LLONG_MAX, data0, true, 0, false},
-        {"no room, no software rasteriser", 0, 0, false, 8, false},
+        {"both enough without threads", as0, data0, true, 0, false},
+        {"elsewhere, no limits", LLONG_MAX, LLONG_MAX, false, 8, false},
+        {"elsewhere, both at the toolkit's floors", as_elsewhere, data_elsewhere, false, 8,
+         false},
+        {"elsewhere, below the rasteriser's floors", as0 - 1, data0 - 1, false, 8, false},
+        {"elsewhere, address space a byte short", as_elsewhere - 1, LLONG_MAX, false, 8, true},
+        {"elsewhere, data a byte short", LLONG_MAX, data_elsewhere - 1, false, 8, true},
+        {"elsewhere, no room", 0, 0, false, 8, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
