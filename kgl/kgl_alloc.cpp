@@ -15,12 +15,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <system_error>
-#include <thread>
 
 #include "kgl_console.h"
 #include "kgl_headroom.h"
 #include "kgl_signal_hold.h"
+#include "kgl_thread.h"
 #include "kgl_thread_start.h"
 
 /* The KGL_OutOfMemoryThrows living on this thread. */
@@ -162,10 +163,30 @@ bool kgl_populate_pages(void *at, long long bytes)
 #endif
 }
 
-void *kgl_alloc_or_null(size_t bytes, bool zeroed)
+static std::atomic<bool (*)()> release_room{nullptr};
+
+static void release_or_throw()
 {
-    if (bytes == 0 || bytes > SIZE_MAX / 4)
-        return nullptr;
+    if (!kgl_alloc_release())
+        throw std::bad_alloc();
+}
+
+void kgl_alloc_set_release(bool (*release)())
+{
+    release_room.store(release);
+    if (release && !std::get_new_handler())
+        std::set_new_handler(release_or_throw);
+}
+
+bool kgl_alloc_release()
+{
+    bool (*release)() = release_room.load();
+    return release && release();
+}
+
+/* One try of kgl_alloc_or_null, bytes in range. */
+static void *alloc_once(size_t bytes, bool zeroed)
+{
     if ((long long)bytes < HUGE_PAGE_THRESHOLD)
         return zeroed ? calloc(1, bytes) : malloc(bytes);
     const size_t rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
@@ -176,6 +197,16 @@ void *kgl_alloc_or_null(size_t bytes, bool zeroed)
     /* Aligned memory may be reused: it is cleared here, the first touch of fresh pages. */
     if (zeroed)
         memset(p, 0, bytes);
+    return p;
+}
+
+void *kgl_alloc_or_null(size_t bytes, bool zeroed)
+{
+    if (bytes == 0 || bytes > SIZE_MAX / 4)
+        return nullptr;
+    void *p = alloc_once(bytes, zeroed);
+    if (!p && kgl_alloc_release())
+        p = alloc_once(bytes, zeroed);
     return p;
 }
 
@@ -215,7 +246,7 @@ void kgl_pages_ahead_set_enabled(bool on)
 
 struct KGL_PagesAhead {
     std::atomic<bool> stop{false};
-    std::thread worker;
+    KGL_Thread worker;
 };
 
 /* Where faults are dear (on a virtual machine), a fresh page can cost more to fault in
@@ -252,11 +283,11 @@ KGL_PagesAhead *kgl_pages_ahead_start(void *at, long long bytes)
     if (!ahead)
         return nullptr;
     /* Called from the sparse direct library's allocation hook, inside its C frames: no
-     * exception may leave, also not the std::bad_alloc of std::thread's own state. */
+     * exception may leave, also not the std::bad_alloc of the thread's own state. */
     try {
         kgl_thread_start_check(KGL_THREAD_PAGE_REQUESTS);
         const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
-        ahead->worker = std::thread(ask_for_pages, ahead, (unsigned char *)at, (size_t)bytes);
+        ahead->worker = KGL_Thread(ask_for_pages, ahead, (unsigned char *)at, (size_t)bytes);
     } catch (const std::system_error &) {
         delete ahead;
         return nullptr;

@@ -91,6 +91,18 @@ void kgl_alloc_set_refuse_hook(bool (*refuse)(long long n, long long size));
  * was set. */
 bool kgl_alloc_cap_arenas_under_a_limit();
 
+/* Room the program can give back when an allocation fails: release frees what it can
+ * and returns true when it gave some back (the worker pool's idle workers under a limit,
+ * kgl_thread_pool.cpp).  A failed allocation of this file then calls it and tries once
+ * more, and operator new does the same through a new handler, installed here where the
+ * program has none, that throws std::bad_alloc once release gives nothing back.  Null
+ * removes the function (the handler then throws at once). */
+void kgl_alloc_set_release(bool (*release)());
+
+/* Calls the function kgl_alloc_set_release set: true when it gave room back; false
+ * without one. */
+bool kgl_alloc_release();
+
 /* n zeroed elements of size bytes; n <= 0 gives null.  Arrays of 1 MiB and more start
  * on a 2 MiB boundary, their size rounded up to whole 2 MiB pages, with huge pages asked
  * for (see kgl_alloc.cpp). */

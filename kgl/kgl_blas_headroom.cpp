@@ -207,7 +207,7 @@ void kgl_blas_headroom_reserve(long long bytes)
             buffer = 0;
         const long long need = bytes > LLONG_MAX - buffer ? LLONG_MAX
                                                           : buffer + (bytes > 0 ? bytes : 0);
-        if (!kgl_headroom_fits(need))
+        if (!kgl_headroom_fits(need) && !(kgl_alloc_release() && kgl_headroom_fits(need)))
             kgl_out_of_memory(need / 8 + (need % 8 != 0), 8);
         warn_of_an_unknown_blas(libraries);
     }

@@ -21,11 +21,12 @@
 #include <mutex>
 #include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 #include "kgl_signal_hold.h"
+#include "kgl_thread.h"
 #include "kgl_thread_start.h"
 
 namespace {
@@ -34,7 +35,7 @@ struct Pool {
     std::mutex lock;
     std::condition_variable start;
     std::condition_variable done;
-    std::vector<std::thread> threads;
+    std::vector<KGL_Thread> threads;
     const std::function<void(int, int)> *task = nullptr;
     int blocks = 0;
     int active = 0;       /* workers of the current run, the starting thread included */
@@ -46,6 +47,7 @@ struct Pool {
     int failed_worker = 0;
     bool stop = false;
     int count = 0;        /* worker count of later runs; 0 until first asked */
+    bool busy = false;    /* a run is under way (read and written by the starting thread) */
 
     ~Pool()
     {
@@ -54,7 +56,7 @@ struct Pool {
             stop = true;
         }
         start.notify_all();
-        for (std::thread &t : threads)
+        for (KGL_Thread &t : threads)
             t.join();
     }
 };
@@ -121,7 +123,7 @@ void worker_loop(Pool &p, int w)
 }
 
 /* Starts the thread of worker w; false when the system refuses the thread (a process or
- * cgroup limit), which std::thread reports by throwing, as the test hook does. */
+ * cgroup limit), which KGL_Thread reports by throwing, as the test hook does. */
 bool start_worker(Pool &p, int w)
 {
     try {
@@ -131,6 +133,29 @@ bool start_worker(Pool &p, int w)
     } catch (const std::system_error &) {
         return false;
     }
+    return true;
+}
+
+/* True on the thread that starts the runs (only that thread may release the workers). */
+thread_local bool starts_runs = false;
+
+/* The workers' stacks are unmapped as they are joined (kgl_thread.h): the room is the
+ * process's again at once. */
+bool release_idle_workers_of(Pool &p)
+{
+    if (!starts_runs || p.busy || p.threads.empty())
+        return false;
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.stop = true;
+    }
+    p.start.notify_all();
+    for (KGL_Thread &t : p.threads)
+        t.join();
+    p.threads.clear();
+    p.threads.shrink_to_fit();
+    p.stop = false;
+    p.count = 1;
     return true;
 }
 
@@ -185,6 +210,11 @@ int kgl_thread_pool_threads()
     return p.count;
 }
 
+bool kgl_thread_pool_release_workers()
+{
+    return release_idle_workers_of(pool());
+}
+
 void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)> &f)
 {
     if (n <= 0)
@@ -196,6 +226,14 @@ void kgl_thread_pool_run(int n, const std::function<void(int block, int worker)>
         return;
     }
     Pool &p = pool();
+    starts_runs = true;
+    p.busy = true;
+    struct Busy {
+        bool &busy;
+        ~Busy() { busy = false; }
+    } const during{p.busy};
+    if (p.threads.empty() && kgl_headroom_limited())
+        kgl_alloc_set_release(kgl_thread_pool_release_workers);
     {
         std::lock_guard<std::mutex> hold(p.lock);
         /* A thread that cannot be started leaves fewer workers, down to this one alone

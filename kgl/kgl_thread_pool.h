@@ -5,7 +5,8 @@
  * result per block and combines them in block order gets the same numbers for every
  * worker count.  A run returns when every block is done; runs do not nest (f must not
  * start a run) and only one thread starts runs.  Workers are created at the first run
- * that needs them and live until the program ends.  The count of workers is the CPUs the
+ * that needs them and live until the program ends or they are released
+ * (kgl_thread_pool_release_workers).  The count of workers is the CPUs the
  * process may run on until the program sets another (kgl_thread_pool_set_threads); this
  * layer reads no environment.  Starts threads: see docs/threads.md.
  */
@@ -33,6 +34,16 @@ void kgl_thread_pool_set_threads(int count);
 
 /* The worker count of the next run. */
 int kgl_thread_pool_threads();
+
+/* Stops and joins the workers and unmaps their stacks, so that later runs take the
+ * calling thread alone; true when there were workers to stop.  Only on the thread that
+ * starts the runs and between runs: false on any other thread and during a run (from
+ * f).  Under an address-space or data limit the pool hands this to kgl_alloc_set_release
+ * as it starts its first worker, so that an allocation of that thread refused between
+ * runs gets the workers' room back and is tried again: a run that started workers never
+ * has less room than one that could not start them, and the results do not depend on
+ * the worker count.  kgl_thread_pool_set_threads sets a count again. */
+bool kgl_thread_pool_release_workers();
 
 /* Calls f(block, worker) once for every block in [0, n), on min(n, threads) workers as
  * the file comment says; nothing for n <= 0.  Returns when all calls have returned.

@@ -1,6 +1,6 @@
 /*
  * kgl_thread_start.h -- the test hooks for threads that fail.  Where the system refuses
- * a thread (a process or cgroup limit), std::thread throws std::system_error; every
+ * a thread (a process or cgroup limit), KGL_Thread throws std::system_error; every
  * place in the programs that starts a thread catches that and goes on with less (the
  * rule and each place's way: docs/threads.md).  Each such place calls
  * kgl_thread_start_check with its site just before the start, inside that try, and each
@@ -23,7 +23,7 @@ enum KGL_ThreadSite {
 };
 
 /* Counts a start at site and throws std::system_error with
- * std::errc::resource_unavailable_try_again, as std::thread does on a refusal, when the
+ * std::errc::resource_unavailable_try_again, as KGL_Thread does on a refusal, when the
  * hook refuses it; returns otherwise.  Safe on any thread. */
 void kgl_thread_start_check(KGL_ThreadSite site);
 

@@ -15,7 +15,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "kfl_error.h"
@@ -23,6 +22,7 @@
 #include "kfl_kvfm_parts.h"
 #include "kgl_alloc.h"
 #include "kgl_signal_hold.h"
+#include "kgl_thread.h"
 #include "kgl_thread_start.h"
 
 /* What the writer thread and the storing side share, under lock.  The rows published
@@ -48,7 +48,7 @@ struct KFL_KvfmStreamState {
     bool keep;
     int code;      /* the write's result once the thread ended */
     bool out_of_memory; /* the thread met a std::bad_alloc */
-    std::thread thread;
+    KGL_Thread thread;
     /* Made and destroyed on the starting thread (kfl_kvfm_stream_start, _end), which
      * starts and ends every stream: the library's refusals there throw meanwhile. */
     KGL_OutOfMemoryThrows starting_thread_throws;
@@ -190,7 +190,7 @@ bool kfl_kvfm_stream_start(KFL_KvfmStream &stream, int patch_count, const KFL_Kv
     try {
         kgl_thread_start_check(KGL_THREAD_KVFM_WRITER);
         const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
-        s->thread = std::thread(stream_thread, s, stream.path);
+        s->thread = KGL_Thread(stream_thread, s, stream.path);
     } catch (const std::system_error &) {
         return false;
     }

@@ -20,7 +20,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,12 +27,14 @@
 #include "kfl_mesh.h"
 #include "kfl_mesh_neighbors.h"
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 #include "kgl_memmgr.h"
 #include "kgl_object.h"
 #include "kgl_progress.h"
 #include "kgl_surface.h"
 #include "kgl_thread_pool.h"
 #include "kgl_signal_hold.h"
+#include "kgl_thread.h"
 #include "kgl_thread_start.h"
 
 static const double DEGREES_PER_RADIAN = 57.29577951308232;
@@ -578,15 +579,18 @@ static void sort_into_surfaces(const KFL_Mesh &mesh, const KGL_IntegerVector &em
  * be written after theirs, where it stands in a search on one thread.  Not joinable when
  * the search is left to the caller.  A search that runs out of memory sets failed and
  * leaves the search to the caller too. */
-static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neighbors,
+static KGL_Thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neighbors,
                                          std::string &text, bool &failed)
 {
-    if (kgl_thread_pool_threads() < 2)
-        return std::thread();
+    /* Under a memory limit the search's stack would take room the facets may need while
+     * it runs, so that a run that could start the thread would be refused where one that
+     * could not passes: there the calling thread searches after the facets. */
+    if (kgl_thread_pool_threads() < 2 || kgl_headroom_limited())
+        return KGL_Thread();
     try {
         kgl_thread_start_check(KGL_THREAD_NEIGHBOR_SEARCH);
         const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
-        return std::thread([&mesh, &neighbors, &text, &failed] {
+        return KGL_Thread([&mesh, &neighbors, &text, &failed] {
             const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
             kfl_console_capture(&text);
             try {
@@ -598,14 +602,14 @@ static std::thread start_neighbor_search(KFL_Mesh &mesh, KGL_IntegerVector &neig
             kfl_console_capture(nullptr);
         });
     } catch (const std::system_error &) {
-        return std::thread();
+        return KGL_Thread();
     }
 }
 
 /* The facet objects and group rows of the mesh, made while a search runs beside them:
  * the search is joined before anything leaves, also after an array the library is
  * refused here, which throws while the search runs. */
-static int facets_beside_search(KFL_Mesh &mesh, std::thread &search, KGL_Object **&facets,
+static int facets_beside_search(KFL_Mesh &mesh, KGL_Thread &search, KGL_Object **&facets,
                                 KGL_IntegerVector &group)
 {
     try {
@@ -632,7 +636,7 @@ KGL_IntegerVector kfl_patches_create(const KGL_Vector &patch_size, const KGL_Vec
     KGL_IntegerVector neighbors;
     std::string neighbor_text;
     bool search_failed = false;
-    std::thread search = start_neighbor_search(mesh, neighbors, neighbor_text, search_failed);
+    KGL_Thread search = start_neighbor_search(mesh, neighbors, neighbor_text, search_failed);
     KGL_Object **facets = nullptr;
     KGL_IntegerVector group;
     const int N = facets_beside_search(mesh, search, facets, group);

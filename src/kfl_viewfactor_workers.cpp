@@ -19,7 +19,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "kfl_kvfm.h"
@@ -27,6 +26,7 @@
 #include "kgl_alloc.h"
 #include "kgl_hemicube.h"
 #include "kgl_signal_hold.h"
+#include "kgl_thread.h"
 #include "kgl_thread_start.h"
 
 namespace {
@@ -247,7 +247,7 @@ static void further_thread(Pool &pool, KFL_ViewFactorWorker &w)
 /* The second worker's work on its thread: starts the workers after it into threads
  * (room reserved for them all), makes the room for the eyes' places, then works. */
 static void second_worker(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers,
-                          std::vector<std::thread> &threads)
+                          std::vector<KGL_Thread> &threads)
 {
     for (size_t k = 2; k < workers.size(); k++) {
         /* Eyes are pulled, so the workers that did start share them all. */
@@ -284,7 +284,7 @@ static void second_worker(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers
 static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers)
 {
     const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
-    std::vector<std::thread> threads;
+    std::vector<KGL_Thread> threads;
     try {
         kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_SECOND);
         threads.reserve(workers.size());
@@ -292,7 +292,7 @@ static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> 
     } catch (const std::bad_alloc &) {
         fail_pool(pool, std::current_exception());
     }
-    for (std::thread &t : threads)
+    for (KGL_Thread &t : threads)
         t.join();
 }
 
@@ -301,7 +301,7 @@ static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> 
 /* A pool and the one thread the calling thread started for it. */
 struct KFL_ViewFactorPool {
     Pool pool;
-    std::vector<std::thread> threads;
+    std::vector<KGL_Thread> threads;
 };
 
 /* Starts a pool's further workers (one thread started here, which starts the others),
@@ -309,7 +309,7 @@ struct KFL_ViewFactorPool {
  * them.  A std::bad_alloc leaves with no thread started. */
 static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int buckets,
                        std::vector<KFL_ViewFactorWorker> &workers,
-                       std::vector<std::thread> &threads)
+                       std::vector<KGL_Thread> &threads)
 {
     pool.m = &m;
     pool.resolution = resolution;
@@ -340,14 +340,14 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
 }
 
 /* Stops a pool's workers where they are and waits for them. */
-static void stop_pool(Pool &pool, std::vector<std::thread> &threads)
+static void stop_pool(Pool &pool, std::vector<KGL_Thread> &threads)
 {
     {
         std::lock_guard<std::mutex> hold(pool.lock);
         pool.ok = false;
     }
     pool.changed.notify_all();
-    for (std::thread &t : threads)
+    for (KGL_Thread &t : threads)
         t.join();
     threads.clear();
 }
@@ -390,7 +390,7 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
                                KFL_RowRoom &room, KFL_KvfmStream *stream)
 {
     Pool *pool = &handle->pool;
-    std::vector<std::thread> &threads = handle->threads;
+    std::vector<KGL_Thread> &threads = handle->threads;
     const size_t eyes = (size_t)std::max(m.eye_count, 0);
     /* A std::bad_alloc on this thread stops the workers as one on theirs does: none may
      * go on with the places, the bar or the room once this thread leaves. */
@@ -428,7 +428,7 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
     } catch (const std::bad_alloc &) {
         fail_pool(*pool, std::current_exception());
     }
-    for (std::thread &t : threads)
+    for (KGL_Thread &t : threads)
         t.join();
     threads.clear();
     const bool ok = pool->ok, out_of_memory = pool->out_of_memory;

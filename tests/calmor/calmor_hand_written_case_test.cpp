@@ -87,8 +87,9 @@ TEST(CalmorHandWrittenCase, ResultsFileNamedOrFoundByStem)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         const std::string dir = copy_case();
-        if (c.remove_results)
+        if (c.remove_results) {
             ASSERT_EQ(0, std::remove((dir + "/bar.kres").c_str()));
+        }
         const ProgramRun run = case_run(
             CALMOR_PROGRAM, c.by_stem ? std::vector<std::string>{"--kprj", "bar"} : kNamedRun,
             dir);

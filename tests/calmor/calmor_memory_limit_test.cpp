@@ -782,6 +782,20 @@ bool example_passes(const ExampleCase &c, int threads, long long bytes)
     return false;
 }
 
+/* The least limit, a multiple of step from floor up, under which the example passes on
+ * one thread, found by bisection; 0 where it does not pass at 1 GiB. */
+long long least_passing_limit(const ExampleCase &c, long long floor, long long step)
+{
+    long long lo = floor / step * step, hi = 1024 * kMiB;
+    if (!example_passes(c, 1, hi))
+        return 0;
+    while (hi - lo > step) {
+        const long long mid = (lo + hi) / 2 / step * step;
+        (example_passes(c, 1, mid) ? hi : lo) = mid;
+    }
+    return hi;
+}
+
 } // namespace
 
 /* Each thread a run adds costs a stated amount of address space under a limit and no
@@ -802,12 +816,8 @@ TEST(CalmorMemoryLimit, EachFurtherThreadCostsItsStatedAmount)
         /* Below the load floor the loader ends the process. */
         const long long floor = load_floor(ADDRESS_SPACE, c.files.env);
         ASSERT_GT(floor, 0);
-        long long lo = floor / kFloorStep * kFloorStep, hi = 1024 * kMiB;
-        ASSERT_TRUE(example_passes(c, 1, hi));
-        while (hi - lo > kFloorStep) {
-            const long long mid = (lo + hi) / 2 / kFloorStep * kFloorStep;
-            (example_passes(c, 1, mid) ? hi : lo) = mid;
-        }
+        const long long hi = least_passing_limit(c, floor, kFloorStep);
+        ASSERT_GT(hi, 0);
         const long long from = hi + 7 * kThreadCost;
         int refused = 0;
         for (long long limit = from; limit <= from + kThreadsSpan; limit += kThreadsStep)
@@ -820,5 +830,38 @@ TEST(CalmorMemoryLimit, EachFurtherThreadCostsItsStatedAmount)
                     "%d runs a step: %d refused\n",
                     b.name, hi / kMiB, from / kMiB, (from + kThreadsSpan) / kMiB, kRunsAStep,
                     refused);
+    }
+}
+
+/* A larger limit never refuses what a smaller one passes, on one thread or on eight:
+ * from F1 (found here in steps of 1 MiB) every limit 2 MiB apart up to F1 + 7c + 8 MiB
+ * passes.  A thread that started took room that a later array of the run needed, where
+ * one that could not start left it: on eight threads the example passed at 58 to 61 MiB
+ * and was refused at 62 to 65, 73, 81, 89 and 97, where a further idle worker of the
+ * pool or a joined thread's stack kept by the C library had fitted. */
+TEST(CalmorMemoryLimit, LargerLimitNeverRefusesWhatASmallerOnePasses)
+{
+    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        ExampleCase c;
+        ASSERT_TRUE(example_case(blas_env(b), c));
+        const long long floor = load_floor(ADDRESS_SPACE, c.files.env);
+        ASSERT_GT(floor, 0);
+        const long long f1 = least_passing_limit(c, floor, kMiB);
+        ASSERT_GT(f1, 0);
+        int refused = 0;
+        for (int threads : {1, 8})
+            for (long long limit = f1; limit <= f1 + 7 * kThreadCost + 8 * kMiB;
+                 limit += 2 * kMiB)
+                if (!example_passes(c, threads, limit)) {
+                    ADD_FAILURE() << threads << " threads refused at " << limit / kMiB
+                                  << " MiB, F1 " << f1 / kMiB << " MiB";
+                    refused++;
+                }
+        std::printf("[ limits   ] %s: F1 %lld MiB; from there to %lld MiB on 1 and 8 "
+                    "threads: %d refused\n",
+                    b.name, f1 / kMiB, (f1 + 7 * kThreadCost + 8 * kMiB) / kMiB, refused);
     }
 }

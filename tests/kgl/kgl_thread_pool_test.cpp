@@ -1,5 +1,6 @@
 #include "kgl_thread_pool.h"
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 #include "kgl_thread_start.h"
 #include "death_test_deadline.h"
 
@@ -11,6 +12,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -207,4 +209,42 @@ TEST(KglThreadPool, AnArrayRefusedInAnyBlockIsThrownOnTheCallingThread)
         },
         testing::ExitedWithCode(1),
         "ERROR: out of memory: cannot allocate 4611686018427387904 elements of 8 bytes");
+}
+
+/* Releasing the workers (what an allocation refused under a memory limit does between
+ * runs) stops them and unmaps their stacks, on the thread that starts the runs only and
+ * never during a run; later runs take that thread alone, block for block as before,
+ * until a count is set again. */
+TEST(KglThreadPool, ReleasedWorkersGiveTheirRoomBack)
+{
+    PoolSettings keep;
+    kgl_thread_pool_set_threads(4);
+    std::vector<int> worker(8, -1);
+    const auto run = [&worker] {
+        kgl_thread_pool_run(8, [&worker](int b, int w) { worker[(size_t)b] = w; });
+    };
+    run();
+    EXPECT_EQ(3, worker[7]);
+
+    bool during_a_run = true, elsewhere = true;
+    kgl_thread_pool_run(4, [&during_a_run](int b, int) {
+        if (b == 0)
+            during_a_run = kgl_thread_pool_release_workers();
+    });
+    std::thread([&elsewhere] { elsewhere = kgl_thread_pool_release_workers(); }).join();
+    EXPECT_FALSE(during_a_run);
+    EXPECT_FALSE(elsewhere);
+
+    const long long mapped = kgl_headroom_mapped_bytes();
+    ASSERT_TRUE(kgl_thread_pool_release_workers());
+    EXPECT_LE(kgl_headroom_mapped_bytes(), mapped - 3 * kgl_headroom_thread_stack_bytes());
+    EXPECT_EQ(1, kgl_thread_pool_threads());
+    EXPECT_FALSE(kgl_thread_pool_release_workers());
+    run();
+    for (int w : worker)
+        EXPECT_EQ(0, w);
+
+    kgl_thread_pool_set_threads(4);
+    run();
+    EXPECT_EQ(3, worker[7]);
 }
