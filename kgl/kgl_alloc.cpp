@@ -57,19 +57,10 @@ void kgl_alloc_check(long long n, long long size)
         kgl_out_of_memory(n, size);
 }
 
-/* exit(1) flushes what standard output still holds: where standard output and error go
- * to one file or pipe (a batch system's log), that text would follow the line.  Flushed
- * first, the line comes last; a flush that fails (a closed pipe) changes nothing. */
-static void flush_before_the_line()
-{
-    kgl_console_flush();
-}
-
 void kgl_out_of_memory(long long n, long long size)
 {
     if (t_throws > 0)
         throw KGL_OutOfMemory(n, size);
-    flush_before_the_line();
     kgl_console_err("ERROR: out of memory: cannot allocate %lld elements of %lld bytes\n", n,
                     size);
     exit(1);
@@ -80,7 +71,6 @@ static const char UNSIZED[] = "ERROR: out of memory: cannot allocate the memory 
 
 void kgl_out_of_memory_unsized()
 {
-    flush_before_the_line();
     kgl_console_err("%s", UNSIZED);
     exit(1);
 }

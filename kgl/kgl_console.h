@@ -15,7 +15,9 @@ void kgl_console_out(const char *format, ...) __attribute__((format(printf, 1, 2
 /* Flushes standard output. */
 void kgl_console_flush();
 
-/* printf-style text to standard error (unbuffered, so it appears at once). */
+/* printf-style text to standard error (unbuffered, so it appears at once), after an open
+ * progress line is ended and standard output is flushed, so that the two keep their
+ * order where they meet. */
 void kgl_console_err(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 #endif

@@ -6,7 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "kgl_progress.h"
+#include "kgl_console.h"
 
 /* The calling thread's capture of standard output, or null. */
 static thread_local std::string *t_capture = nullptr;
@@ -58,9 +58,6 @@ void kfl_console_flush()
 void kfl_console_error(const std::string &text)
 {
     /* An open progress or patch line ends first, and what standard output holds goes
-     * out before the error, so both keep their order in one file. */
-    kgl_progress_end_open_line();
-    fflush(stdout);
-    fwrite(text.data(), 1, text.size(), stderr);
-    fflush(stderr);
+     * out before the error, so both keep their order in one file (kgl_console_err). */
+    kgl_console_err("%s", text.c_str());
 }
