@@ -152,17 +152,32 @@ static long long more_workers_bytes(int workers, int resolution, int patch_count
            buffers;
 }
 
+/* Bytes this many workers take with every row dense (eyes x P entries): the first
+ * hemicube, the further workers (more_workers_bytes), the rows' fixed part and the
+ * entries; overflow set where the sum passes the range. */
+static long long dense_rows_bytes(int workers, int resolution, int patch_count, int eye_count,
+                                  bool &overflow)
+{
+    const long long P = patch_count > 0 ? patch_count : 0;
+    const long long eyes = eye_count > 0 ? eye_count : 0;
+    const long long dense = kgl_memory_product(kgl_memory_product(eyes, P, overflow),
+                                               KFL_KVFM_ENTRY_BYTES, overflow);
+    const long long reserved = kgl_memory_sum(
+        kgl_hemicube_bytes(resolution), more_workers_bytes(workers, resolution, patch_count),
+        overflow);
+    return kgl_memory_sum(kgl_memory_sum(reserved, rows_fixed_bytes(patch_count), overflow),
+                          dense, overflow);
+}
+
 /* True when the hemicubes and accumulators of this many workers leave room for every
- * row dense (eyes x P entries). */
+ * row dense. */
 static bool dense_rows_fit(int workers, int resolution, int patch_count, int eye_count,
                            long long max_bytes)
 {
-    const long long hemicube = kgl_hemicube_bytes(resolution);
-    const long long dense = (long long)eye_count * (patch_count > 0 ? patch_count : 0);
-    const long long reserved = hemicube + more_workers_bytes(workers, resolution, patch_count);
-    const long long room = max_bytes - reserved - rows_fixed_bytes(patch_count);
-    return kfl_view_factor_hemicubes_fit(workers * hemicube, max_bytes) && room >= 0 &&
-           dense <= room / KFL_KVFM_ENTRY_BYTES;
+    bool overflow = false;
+    const long long need = dense_rows_bytes(workers, resolution, patch_count, eye_count, overflow);
+    return kfl_view_factor_hemicubes_fit(workers * kgl_hemicube_bytes(resolution), max_bytes) &&
+           !overflow && need <= max_bytes;
 }
 
 /* What each thread of a pool maps besides its stack that no count below holds (the
@@ -188,15 +203,10 @@ static bool threads_fit_under_the_limit(int workers, int resolution, int patch_c
     if (room == LLONG_MAX || workers <= 1)
         return true;
     bool overflow = false;
-    const long long P = patch_count > 0 ? patch_count : 0;
     const long long eyes = eye_count > 0 ? eye_count : 0;
-    const long long dense = kgl_memory_product(kgl_memory_product(eyes, P, overflow),
-                                               KFL_KVFM_ENTRY_BYTES, overflow);
     const long long places = kgl_memory_product(eyes, (long long)sizeof(KFL_EyePlace), overflow);
-    long long need = kgl_memory_sum(kgl_hemicube_bytes(resolution), rows_fixed_bytes(patch_count),
-                                    overflow);
-    need = kgl_memory_sum(need, kgl_memory_sum(dense, places, overflow), overflow);
-    need = kgl_memory_sum(need, more_workers_bytes(workers, resolution, patch_count), overflow);
+    long long need = kgl_memory_sum(
+        dense_rows_bytes(workers, resolution, patch_count, eye_count, overflow), places, overflow);
     need = kgl_memory_sum(need,
                           kgl_memory_product(workers, kgl_headroom_thread_stack_bytes() +
                                                           THREAD_BESIDE_STACK_BYTES,
