@@ -17,15 +17,11 @@
 
 #include "calmor_case_builders.h"
 #include "capture.h"
+#include "hand_written_case.h"
 #include "kfl_results.h"
 #include "kfl_test_files.h"
 
 namespace {
-
-const char *const kCaseFiles[] = {"bar.kprb", "bar.kmsh", "bar.kres"};
-
-const std::vector<std::string> kNamedRun = {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh",
-                                            "--kres", "bar.kres"};
 
 /* Seconds a run of the bar may take under the sanitizers before it counts as hung. */
 const int kRunSeconds = 120;
@@ -35,30 +31,12 @@ bool contains(const std::string &text, const std::string &part)
     return text.find(part) != std::string::npos;
 }
 
-/* A fresh directory holding a copy of the case's three files. */
-std::string copy_case()
-{
-    const std::string from = std::string(KLS_SOURCE_DIR) + "/tests/data/calmor/hand_written_case/";
-    const std::string dir = make_temp_dir();
-    for (const char *f : kCaseFiles)
-        EXPECT_TRUE(write_file_bytes(dir + "/" + f, read_file_bytes(from + f))) << f;
-    return dir;
-}
-
 /* calmor with the arguments in dir, under its own time limit. */
-ProgramRun run_calmor(const std::string &dir, const std::vector<std::string> &args = kNamedRun)
+ProgramRun run_calmor(const std::string &dir,
+                      const std::vector<std::string> &args = kHandWrittenRun)
 {
-    ProgramCall call;
-    call.program = CALMOR_PROGRAM;
-    call.args = args;
-    call.dir = dir;
-    call.timeout_seconds = kRunSeconds;
-    const ProgramResult result = program_run(call);
-    EXPECT_FALSE(result.timed_out);
-    ProgramRun run;
-    run.exit_code = result.status;
-    run.out = result.out;
-    run.err = result.err;
+    const ProgramRun run = case_run(CALMOR_PROGRAM, args, dir, kRunSeconds);
+    EXPECT_FALSE(run.timed_out);
     return run;
 }
 
@@ -171,7 +149,7 @@ struct Mistake {
     std::function<void(const std::string &dir)> make;
     const char *says;    /* the line the run ends with, or a part of it */
     bool logged = true;  /* refused once the log is set up: bar.klog holds the line */
-    std::vector<std::string> args = kNamedRun;
+    std::vector<std::string> args = kHandWrittenRun;
 };
 
 /* Each mistake ends the run before it solves: exit code 1, one line naming what is wrong,
@@ -333,7 +311,7 @@ TEST(CalmorCaseMistakes, RefusedBeforeTheSolve)
     };
     for (const Mistake &m : kMistakes) {
         SCOPED_TRACE(m.name);
-        const std::string dir = copy_case();
+        const std::string dir = hand_written_case_copy();
         m.make(dir);
         const std::map<std::string, std::string> before = directory_files(dir);
         const ProgramRun run = run_calmor(dir, m.args);
@@ -413,7 +391,7 @@ TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
     };
     for (const Runs &c : kRuns) {
         SCOPED_TRACE(c.name);
-        const std::string dir = copy_case();
+        const std::string dir = hand_written_case_copy();
         c.make(dir);
         const ProgramRun run = run_calmor(dir);
         ASSERT_EQ(0, run.exit_code) << run.out << run.err;
@@ -429,7 +407,7 @@ TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
  * bar is solved between it and the hot end. */
 TEST(CalmorCaseMistakes, LineGroupTemperatureHoldsItsNodes)
 {
-    const std::string dir = copy_case();
+    const std::string dir = hand_written_case_copy();
     line_group(dir, 12, 13, "KCND_BC_TYPE:LINE_0: 1\nKCND_BC_values:LINE_0: 350\n");
     const ProgramRun run = run_calmor(dir);
     ASSERT_EQ(0, run.exit_code) << run.out << run.err;
@@ -450,7 +428,7 @@ TEST(CalmorCaseMistakes, ElementsInNoGroupAreWarnedOnce)
     static const char kWarning[] =
         "Calmor: warning: 3 elements of the mesh file \"bar.kmsh\" belong to no group (1 line, "
         "2 face); they are not part of the problem\n";
-    const std::string dir = copy_case();
+    const std::string dir = hand_written_case_copy();
     const std::string mesh = dir + "/bar.kmsh";
     edit(mesh, "FACES_A: 4 3", "FACES_A: 6 3");
     edit(mesh, "faces_all:\n", "faces_all:\n4 5 6\n4 6 7\n");
@@ -469,7 +447,7 @@ TEST(CalmorCaseMistakes, ElementsInNoGroupAreWarnedOnce)
         EXPECT_NEAR(steady_field(i), t[i], 1e-3) << "node " << i;
 
     /* The bar as written has every element in a group: no such line. */
-    const std::string plain = copy_case();
+    const std::string plain = hand_written_case_copy();
     const ProgramRun again = run_calmor(plain);
     ASSERT_EQ(0, again.exit_code) << again.out << again.err;
     EXPECT_FALSE(contains(again.out, "belong to no group")) << again.out;
@@ -479,7 +457,7 @@ TEST(CalmorCaseMistakes, ElementsInNoGroupAreWarnedOnce)
  * the log is set up and before the mesh is read: on the console and in the log. */
 TEST(CalmorCaseMistakes, ProblemFileWarningsReachConsoleAndLog)
 {
-    const std::string dir = copy_case();
+    const std::string dir = hand_written_case_copy();
     edit(dir + "/bar.kprb", "TIME_SOLVER: 0\n", "TIME_SOLVER: 0\nTSIZE: 10\n");
     const ProgramRun run = run_calmor(dir);
     ASSERT_EQ(0, run.exit_code) << run.out << run.err;

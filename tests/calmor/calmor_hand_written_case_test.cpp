@@ -14,29 +14,16 @@
 
 #include "calmor_case_builders.h"
 #include "capture.h"
+#include "hand_written_case.h"
 #include "kfl_results.h"
 
 namespace {
 
-const char *const kCaseFiles[] = {"bar.kprb", "bar.kmsh", "bar.kres"};
-
-/* A fresh directory holding a copy of the case's three files. */
-std::string copy_case()
-{
-    const std::string from = std::string(KLS_SOURCE_DIR) + "/tests/data/calmor/hand_written_case/";
-    const std::string dir = make_temp_dir();
-    for (const char *f : kCaseFiles)
-        EXPECT_TRUE(write_file_bytes(dir + "/" + f, read_file_bytes(from + f))) << f;
-    return dir;
-}
-
-const std::vector<std::string> kNamedRun = {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh",
-                                            "--kres", "bar.kres"};
 
 TEST(CalmorHandWrittenCase, BarSolvesToTheExactField)
 {
-    const std::string dir = copy_case();
-    const ProgramRun run = case_run(CALMOR_PROGRAM, kNamedRun, dir);
+    const std::string dir = hand_written_case_copy();
+    const ProgramRun run = case_run(CALMOR_PROGRAM, kHandWrittenRun, dir);
     ASSERT_EQ(0, run.exit_code) << run.out << run.err;
     KFL_Results r;
     KFL_Mesh mesh;
@@ -86,12 +73,12 @@ TEST(CalmorHandWrittenCase, ResultsFileNamedOrFoundByStem)
     };
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
-        const std::string dir = copy_case();
+        const std::string dir = hand_written_case_copy();
         if (c.remove_results) {
             ASSERT_EQ(0, std::remove((dir + "/bar.kres").c_str()));
         }
         const ProgramRun run = case_run(
-            CALMOR_PROGRAM, c.by_stem ? std::vector<std::string>{"--kprj", "bar"} : kNamedRun,
+            CALMOR_PROGRAM, c.by_stem ? std::vector<std::string>{"--kprj", "bar"} : kHandWrittenRun,
             dir);
         ASSERT_EQ(c.exit_code, run.exit_code) << run.out << run.err;
         EXPECT_NE(std::string::npos, run.err.find(c.err)) << run.err;

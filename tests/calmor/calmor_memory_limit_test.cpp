@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -796,6 +797,27 @@ long long least_passing_limit(const ExampleCase &c, long long floor, long long s
     return hi;
 }
 
+/* On the serial and the OpenMP OpenBLAS: the example prepared on the build and F1, the
+ * least limit (a multiple of step) under which it passes on one thread, handed to walk. */
+void walk_from_least_limit(long long step,
+                           const std::function<void(const BlasBuild &, const ExampleCase &,
+                                                    long long f1)> &walk)
+{
+    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        ExampleCase c;
+        ASSERT_TRUE(example_case(blas_env(b), c));
+        /* Below the load floor the loader ends the process. */
+        const long long floor = load_floor(ADDRESS_SPACE, c.files.env);
+        ASSERT_GT(floor, 0);
+        const long long f1 = least_passing_limit(c, floor, step);
+        ASSERT_GT(f1, 0);
+        walk(b, c, f1);
+    }
+}
+
 } // namespace
 
 /* Each thread a run adds costs a stated amount of address space under a limit and no
@@ -807,18 +829,8 @@ long long least_passing_limit(const ExampleCase &c, long long floor, long long s
  * OpenBLAS and 490 MiB on the OpenMP one, changing from run to run. */
 TEST(CalmorMemoryLimit, EachFurtherThreadCostsItsStatedAmount)
 {
-    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
-        SCOPED_TRACE(b.name);
-        if (!build_loaded(b))
-            return;
-        ExampleCase c;
-        ASSERT_TRUE(example_case(blas_env(b), c));
-        /* Below the load floor the loader ends the process. */
-        const long long floor = load_floor(ADDRESS_SPACE, c.files.env);
-        ASSERT_GT(floor, 0);
-        const long long hi = least_passing_limit(c, floor, kFloorStep);
-        ASSERT_GT(hi, 0);
-        const long long from = hi + 7 * kThreadCost;
+    walk_from_least_limit(kFloorStep, [](const BlasBuild &b, const ExampleCase &c, long long f1) {
+        const long long from = f1 + 7 * kThreadCost;
         int refused = 0;
         for (long long limit = from; limit <= from + kThreadsSpan; limit += kThreadsStep)
             for (int run = 0; run < kRunsAStep; run++)
@@ -828,9 +840,9 @@ TEST(CalmorMemoryLimit, EachFurtherThreadCostsItsStatedAmount)
                 }
         std::printf("[ limits   ] %s: F1 %lld MiB; on 8 threads from %lld MiB to %lld MiB, "
                     "%d runs a step: %d refused\n",
-                    b.name, hi / kMiB, from / kMiB, (from + kThreadsSpan) / kMiB, kRunsAStep,
+                    b.name, f1 / kMiB, from / kMiB, (from + kThreadsSpan) / kMiB, kRunsAStep,
                     refused);
-    }
+    });
 }
 
 /* A larger limit never refuses what a smaller one passes, on one thread or on eight:
@@ -841,20 +853,11 @@ TEST(CalmorMemoryLimit, EachFurtherThreadCostsItsStatedAmount)
  * pool or a joined thread's stack kept by the C library had fitted. */
 TEST(CalmorMemoryLimit, LargerLimitNeverRefusesWhatASmallerOnePasses)
 {
-    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
-        SCOPED_TRACE(b.name);
-        if (!build_loaded(b))
-            return;
-        ExampleCase c;
-        ASSERT_TRUE(example_case(blas_env(b), c));
-        const long long floor = load_floor(ADDRESS_SPACE, c.files.env);
-        ASSERT_GT(floor, 0);
-        const long long f1 = least_passing_limit(c, floor, kMiB);
-        ASSERT_GT(f1, 0);
+    walk_from_least_limit(kMiB, [](const BlasBuild &b, const ExampleCase &c, long long f1) {
+        const long long to = f1 + 7 * kThreadCost + 8 * kMiB;
         int refused = 0;
         for (int threads : {1, 8})
-            for (long long limit = f1; limit <= f1 + 7 * kThreadCost + 8 * kMiB;
-                 limit += 2 * kMiB)
+            for (long long limit = f1; limit <= to; limit += 2 * kMiB)
                 if (!example_passes(c, threads, limit)) {
                     ADD_FAILURE() << threads << " threads refused at " << limit / kMiB
                                   << " MiB, F1 " << f1 / kMiB << " MiB";
@@ -862,6 +865,6 @@ TEST(CalmorMemoryLimit, LargerLimitNeverRefusesWhatASmallerOnePasses)
                 }
         std::printf("[ limits   ] %s: F1 %lld MiB; from there to %lld MiB on 1 and 8 "
                     "threads: %d refused\n",
-                    b.name, f1 / kMiB, (f1 + 7 * kThreadCost + 8 * kMiB) / kMiB, refused);
-    }
+                    b.name, f1 / kMiB, to / kMiB, refused);
+    });
 }

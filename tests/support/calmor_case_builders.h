@@ -285,6 +285,7 @@ struct ProgramRun {
     int exit_code = -1;
     std::string out;
     std::string err;
+    bool timed_out = false;
 };
 
 inline std::string case_read_text(const std::string &path)
@@ -296,19 +297,22 @@ inline std::string case_read_text(const std::string &path)
 }
 
 /* Runs program with the arguments in directory dir, standard input empty, standard
- * output and error kept; no shell is involved. */
+ * output and error kept, ended after timeout_seconds; no shell is involved. */
 inline ProgramRun case_run(const std::string &program, const std::vector<std::string> &args,
-                           const std::string &dir)
+                           const std::string &dir,
+                           int timeout_seconds = ProgramCall().timeout_seconds)
 {
     ProgramCall call;
     call.program = program;
     call.args = args;
     call.dir = dir;
+    call.timeout_seconds = timeout_seconds;
     const ProgramResult result = program_run(call);
     ProgramRun run;
     run.exit_code = result.status;
     run.out = result.out;
     run.err = result.err;
+    run.timed_out = result.timed_out;
     return run;
 }
 
