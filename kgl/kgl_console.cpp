@@ -22,14 +22,26 @@ void kgl_console_flush()
     fflush(stdout);
 }
 
-void kgl_console_err(const char *format, ...)
+/* An open progress line ends first, and what standard output holds goes out before the
+ * text: where standard output and error go to one file or pipe (a batch system's log),
+ * both keep their order, and a line written as the process ends (exit(1) flushes
+ * standard output) comes last.  A flush that fails (a closed pipe) changes nothing. */
+static void before_error_text()
 {
-    /* An open progress line ends first, and what standard output holds goes out before
-     * the text: where standard output and error go to one file or pipe (a batch system's
-     * log), both keep their order, and a line written as the process ends (exit(1) flushes
-     * standard output) comes last.  A flush that fails (a closed pipe) changes nothing. */
     kgl_progress_end_open_line();
     fflush(stdout);
+}
+
+void kgl_console_err_bytes(const char *text, size_t bytes)
+{
+    before_error_text();
+    fwrite(text, 1, bytes, stderr);
+    fflush(stderr);
+}
+
+void kgl_console_err(const char *format, ...)
+{
+    before_error_text();
     va_list args;
     va_start(args, format);
     vfprintf(stderr, format, args);

@@ -1,6 +1,6 @@
 /*
  * kgl_console.h -- the one console channel of the library: every line the numerics and
- * geometry write goes through these two functions.  Standard output carries the
+ * geometry write goes through these functions.  Standard output carries the
  * library's progress and manager lines, standard error its warnings and error lines.
  * Texts carry their own line ends; nothing is added or buffered here beyond stdio.
  * Trace and dump streams that a caller chooses (memory manager trace, object dumps,
@@ -8,6 +8,8 @@
  */
 #ifndef KGL_CONSOLE_H
 #define KGL_CONSOLE_H
+
+#include <cstddef>
 
 /* printf-style text to standard output. */
 void kgl_console_out(const char *format, ...) __attribute__((format(printf, 1, 2)));
@@ -19,5 +21,8 @@ void kgl_console_flush();
  * progress line is ended and standard output is flushed, so that the two keep their
  * order where they meet. */
 void kgl_console_err(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+/* The bytes of text as they stand (NUL bytes included) to standard error, the same way. */
+void kgl_console_err_bytes(const char *text, size_t bytes);
 
 #endif

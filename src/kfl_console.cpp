@@ -58,6 +58,6 @@ void kfl_console_flush()
 void kfl_console_error(const std::string &text)
 {
     /* An open progress or patch line ends first, and what standard output holds goes
-     * out before the error, so both keep their order in one file (kgl_console_err). */
-    kgl_console_err("%s", text.c_str());
+     * out before the error, so both keep their order in one file. */
+    kgl_console_err_bytes(text.data(), text.size());
 }
