@@ -152,28 +152,19 @@ CALMOR_CONDITION_LOOKUPS(body, BODY_GROUP)
 
 bool calmor_check_convection(const KFL_Solver &solver)
 {
-    const KFL_Mesh &mesh = solver.mesh;
-    struct Kind {
-        const char *name;
-        int groups;
-        const KGL_StringVector *names;
-    };
-    const Kind kinds[CALMOR_GROUP_KINDS] = {
-        {"point", mesh.point_groups.rows, &mesh.points_names},
-        {"line", mesh.line_groups.rows, &mesh.lines_names},
-        {"face", mesh.face_groups.rows, &mesh.faces_names},
-        {"body", mesh.body_groups.rows, &mesh.bodies_names}};
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
     for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
-        for (int g = 0; g < kinds[k].groups; g++) {
+        for (int g = 0; g < kinds[k].groups->rows; g++) {
             const double h = bc_value(solver, GroupKind(k), g, KFL_BC_TYPE_CONVECTION,
                                       KFL_VARIABLE_CONVECTION_COEFFICIENT);
             if (h >= 0.0 && std::isfinite(h))
                 continue;
-            const std::string name =
-                g < kinds[k].names->count ? (*kinds[k].names)[g] : "#" + std::to_string(g + 1);
+            const std::string name = calmor_group_name(*kinds[k].names, g);
             calmor_error("the problem file \"%s\" is not valid: the Convection of %s group "
                          "\"%s\" has h = %g W/(m2 K); allowed: 0 and above, finite\n",
-                         kfl_problem_get_file_name(solver.problem).c_str(), kinds[k].name,
+                         kfl_problem_get_file_name(solver.problem).c_str(),
+                         CALMOR_GROUP_KIND_NAMES[k],
                          name.c_str(), h);
             return false;
         }

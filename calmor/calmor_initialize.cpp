@@ -222,7 +222,6 @@ bool check_group_counts(const KFL_Solver &solver)
     calmor_error("data in files do not match !!!\n");
     const KFL_Mesh &mesh = solver.mesh;
     const KFL_Problem &problem = solver.problem;
-    const char *kinds[CALMOR_GROUP_KINDS] = {"point", "line", "face", "body"};
     const int in_mesh[CALMOR_GROUP_KINDS] = {mesh.point_groups.rows, mesh.line_groups.rows,
                                              mesh.face_groups.rows, mesh.body_groups.rows};
     const int in_problem[CALMOR_GROUP_KINDS] = {
@@ -232,7 +231,7 @@ bool check_group_counts(const KFL_Solver &solver)
         if (in_mesh[k] != in_problem[k]) {
             calmor_error("the problem file \"%s\" has %d %s groups, the mesh file \"%s\" "
                          "has %d\n", kfl_problem_get_file_name(problem).c_str(), in_problem[k],
-                         kinds[k], mesh.file_name.c_str(), in_mesh[k]);
+                         CALMOR_GROUP_KIND_NAMES[k], mesh.file_name.c_str(), in_mesh[k]);
             break;
         }
     return false;
@@ -376,21 +375,19 @@ void set_group_initial(KFL_Solver &solver, const KGL_IntegerMatrix &groups,
 void warn_elements_in_no_group(const KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    const char *names[CALMOR_GROUP_KINDS] = {"point", "line", "face", "body"};
-    const KGL_IntegerMatrix *groups[CALMOR_GROUP_KINDS] = {
-        &mesh.point_groups, &mesh.line_groups, &mesh.face_groups, &mesh.body_groups};
-    const int elements[CALMOR_GROUP_KINDS] = {mesh.points_all.rows, mesh.lines_all.rows,
-                                              mesh.faces_all.rows, mesh.bodies_all.rows};
+    CalmorGroupTables tables[CALMOR_GROUP_KINDS];
+    calmor_group_tables(mesh, tables);
     long long total = 0;
     std::string kinds;
     for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
-        std::vector<char> listed(static_cast<size_t>(std::max(elements[k], 0)), 0);
-        const KGL_IntegerMatrix &table = *groups[k];
+        const int elements = tables[k].elements->rows;
+        std::vector<char> listed(static_cast<size_t>(std::max(elements, 0)), 0);
+        const KGL_IntegerMatrix &table = *tables[k].groups;
         for (int g = 0; g < table.rows; g++) {
             const int members = std::min(table(g, 1), table.cols - 2);
             for (int m = 0; m < members; m++) {
                 const int e = table(g, m + 2);
-                if (e >= 0 && e < elements[k])
+                if (e >= 0 && e < elements)
                     listed[static_cast<size_t>(e)] = 1;
             }
         }
@@ -398,7 +395,8 @@ void warn_elements_in_no_group(const KFL_Solver &solver)
         if (loose == 0)
             continue;
         total += loose;
-        kinds += (kinds.empty() ? "" : ", ") + std::to_string(loose) + " " + names[k];
+        kinds += (kinds.empty() ? "" : ", ") + std::to_string(loose) + " " +
+                 CALMOR_GROUP_KIND_NAMES[k];
     }
     if (total == 0)
         return;

@@ -15,21 +15,9 @@
 
 namespace {
 
-/* The material of group g of a kind. */
-KFL_Material group_material(const KFL_Problem &problem, GroupKind kind, int g)
-{
-    switch (kind) {
-    case POINT_GROUP: return kfl_problem_get_point_material(problem, g);
-    case LINE_GROUP: return kfl_problem_get_line_material(problem, g);
-    case FACE_GROUP: return kfl_problem_get_face_material(problem, g);
-    case BODY_GROUP: break;
-    }
-    return kfl_problem_get_body_material(problem, g);
-}
-
 double property(const KFL_Solver &solver, GroupKind kind, int group, const char *name)
 {
-    KFL_Material material = group_material(solver.problem, kind, group);
+    KFL_Material material = calmor_group_material(solver.problem, kind, group);
     double result = 0.0;
     const int count = kfl_material_get_count(material);
     for (int i = 0; i < count; i++) {
@@ -46,19 +34,10 @@ const char DENSITY[] = "Density";
 const char CONDUCTIVITY[] = "Thermal Conductivity";
 const char EMISSIVITY[] = "Emissivity";
 
-/* The mesh's record of one kind: the groups, their names and their section values (a
- * body group has none). */
-struct KindTables {
-    const char *name;
-    const KGL_IntegerMatrix *groups;
-    const KGL_StringVector *names;
-    const KGL_Vector *sections;
-};
-
 /* True when group g of the kind has members and, but for a body group, a section above
  * 0: a shell, bar or lump that holds heat, not a surface, edge or point that only
  * carries conditions. */
-bool stores_heat(const KindTables &kind, int g)
+bool stores_heat(const CalmorGroupTables &kind, int g)
 {
     if ((*kind.groups)(g, 1) <= 0)
         return false;
@@ -67,14 +46,18 @@ bool stores_heat(const KindTables &kind, int g)
     return g < kind.sections->count && (*kind.sections)[g] > 0.0;
 }
 
-std::string group_name(const KGL_StringVector &names, int g)
-{
-    if (g < names.count)
-        return names[g];
-    return "#" + std::to_string(g + 1);
-}
-
 } // namespace
+
+KFL_Material calmor_group_material(const KFL_Problem &problem, GroupKind kind, int g)
+{
+    switch (kind) {
+    case POINT_GROUP: return kfl_problem_get_point_material(problem, g);
+    case LINE_GROUP: return kfl_problem_get_line_material(problem, g);
+    case FACE_GROUP: return kfl_problem_get_face_material(problem, g);
+    case BODY_GROUP: break;
+    }
+    return kfl_problem_get_body_material(problem, g);
+}
 
 #define CALMOR_MATERIAL_LOOKUP(function, kind, name)                                        \
     double function(const KFL_Solver &solver, int group)                                    \
@@ -100,12 +83,8 @@ bool calmor_check_heat_storage(const KFL_Solver &solver)
 {
     if (!kfl_solver_is_transient(solver))
         return true;
-    const KFL_Mesh &mesh = solver.mesh;
-    const KindTables kinds[CALMOR_GROUP_KINDS] = {
-        {"point", &mesh.point_groups, &mesh.points_names, &mesh.points_volume},
-        {"line", &mesh.line_groups, &mesh.lines_names, &mesh.lines_carea},
-        {"face", &mesh.face_groups, &mesh.faces_names, &mesh.faces_thickness},
-        {"body", &mesh.body_groups, &mesh.bodies_names, nullptr}};
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
     for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
         for (int g = 0; g < kinds[k].groups->rows; g++) {
             if (!stores_heat(kinds[k], g))
@@ -116,12 +95,13 @@ bool calmor_check_heat_storage(const KFL_Solver &solver)
             if (capacity > 0.0 && std::isfinite(capacity))
                 continue;
             const std::string material =
-                kfl_material_get_name(group_material(solver.problem, GroupKind(k), g));
+                kfl_material_get_name(calmor_group_material(solver.problem, GroupKind(k), g));
             calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of %s group "
                          "\"%s\" has the Density x Heat Capacity %g x %g = %g; allowed in a "
                          "transient run: above 0 and finite\n",
                          kfl_problem_get_file_name(solver.problem).c_str(), material.c_str(),
-                         kinds[k].name, group_name(*kinds[k].names, g).c_str(), rho, c, capacity);
+                         CALMOR_GROUP_KIND_NAMES[k], calmor_group_name(*kinds[k].names, g).c_str(),
+                         rho, c, capacity);
             return false;
         }
     }

@@ -8,7 +8,14 @@
 #ifndef CALMOR_MATERIALS_H
 #define CALMOR_MATERIALS_H
 
+#include "calmor_group_kind.h"
+#include "kfl_material.h"
+
+struct KFL_Problem;
 struct KFL_Solver;
+
+/* The material of group g of a kind. */
+KFL_Material calmor_group_material(const KFL_Problem &problem, GroupKind kind, int g);
 
 double kfl_solver_body_heat_capacity(const KFL_Solver &solver, int group);  /* J/(kg K) */
 double kfl_solver_face_heat_capacity(const KFL_Solver &solver, int group);

@@ -30,30 +30,6 @@
 
 namespace {
 
-std::string group_name(const KGL_StringVector &names, int g)
-{
-    if (g >= 0 && g < names.count)
-        return names[g];
-    return "#" + std::to_string(g + 1);
-}
-
-/* The mesh tables of the groups of one kind: the group matrix, the element table its
- * members index and the group names. */
-struct GroupTables {
-    const KGL_IntegerMatrix *groups;
-    const KGL_IntegerMatrix *elements;
-    const KGL_StringVector *names;
-};
-
-/* The tables of every kind, indexed by GroupKind. */
-void group_tables(const KFL_Mesh &mesh, GroupTables kinds[CALMOR_GROUP_KINDS])
-{
-    kinds[POINT_GROUP] = {&mesh.point_groups, &mesh.points_all, &mesh.points_names};
-    kinds[LINE_GROUP] = {&mesh.line_groups, &mesh.lines_all, &mesh.lines_names};
-    kinds[FACE_GROUP] = {&mesh.face_groups, &mesh.faces_all, &mesh.faces_names};
-    kinds[BODY_GROUP] = {&mesh.body_groups, &mesh.bodies_all, &mesh.bodies_names};
-}
-
 /* An emissivity of a face group's material outside [0, 1], or not finite, would make
  * a surface emit more than a black body or absorb less than nothing. */
 bool check_emissivities(const KFL_Solver &solver)
@@ -68,7 +44,7 @@ bool check_emissivities(const KFL_Solver &solver)
         calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of face group "
                      "\"%s\" has the Emissivity %g; allowed: 0 to 1\n",
                      kfl_problem_get_file_name(solver.problem).c_str(), material.c_str(),
-                     group_name(mesh.faces_names, g).c_str(), e);
+                     calmor_group_name(mesh.faces_names, g).c_str(), e);
         return false;
     }
     return true;
@@ -105,36 +81,30 @@ bool check_conductivities(const KFL_Solver &solver)
     const bool steady = !kfl_solver_is_transient(solver);
     bool held_filled = false;
     KGL_IntegerVector held;
-    /* The look-ups of each kind, indexed by GroupKind. */
-    struct Lookups {
-        const char *name;
-        double (*conductivity)(const KFL_Solver &, int);
-        KFL_Material (*material)(const KFL_Problem &, int);
-    };
-    static const Lookups lookups[CALMOR_GROUP_KINDS] = {
-        {"point", kfl_solver_point_conductivity, kfl_problem_get_point_material},
-        {"line", kfl_solver_line_conductivity, kfl_problem_get_line_material},
-        {"face", kfl_solver_face_conductivity, kfl_problem_get_face_material},
-        {"body", kfl_solver_body_conductivity, kfl_problem_get_body_material}};
-    GroupTables kinds[CALMOR_GROUP_KINDS];
-    group_tables(solver.mesh, kinds);
+    /* The conductivity look-up of each kind, indexed by GroupKind. */
+    static double (*const conductivity[CALMOR_GROUP_KINDS])(const KFL_Solver &, int) = {
+        kfl_solver_point_conductivity, kfl_solver_line_conductivity,
+        kfl_solver_face_conductivity, kfl_solver_body_conductivity};
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
     for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
-        const Lookups &kind = lookups[k];
         const KGL_IntegerMatrix &groups = *kinds[k].groups;
         for (int g = 0; g < groups.rows; g++) {
             if (groups(g, 1) <= 0)
                 continue;
-            const double c = kind.conductivity(solver, g);
+            const double c = conductivity[k](solver, g);
             if (std::isfinite(c) && c > 0.0)
                 continue;
             if (c == 0.0 && (!steady || k != BODY_GROUP ||
                              body_fully_held(solver, g, held_filled, held)))
                 continue;
-            const std::string material = kfl_material_get_name(kind.material(problem, g));
+            const std::string material =
+                kfl_material_get_name(calmor_group_material(problem, GroupKind(k), g));
             calmor_error("the problem file \"%s\" is not valid: the material \"%s\" of %s group "
                          "\"%s\" has the Thermal Conductivity %g; allowed%s\n",
-                         kfl_problem_get_file_name(problem).c_str(), material.c_str(), kind.name,
-                         group_name(*kinds[k].names, g).c_str(), c,
+                         kfl_problem_get_file_name(problem).c_str(), material.c_str(),
+                         CALMOR_GROUP_KIND_NAMES[k],
+                         calmor_group_name(*kinds[k].names, g).c_str(), c,
                          c == 0.0 ? " in a steady run: above 0 and finite"
                                   : ": 0 and above, finite");
             return false;
@@ -148,20 +118,20 @@ bool check_conductivities(const KFL_Solver &solver)
 bool check_sections(const KFL_Solver &solver)
 {
     const KFL_Mesh &mesh = solver.mesh;
-    struct Section { const KGL_Vector *values; const KGL_StringVector *names; int groups;
-                     const char *what; };
-    const Section sections[3] = {
-        {&mesh.points_volume, &mesh.points_names, mesh.point_groups.rows, "point volume"},
-        {&mesh.lines_carea, &mesh.lines_names, mesh.line_groups.rows, "cross-section area"},
-        {&mesh.faces_thickness, &mesh.faces_names, mesh.face_groups.rows, "thickness"}};
-    for (const Section &s : sections) {
-        const int n = std::min(s.values->count, s.groups);
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(mesh, kinds);
+    const char *what[CALMOR_GROUP_KINDS] = {"point volume", "cross-section area", "thickness",
+                                            nullptr};
+    for (int k = POINT_GROUP; k < BODY_GROUP; k++) {
+        const KGL_Vector &values = *kinds[k].sections;
+        const int n = std::min(values.count, kinds[k].groups->rows);
         for (int g = 0; g < n; g++) {
-            const double v = (*s.values)[g];
+            const double v = values[g];
             if (v >= 0.0)
                 continue;
             calmor_error("the mesh file \"%s\" is not valid: group \"%s\" has the %s %g\n",
-                         mesh.file_name.c_str(), group_name(*s.names, g).c_str(), s.what, v);
+                         mesh.file_name.c_str(), calmor_group_name(*kinds[k].names, g).c_str(),
+                         what[k], v);
             return false;
         }
     }
@@ -235,8 +205,8 @@ double assembly_measure(const KFL_Solver &solver, GroupKind kind, int e,
                         const CalmorElementReference refs[CALMOR_GROUP_KINDS],
                         const CalmorAxisFrames &axes)
 {
-    GroupTables kinds[CALMOR_GROUP_KINDS];
-    group_tables(solver.mesh, kinds);
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
     /* An element of kind k has k + 1 nodes. */
     const int node_count = kind + 1;
     int nodes[4];
@@ -268,8 +238,8 @@ bool check_assembly_measures(const KFL_Solver &solver)
     calmor_element_reference("tetrahedra", refs[BODY_GROUP]);
     CalmorAxisFrames axes;
     calmor_axis_frames(axes);
-    GroupTables kinds[CALMOR_GROUP_KINDS];
-    group_tables(mesh, kinds);
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(mesh, kinds);
     const char *what[CALMOR_GROUP_KINDS][2] = {{"", ""}, {"line", "length"}, {"face", "area"},
                                                {"body", "volume"}};
     for (int k = LINE_GROUP; k <= BODY_GROUP; k++) {
@@ -288,7 +258,7 @@ bool check_assembly_measures(const KFL_Solver &solver)
                              "group \"%s\" has the %s %g in its element frame (coordinates "
                              "below 1e-10 are cleared); allowed: above 0 and finite\n",
                              mesh.file_name.c_str(), what[k][0], e, nodes.c_str(),
-                             group_name(*kinds[k].names, g).c_str(), what[k][1], measure);
+                             calmor_group_name(*kinds[k].names, g).c_str(), what[k][1], measure);
                 return false;
             }
         }
@@ -353,8 +323,8 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
     if (kfl_solver_is_transient(solver) || solver.node_count <= 0)
         return true;
     const KFL_Mesh &mesh = solver.mesh;
-    GroupTables kinds[CALMOR_GROUP_KINDS];
-    group_tables(mesh, kinds);
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(mesh, kinds);
     const int n = solver.node_count;
     std::unique_ptr<int[], KGL_FreeArray> parent_array(
         static_cast<int *>(kgl_malloc(n, sizeof(int))));
@@ -403,7 +373,7 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
                 for (int m = 0; m < groups(g, 1) && !touches; m++)
                     touches = find_root(parent, elements(groups(g, m + 2), 0)) == root;
                 if (touches)
-                    names += (names.empty() ? "\"" : ", \"") + group_name(*kinds[k].names, g) + "\"";
+                    names += (names.empty() ? "\"" : ", \"") + calmor_group_name(*kinds[k].names, g) + "\"";
             }
         }
         calmor_error("steady problem without a unique solution: the part of the mesh made of "
