@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kgl_alloc.h"
+
 /* Opens with the given flags without blocking and tells whether a regular file is open;
  * closes it again. */
 static bool opens_as_regular_file(const std::string &file_name, int flags)
@@ -52,10 +54,21 @@ bool kfl_file_read_bytes(const std::string &file_name, std::string &bytes)
     FILE *in = std::fopen(file_name.c_str(), "rb");
     if (in == nullptr)
         return false;
-    /* One allocation of the file's size where it tells it: a large mesh is read whole. */
+    /* The length the file tells read at once into storage of that size, with huge pages
+     * asked for: a mesh of millions of elements is tens of megabytes, and a read that
+     * grows the string piece by piece copies it several times over into fresh pages, each
+     * first touch a fault (dear on a virtual machine, see kgl_alloc.h; 65 MB took 0.8 s
+     * there on 4 KiB pages).  Bytes beyond that length, when the file grew, are
+     * appended. */
+    const size_t at = bytes.size();
     struct stat st;
-    if (fstat(fileno(in), &st) == 0 && st.st_size > 0)
-        bytes.reserve(bytes.size() + (size_t)st.st_size);
+    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const size_t size = (size_t)st.st_size;
+        bytes.reserve(at + size);
+        (void)kgl_advise_huge_pages(bytes.data() + at, (long long)size);
+        bytes.resize(at + size);
+        bytes.resize(at + std::fread(bytes.data() + at, 1, size, in));
+    }
     std::vector<char> buffer(1 << 16);
     size_t got;
     while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0)

@@ -20,8 +20,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
@@ -30,7 +28,6 @@
 #include "kfl_keyword_write.h"
 #include "kfl_mesh.h"
 #include "kfl_string.h"
-#include "kgl_alloc.h"
 #include "kgl_fill.h"
 
 /* ---- writing ------------------------------------------------------------------------- */
@@ -270,42 +267,12 @@ static const KFL_KwEntry *entry(const MeshFile &file, int k)
     return file.entry_of[k] >= 0 ? &file.entries[file.entry_of[k]] : nullptr;
 }
 
-/* The file's bytes into text, read at once into a string sized from the file's length,
- * with huge pages asked for: a mesh of millions of elements is tens of megabytes, and a
- * read that grows the string piece by piece copies it several times over into fresh
- * pages, each first touch a fault (dear on a virtual machine, see kgl_alloc.h; 65 MB
- * took 0.8 s there on 4 KiB pages).  Bytes beyond that length, when the file grew, are
- * appended.  No role: the faults leave the file's name to the caller.  False when the
- * file cannot be read (text untouched). */
-static bool read_text(const std::string &path, KFL_KwText &text)
-{
-    FILE *in = std::fopen(path.c_str(), "rb");
-    if (in == nullptr)
-        return false;
-    struct stat st;
-    KFL_KwText read;
-    read.name = path;
-    if (fstat(fileno(in), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-        read.bytes.reserve((size_t)st.st_size);
-        (void)kgl_advise_huge_pages(&read.bytes[0], (long long)st.st_size);
-        read.bytes.resize((size_t)st.st_size);
-        read.bytes.resize(std::fread(&read.bytes[0], 1, read.bytes.size(), in));
-    }
-    char more[1 << 16];
-    for (size_t got; (got = std::fread(more, 1, sizeof more, in)) > 0;)
-        read.bytes.append(more, got);
-    const bool ok = !std::ferror(in);
-    std::fclose(in);
-    if (ok)
-        text = std::move(read);
-    return ok;
-}
-
 /* Reads the bytes, splits them into entries and refuses a keyword that begins two
  * lines: the readers would take one of them and drop the other without a word. */
 static int read_entries(MeshFile &file)
 {
-    if (!read_text(file.path, file.text))
+    /* No role: the faults leave the file's name to the caller. */
+    if (!kfl_kw_text_read("", file.path, file.text))
         return KFL_ERROR_FILE_READ;
     kfl_kw_entries(file.text, is_mesh_keyword, file.entries);
     for (int k = 0; k < K_COUNT; k++)
