@@ -224,6 +224,28 @@ static bool is_white(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+/* The next word of bytes from at, as the keyword readers split words: its first byte at
+ * start and at behind it; false at the end of bytes.  line_start and comment carry the
+ * line across calls (true and false at the start of bytes): comment tells whether the
+ * word stands in a comment line, one whose first word begins with "#". */
+static bool next_word(const std::string &bytes, size_t &at, size_t &start, bool &line_start,
+                      bool &comment)
+{
+    const size_t n = bytes.size();
+    for (; at < n && is_white(bytes[at]); at++)
+        if (bytes[at] == '\n')
+            line_start = true;
+    if (at == n)
+        return false;
+    start = at;
+    if (line_start)
+        comment = bytes[at] == '#';
+    line_start = false;
+    while (at < n && !is_white(bytes[at]))
+        at++;
+    return true;
+}
+
 /* Fills the index of its keywords from one pass over the file's bytes.  A keyword's
  * offset is -1 when no word outside comment lines (lines whose first word begins with
  * "#") equals it; otherwise it is where the offset readers start to reach its first
@@ -243,21 +265,9 @@ static void index_keywords(const std::string &bytes, KeywordIndex &index)
     std::vector<long long> last(count, 0); /* word number of the last occurrence */
     long long words = 0;
     std::string word;
-    const size_t n = bytes.size();
-    size_t at = 0, word_end = 0;
+    size_t at = 0, start = 0, word_end = 0;
     bool line_start = true, comment = false;
-    for (;;) {
-        for (; at < n && is_white(bytes[at]); at++)
-            if (bytes[at] == '\n')
-                line_start = true;
-        if (at == n)
-            break;
-        const size_t start = at;
-        if (line_start)
-            comment = bytes[at] == '#';
-        line_start = false;
-        while (at < n && !is_white(bytes[at]))
-            at++;
+    while (next_word(bytes, at, start, line_start, comment)) {
         words++;
         if (comment) {
             word_end = at;
@@ -301,20 +311,11 @@ static int read_at(const KeywordIndex &index, int k, Reader reader, Arguments &&
 static bool word_on_keyword_line(const std::string &text, const std::string &keyword,
                                  std::string &value)
 {
-    size_t at = 0;
+    size_t at = 0, start = 0;
     const size_t n = text.size();
     bool line_start = true, comment = false;
-    while (at < n) {
-        for (; at < n && is_white(text[at]); at++)
-            if (text[at] == '\n')
-                line_start = true;
-        const size_t start = at;
-        if (line_start && at < n)
-            comment = text[at] == '#';
-        line_start = false;
-        while (at < n && !is_white(text[at]))
-            at++;
-        if (comment || at == start || text.compare(start, at - start, keyword) != 0)
+    while (next_word(text, at, start, line_start, comment)) {
+        if (comment || text.compare(start, at - start, keyword) != 0)
             continue;
         while (at < n && text[at] != '\n' && is_white(text[at]))
             at++;
