@@ -104,8 +104,9 @@ void kgl_out_of_memory_before_start()
  * refused at 21 of the 101 limits, up to 500 MiB, where one thread passed from 64 MiB;
  * with one arena, refused at none).  With one arena a further thread costs its stack and
  * what the program allocates on it; the allocations of threads that run at once then
- * share one lock, each thread keeping its own cache of small blocks (measured, the view
- * factors on 8 threads took no longer). */
+ * share one lock, each thread keeping its own cache of small blocks (measured: the view
+ * factors of the radiation example at HC_RESOLUTION 1000 on 8 threads took about 1 %
+ * longer with the cap than without it under the same limit). */
 static const int ARENAS_UNDER_A_LIMIT = 1;
 
 bool kgl_alloc_cap_arenas_under_a_limit()
