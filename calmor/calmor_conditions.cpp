@@ -3,7 +3,8 @@
  * prescribed temperature, convection coefficient, ambient temperature, heat flux spread
  * over the group, and initial temperature.  Each works on a copy of one condition and
  * changes nothing.  Callers call them once per group, never per element.  And the check
- * of the convection coefficients.
+ * of the convection coefficients and points, and the warning for conditions on empty
+ * groups.
  */
 #include <cmath>
 #include <string>
@@ -49,6 +50,15 @@ double bc_value(const KFL_Solver &solver, GroupKind kind, int group, int type, i
     double result = 0.0;
     if (kfl_bc_get_type(bc) == type)
         result = kfl_bc_get_value(bc, code);
+    kfl_bc_destroy(bc);
+    return result;
+}
+
+/* True when the group's boundary condition has type `type`. */
+bool has_bc_type(const KFL_Solver &solver, GroupKind kind, int group, int type)
+{
+    KFL_BoundaryCondition bc = group_bc(solver, kind, group);
+    const bool result = kfl_bc_get_type(bc) == type;
     kfl_bc_destroy(bc);
     return result;
 }
@@ -169,5 +179,40 @@ bool calmor_check_convection(const KFL_Solver &solver)
             return false;
         }
     }
+    /* A point convects over V^(2/3): of volume 0, its convection acts on nothing. */
+    const KFL_Mesh &mesh = solver.mesh;
+    for (int g = 0; g < mesh.point_groups.rows; g++) {
+        const double v = g < mesh.points_volume.count ? mesh.points_volume[g] : 0.0;
+        if (mesh.point_groups(g, 1) <= 0 || v > 0.0 || !has_bc_type(solver, POINT_GROUP, g,
+                                                                     KFL_BC_TYPE_CONVECTION))
+            continue;
+        calmor_error("point group \"%s\" has a Convection and the volume %g (mesh file "
+                     "\"%s\"): a point convects over V^(2/3), so it would act on no surface; "
+                     "allowed with a Convection: a volume above 0\n",
+                     calmor_group_name(mesh.points_names, g).c_str(), v,
+                     mesh.file_name.c_str());
+        return false;
+    }
     return true;
+}
+
+void calmor_warn_conditions_on_empty_groups(const KFL_Solver &solver)
+{
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        for (int g = 0; g < kinds[k].groups->rows; g++) {
+            if ((*kinds[k].groups)(g, 1) > 0)
+                continue;
+            KFL_BoundaryCondition bc = group_bc(solver, GroupKind(k), g);
+            const int type = kfl_bc_get_type(bc);
+            const std::string condition = kfl_bc_get_name(bc);
+            kfl_bc_destroy(bc);
+            if (type == KFL_BC_TYPE_NONE)
+                continue;
+            calmor_warning("%s group \"%s\" holds no elements; its %s acts on nothing\n",
+                           CALMOR_GROUP_KIND_NAMES[k],
+                           calmor_group_name(*kinds[k].names, g).c_str(), condition.c_str());
+        }
+    }
 }

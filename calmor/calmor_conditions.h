@@ -43,11 +43,21 @@ double kfl_solver_face_initial_temperature(const KFL_Solver &solver, int group);
 double kfl_solver_body_initial_temperature(const KFL_Solver &solver, int group);
 
 /* True when the Convection boundary condition of every group of every kind (with or
- * without members) has a coefficient h of 0 or above and finite.  Otherwise logs one
- * error line for the first group without, e.g.
+ * without members) has a coefficient h of 0 or above and finite, and no point group with
+ * members and a Convection has the volume 0 (a point convects over V^(2/3)).  Otherwise
+ * logs one error line for the first group without, e.g.
  *   the problem file "bar.kprb" is not valid: the Convection of face group "cooled end"
  *   has h = -500 W/(m2 K); allowed: 0 and above, finite
+ *   point group "sensor" has a Convection and the volume 0 (mesh file "bar.kmsh"): a
+ *   point convects over V^(2/3), so it would act on no surface; allowed with a
+ *   Convection: a volume above 0
  * and returns false.  Needs the group counts of mesh and problem to agree. */
 bool calmor_check_convection(const KFL_Solver &solver);
+
+/* One warning line for each group that holds no elements and has a boundary condition
+ * other than none, which then acts on nothing, e.g.
+ *   face group "bolt" holds no elements; its Heat Flux acts on nothing
+ * Needs the group counts of mesh and problem to agree. */
+void calmor_warn_conditions_on_empty_groups(const KFL_Solver &solver);
 
 #endif

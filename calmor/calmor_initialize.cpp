@@ -502,8 +502,12 @@ bool read_files(KFL_Solver &solver, KGL_Vector &restart_values)
  * materials' values, the convection coefficients. */
 bool check_case(const KFL_Solver &solver)
 {
-    return check_group_counts(solver) && calmor_validate_mesh(solver) &&
-           calmor_check_heat_storage(solver) && calmor_check_convection(solver);
+    if (!check_group_counts(solver))
+        return false;
+    calmor_warn_unread_properties(solver);
+    calmor_warn_conditions_on_empty_groups(solver);
+    return calmor_validate_mesh(solver) && calmor_check_heat_storage(solver) &&
+           calmor_check_convection(solver);
 }
 
 } // namespace
@@ -536,7 +540,7 @@ bool kfl_solver_initialize(KFL_Solver &solver)
         progress("  -> Computing bc patches\n");
         kfl_solver_compute_bc_patches(solver);
     }
-    if (!calmor_check_steady_anchoring(solver))
+    if (!calmor_check_steady_anchoring(solver) || !calmor_check_tied_nodes(solver))
         return false;
     progress("  -> Computing matrix width\n");
     calmor_compute_matrix_width_and_order(solver);

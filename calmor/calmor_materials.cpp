@@ -1,10 +1,12 @@
 /*
  * calmor_materials.cpp -- per-group material property look-ups: the value of the last
  * property whose name equals the wanted one exactly, 0 when there is none.  Callers
- * call them once per group.  And the heat-storage check of a transient run.
+ * call them once per group.  And the heat-storage check of a transient run and the
+ * warning for property names no look-up reads.
  */
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "calmor_group_kind.h"
 #include "calmor_materials.h"
@@ -12,6 +14,7 @@
 #include "kfl_material.h"
 #include "kfl_problem.h"
 #include "kfl_solver.h"
+#include "kfl_string.h"
 
 namespace {
 
@@ -106,4 +109,39 @@ bool calmor_check_heat_storage(const KFL_Solver &solver)
         }
     }
     return true;
+}
+
+void calmor_warn_unread_properties(const KFL_Solver &solver)
+{
+    static const char *const kRead[] = {CONDUCTIVITY, DENSITY, HEAT_CAPACITY, EMISSIVITY};
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        for (int g = 0; g < kinds[k].groups->rows; g++) {
+            KFL_Material material = calmor_group_material(solver.problem, GroupKind(k), g);
+            std::vector<std::string> unread;
+            const int count = kfl_material_get_count(material);
+            for (int i = 0; i < count; i++) {
+                const std::string name = kfl_material_get_property_name(material, i);
+                bool read = false;
+                for (const char *known : kRead)
+                    read = read || name == known;
+                /* As the file writes it: blanks as "_". */
+                if (!read)
+                    unread.push_back("\"" + kfl_string_replace_char(' ', '_', name) + "\"");
+            }
+            const std::string material_name = kfl_material_get_name(material);
+            kfl_material_destroy(material);
+            if (unread.empty())
+                continue;
+            std::string words = unread[0];
+            for (size_t i = 1; i < unread.size(); i++)
+                words += (i + 1 < unread.size() ? ", " : " and ") + unread[i];
+            calmor_warning("the material \"" + material_name + "\" of " +
+                           CALMOR_GROUP_KIND_NAMES[k] + " group \"" +
+                           calmor_group_name(*kinds[k].names, g) + "\" lists " + words +
+                           ", which calmor does not read; it reads Thermal_Conductivity, Density, Heat_Capacity and "
+                           "Emissivity\n");
+        }
+    }
 }

@@ -42,4 +42,12 @@ double kfl_solver_point_conductivity(const KFL_Solver &solver, int group);
  * and returns false.  Needs the group counts of mesh and problem to agree. */
 bool calmor_check_heat_storage(const KFL_Solver &solver);
 
+/* One warning line for each group whose material lists a property name that no look-up
+ * reads (a misspelt one reads as 0), naming the material, the group, the names as the
+ * file writes them (blanks as "_") and the four names calmor reads, e.g.
+ *   the material "steel" of face group "fin" lists "Thermal_Conductivty", which calmor
+ *   does not read; it reads Thermal_Conductivity, Density, Heat_Capacity and Emissivity
+ * Needs the group counts of mesh and problem to agree. */
+void calmor_warn_unread_properties(const KFL_Solver &solver);
+
 #endif

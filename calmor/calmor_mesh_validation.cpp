@@ -309,13 +309,88 @@ bool convects(const KFL_Solver &solver, GroupKind kind, int g)
     return false;
 }
 
+/* A patch_size or patch_angle below 0 has no meaning (the division would take the one
+ * as a patch smaller than any face); 0 keeps its meaning. */
+bool check_patch_values(const KFL_Solver &solver)
+{
+    const KFL_Problem &problem = solver.problem;
+    const KFL_Mesh &mesh = solver.mesh;
+    const KGL_Vector *lists[2] = {&problem.patch_size, &problem.patch_angle};
+    const char *what[2] = {"patch_size", "patch_angle"};
+    for (int g = 0; g < mesh.face_groups.rows; g++)
+        for (int l = 0; l < 2; l++) {
+            if (g >= lists[l]->count || (*lists[l])[g] >= 0.0)
+                continue;
+            calmor_error("the problem file \"%s\" is not valid: face group \"%s\" has the %s "
+                         "%g; allowed: 0 and above\n",
+                         kfl_problem_get_file_name(problem).c_str(),
+                         calmor_group_name(mesh.faces_names, g).c_str(), what[l],
+                         (*lists[l])[g]);
+            return false;
+        }
+    return true;
+}
+
+/* Why group g of a kind leaves its nodes without a conductor: its section is 0, or,
+ * with a section, its conductivity (a point group has only its volume). */
+const char *tie_cause(const KFL_Solver &solver, GroupKind kind, int g)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    switch (kind) {
+    case POINT_GROUP:
+        return "volume 0";
+    case LINE_GROUP:
+        return g < mesh.lines_carea.count && mesh.lines_carea[g] > 0.0
+                   ? "Thermal_Conductivity 0 or not given"
+                   : "cross-section 0";
+    case FACE_GROUP:
+        return g < mesh.faces_thickness.count && mesh.faces_thickness[g] > 0.0
+                   ? "Thermal_Conductivity 0 or not given"
+                   : "thickness 0";
+    case BODY_GROUP:
+        break;
+    }
+    return "";
+}
+
+/* True when the elements of group g of a kind reach their nodes with conduction, or, in
+ * a transient run, with a heat capacity: tetrahedra always; shells and lines with a
+ * section and, in a steady run, a conductivity; points with a volume, as lumped bodies
+ * of their own (the anchoring check sees to them). */
+bool group_reaches(const KFL_Solver &solver, GroupKind kind, int g, bool transient)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    switch (kind) {
+    case POINT_GROUP:
+        return g < mesh.points_volume.count && mesh.points_volume[g] > 0.0;
+    case LINE_GROUP:
+        return g < mesh.lines_carea.count && mesh.lines_carea[g] > 0.0 &&
+               (transient || kfl_solver_line_conductivity(solver, g) > 0.0);
+    case FACE_GROUP:
+        return g < mesh.faces_thickness.count && mesh.faces_thickness[g] > 0.0 &&
+               (transient || kfl_solver_face_conductivity(solver, g) > 0.0);
+    case BODY_GROUP:
+        return true;
+    }
+    return false;
+}
+
+/* True for a face group whose patches radiate in this run: its nodes take part in the
+ * patch balance, and a box of surfaces of thickness 0 is tied by it. */
+bool face_group_radiates(const KFL_Solver &solver, int g)
+{
+    const KFL_Problem &p = solver.problem;
+    return solver.radiation && ((g < p.emitters.count && p.emitters[g] == 1) ||
+                                (g < p.receivers.count && p.receivers[g] == 1));
+}
+
 } // namespace
 
 bool calmor_validate_mesh(const KFL_Solver &solver)
 {
     return check_sections(solver) && check_measures(solver) &&
            check_assembly_measures(solver) && check_emissivities(solver) &&
-           check_conductivities(solver);
+           check_patch_values(solver) && check_conductivities(solver);
 }
 
 bool calmor_check_steady_anchoring(const KFL_Solver &solver)
@@ -379,6 +454,72 @@ bool calmor_check_steady_anchoring(const KFL_Solver &solver)
         calmor_error("steady problem without a unique solution: the part of the mesh made of "
                      "the groups %s has no prescribed temperature and no convection (radiation "
                      "adds no stiffness)\n", names.c_str());
+    }
+    return ok;
+}
+
+bool calmor_check_tied_nodes(const KFL_Solver &solver)
+{
+    if (solver.node_count <= 0)
+        return true;
+    const bool transient = kfl_solver_is_transient(solver);
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(solver.mesh, kinds);
+    /* Per node: REACHED when a conductor (or, in a transient run, a heat store) or a
+     * radiating face group holds it, COUNTED while the group being counted has. */
+    enum : unsigned char { REACHED = 1, COUNTED = 2 };
+    std::unique_ptr<unsigned char[], KGL_FreeArray> flag_array(
+        static_cast<unsigned char *>(kgl_calloc(solver.node_count, 1)));
+    unsigned char *flags = flag_array.get();
+    bool any_loose = false;
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        const KGL_IntegerMatrix &groups = *kinds[k].groups;
+        const KGL_IntegerMatrix &elements = *kinds[k].elements;
+        for (int g = 0; g < groups.rows; g++) {
+            const bool reaches = group_reaches(solver, GroupKind(k), g, transient) ||
+                                 (k == FACE_GROUP && face_group_radiates(solver, g));
+            any_loose = any_loose || (!reaches && groups(g, 1) > 0);
+            if (!reaches)
+                continue;
+            for (int m = 0; m < groups(g, 1); m++)
+                for (int c = 0; c < elements.cols; c++)
+                    flags[elements(groups(g, m + 2), c)] |= REACHED;
+        }
+    }
+    if (!any_loose)
+        return true;
+    /* One line per group that holds such nodes, counting each of its nodes once. */
+    bool ok = true;
+    for (int k = POINT_GROUP; k < BODY_GROUP; k++) {
+        const KGL_IntegerMatrix &groups = *kinds[k].groups;
+        const KGL_IntegerMatrix &elements = *kinds[k].elements;
+        for (int g = 0; g < groups.rows; g++) {
+            long long loose = 0;
+            for (int pass = 0; pass < 2; pass++)
+                for (int m = 0; m < groups(g, 1); m++)
+                    for (int c = 0; c < elements.cols; c++) {
+                        const int node = elements(groups(g, m + 2), c);
+                        if (pass == 1) {
+                            flags[node] &= (unsigned char)~COUNTED;
+                        } else if (!(flags[node] & (REACHED | COUNTED)) &&
+                                   solver.node_equation[node] >= 0) {
+                            flags[node] |= COUNTED;
+                            loose++;
+                        }
+                    }
+            if (loose == 0)
+                continue;
+            ok = false;
+            calmor_error("the problem has no physical solution: %lld node%s of %s group \"%s\" "
+                         "%s tied by conditions alone, held by no Temperature and reached by "
+                         "no %s (likely cause: %s)\n",
+                         loose, loose == 1 ? "" : "s", CALMOR_GROUP_KIND_NAMES[k],
+                         calmor_group_name(*kinds[k].names, g).c_str(),
+                         loose == 1 ? "is" : "are",
+                         transient ? "element that conducts or stores heat"
+                                   : "conducting element",
+                         tie_cause(solver, GroupKind(k), g));
+        }
     }
     return ok;
 }
