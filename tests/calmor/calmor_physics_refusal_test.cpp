@@ -210,6 +210,11 @@ TEST(CalmorPhysicsRefusal, NamesTheGroupAndWhy)
          keep_problem, 1,
          "12 nodes of face group \"fin\" are tied by conditions alone, held by no Temperature "
          "and reached by no conducting element (likely cause: thickness 0)\n"},
+        {"fin with thickness 0 in a transient step",
+         [](CaseMesh &c) { c.face_groups[FIN].section = 0.0; }, make_transient, 1,
+         "12 nodes of face group \"fin\" are tied by conditions alone, held by no Temperature "
+         "and reached by no element that conducts or stores heat (likely cause: thickness "
+         "0)\n"},
         {"pin with Thermal_Conductivity misspelt", keep_shape,
          [](KFL_Problem &p) {
              case_set_material(p, 'l', PIN, "copper",
