@@ -140,8 +140,8 @@ void calmor_warn_unread_properties(const KFL_Solver &solver)
             calmor_warning("the material \"" + material_name + "\" of " +
                            CALMOR_GROUP_KIND_NAMES[k] + " group \"" +
                            calmor_group_name(*kinds[k].names, g) + "\" lists " + words +
-                           ", which calmor does not read; it reads Thermal_Conductivity, Density, Heat_Capacity and "
-                           "Emissivity\n");
+                           ", which calmor does not read; it reads Thermal_Conductivity, "
+                           "Density, Heat_Capacity and Emissivity\n");
         }
     }
 }

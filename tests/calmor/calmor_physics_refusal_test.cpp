@@ -321,7 +321,8 @@ TEST(CalmorPhysicsRefusal, SolvableCasesStaySolvable)
          kAmbient},
         {"a shell of k = 0 with capacity in a transient step", keep_shape,
          [](KFL_Problem &p) {
-             case_set_material(p, 'f', FIN, "steel", {{"Density", 7800.0}, {"Heat Capacity", 460.0}});
+             case_set_material(p, 'f', FIN, "steel",
+                               {{"Density", 7800.0}, {"Heat Capacity", 460.0}});
              make_transient(p);
          },
          289.0},
