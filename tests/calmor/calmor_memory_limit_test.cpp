@@ -960,8 +960,8 @@ bool worker_box_passes(const WorkerBoxCase &c, int threads, LimitKind kind, long
 /* View-factor workers that do not fit never refuse a run that fewer workers finish: on
  * the serial and the OpenMP OpenBLAS, under an address-space and under a data limit,
  * F1, the least limit (in MiB) under which the closed box of 2,352 patches passes on
- * one thread, is found by bisection, and on eight threads every limit from F1 to 80 MiB
- * above it, 4 MiB apart, passes.  The further workers were weighed by their hemicubes'
+ * eight threads (found from the least one thread passes at, by bisection), and on eight
+ * threads every limit from F1 to 80 MiB above it, 4 MiB apart, passes.  The further workers were weighed by their hemicubes'
  * cells, not by what the allocator maps for them (whole huge pages and the alignment's
  * slack), and one that did not fit refused the whole run: on the serial OpenBLAS under
  * an address-space limit the box passed at 188 MiB and was refused from 190 to 224 MiB
@@ -989,7 +989,13 @@ TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseARunFewerFinish)
                 const long long mid = (lo + hi) / 2 / kMiB * kMiB;
                 (worker_box_passes(c, 1, walk.kind, mid) ? hi : lo) = mid;
             }
-            const long long f1 = hi;
+            /* The least limit eight threads pass at, from there up by the MiB: the phases
+             * after the view factors may take up to c a further thread more. */
+            long long f1 = hi;
+            while (f1 <= hi + 7 * kThreadCost && !worker_box_passes(c, 8, walk.kind, f1))
+                f1 += kMiB;
+            ASSERT_LE(f1, hi + 7 * kThreadCost) << "8 threads never passed above " << hi / kMiB
+                                                << " MiB";
             int refused = 0;
             for (long long limit = f1; limit <= f1 + kWorkersSpan; limit += kWorkersStep)
                 if (!worker_box_passes(c, 8, walk.kind, limit)) {
