@@ -175,6 +175,17 @@ bool kgl_alloc_release()
     return release && release();
 }
 
+long long kgl_alloc_mapped_bytes(long long bytes)
+{
+    if (bytes <= 0)
+        return 0;
+    const long long page = 4096, header = 32;
+    if (bytes < HUGE_PAGE_THRESHOLD)
+        return (bytes + header + 15) / 16 * 16;
+    const long long rounded = (bytes + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    return rounded + HUGE_PAGE + page;
+}
+
 /* One try of kgl_alloc_or_null, bytes in range. */
 static void *alloc_once(size_t bytes, bool zeroed)
 {

@@ -125,6 +125,13 @@ bool kgl_advise_huge_pages(void *at, long long bytes);
  * take it (the pages then fault at their first writes, as they would). */
 bool kgl_populate_pages(void *at, long long bytes);
 
+/* The address space and data an array of bytes from this path maps, as the C library
+ * maps it: an array from 1 MiB on its whole 2 MiB pages and the alignment's slack of one
+ * more (posix_memalign keeps it), a smaller one its bytes and the heap's header; the
+ * pages each mapping of its own takes are counted whole.  For the counts under a memory
+ * limit, an upper bound; bytes <= 0 gives 0. */
+long long kgl_alloc_mapped_bytes(long long bytes);
+
 /* bytes from the same path as kgl_malloc (cleared when zeroed is set), but null when the
  * system has no memory or bytes is 0: for a library that handles a failed allocation
  * itself.  Goes back with free(). */

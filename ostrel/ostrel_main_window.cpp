@@ -3,7 +3,9 @@
  * toolbar's handlers.  The window and the drawing area are created once and kept for
  * the whole run.
  */
+#include "ostrel_console.h"
 #include "ostrel_process.h"
+#include "ostrel_start_floor.h"
 #include "ostrel_ui.h"
 #include "ostrel_ui_dialogs.h"
 
@@ -55,6 +57,12 @@ static void on_screenshot_clicked(GtkToolButton *, gpointer)
 
 static void ostrel_on_open_clicked(GtkToolButton *, gpointer window)
 {
+    /* Under a limit that leaves the dialogs' threads no room, GLib would end the viewer
+     * by a signal: the line instead, and the model stays. */
+    if (ostrel_open_dialog_room_short()) {
+        ostrel_console_error("%s", OSTREL_OPEN_DIALOG_REFUSED);
+        return;
+    }
     gtk_widget_show(ostrel_create_open_dialog(GTK_WIDGET(window)));
 }
 

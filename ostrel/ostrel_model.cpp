@@ -5,6 +5,7 @@
 
 #include "kfl_error.h"
 #include "kfl_mesh_kmsh.h"
+#include "kgl_alloc.h"
 #include "kgl_fill.h"
 #include "ostrel_process.h"
 #include "ostrel_random.h"
@@ -17,10 +18,23 @@ static void draw_colour(double rgb[3])
         rgb[c] = (double)ostrel_random() / OSTREL_RANDOM_MAX;
 }
 
+/* Runs a reader with the library's refused arrays thrown as KGL_OutOfMemory instead of
+ * ending the viewer: a reader fills fresh records and hands them over last, so what it
+ * was refused leaves the model shown whole, and the caller (the open dialog's load) says
+ * so.  The arrays made after the hand-over are small beside what the reader held and
+ * freed (the file's bytes, the records replaced), and end the viewer as everywhere. */
+template <typename Read>
+static int read_or_throw(Read read)
+{
+    const KGL_OutOfMemoryThrows throws;
+    return read();
+}
+
 bool ostrel_load_view_factors(const std::string &file, std::string &fault)
 {
     ostrel::KFL_ViewFactorMatrix &matrix = ostrel_view_factors();
-    if (ostrel::kfl_view_factor_matrix_read(matrix, file, fault) != KFL_ERROR_NONE) {
+    if (read_or_throw([&] { return ostrel::kfl_view_factor_matrix_read(matrix, file, fault); }) !=
+        KFL_ERROR_NONE) {
         if (fault.empty())
             fault = kfl_error_message(KFL_ERROR_FILE_READ);
         return false;
@@ -47,7 +61,7 @@ bool ostrel_load_view_factors(const std::string &file, std::string &fault)
 bool ostrel_load_mesh(const std::string &file, std::string &fault)
 {
     KFL_Mesh &mesh = ostrel_mesh();
-    const int code = kfl_mesh_read(mesh, file, fault);
+    const int code = read_or_throw([&] { return kfl_mesh_read(mesh, file, fault); });
     if (code != KFL_ERROR_NONE) {
         if (fault.empty())
             fault = kfl_error_message(code);

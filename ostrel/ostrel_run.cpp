@@ -58,6 +58,7 @@ static bool start_room_short()
     room.gl_threads =
         ostrel_software_gl_threads(std::getenv("LP_NUM_THREADS"), kgl_thread_count_available());
     room.thread_stack = ostrel_thread_stack_bytes();
+    ostrel_start_room_record(room); /* for the Open dialog's check */
     return ostrel_start_room_short(room);
 }
 

@@ -124,3 +124,58 @@ bool ostrel_start_room_short(const OstrelStartRoom &room)
     return room.address_space < ostrel_start_address_space_floor(room) ||
            room.data < ostrel_start_data_floor(room);
 }
+
+/* Pressing Open and then the mesh chooser, the radiation example shown, Release viewer
+ * under Xvfb with the arenas capped: the address space mapped grew by up to 33 MiB and
+ * the data by up to 29 (2 and 8 CPUs, from the window at rest to the chooser shown).
+ * Below that, on 2 CPUs from the floor (348 MiB) to 356 MiB, GLib could not start a
+ * font thread ("[pango] FcFontSetSort") and ended the viewer by SIGTRAP, or the software
+ * rasteriser aborted, and up to 364 MiB the fonts were refused their glyphs.  So two
+ * stacks and 24 MiB. */
+static const int OPEN_DIALOG_THREADS = 2;
+static const long long OPEN_DIALOG_BESIDE_BYTES = 24 * MIB;
+
+const char OSTREL_OPEN_DIALOG_REFUSED[] =
+    "ERROR: OSTREL: out of memory: the Open dialog needs more room than the memory limit "
+    "leaves; the model shown is kept\n";
+
+long long ostrel_open_dialog_floor(long long thread_stack)
+{
+    return OPEN_DIALOG_THREADS * thread_stack + OPEN_DIALOG_BESIDE_BYTES;
+}
+
+bool ostrel_open_dialog_rooms_short(const OstrelStartRoom &start, long long address_space,
+                                    long long data)
+{
+    const long long floor = ostrel_open_dialog_floor(start.thread_stack);
+    /* LLONG_MAX stands for no limit: no difference is taken from it. */
+    const auto short_of = [floor](long long room, long long taken) {
+        return room != LLONG_MAX && room - taken < floor;
+    };
+    return short_of(start.address_space, ostrel_start_address_space_floor(start)) ||
+           short_of(start.data, ostrel_start_data_floor(start)) ||
+           short_of(address_space, 0) || short_of(data, 0);
+}
+
+static OstrelStartRoom start_room;
+static bool start_room_recorded = false;
+
+void ostrel_start_room_record(const OstrelStartRoom &room)
+{
+    start_room = room;
+    start_room_recorded = true;
+}
+
+bool ostrel_open_dialog_room_short()
+{
+    if (!kgl_headroom_limited())
+        return false;
+    OstrelStartRoom start = start_room;
+    if (!start_room_recorded) {
+        /* No check ran before the toolkit (the tests' own windows): the rooms now only. */
+        start.address_space = start.data = LLONG_MAX;
+        start.thread_stack = ostrel_thread_stack_bytes();
+    }
+    return ostrel_open_dialog_rooms_short(start, kgl_headroom_address_space_bytes(),
+                                          kgl_headroom_data_bytes());
+}

@@ -59,4 +59,28 @@ long long ostrel_start_data_floor(const OstrelStartRoom &room);
 /* True when a room is below its floor, so that the window cannot open. */
 bool ostrel_start_room_short(const OstrelStartRoom &room);
 
+/* The room (bytes), under either limit, that pressing Open and then a file chooser of the
+ * Open dialog needs beside the window shown: the toolkit's font threads, each of a stack
+ * of thread_stack bytes, and what the dialogs map besides.  Below it their threads could
+ * not start, and GLib ended the viewer by a signal. */
+long long ostrel_open_dialog_floor(long long thread_stack);
+
+/* True when the Open dialog does not fit: the rooms the check before the toolkit saw
+ * (start) leave less than ostrel_open_dialog_floor above their floors (what the window,
+ * with the rendering threads it may still start, takes), or the rooms left now
+ * (address_space, data; LLONG_MAX without the limit) are below it. */
+bool ostrel_open_dialog_rooms_short(const OstrelStartRoom &start, long long address_space,
+                                    long long data);
+
+/* Keeps the rooms the check before the toolkit saw, for ostrel_open_dialog_room_short. */
+void ostrel_start_room_record(const OstrelStartRoom &room);
+
+/* ostrel_open_dialog_rooms_short on the rooms recorded at the start and those left now
+ * (kgl_headroom.h): Open then refuses with the viewer's line (OSTREL_OPEN_DIALOG_REFUSED)
+ * and the model shown stays.  False without a limit. */
+bool ostrel_open_dialog_room_short();
+
+/* The line Open prints on standard error where it refuses. */
+extern const char OSTREL_OPEN_DIALOG_REFUSED[];
+
 #endif

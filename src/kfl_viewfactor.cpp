@@ -139,32 +139,31 @@ static bool rows_fit(int patch_count, long long entries, long long reserved, lon
     return false;
 }
 
-/* Bytes the workers beyond the first take besides the first one's hemicube, and the
- * row buffers a pool holds beyond the two per worker that worker_patch_bytes counts. */
-static long long more_workers_bytes(int workers, int resolution, int patch_count)
+/* Bytes the workers beyond the first take besides the first one's hemicube, each
+ * hemicube taking hemicube bytes, and the row buffers a pool holds beyond the two per
+ * worker that worker_patch_bytes counts. */
+static long long more_workers_bytes(int workers, long long hemicube, int patch_count)
 {
     const long long P = patch_count > 0 ? patch_count : 0;
     const long long buffers =
         workers > 1 ? (long long)workers * (KFL_VIEW_FACTOR_ROWS_PER_WORKER - 2) * P *
                           KFL_KVFM_ENTRY_BYTES
                     : 0;
-    return (workers - 1) * (kgl_hemicube_bytes(resolution) + worker_patch_bytes(patch_count)) +
-           buffers;
+    return (workers - 1) * (hemicube + worker_patch_bytes(patch_count)) + buffers;
 }
 
-/* Bytes this many workers take with every row dense (eyes x P entries): the first
- * hemicube, the further workers (more_workers_bytes), the rows' fixed part and the
- * entries; overflow set where the sum passes the range. */
-static long long dense_rows_bytes(int workers, int resolution, int patch_count, int eye_count,
-                                  bool &overflow)
+/* Bytes this many workers take with every row dense (eyes x P entries), each hemicube
+ * taking hemicube bytes: the first hemicube, the further workers (more_workers_bytes),
+ * the rows' fixed part and the entries; overflow set where the sum passes the range. */
+static long long dense_rows_bytes(int workers, long long hemicube, int patch_count,
+                                  int eye_count, bool &overflow)
 {
     const long long P = patch_count > 0 ? patch_count : 0;
     const long long eyes = eye_count > 0 ? eye_count : 0;
     const long long dense = kgl_memory_product(kgl_memory_product(eyes, P, overflow),
                                                KFL_KVFM_ENTRY_BYTES, overflow);
-    const long long reserved = kgl_memory_sum(
-        kgl_hemicube_bytes(resolution), more_workers_bytes(workers, resolution, patch_count),
-        overflow);
+    const long long reserved =
+        kgl_memory_sum(hemicube, more_workers_bytes(workers, hemicube, patch_count), overflow);
     return kgl_memory_sum(kgl_memory_sum(reserved, rows_fixed_bytes(patch_count), overflow),
                           dense, overflow);
 }
@@ -175,7 +174,8 @@ static bool dense_rows_fit(int workers, int resolution, int patch_count, int eye
                            long long max_bytes)
 {
     bool overflow = false;
-    const long long need = dense_rows_bytes(workers, resolution, patch_count, eye_count, overflow);
+    const long long need = dense_rows_bytes(workers, kgl_hemicube_bytes(resolution),
+                                            patch_count, eye_count, overflow);
     return kfl_view_factor_hemicubes_fit(workers * kgl_hemicube_bytes(resolution), max_bytes) &&
            !overflow && need <= max_bytes;
 }
@@ -193,11 +193,15 @@ static const long long ROWS_RUN_BESIDE_BYTES = 4LL << 20;
  * room for what one worker needs (its hemicube, every row dense, the eyes' places) also
  * once their threads are mapped: w - 1 further workers with their hemicubes and
  * accumulators and, for a pool, the .kvfm writer's thread, each thread a stack
- * (kgl_headroom_thread_stack_bytes) and THREAD_BESIDE_STACK_BYTES.  So a run that passes
- * on one worker under a limit passes on several under a larger one, with as many workers
- * as the room holds.  True without a limit. */
+ * (kgl_headroom_thread_stack_bytes) and THREAD_BESIDE_STACK_BYTES.  Each hemicube counts
+ * as the allocator maps it with the facets it renders (kgl_hemicube_mapped_bytes: whole
+ * huge pages, the alignment's slack, the facets' copy and the rendering's buffers), not
+ * by its cells alone.  So a run that passes on one worker under a limit passes on
+ * several under a larger one, with as many workers as the room holds; where the count
+ * still falls short, the workers that find no room do not start
+ * (kfl_viewfactor_workers.cpp).  True without a limit. */
 static bool threads_fit_under_the_limit(int workers, int resolution, int patch_count,
-                                        int eye_count)
+                                        int eye_count, long long facets)
 {
     const long long room = kgl_headroom_bytes();
     if (room == LLONG_MAX || workers <= 1)
@@ -205,8 +209,12 @@ static bool threads_fit_under_the_limit(int workers, int resolution, int patch_c
     bool overflow = false;
     const long long eyes = eye_count > 0 ? eye_count : 0;
     const long long places = kgl_memory_product(eyes, (long long)sizeof(KFL_EyePlace), overflow);
+    const long long hemicube =
+        kgl_hemicube_mapped_bytes(resolution, kfl_view_factor_buckets(resolution), facets);
+    if (hemicube < 0 || hemicube == LLONG_MAX)
+        return false;
     long long need = kgl_memory_sum(
-        dense_rows_bytes(workers, resolution, patch_count, eye_count, overflow), places, overflow);
+        dense_rows_bytes(workers, hemicube, patch_count, eye_count, overflow), places, overflow);
     need = kgl_memory_sum(need,
                           kgl_memory_product(workers, kgl_headroom_thread_stack_bytes() +
                                                           THREAD_BESIDE_STACK_BYTES,
@@ -221,11 +229,11 @@ static bool threads_fit_under_the_limit(int workers, int resolution, int patch_c
  * process's limits beside them (threads_fit_under_the_limit); 1 when even two leave no
  * such room (the rows may still fit). */
 static int workers_that_fit(int wanted, int resolution, int patch_count, int eye_count,
-                            long long max_bytes)
+                            long long facets, long long max_bytes)
 {
     for (int w = wanted; w > 1; w--)
         if (dense_rows_fit(w, resolution, patch_count, eye_count, max_bytes) &&
-            threads_fit_under_the_limit(w, resolution, patch_count, eye_count))
+            threads_fit_under_the_limit(w, resolution, patch_count, eye_count, facets))
             return w;
     return 1;
 }
@@ -416,7 +424,7 @@ static bool rows_with_workers(KFL_ViewFactorMatrix &m, int resolution, int bucke
     workers[0].sums.assign((size_t)std::max(m.patch_count, 0), 0.0);
     workers[0].touched.reserve((size_t)std::max(m.patch_count, 0));
     const long long reserved =
-        hemicube_bytes + more_workers_bytes((int)workers.size(), resolution, m.patch_count);
+        hemicube_bytes + more_workers_bytes((int)workers.size(), hemicube_bytes, m.patch_count);
     /* More than one worker runs only where every row fits dense (workers_that_fit): room
      * for them all up front keeps the block in place while the workers copy rows into it
      * (pages not written take no memory).  One worker takes that room too when it fits,
@@ -466,7 +474,8 @@ bool kfl_view_factor_matrix_compute_rows_within(KFL_ViewFactorMatrix &m, int res
         return false;
     const int threads = kgl_thread_pool_threads();
     int wanted = std::max(1, std::min(threads, m.eye_count));
-    wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, max_bytes);
+    const long long facets = m.emitter_surface ? kgl_surface_count(m.emitter_surface) : 0;
+    wanted = workers_that_fit(wanted, resolution, m.patch_count, m.eye_count, facets, max_bytes);
     std::vector<KFL_ViewFactorWorker> workers((size_t)wanted,
                                               KFL_ViewFactorWorker{nullptr, {}, {}});
     /* A pool's further workers start first and make their own hemicubes on their own

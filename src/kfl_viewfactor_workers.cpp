@@ -3,10 +3,15 @@
  * thread of its own with its own hemicube, eyes claimed in ascending order, rows copied
  * into the block's reserved room by the workers and stored one at a time in eye order,
  * each after its console line, so that the rows, the console and a .kvfm written beside
- * them are those of one worker.  A worker that runs out of memory stops them all, and
- * the calling thread, once every worker is joined, throws the first std::bad_alloc met
- * (a KGL_OutOfMemory when the library was refused an array: every worker's thread, and
- * the calling thread while they run, holds a KGL_OutOfMemoryThrows).
+ * them are those of one worker.  A worker whose own buffers cannot be made when it
+ * starts does not start, and one that runs out of memory computing an eye gives the eye
+ * back and leaves: the others take its eyes, and the rows are the same.  Only when no
+ * worker is left to compute, or memory ran out elsewhere (storing, the stream), the run
+ * stops, and the calling thread, once every worker is joined, throws the first
+ * std::bad_alloc met (a KGL_OutOfMemory when the library was refused an array: every
+ * worker's thread, and the calling thread while they run, holds a
+ * KGL_OutOfMemoryThrows).  Under a memory limit the further workers start only once the
+ * calling thread has made what the run needs on one worker (docs/threads.md).
  */
 #include "kfl_viewfactor_workers.h"
 
@@ -24,6 +29,7 @@
 #include "kfl_kvfm.h"
 #include "kfl_viewfactor_matrix.h"
 #include "kgl_alloc.h"
+#include "kgl_headroom.h"
 #include "kgl_hemicube.h"
 #include "kgl_signal_hold.h"
 #include "kgl_thread.h"
@@ -74,7 +80,39 @@ struct Pool {
     std::exception_ptr failure; /* the first one, thrown by the calling thread */
     std::vector<Slot> slots;
     KFL_KvfmStream *stream; /* takes each row stored, or null */
+    /* Under a memory limit: the further workers start only from kfl_view_factor_pool_rows,
+     * once the calling thread has made the first hemicube, the rows' block, the eyes'
+     * places and the room of its rendering, so that they take only the room left over
+     * what one worker needs; and no stream is written beside the rows. */
+    bool deferred;
+    int computing; /* workers that have started or may still start to compute eyes */
+    std::vector<int> returned; /* eyes given back by workers that ran out of memory */
 };
+
+/* Under the lock: a worker will compute no more eyes (it never started, or it ran out of
+ * memory and gave its eye back, failure).  When it was the last while eyes are left,
+ * the run cannot finish: it stops with failure (a std::bad_alloc when null). */
+static void worker_left(Pool &pool, std::exception_ptr failure)
+{
+    pool.computing--;
+    if (pool.computing > 0 || !pool.ok || pool.taken >= pool.m->eye_count)
+        return;
+    pool.ok = false;
+    pool.out_of_memory = true;
+    if (!pool.failure)
+        pool.failure = failure ? failure : std::make_exception_ptr(std::bad_alloc());
+}
+
+/* As worker_left, for count workers, taking the lock and waking the others. */
+static void workers_never_started(Pool &pool, int count)
+{
+    {
+        std::lock_guard<std::mutex> hold(pool.lock);
+        for (int k = 0; k < count; k++)
+            worker_left(pool, nullptr);
+    }
+    pool.changed.notify_all();
+}
 
 /* Stops the run after a worker's std::bad_alloc, failure: every worker leaves its loop,
  * and the calling thread throws the first one once it has joined them. */
@@ -161,13 +199,38 @@ static void copy_row(const Slot &slot, KFL_KvfmRows &rows)
     std::memcpy(rows.values + slot.start, slot.values.data(), n * sizeof(double));
 }
 
+/* Frees a further worker's hemicube and accumulator: it computes no more eyes. */
+static void free_worker(KFL_ViewFactorWorker &w)
+{
+    kgl_hemicube_free(w.hemicube);
+    w.hemicube = nullptr;
+    std::vector<double>().swap(w.sums);
+    std::vector<int>().swap(w.touched);
+}
+
+/* Under the lock: the next eye to compute, a given-back one first (the lowest, so that
+ * the rows stored wait the least for it). */
+static int claim_eye(Pool &pool)
+{
+    if (pool.returned.empty())
+        return pool.next_eye++;
+    const auto lowest = std::min_element(pool.returned.begin(), pool.returned.end());
+    const int eye = *lowest;
+    pool.returned.erase(lowest);
+    return eye;
+}
+
 /* One worker of the pool until every eye is stored or the run stops: storing the next
- * row comes first, then copying, then computing. */
-static void work(Pool &pool, KFL_ViewFactorWorker &w)
+ * row comes first, then copying, then computing.  A worker that runs out of memory
+ * computing an eye gives it back and leaves (a further one frees its buffers), unless it
+ * is the last to compute. */
+static void work(Pool &pool, KFL_ViewFactorWorker &w, bool further)
 {
     const int eyes = pool.m->eye_count, S = (int)pool.slots.size();
-    if (!w.hemicube)
-        return; /* no memory for its hemicube: the other workers take the eyes */
+    if (!w.hemicube) {
+        workers_never_started(pool, 1); /* no memory for its buffers: the others go on */
+        return;
+    }
     std::unique_lock<std::mutex> hold(pool.lock);
     for (;;) {
         Slot *copy = nullptr;
@@ -175,8 +238,8 @@ static void work(Pool &pool, KFL_ViewFactorWorker &w)
             if (!pool.ok || pool.taken >= eyes || can_store(pool))
                 return true;
             copy = claim_copy(pool);
-            return copy != nullptr || (pool.placed_eyes && pool.next_eye < eyes &&
-                                       pool.next_eye < pool.taken + S);
+            return copy != nullptr || !pool.returned.empty() ||
+                   (pool.placed_eyes && pool.next_eye < eyes && pool.next_eye < pool.taken + S);
         });
         if (!pool.ok || pool.taken >= eyes)
             return;
@@ -189,11 +252,26 @@ static void work(Pool &pool, KFL_ViewFactorWorker &w)
             copy->state = SLOT_COPIED;
             pool.changed.notify_all();
         } else {
-            const int eye = pool.next_eye++;
+            const int eye = claim_eye(pool);
             Slot &slot = pool.slots[(size_t)(eye % S)];
             hold.unlock();
-            kfl_view_factor_eye_row(w, (*pool.places)[(size_t)eye], slot.columns, slot.values);
+            std::exception_ptr failure;
+            try {
+                kfl_view_factor_eye_row(w, (*pool.places)[(size_t)eye], slot.columns,
+                                        slot.values);
+            } catch (const std::bad_alloc &) {
+                failure = std::current_exception();
+                if (further)
+                    free_worker(w);
+            }
             hold.lock();
+            if (failure) {
+                /* room for every worker's eye was reserved: no allocation here */
+                pool.returned.push_back(eye);
+                worker_left(pool, failure);
+                pool.changed.notify_all();
+                return;
+            }
             slot.state = SLOT_COMPUTED;
             place_rows(pool);
             pool.changed.notify_all();
@@ -215,8 +293,7 @@ static void further_worker(Pool &pool, KFL_ViewFactorWorker &w)
         w.sums.assign(P, 0.0);
         w.touched.reserve(P);
     } catch (const std::bad_alloc &) {
-        kgl_hemicube_free(w.hemicube);
-        w.hemicube = nullptr;
+        free_worker(w);
     }
     {
         std::unique_lock<std::mutex> hold(pool.lock);
@@ -224,20 +301,27 @@ static void further_worker(Pool &pool, KFL_ViewFactorWorker &w)
         if (!pool.ok)
             return;
     }
-    if (w.hemicube && !kgl_hemicube_share_surface(w.hemicube, pool.m->hemicube)) {
-        kgl_hemicube_free(w.hemicube);
-        w.hemicube = nullptr;
-    }
-    work(pool, w);
+    /* Its facets and the room of its rendering are its own buffers too: made now, or the
+     * worker does not start. */
+    if (w.hemicube && (!kgl_hemicube_share_surface(w.hemicube, pool.m->hemicube) ||
+                       !kgl_hemicube_reserve_work(w.hemicube)))
+        free_worker(w);
+    work(pool, w, true);
 }
 
-/* The thread of a third or later worker: a std::bad_alloc anywhere in its work (its
- * row's vectors, the hemicube's sort) stops the run. */
+/* The thread of a third or later worker: a std::bad_alloc at its entry leaves the eyes
+ * to the others; one in its work outside computing an eye (storing a row) stops the
+ * run. */
 static void further_thread(Pool &pool, KFL_ViewFactorWorker &w)
 {
     const KGL_OutOfMemoryThrows throws; /* a thread of the project's */
     try {
         kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
+    } catch (const std::bad_alloc &) {
+        workers_never_started(pool, 1);
+        return;
+    }
+    try {
         further_worker(pool, w);
     } catch (const std::bad_alloc &) {
         fail_pool(pool, std::current_exception());
@@ -255,25 +339,29 @@ static void second_worker(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers
             kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_FURTHER);
             const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
             threads.emplace_back(further_thread, std::ref(pool), std::ref(workers[k]));
-        } catch (const std::system_error &) {
+        } catch (const std::exception &) { /* std::system_error, std::bad_alloc */
+            workers_never_started(pool, (int)(workers.size() - k));
             break;
         }
     }
-    /* The eyes' places are written here first, so that the calling thread, which places
-     * the eyes, finds their pages mapped: the first write to a fresh page costs far more
-     * than writing the page, and once one thread has written it, it is cheap for all. */
-    std::vector<KFL_EyePlace> room;
-    try {
-        room.resize((size_t)std::max(pool.m->eye_count, 0));
-    } catch (const std::bad_alloc &) {
-        room.clear(); /* the calling thread makes them */
+    if (!pool.deferred) {
+        /* The eyes' places are written here first, so that the calling thread, which
+         * places the eyes, finds their pages mapped: the first write to a fresh page
+         * costs far more than writing the page, and once one thread has written it, it
+         * is cheap for all. */
+        std::vector<KFL_EyePlace> room;
+        try {
+            room.resize((size_t)std::max(pool.m->eye_count, 0));
+        } catch (const std::bad_alloc &) {
+            room.clear(); /* the calling thread makes them */
+        }
+        {
+            std::lock_guard<std::mutex> hold(pool.lock);
+            pool.room_for_places.swap(room);
+            pool.places_made = true;
+        }
+        pool.changed.notify_all();
     }
-    {
-        std::lock_guard<std::mutex> hold(pool.lock);
-        pool.room_for_places.swap(room);
-        pool.places_made = true;
-    }
-    pool.changed.notify_all();
     further_worker(pool, workers[1]);
 }
 
@@ -288,6 +376,17 @@ static void start_further_workers(Pool &pool, std::vector<KFL_ViewFactorWorker> 
     try {
         kgl_thread_alloc_check(KGL_THREAD_VIEW_FACTOR_SECOND);
         threads.reserve(workers.size());
+    } catch (const std::bad_alloc &) {
+        /* Neither this worker nor those after it start: the calling thread takes every
+         * eye and makes their places. */
+        {
+            std::lock_guard<std::mutex> hold(pool.lock);
+            pool.places_made = true;
+        }
+        workers_never_started(pool, (int)workers.size() - 1);
+        return;
+    }
+    try {
         second_worker(pool, workers, threads);
     } catch (const std::bad_alloc &) {
         fail_pool(pool, std::current_exception());
@@ -304,9 +403,28 @@ struct KFL_ViewFactorPool {
     std::vector<KGL_Thread> threads;
 };
 
+/* Starts the second worker's thread, which starts the others; where it cannot start,
+ * the calling thread takes every eye. */
+static void start_second(Pool &pool, std::vector<KFL_ViewFactorWorker> &workers,
+                         std::vector<KGL_Thread> &threads)
+{
+    try {
+        kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_SECOND);
+        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
+        threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
+    } catch (const std::exception &) { /* std::system_error, std::bad_alloc */
+        {
+            std::lock_guard<std::mutex> hold(pool.lock);
+            pool.places_made = true; /* this thread makes the eyes' places */
+        }
+        workers_never_started(pool, (int)workers.size() - 1);
+    }
+}
+
 /* Starts a pool's further workers (one thread started here, which starts the others),
  * each making its hemicube at once; the eyes wait until the calling thread has placed
- * them.  A std::bad_alloc leaves with no thread started. */
+ * them.  Under a memory limit (deferred) no thread starts here: kfl_view_factor_pool_rows
+ * starts them.  A std::bad_alloc leaves with no thread started. */
 static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int buckets,
                        std::vector<KFL_ViewFactorWorker> &workers,
                        std::vector<KGL_Thread> &threads)
@@ -327,16 +445,17 @@ static void start_pool(Pool &pool, KFL_ViewFactorMatrix &m, int resolution, int 
     pool.out_of_memory = false;
     pool.failure = nullptr;
     pool.stream = nullptr;
+    pool.deferred = kgl_headroom_limited();
+    pool.computing = (int)workers.size();
     pool.slots.resize(KFL_VIEW_FACTOR_ROWS_PER_WORKER * workers.size());
     for (Slot &slot : pool.slots)
         slot.state = SLOT_FREE;
-    try {
-        kgl_thread_start_check(KGL_THREAD_VIEW_FACTOR_SECOND);
-        const KGL_SignalHold hold; /* the thread inherits the hold, kgl_signal_hold.h */
-        threads.emplace_back(start_further_workers, std::ref(pool), std::ref(workers));
-    } catch (const std::system_error &) {
-        pool.places_made = true; /* this thread takes every eye and makes their places */
-    }
+    pool.returned.reserve(workers.size()); /* an eye at most from each worker */
+    threads.reserve(1);
+    if (pool.deferred)
+        pool.places_made = true; /* this thread makes the eyes' places */
+    else
+        start_second(pool, workers, threads);
 }
 
 /* Stops a pool's workers where they are and waits for them. */
@@ -395,9 +514,9 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
     /* A std::bad_alloc on this thread stops the workers as one on theirs does: none may
      * go on with the places, the bar or the room once this thread leaves. */
     try {
-        KFL_KvfmStream *started = stream && kfl_kvfm_stream_start(*stream, m.patch_count,
-                                                                  m.rows, m.facet_count,
-                                                                  m.facet_patch)
+        KFL_KvfmStream *started = stream && !pool->deferred &&
+                                          kfl_kvfm_stream_start(*stream, m.patch_count, m.rows,
+                                                                m.facet_count, m.facet_patch)
                                       ? stream
                                       : nullptr;
         bool go = false;
@@ -413,6 +532,9 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
              * further workers take the first hemicube's facets, so that neither waits for
              * the other. */
             kfl_view_factor_place_eyes(m, places);
+            /* the room of this worker's rendering, made before the further workers take
+             * theirs (only where it is made now: else rendering makes it) */
+            (void)kgl_hemicube_reserve_work(workers[0].hemicube);
             {
                 std::lock_guard<std::mutex> hold(pool->lock);
                 pool->stream = started;
@@ -423,7 +545,9 @@ bool kfl_view_factor_pool_rows(KFL_ViewFactorPool *handle, KFL_ViewFactorMatrix 
                 pool->placed_eyes = true;
             }
             pool->changed.notify_all();
-            work(*pool, workers[0]);
+            if (pool->deferred)
+                start_second(*pool, workers, threads);
+            work(*pool, workers[0], false);
         }
     } catch (const std::bad_alloc &) {
         fail_pool(*pool, std::current_exception());

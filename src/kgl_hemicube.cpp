@@ -101,6 +101,36 @@ long long kgl_hemicube_bytes(int resolution)
            2LL * resolution * (long long)sizeof(double);
 }
 
+/* The heap's header and a page of rounding for each array the C library maps apart. */
+static const long long HEAP_SLACK = 4096 + 32;
+
+/* Counts of the radix sort's two passes: 2 (2^12 + 1) (sort_pairs). */
+static const int SORT_DIGIT = 12;
+static const size_t SORT_COUNTS = 2 * ((1u << SORT_DIGIT) + 1);
+
+long long kgl_hemicube_mapped_bytes(int resolution, int buckets, long long facets)
+{
+    if (resolution <= 0)
+        return -1;
+    if (resolution > KGL_HEMICUBE_MAX_RESOLUTION || buckets <= 0 || resolution % buckets != 0)
+        return LLONG_MAX;
+    const long long r = resolution, F = facets > 0 ? facets : 0;
+    const long long cells = 3 * r * r, side = r / buckets, block = side * side;
+    const long long arrays[] = {
+        (long long)sizeof(KGL_Hemicube), (long long)sizeof(KGL_HemicubeWork),
+        (r + ROW_PADDING) * (long long)sizeof(double), r * (long long)sizeof(double),
+        (r / 2 + ROW_PADDING) * (long long)sizeof(double), cells / block /* dirty */,
+        F * (long long)sizeof(HemicubeFacet), F * (long long)sizeof(std::pair<double, int>),
+        F * (long long)sizeof(std::pair<double, int>), F * (long long)sizeof(uint32_t),
+        F * (long long)sizeof(uint32_t), (long long)SORT_COUNTS * (long long)sizeof(uint32_t),
+        block * (long long)sizeof(int), (block / 64 + 1) * (long long)sizeof(uint64_t)};
+    long long bytes = kgl_alloc_mapped_bytes((cells + ROW_PADDING) *
+                                             (long long)(sizeof(double) + sizeof(int)));
+    for (long long a : arrays)
+        bytes += a + HEAP_SLACK;
+    return bytes;
+}
+
 double kgl_hemicube_delta_factor(double a, double b, double c)
 {
     const double s = a * a + b * b + c * c;
@@ -326,6 +356,27 @@ bool kgl_hemicube_share_surface(KGL_Hemicube *h, const KGL_Hemicube *from)
     return true;
 }
 
+bool kgl_hemicube_reserve_work(KGL_Hemicube *h)
+{
+    KGL_HemicubeWork *w = h->work;
+    const size_t F = w->facets.size();
+    const size_t block = (size_t)(h->resolution / h->buckets) * (h->resolution / h->buckets);
+    try {
+        w->visit.reserve(F);
+        w->spare.reserve(F);
+        w->bits.reserve(F);
+        w->spare_bits.reserve(F);
+        w->counts.reserve(SORT_COUNTS);
+        if (w->found.size() < block)
+            w->found.resize(block);
+        if (w->starts.size() < block / 64 + 1)
+            w->starts.resize(block / 64 + 1);
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 static double distance_from_eye(const KGL_Hemicube *h, const double p[3])
 {
     const double dx = p[0] - h->eye[0], dy = p[1] - h->eye[1], dz = p[2] - h->eye[2];
@@ -357,22 +408,22 @@ culled(const KGL_Hemicube *h, const HemicubeFacet &f, double &distance)
  * single-precision forms (non-decreasing in the key) leaves pairs out of order only
  * within runs whose keys agree in those bits (about 5 significant digits), which an
  * insertion pass with the exact order then fixes. */
-static void sort_pairs(std::vector<std::pair<double, int>> &v,
-                       std::vector<std::pair<double, int>> &spare,
-                       std::vector<uint32_t> &work_bits, std::vector<uint32_t> &work_spare_bits)
+static void sort_pairs(std::vector<std::pair<double, int>> &v, KGL_HemicubeWork *w)
 {
     const size_t n = v.size();
     if (n < 256) {
         std::sort(v.begin(), v.end());
         return;
     }
-    const int DIGIT = 12, DIGITS = 1 << DIGIT;
+    const int DIGIT = SORT_DIGIT, DIGITS = 1 << DIGIT;
+    std::vector<std::pair<double, int>> &spare = w->spare;
     spare.resize(n);
-    std::vector<uint32_t> &bits = work_bits, &spare_bits = work_spare_bits;
+    std::vector<uint32_t> &bits = w->bits, &spare_bits = w->spare_bits;
     bits.resize(n);
     spare_bits.resize(n);
-    /* both passes' counts from one reading of the keys */
-    std::vector<uint32_t> count(2 * (DIGITS + 1), 0);
+    /* both passes' counts from one reading of the keys, in the work record's room */
+    std::vector<uint32_t> &count = w->counts;
+    count.assign(SORT_COUNTS, 0);
     uint32_t *low = count.data(), *high = low + DIGITS + 1;
     for (size_t k = 0; k < n; k++) {
         const float f = (float)v[k].first;
@@ -415,7 +466,7 @@ void kgl_hemicube_sort_facets(KGL_Hemicube *h)
         kgl_facetobj_set_key((KGL_FacetObject *)f.object->record, key);
         visit.push_back(std::make_pair(std::isnan(key) ? HUGE_VAL : key, (int)k));
     }
-    sort_pairs(visit, h->work->spare, h->work->bits, h->work->spare_bits);
+    sort_pairs(visit, h->work);
 }
 
 int kgl_hemicube_compare_distance(const KGL_Object *a, const KGL_Object *b)
@@ -492,7 +543,7 @@ static void render(KGL_Hemicube *h, bool meter)
         kept += !skip;
     }
     w->visit.resize(kept);
-    sort_pairs(w->visit, w->spare, w->bits, w->spare_bits);
+    sort_pairs(w->visit, w);
 #if defined(KGL_HEMICUBE_AVX2)
     /* never a build the processor lacks, whatever the record says */
     const int level = std::min(h->wide_rows, kgl_hemicube_wide_rows_supported());

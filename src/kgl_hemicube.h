@@ -62,6 +62,19 @@ int kgl_hemicube_wide_rows_supported();
  * above KGL_HEMICUBE_MAX_RESOLUTION, where no hemicube is built). */
 long long kgl_hemicube_bytes(int resolution);
 
+/* Bytes a hemicube of resolution r and b buckets maps once a surface of the given facets
+ * is attached and rendered, as the allocator maps them (kgl_alloc_mapped_bytes): its
+ * cells' block, its records and sample coordinates, the facets' copy and the buffers of
+ * rendering and accumulation (kgl_hemicube_reserve_work).  An upper bound, for the
+ * counts under a memory limit; -1 when r is not positive, LLONG_MAX above
+ * KGL_HEMICUBE_MAX_RESOLUTION or for a b that does not divide r. */
+long long kgl_hemicube_mapped_bytes(int resolution, int buckets, long long facets);
+
+/* Makes now the room that rendering and accumulating the attached surface take, so that
+ * they allocate nothing more: true, or false where memory ran short (h stays usable and
+ * what was not made is made when rendering needs it). */
+bool kgl_hemicube_reserve_work(KGL_Hemicube *h);
+
 /* New hemicube of resolution r and b buckets per face side (b positive, even, dividing
  * r), factors computed and normalised, placed by kgl_hemicube_reset.  Null when r or b
  * do not fit those rules or memory cannot be obtained (nothing is printed). */

@@ -55,6 +55,7 @@ struct KGL_HemicubeWork {
     std::vector<std::pair<double, int>> visit; /* (key, facet) in visiting order */
     std::vector<std::pair<double, int>> spare; /* sorting buffers */
     std::vector<uint32_t> bits, spare_bits;
+    std::vector<uint32_t> counts; /* the radix sort's counts */
     double handedness; /* 1 for a right-handed frame, -1 for a left-handed one */
     bool clear;        /* every label is 0 (placement need not clear them) */
     std::vector<char> dirty; /* per bucket block (c^2 cells in accumulation order): may

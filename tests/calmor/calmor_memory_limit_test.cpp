@@ -868,3 +868,145 @@ TEST(CalmorMemoryLimit, LargerLimitNeverRefusesWhatASmallerOnePasses)
                     b.name, f1 / kMiB, to / kMiB, refused);
     });
 }
+
+namespace {
+
+/* The walk of the view-factor workers' row: its span above F1 and its step. */
+const long long kWorkersSpan = 80 * kMiB;
+const long long kWorkersStep = 4 * kMiB;
+
+/* A closed unit box of six panels of 14 x 14 cells, two triangles a cell (2,352 faces),
+ * a patch of each face, HC_RESOLUTION 200, GMRES, its floor held at 600 K and the other
+ * panels cooled to 300 K, on a BLAS build: its files as written, and those a run without
+ * a limit leaves on one thread and on eight (the view factors computed and stored,
+ * VISIBILITY 0, the results). */
+struct WorkerBoxCase {
+    LimitCase files;
+    std::map<std::string, std::string> after_one;
+    std::map<std::string, std::string> stored; /* refused once the view factors are stored */
+};
+
+ProgramResult run_worker_box(const WorkerBoxCase &c, int threads, LimitKind kind,
+                             long long bytes)
+{
+    restore(c.files);
+    ProgramCall call;
+    call.program = CALMOR_LIMIT_PROGRAM;
+    call.args = {"--kprj", "c"};
+    call.dir = c.files.dir;
+    call.env = c.files.env;
+    call.env.push_back("CALMOR_THREADS=" + std::to_string(threads));
+    call.timeout_seconds = kTimeLimit;
+    call.one_output = true;
+    (kind == ADDRESS_SPACE ? call.address_space_bytes : call.data_bytes) = bytes;
+    return program_run(call);
+}
+
+bool worker_box(const std::vector<std::string> &env, WorkerBoxCase &c)
+{
+    KFL_Mesh mesh = closed_box_mesh(14);
+    KFL_Problem p = case_problem(mesh);
+    radiation_set_up(p, 6, 1e-6, 200); /* one face a patch */
+    case_set_temperature(p, 'f', 0, 600.0);
+    radiation_set_shell(p, 0, "heater", 50.0, 1.0);
+    for (int g = 1; g < 6; g++) {
+        case_set_convection(p, 'f', g, 10.0, 300.0);
+        radiation_set_shell(p, g, "steel", 15.0, 0.8);
+    }
+    c.files.dir = make_temp_dir();
+    c.files.env = env;
+    EXPECT_TRUE(case_write(c.files.dir, "c", mesh, p));
+    c.files.before = directory_files(c.files.dir);
+    const ProgramResult one = run_worker_box(c, 1, ADDRESS_SPACE, -1);
+    c.after_one = directory_files(c.files.dir);
+    const ProgramResult eight = run_worker_box(c, 8, ADDRESS_SPACE, -1);
+    c.files.after = directory_files(c.files.dir);
+    EXPECT_EQ(0, one.status) << one.out;
+    EXPECT_EQ(0, eight.status) << eight.out;
+    if (one.status != 0 || eight.status != 0 || c.files.after.count("c.kvfm") != 1)
+        return false;
+    /* The view factors and the results of one worker and of eight are the same bytes. */
+    for (const char *name : {"c.kvfm", "c.kres"})
+        EXPECT_EQ(c.after_one.at(name), c.files.after.at(name)) << name;
+    c.stored = c.files.before;
+    for (const char *name : {"c.kvfm", "c.kprb"})
+        c.stored[name] = c.files.after.at(name);
+    return true;
+}
+
+/* One run of the box under the limit: true when it passed (exit 0, the files of the run
+ * without a limit); a failure where it neither passed nor was refused with the
+ * out-of-memory line last and the files as written, or with the view factors stored. */
+bool worker_box_passes(const WorkerBoxCase &c, int threads, LimitKind kind, long long bytes)
+{
+    const ProgramResult r = run_worker_box(c, threads, kind, bytes);
+    const auto files = directory_files(c.files.dir);
+    const std::string line = "ERROR: out of memory: cannot allocate ";
+    const size_t at = r.out.rfind(line);
+    const bool ended = !r.timed_out && r.signal == 0;
+    if (ended && r.status == 0 && files == (threads == 1 ? c.after_one : c.files.after))
+        return true;
+    EXPECT_TRUE(ended && r.status == 1 && at != std::string::npos &&
+                r.out.find('\n', at) == r.out.size() - 1 &&
+                (files == c.files.before || files == c.stored))
+        << threads << " threads, " << bytes / kMiB << " MiB: "
+        << (r.timed_out ? "timed out; " : "") << "exit " << r.status << ", signal " << r.signal
+        << "; " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
+    return false;
+}
+
+} // namespace
+
+/* View-factor workers that do not fit never refuse a run that fewer workers finish: on
+ * the serial and the OpenMP OpenBLAS, under an address-space and under a data limit,
+ * F1, the least limit (in MiB) under which the closed box of 2,352 patches passes on
+ * eight threads (found from the least one thread passes at, by bisection), and on eight
+ * threads every limit from F1 to 80 MiB above it, 4 MiB apart, passes.  The further workers were weighed by their hemicubes'
+ * cells, not by what the allocator maps for them (whole huge pages and the alignment's
+ * slack), and one that did not fit refused the whole run: on the serial OpenBLAS under
+ * an address-space limit the box passed at 188 MiB and was refused from 190 to 224 MiB
+ * in most runs. */
+TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseARunFewerFinish)
+{
+    struct Walk {
+        const char *name;
+        LimitKind kind;
+    };
+    static const Walk kWalks[] = {{"address space", ADDRESS_SPACE}, {"data", DATA}};
+    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
+        SCOPED_TRACE(b.name);
+        if (!build_loaded(b))
+            return;
+        WorkerBoxCase c;
+        ASSERT_TRUE(worker_box(blas_env(b), c));
+        for (const Walk &walk : kWalks) {
+            SCOPED_TRACE(walk.name);
+            const long long floor = load_floor(walk.kind, c.files.env);
+            ASSERT_GT(floor, 0);
+            long long lo = floor / kMiB * kMiB, hi = 1024 * kMiB;
+            ASSERT_TRUE(worker_box_passes(c, 1, walk.kind, hi));
+            while (hi - lo > kMiB) {
+                const long long mid = (lo + hi) / 2 / kMiB * kMiB;
+                (worker_box_passes(c, 1, walk.kind, mid) ? hi : lo) = mid;
+            }
+            /* The least limit eight threads pass at, from there up by the MiB: the phases
+             * after the view factors may take up to c a further thread more. */
+            long long f1 = hi;
+            while (f1 <= hi + 7 * kThreadCost && !worker_box_passes(c, 8, walk.kind, f1))
+                f1 += kMiB;
+            ASSERT_LE(f1, hi + 7 * kThreadCost) << "8 threads never passed above " << hi / kMiB
+                                                << " MiB";
+            int refused = 0;
+            for (long long limit = f1; limit <= f1 + kWorkersSpan; limit += kWorkersStep)
+                if (!worker_box_passes(c, 8, walk.kind, limit)) {
+                    ADD_FAILURE() << "8 threads refused at " << limit / kMiB << " MiB, F1 "
+                                  << f1 / kMiB << " MiB";
+                    refused++;
+                }
+            std::printf("[ limits   ] %s, %s: F1 %lld MiB; on 8 threads from there to %lld "
+                        "MiB, every %lld MiB: %d refused\n",
+                        b.name, walk.name, f1 / kMiB, (f1 + kWorkersSpan) / kMiB,
+                        kWorkersStep / kMiB, refused);
+        }
+    }
+}

@@ -279,10 +279,12 @@ TEST(CalmorRefusedThread, AnAllocationFailureAtEverySiteEndsTheRunCleanly)
         {"pool: its second thread fails", KGL_THREAD_POOL_WORKER, 1, false},
         /* only advice: the pages fault in at the factorisation's first writes */
         {"page requests fail", KGL_THREAD_PAGE_REQUESTS, 0, true},
-        /* the eyes of a failed view-factor worker are lost: the run ends */
-        {"view factors: the second worker fails", KGL_THREAD_VIEW_FACTOR_SECOND, 0, false},
-        {"view factors: the third worker fails", KGL_THREAD_VIEW_FACTOR_FURTHER, 0, false},
-        {"view factors: the fourth worker fails", KGL_THREAD_VIEW_FACTOR_FURTHER, 1, false},
+        /* a view-factor worker that fails as it starts does not start: the workers that
+         * did take its eyes (the second one's failure leaves them all to the calling
+         * thread) */
+        {"view factors: the second worker fails", KGL_THREAD_VIEW_FACTOR_SECOND, 0, true},
+        {"view factors: the third worker fails", KGL_THREAD_VIEW_FACTOR_FURTHER, 0, true},
+        {"view factors: the fourth worker fails", KGL_THREAD_VIEW_FACTOR_FURTHER, 1, true},
         /* the .kvfm is not written: the run ends, its temporary file removed */
         {".kvfm writer fails", KGL_THREAD_KVFM_WRITER, 0, false},
         /* the calling thread searches anew, its text in the same place */

@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include "capture.h"
-#include "death_test_deadline.h"
 #include "kgl_alloc.h"
 #include "ostrel_dialog_state.h"
 #include "ostrel_help_text.h"
@@ -89,11 +88,12 @@ struct EveryArrayRefused {
 } // namespace
 
 /* Open runs inside a toolkit callback, whose C frames no exception may cross.  A load
- * that runs out of memory where the library throws (on the reader's workers, and here
- * with a KGL_OutOfMemoryThrows held around Open) keeps the model the viewer shows and
- * says so, in the fault and on the console; where the library does not throw, the viewer
- * ends with the sized out-of-memory line. */
-TEST(OstrelDialogState, OpenOutOfMemoryKeepsTheModelOrEndsWithTheSizedLine)
+ * that runs out of memory keeps the model the viewer shows and says so, in the fault and
+ * on the console, whether or not a KGL_OutOfMemoryThrows is held around Open: the
+ * readers' own arrays throw there.  Where none was held, a reader's refused array ended
+ * the viewer with exit code 1 (under an address-space limit, a mesh too large for the
+ * room, opened through the dialog). */
+TEST(OstrelDialogState, OpenOutOfMemoryKeepsTheModel)
 {
     const std::string dir = make_temp_dir();
     ASSERT_TRUE(write_mesh_file(dir + "/a.kmsh", {0, 0, 0, 1, 0, 0, 1, 1, 0}, {0, 1, 2}, {{0}}));
@@ -121,14 +121,16 @@ TEST(OstrelDialogState, OpenOutOfMemoryKeepsTheModelOrEndsWithTheSizedLine)
         {"a mesh", dir + "/b.kmsh", ""},
         {"both", dir + "/b.kmsh", dir + "/b.kvfm"},
     };
+    for (const bool held : {true, false})
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        SCOPED_TRACE(held ? "throws held around Open" : "nothing held around Open");
         ostrel_pending_mesh_file() = c.mesh;
         ostrel_pending_vfm_file() = c.vfm;
         bool loaded = true;
         OutputCapture console;
         {
-            const KGL_OutOfMemoryThrows throws;
+            const KGL_OutOfMemoryThrows throws(held);
             const EveryArrayRefused refused;
             EXPECT_NO_THROW(loaded = ostrel_open_chosen_files(fault));
         }
@@ -169,19 +171,6 @@ TEST(OstrelDialogState, OpenOutOfMemoryKeepsTheModelOrEndsWithTheSizedLine)
     EXPECT_TRUE(ostrel_open_chosen_files(fault)) << fault;
     EXPECT_EQ(ostrel_view_factors().patch_count, 2);
     EXPECT_EQ(ostrel_mesh().faces_all.rows, 2);
-
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    ostrel_pending_mesh_file().clear();
-    ostrel_pending_vfm_file() = dir + "/b.kvfm";
-    EXPECT_EXIT(
-        {
-            death_test_deadline();
-            const EveryArrayRefused refused;
-            ostrel_open_chosen_files(fault);
-            _exit(0);
-        },
-        testing::ExitedWithCode(1),
-        "^ERROR: out of memory: cannot allocate 3 elements of 8 bytes\n$");
 }
 
 TEST(OstrelDialogState, OpenDecidesTheMismatchOnceBothFilesAreLoaded)

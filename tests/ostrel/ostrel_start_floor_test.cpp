@@ -181,3 +181,50 @@ TEST(OstrelStartFloor, RoomIsShortBelowTheFloorOfWhatLoads)
         EXPECT_EQ(c.short_room, ostrel_start_room_short(room));
     }
 }
+
+/* Open refuses where the dialogs' room is short: the room the check before the toolkit
+ * saw less the floor of what loads, or the room left now, below the dialogs' floor (two
+ * stacks and more).  On two CPUs from the floor (348 MiB) up to 356 MiB of address space,
+ * pressing Open and the mesh chooser ended the viewer by SIGTRAP (GLib could not start a
+ * font thread) or the software rasteriser aborted. */
+TEST(OstrelStartFloor, OpenDialogIsRefusedWhereItsRoomIsShort)
+{
+    const long long mib = 1LL << 20, stack = 8 * mib;
+    const long long dialog = ostrel_open_dialog_floor(stack);
+    /* Two font threads and what the dialogs map besides. */
+    ASSERT_GE(dialog, 2 * stack + 16 * mib);
+    ASSERT_EQ(dialog + 2 * stack, ostrel_open_dialog_floor(2 * stack));
+    OstrelStartRoom start;
+    start.software_gl = true;
+    start.gl_threads = 2;
+    start.thread_stack = stack;
+    const long long as = ostrel_start_address_space_floor(start);
+    const long long data = ostrel_start_data_floor(start);
+    struct Case {
+        const char *name;
+        long long start_as, start_data; /* the rooms at the start */
+        long long as, data;             /* and now */
+        bool short_room;
+    };
+    const Case cases[] = {
+        {"no limits", LLONG_MAX, LLONG_MAX, LLONG_MAX, LLONG_MAX, false},
+        {"both a dialog above the floors, room now", as + dialog, data + dialog, dialog, dialog,
+         false},
+        {"address space at the floor", as, LLONG_MAX, LLONG_MAX, LLONG_MAX, true},
+        {"address space a byte short of a dialog above it", as + dialog - 1, LLONG_MAX, dialog,
+         LLONG_MAX, true},
+        {"data a byte short of a dialog above it", LLONG_MAX, data + dialog - 1, LLONG_MAX,
+         dialog, true},
+        {"address space short now", as + dialog, LLONG_MAX, dialog - 1, LLONG_MAX, true},
+        {"data short now", LLONG_MAX, data + dialog, LLONG_MAX, dialog - 1, true},
+        {"no room now", as + dialog, data + dialog, 0, 0, true},
+        {"the rooms of no start check, room now", LLONG_MAX, LLONG_MAX, dialog, dialog, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        OstrelStartRoom room = start;
+        room.address_space = c.start_as;
+        room.data = c.start_data;
+        EXPECT_EQ(c.short_room, ostrel_open_dialog_rooms_short(room, c.as, c.data));
+    }
+}
