@@ -148,7 +148,8 @@ bool check_entry(const KFL_KwText &text, const KFL_KwEntry &entry, Counts &n,
 }
 
 /* The number of values that values: holds when the file is computed: the flagged rows
- * of NODES values each; -1 otherwise (the reader does not read it). */
+ * of NODES values each; -1 otherwise (not checked: the reader does not read it, or the
+ * run refuses a file without flagged rows). */
 long long value_count(const KFL_KwText &text, const std::vector<KFL_KwEntry> &entries,
                       int flags)
 {
@@ -167,7 +168,8 @@ long long value_count(const KFL_KwText &text, const std::vector<KFL_KwEntry> &en
             flagged += v == 1.0;
         break;
     }
-    return nodes < 0 ? -1 : flagged * nodes;
+    /* Without a flagged variable the run refuses the file for what it lacks. */
+    return nodes < 0 || flagged == 0 ? -1 : flagged * nodes;
 }
 
 /* The fault of a line that is no keyword's, no value and no comment. */
