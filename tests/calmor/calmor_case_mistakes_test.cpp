@@ -395,15 +395,15 @@ TEST(CalmorCaseMistakes, RefusedBeforeTheSolve)
         {"radiating: HC_RESOLUTION 0",
          [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: 0\n"); },
          "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION 0 is out of range; "
-         "allowed: a multiple of 8 from 8 to "},
+         "allowed: a multiple of 8 or of 20, from 8 to "},
         {"radiating: HC_RESOLUTION -5",
          [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: -5\n"); },
          "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION -5 is out of range; "
-         "allowed: a multiple of 8 from 8 to "},
+         "allowed: a multiple of 8 or of 20, from 8 to "},
         {"radiating: HC_RESOLUTION 202",
          [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: 202\n"); },
          "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION 202 is out of range; "
-         "allowed: a multiple of 8 from 8 to "},
+         "allowed: a multiple of 8 or of 20, from 8 to "},
     };
     for (const Mistake &m : kMistakes) {
         SCOPED_TRACE(m.name);
