@@ -462,17 +462,23 @@ bool is_problem_keyword(const std::string &word)
 }
 
 /* A line of a keyword written apart from its colon or joined to its value is refused,
- * with the line as it should stand, before anything is read from the entries. */
+ * with the line as it should stand, before anything is read from the entries.  The rows
+ * of a property table are names of the user's choice and are not looked at. */
 bool check_keyword_shapes(ProblemCheck &c)
 {
     const std::string &bytes = c.text.bytes;
-    size_t at_byte = 0;
+    size_t at_byte = 0, next_entry = 0;
+    bool rows = false;
     for (int line = 1; at_byte < bytes.size(); line++) {
         size_t eol = bytes.find('\n', at_byte);
         if (eol == std::string::npos)
             eol = bytes.size();
-        const std::vector<std::string> words = kfl_kw_line_words(bytes.data() + at_byte,
-                                                                 eol - at_byte);
+        for (; next_entry < c.entries.size() && c.entries[next_entry].line <= line; next_entry++)
+            rows = begins_with(c.entries[next_entry].keyword, "KMAT_properties:");
+        const std::vector<std::string> words =
+            rows && c.entries[next_entry - 1].line < line
+                ? std::vector<std::string>()
+                : kfl_kw_line_words(bytes.data() + at_byte, eol - at_byte);
         const std::string advice = kfl_kw_keyword_advice(words, is_problem_keyword);
         if (!advice.empty()) {
             c.fault = kfl_kw_fault(c.text, line, "\"" + words[0] + "\" is no keyword; write \"" +

@@ -122,6 +122,7 @@ const MistakeCase kMistakes[] = {
     {"view-factor file a comment only", "RADIATION: 0", "RADIATION: 1\nVF_FILE: # later",
      "line 11: VF_FILE: holds no file name on its line, and RADIATION: 1", ""},
     {"vertical tab in a property row", "Density 7800", "Density\v7800", "", ""},
+    {"a property named like a setting", "Density 7800", "gravity 7800", "", ""},
     {"no-break space in a number", "\n500\n", "\n500\xC2\xA0\n",
      "line 20: KCND_BC_values:FACE_1: \"500\xC2\xA0\" is not a number; it holds U+00A0 (a "
      "no-break space): write a plain blank", ""},
