@@ -57,6 +57,25 @@ static bool readable_value(const std::vector<std::string> &words, size_t i, std:
     return true;
 }
 
+/* An option of a file written as one word with its file ("--kres=case.kres") is
+ * refused with the form to write: the option and the file are two words.  True for any
+ * other word. */
+static bool joined_option_refused(const std::string &word)
+{
+    static const char *const kFileOptions[] = {"--kprj", "--kprb", "--kmsh", "--kres", "--link"};
+    for (const char *option : kFileOptions) {
+        const std::string name = option;
+        if (word.compare(0, name.size(), name) != 0 || word.size() == name.size() ||
+            (word[name.size()] != '=' && word[name.size()] != ':'))
+            continue;
+        command_line_error("option " + word + " is not one word: write the option and its "
+                           "file as two words, \"" + name + " " + word.substr(name.size() + 1) +
+                           "\"");
+        return false;
+    }
+    return true;
+}
+
 bool calmor_parse_command_line(KFL_Solver &solver, int argc, const char *const *argv)
 {
     if (argc <= 1) {
@@ -70,6 +89,8 @@ bool calmor_parse_command_line(KFL_Solver &solver, int argc, const char *const *
     for (size_t i = 0; i < words.size(); i++) {
         const std::string &word = words[i];
         std::string value;
+        if (!joined_option_refused(word))
+            return false;
         if (word == "--kprj") {
             if (i + 1 >= words.size()) {
                 command_line_error("option " + word);

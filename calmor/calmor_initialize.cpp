@@ -25,6 +25,7 @@
 #include "calmor_run_files.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_error.h"
+#include "kfl_keyword_check.h"
 #include "kfl_keyword_read.h"
 #include "kfl_log.h"
 #include "kfl_mesh_kmsh.h"
@@ -123,7 +124,7 @@ bool results_type(const std::string &file, int &type)
 {
     std::string word;
     return kfl_kw_read_string(file, "TYPE:", word) == KFL_ERROR_NONE &&
-           kfl_kw_parse_int(word, type);
+           kfl_kw_word_is_integer(word, type);
 }
 
 /* The record of the results file: which variables to compute.  A file whose numbers do

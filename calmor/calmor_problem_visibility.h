@@ -16,8 +16,9 @@
 struct KFL_Problem;
 
 /* The problem-file text with the VISIBILITY value that the problem reader reads
- * (kfl_problem_locate_int_setting: the first word "VISIBILITY:", comment lines
- * included, then the integer it reads behind it) replaced by value.  When the keyword is
+ * (kfl_problem_locate_int_setting: the first line whose first word is "VISIBILITY:",
+ * comment lines and comments behind a "#" word excluded, then the int it reads behind it,
+ * a whole word such as ".1e1" or "1.0" included) replaced by value.  When the keyword is
  * there but no integer reads behind it, " value" goes right behind the keyword on its
  * own line; a file without the keyword gets the line "VISIBILITY: value" at its end,
  * with the file's own line end ("\r\n" when its first line end is one). */

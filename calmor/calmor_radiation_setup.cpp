@@ -135,13 +135,22 @@ static int largest_resolution()
     return lo;
 }
 
-/* A resolution above what one hemicube can index or memory can hold is refused before
- * the patches are divided and before any size is formed from it. */
+/* A resolution that the hemicube's division cannot take (kfl_view_factor_buckets: a
+ * positive multiple of 8 or of 20), or above what one hemicube can index or memory can
+ * hold, is refused before the patches are divided and before any size is formed from it. */
 static bool check_resolution(const KFL_Problem &p)
 {
     const int largest = largest_resolution();
-    if (p.hc_resolution <= largest)
+    const bool usable = kfl_view_factor_buckets(p.hc_resolution) > 0;
+    if (usable && p.hc_resolution <= largest)
         return true;
+    if (!usable) {
+        calmor_error("the problem file " + quoted(p.file_name) + " is not valid: "
+                     "HC_RESOLUTION " + std::to_string(p.hc_resolution) + " is out of range; "
+                     "allowed: a multiple of 8 or of 20, from 8 to " + std::to_string(largest) +
+                     "\n");
+        return false;
+    }
     calmor_error("the problem file " + quoted(p.file_name) + " is not valid: "
                  "HC_RESOLUTION " + std::to_string(p.hc_resolution) + " is out of range; "
                  "allowed: 8 to " + std::to_string(largest) + " (a hemicube of 3 r^2 cells "

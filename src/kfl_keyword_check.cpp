@@ -5,10 +5,12 @@
  */
 #include "kfl_keyword_check.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <locale>
@@ -159,6 +161,86 @@ bool kfl_kw_word_is_integer(const std::string &word, int &value)
 
 /* ---- text ----------------------------------------------------------------------------- */
 
+bool kfl_kw_is_blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool kfl_kw_line_is_blank_or_comment(const char *line, size_t length)
+{
+    size_t i = 0;
+    while (i < length && kfl_kw_is_blank((unsigned char)line[i]))
+        i++;
+    return i == length || line[i] == '\n' || line[i] == '#';
+}
+
+std::vector<std::string> kfl_kw_line_words(const char *line, size_t length)
+{
+    std::vector<std::string> words;
+    size_t i = 0;
+    for (;;) {
+        while (i < length && kfl_kw_is_blank((unsigned char)line[i]))
+            i++;
+        if (i == length || line[i] == '\n' || line[i] == '#')
+            return words;
+        const size_t begin = i;
+        while (i < length && line[i] != '\n' && !kfl_kw_is_blank((unsigned char)line[i]))
+            i++;
+        words.emplace_back(line + begin, i - begin);
+    }
+}
+
+size_t kfl_kw_bom_length(const char *bytes, size_t length)
+{
+    return length >= 3 && memcmp(bytes, "\xEF\xBB\xBF", 3) == 0 ? 3 : 0;
+}
+
+/* The code point of the UTF-8 sequence at word[i] (its length in bytes), or -1 with
+ * length 1 for a byte that starts no whole sequence. */
+static long utf8_code(const std::string &word, size_t i, size_t &length)
+{
+    const unsigned char b = (unsigned char)word[i];
+    length = 1;
+    const size_t more = b >= 0xC2 && b < 0xE0 ? 1 : b >= 0xE0 && b < 0xF0 ? 2
+                        : b >= 0xF0 && b < 0xF5 ? 3 : 0;
+    if (more == 0 || i + more >= word.size())
+        return -1;
+    long code = b & (more == 1 ? 0x1F : more == 2 ? 0x0F : 0x07);
+    for (size_t k = 1; k <= more; k++) {
+        const unsigned char c = (unsigned char)word[i + k];
+        if ((c & 0xC0) != 0x80)
+            return -1;
+        code = (code << 6) | (c & 0x3F);
+    }
+    length = more + 1;
+    return code;
+}
+
+std::string kfl_kw_non_ascii_note(const std::string &word)
+{
+    for (size_t i = 0; i < word.size(); i++) {
+        if ((unsigned char)word[i] < 0x80)
+            continue;
+        size_t length = 1;
+        const long code = utf8_code(word, i, length);
+        char text[64];
+        if (code == 0xA0)
+            return "; it holds U+00A0 (a no-break space): write a plain blank between words "
+                   "and none inside a number";
+        if (code == 0x2212)
+            return "; it holds U+2212 (a minus sign): write the ASCII \"-\" instead";
+        if (code == 0xFEFF)
+            return "; it holds U+FEFF (a byte-order mark): remove it";
+        if (code < 0)
+            std::snprintf(text, sizeof text, "; it holds the byte 0x%02X, which is no ASCII",
+                          (unsigned)(unsigned char)word[i]);
+        else
+            std::snprintf(text, sizeof text, "; it holds U+%04lX, which is no ASCII", code);
+        return std::string(text) + ": write numbers in ASCII digits, \".\", \"e\" and \"-\"";
+    }
+    return "";
+}
+
 bool kfl_kw_text_read(const std::string &role, const std::string &name, KFL_KwText &text)
 {
     KFL_KwText read;
@@ -166,6 +248,9 @@ bool kfl_kw_text_read(const std::string &role, const std::string &name, KFL_KwTe
     read.name = name;
     if (!kfl_file_read_bytes(name, read.bytes))
         return false;
+    /* A byte-order mark at the start is stepped over silently, as blanks. */
+    read.bytes.replace(0, kfl_kw_bom_length(read.bytes.data(), read.bytes.size()),
+                       kfl_kw_bom_length(read.bytes.data(), read.bytes.size()), ' ');
     text = std::move(read);
     return true;
 }
@@ -180,10 +265,9 @@ std::string kfl_kw_fault(const KFL_KwText &text, int line, const std::string &wh
 
 namespace {
 
-/* White space inside a line ("\r" of a "\r\n" included); "\n" ends the line. */
 inline bool is_blank(char c)
 {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+    return kfl_kw_is_blank((unsigned char)c);
 }
 
 /* A walk over the words of one stretch of the bytes, line by line. */
@@ -291,13 +375,35 @@ bool check_word(const KFL_KwText &text, const KFL_KwEntry &entry, int line, KFL_
             return true;
         }
         fault = kfl_kw_fault(text, line, entry.keyword + " " + quoted(word) +
-                                             " is not an integer");
+                                             " is not an integer" + kfl_kw_non_ascii_note(word));
         return false;
     }
     if (kfl_kw_word_is_number(word, value))
         return true;
-    fault = kfl_kw_fault(text, line, entry.keyword + " " + quoted(word) + " is not a number");
+    fault = kfl_kw_fault(text, line, entry.keyword + " " + quoted(word) + " is not a number" +
+                                         kfl_kw_non_ascii_note(word));
     return false;
+}
+
+/* A word beside a value that is made of no-break spaces and Unicode minus signs, with
+ * at most a number behind them: blanks or a sign that do not read as such. */
+bool is_lookalike_word(const std::string &word)
+{
+    std::string rest;
+    bool lookalike = false;
+    for (size_t i = 0; i < word.size(); i++) {
+        if (word.compare(i, 2, "\xC2\xA0") == 0) {
+            lookalike = true;
+            i += 1;
+        } else if (word.compare(i, 3, "\xE2\x88\x92") == 0) {
+            lookalike = true;
+            i += 2;
+        } else {
+            rest += word[i];
+        }
+    }
+    double ignored = 0.0;
+    return lookalike && (rest.empty() || kfl_kw_word_is_number(rest, ignored));
 }
 
 /* The words behind a value on its line: a number among them is a second value; a word
@@ -311,6 +417,12 @@ bool check_rest_of_line(const KFL_KwText &text, const KFL_KwEntry &entry, Cursor
             return true;
         const std::string word(c.bytes, begin, length);
         double ignored = 0.0;
+        if (is_lookalike_word(word)) {
+            fault = kfl_kw_fault(text, c.line,
+                                 entry.keyword + " " + quoted(value_word) + " is followed by " +
+                                     quoted(word) + kfl_kw_non_ascii_note(word));
+            return false;
+        }
         if (kfl_kw_word_is_number(word, ignored)) {
             fault = kfl_kw_fault(text, c.line,
                                  entry.keyword + " " + quoted(value_word) +
@@ -370,9 +482,105 @@ std::string kfl_kw_word_on_line(const KFL_KwText &text, const KFL_KwEntry &entry
 {
     Cursor c{text.bytes, entry.value_begin, entry.end, entry.line};
     size_t begin, length;
-    if (!word_on_line(c, begin, length))
+    if (!word_on_line(c, begin, length) || text.bytes[begin] == '#')
         return "";
     return text.bytes.substr(begin, length);
+}
+
+/* The line around the cursor's position. */
+static KFL_KwLine line_at(const std::string &bytes, size_t at, int number)
+{
+    KFL_KwLine line;
+    line.line = number;
+    line.word = at;
+    const size_t before = at == 0 ? std::string::npos : bytes.rfind('\n', at - 1);
+    line.begin = before == std::string::npos ? 0 : before + 1;
+    const size_t eol = bytes.find('\n', at);
+    line.end = eol == std::string::npos ? bytes.size() : eol;
+    return line;
+}
+
+/* The first non-blank, non-comment line from the cursor's line on, to the end of the
+ * cursor's stretch; the cursor stands at the start of a line. */
+static bool next_word_line(Cursor &c, KFL_KwLine &line)
+{
+    while (c.at < c.end) {
+        size_t begin, length;
+        if (word_on_line(c, begin, length) && c.bytes[begin] != '#') {
+            line = line_at(c.bytes, begin, c.line);
+            return true;
+        }
+        if (!next_line(c))
+            break;
+    }
+    return false;
+}
+
+bool kfl_kw_line_beyond(const KFL_KwText &text, const KFL_KwEntry &entry, long long count,
+                        KFL_KwLine &line)
+{
+    Cursor c{text.bytes, entry.value_begin, entry.end, entry.line};
+    size_t begin, length;
+    long long taken = 0;
+    if (word_on_line(c, begin, length) && text.bytes[begin] != '#') {
+        if (count == 0) {
+            line = line_at(text.bytes, begin, c.line);
+            return true;
+        }
+        taken = 1;
+    }
+    if (!next_line(c))
+        return false;
+    KFL_KwLine found;
+    while (next_word_line(c, found)) {
+        if (taken == count) {
+            line = found;
+            return true;
+        }
+        taken++;
+        if (!next_line(c))
+            break;
+    }
+    return false;
+}
+
+bool kfl_kw_line_beyond_words(const KFL_KwText &text, const KFL_KwEntry &entry,
+                              long long count, KFL_KwLine &line)
+{
+    Cursor c{text.bytes, entry.value_begin, entry.end, entry.line};
+    long long taken = 0;
+    for (;;) {
+        size_t begin, length;
+        while (word_on_line(c, begin, length) && text.bytes[begin] != '#') {
+            if (taken == count) {
+                line = line_at(text.bytes, begin, c.line);
+                return true;
+            }
+            taken++;
+        }
+        if (!next_line(c))
+            return false;
+    }
+}
+
+bool kfl_kw_line_before(const KFL_KwText &text, const std::vector<KFL_KwEntry> &entries,
+                        KFL_KwLine &line)
+{
+    const size_t end = entries.empty() ? text.bytes.size()
+                                       : line_at(text.bytes, entries[0].value_begin, 0).begin;
+    Cursor c{text.bytes, 0, end, 1};
+    return next_word_line(c, line);
+}
+
+bool kfl_kw_find_bom(const KFL_KwText &text, KFL_KwLine &line)
+{
+    const std::string &bytes = text.bytes;
+    const size_t at = bytes.find("\xEF\xBB\xBF", 1);
+    if (at == std::string::npos)
+        return false;
+    const int number = 1 + (int)std::count(bytes.begin(), bytes.begin() + (long)at, '\n');
+    line = line_at(bytes, at, number);
+    return true;
 }
 
 long long kfl_kw_value_lines(const KFL_KwText &text, const KFL_KwEntry &entry)
@@ -404,4 +612,55 @@ std::string kfl_kw_twice(const KFL_KwText &text, const std::vector<KFL_KwEntry> 
         return "the " + text.role + " file \"" + text.name + "\", " + lines;
     }
     return "";
+}
+
+std::string kfl_kw_keyword_advice(const std::vector<std::string> &words,
+                                  const std::function<bool(const std::string &)> &is_keyword)
+{
+    if (words.empty() || words[0].back() == ':')
+        return "";
+    const std::string &first = words[0];
+    std::string keyword, rest;
+    size_t next = 1;
+    if (is_keyword(first + ":")) {
+        keyword = first + ":";
+        if (words.size() > 1 && words[1][0] == ':') {
+            rest = words[1].substr(1);
+            next = 2;
+        }
+    } else {
+        for (size_t colon = first.find(':'); colon != std::string::npos && keyword.empty();
+             colon = first.find(':', colon + 1))
+            if (is_keyword(first.substr(0, colon + 1))) {
+                keyword = first.substr(0, colon + 1);
+                rest = first.substr(colon + 1);
+            }
+        if (keyword.empty())
+            return "";
+    }
+    std::string line = keyword;
+    if (!rest.empty())
+        line += " " + rest;
+    for (size_t i = next; i < words.size(); i++)
+        line += " " + words[i];
+    return line;
+}
+
+std::string kfl_kw_stray_line(const KFL_KwText &text, const KFL_KwLine &line,
+                              const std::string &where,
+                              const std::function<bool(const std::string &)> &is_keyword)
+{
+    const std::string &bytes = text.bytes;
+    const std::vector<std::string> words =
+        kfl_kw_line_words(bytes.data() + line.begin, line.end - line.begin);
+    const std::string advice = kfl_kw_keyword_advice(words, is_keyword);
+    if (!advice.empty())
+        return kfl_kw_fault(text, line.line, quoted(words[0]) + " is no keyword; write " +
+                                                 quoted(advice) + ", the colon right behind "
+                                                 "the keyword and a blank behind the colon");
+    const std::vector<std::string> named =
+        kfl_kw_line_words(bytes.data() + line.word, line.end - line.word);
+    return kfl_kw_fault(text, line.line, quoted(named.empty() ? std::string() : named[0]) +
+                                             " is no keyword, no comment and " + where +
+                                             "; begin a comment line with \"#\"");
 }

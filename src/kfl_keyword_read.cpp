@@ -131,6 +131,9 @@ bool reader_open(TextReader &t, const std::string &file_name, int offset)
         t.failed = true;
     else
         t.base = offset;
+    /* A byte-order mark at the start of the file is stepped over, as blanks. */
+    if (offset == 0 && reader_fill(t, 3) && kfl_kw_bom_length(t.buffer.data(), t.length) > 0)
+        t.at = 3;
     return true;
 }
 
@@ -218,19 +221,17 @@ bool next_word_span_lined(TextReader &t, const char *&word, size_t &length, bool
     }
 }
 
-/* The next word outside comment lines, for the keyword searches: the words of a line
- * whose first word begins with "#" are stepped over.  line_start tells whether the
- * reader stands in front of the first word of its line; comment whether the current line
- * is a comment line.  Both are kept across calls and start true and false at the start of
- * the file. */
-bool next_keyword_span(TextReader &t, const char *&word, size_t &length, bool &line_start,
-                       bool &comment)
+/* The next word that may be a keyword, for the keyword searches: the first word of a
+ * line that is no comment line (its first word does not begin with "#"); every other
+ * word is stepped over.  line_start tells whether the reader stands in front of the
+ * first word of its line; it is kept across calls and starts true at the start of the
+ * file. */
+bool next_keyword_span(TextReader &t, const char *&word, size_t &length, bool &line_start)
 {
     while (next_word_span_lined(t, word, length, line_start)) {
-        if (line_start)
-            comment = word[0] == '#';
+        const bool first = line_start;
         line_start = false;
-        if (!comment)
+        if (first && word[0] != '#')
             return true;
     }
     return false;
@@ -400,7 +401,7 @@ bool read_value(TextReader &t, std::string &value)
 /* The line helpers of kfl_stream.h on the reader. */
 void consume_blanks(TextReader &t)
 {
-    while (reader_peek(t) == ' ')
+    while (kfl_kw_is_blank(reader_peek(t)))
         t.at++;
 }
 
@@ -504,16 +505,15 @@ static int scan_positions(const std::string &file_name, const KGL_StringVector &
     long long word_end = 0; /* offset just behind the last word; 0 before the first */
     int current = -1;       /* keyword whose occurrence the following words belong to */
     int words = 0;
-    bool line_start = true, comment = false;
+    bool line_start = true;
     for (;;) {
         const long long before = word_end;
         if (!next_word_span_lined(t, word, length, line_start))
             break;
-        if (line_start)
-            comment = word[0] == '#';
+        const bool first = line_start;
         line_start = false;
         word_end = t.base + (long long)t.at;
-        const int k = comment ? -1 : find_keyword(index, word, length, scratch);
+        const int k = !first || word[0] == '#' ? -1 : find_keyword(index, word, length, scratch);
         if (k < 0) {
             words++;
             continue;
@@ -548,8 +548,8 @@ int kfl_kw_count(const std::string &file_name, const std::string &keyword)
     if (reader_open(t, file_name, 0)) {
         const char *word;
         size_t length;
-        bool line_start = true, comment = false;
-        while (next_keyword_span(t, word, length, line_start, comment))
+        bool line_start = true;
+        while (next_keyword_span(t, word, length, line_start))
             if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0)
                 count++;
     }
@@ -563,8 +563,8 @@ bool kfl_file_has_keyword(const std::string &file_name, const std::string &keywo
     if (reader_open(t, file_name, 0)) {
         const char *word;
         size_t length;
-        bool line_start = true, comment = false;
-        while (!found && next_keyword_span(t, word, length, line_start, comment))
+        bool line_start = true;
+        while (!found && next_keyword_span(t, word, length, line_start))
             found = length == keyword.size() && memcmp(word, keyword.data(), length) == 0;
     }
     return found;
@@ -598,9 +598,17 @@ int kfl_file_read_all(const std::string &file_name, std::string &text)
  * just behind it. */
 static bool search_keyword(std::istream &in, int offset, const std::string &keyword)
 {
-    if (offset != 0)
+    if (offset != 0) {
         in.seekg(offset);
-    bool line_start = offset == 0, comment = false;
+    } else {
+        /* A byte-order mark at the start is stepped over, as the readers do. */
+        char mark[3] = {0, 0, 0};
+        in.read(mark, 3);
+        const size_t got = (size_t)in.gcount();
+        in.clear();
+        in.seekg(kfl_kw_bom_length(mark, got) > 0 ? 3 : 0);
+    }
+    bool line_start = offset == 0;
     std::string word;
     for (;;) {
         for (int c = in.peek(); c != std::istream::traits_type::eof() && is_white(c);
@@ -610,10 +618,9 @@ static bool search_keyword(std::istream &in, int offset, const std::string &keyw
         }
         if (!(in >> word))
             return false;
-        if (line_start)
-            comment = word[0] == '#';
+        const bool first = line_start;
         line_start = false;
-        if (!comment && word == keyword)
+        if (first && word[0] != '#' && word == keyword)
             return true;
     }
 }
@@ -633,8 +640,8 @@ static int open_at_keyword(int offset, const std::string &file_name, const std::
         return KFL_ERROR_FILE_READ;
     const char *word;
     size_t length;
-    bool line_start = offset == 0, comment = false;
-    while (next_keyword_span(in, word, length, line_start, comment)) {
+    bool line_start = offset == 0;
+    while (next_keyword_span(in, word, length, line_start)) {
         if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0) {
             found = true;
             break;
@@ -691,6 +698,27 @@ static void skip_empty_stream_lines(std::istream &in)
         kfl_stream_skip_line(in);
 }
 
+/* The number of leading characters of a word that the int extraction (read_int) takes:
+ * the whole word when it names an int exactly ("2.0", ".1e1"), else an optional sign and
+ * the digits behind it when they are an int; 0 when it takes none. */
+static size_t int_length(const std::string &word)
+{
+    int named = 0;
+    if (kfl_kw_word_is_integer(word, named))
+        return word.size();
+    size_t i = word[0] == '+' || word[0] == '-' ? 1 : 0;
+    const size_t digits = i;
+    unsigned long long magnitude = 0;
+    for (; i < word.size() && is_digit(word[i]); i++) {
+        if (magnitude > (1ULL << 40))
+            return 0;
+        magnitude = magnitude * 10 + (unsigned)(word[i] - '0');
+    }
+    if (i == digits || magnitude > (word[0] == '-' ? 2147483648ULL : 2147483647ULL))
+        return 0;
+    return i;
+}
+
 bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keyword,
                           KFL_KwValuePlace &place)
 {
@@ -704,10 +732,13 @@ bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keywo
     if (!in)
         return true;
     const long long begin = position_of(in);
-    int value = 0;
-    if (in >> value) {
+    std::string word;
+    if (!(in >> word))
+        return true;
+    const size_t taken = int_length(word);
+    if (taken > 0) {
         place.value_begin = begin;
-        place.value_end = position_of(in);
+        place.value_end = begin + (long long)taken;
     }
     return true;
 }

@@ -3,9 +3,12 @@
  * also strictly), the place where the int reader finds its value, the keyword positions
  * finder, count and presence test, the whole-file read and the strict integer parse of a
  * word.  A word is a run of characters without white space; a keyword matches a word
- * equal to it byte for byte outside comment lines (lines whose first word begins with
- * "#"; a "#" further on starts none).  Numbers are read in the classic locale; "\r\n" is
- * one line end.  Each call opens and closes the file, prints nothing and returns a code
+ * equal to it byte for byte that stands first on a line that is no comment line (a
+ * comment line's first word begins with "#", whatever blanks stand before it); a word
+ * further on a line is never a keyword.  Blanks, comment lines and words are those of
+ * kfl_keyword_check.h (kfl_kw_is_blank, kfl_kw_line_is_blank_or_comment), as the check
+ * has them.  A UTF-8 byte-order mark at the start of a file is stepped over.  Numbers are
+ * read in the classic locale; "\r\n" is one line end.  Each call opens and closes the file, prints nothing and returns a code
  * of kfl_error.h.  The readers do not check the sizes they are given: see
  * kfl_kw_find_positions_counted.
  */
@@ -23,15 +26,15 @@
  * Common rules of the readers.  Each takes an offset (a stream position from the start
  * of the file as the positions finder reports it; 0 is the start and also asks for the
  * presence test), the file name and the keyword.  Results: 2 when the file cannot be
- * opened for reading, 4 when the offset is 0 and no word outside comment lines equals the
- * keyword (in both cases the target is untouched), 0 otherwise.  Code 0 does not promise
+ * opened for reading, 4 when the offset is 0 and no line's first word outside comment
+ * lines equals the keyword (in both cases the target is untouched), 0 otherwise.  Code 0 does not promise
  * a value: a keyword missing behind a non-zero offset, or a value that cannot be
  * extracted (not a number, out of its type's range, end of file), leaves that element and
  * all later ones as they were.  A plain twin reads with offset 0, so it reads the first
- * occurrence outside comment lines; an offset reader reads the first one at or after its
- * offset.  A search from a non-zero offset starts as inside a line that is no comment
- * line, which is right for the offsets of kfl_kw_find_positions: each stands at the end
- * of the word in front of its keyword.
+ * occurrence; an offset reader reads the first one at or after its offset.  A search from
+ * a non-zero offset starts inside a line, so a word there counts only behind a line end,
+ * which is right for the offsets of kfl_kw_find_positions: each stands at the end of the
+ * word in front of its keyword, on an earlier line.
  *
  * Scalars step over any number of blank and comment lines before their value (a comment
  * may also end the keyword's line).  Matrix and list readers resize their target first:
@@ -77,9 +80,10 @@ struct KFL_KwValuePlace {
 };
 
 /* Reads in (a stream over a file's bytes, from its start) as kfl_kw_read_int_at reads the
- * file, and tells where instead of what: false when the keyword is not met outside
- * comment lines at or after offset (place all -1), true otherwise with place filled.  in
- * is left anywhere. */
+ * file, and tells where instead of what: false when the keyword is not met as a line's
+ * first word outside comment lines at or after offset (place all -1), true otherwise with
+ * place filled.  The value is the whole word when it names an int exactly (".1e1",
+ * "2.0"), else its sign and digits, as the int reader takes them.  in is left anywhere. */
 bool kfl_kw_locate_int_at(int offset, std::istream &in, const std::string &keyword,
                           KFL_KwValuePlace &place);
 
@@ -195,9 +199,10 @@ int kfl_kw_read_double_vector(const std::string &file_name, const std::string &k
                               int count, int skip, KGL_Vector &vector);
 
 /* One pass over the file: positions gets one element per keyword, in the keywords'
- * order, holding the stream position just before the keyword's last occurrence outside
- * comment lines (the end of the word before it, which may be a word of a comment line; 0
- * for a keyword that is absent there or is the file's first word).  A
+ * order, holding the stream position just before the keyword's last occurrence as the
+ * first word of a line outside comment lines (the end of the word before it, which may be
+ * a word of a comment line; 0 for a keyword that is absent there or is the file's first
+ * word).  A
  * keyword listed twice gets a position only at its first entry.  Returns 2 when the file
  * cannot be opened for reading (positions untouched), 0 otherwise. */
 int kfl_kw_find_positions(const std::string &file_name, const KGL_StringVector &keywords,
@@ -213,12 +218,12 @@ int kfl_kw_find_positions(const std::string &file_name, const KGL_StringVector &
 int kfl_kw_find_positions_counted(const std::string &file_name, const KGL_StringVector &keywords,
                                   KGL_IntegerVector &positions, KGL_IntegerVector &word_counts);
 
-/* The number of words outside comment lines equal to the keyword; 0 when the file
- * cannot be opened for reading. */
+/* The number of lines outside comment lines whose first word equals the keyword; 0 when
+ * the file cannot be opened for reading. */
 int kfl_kw_count(const std::string &file_name, const std::string &keyword);
 
-/* True when a word outside comment lines equals the keyword; false when the file cannot
- * be opened for reading. */
+/* True when a line outside comment lines has the keyword as its first word; false when
+ * the file cannot be opened for reading. */
 bool kfl_file_has_keyword(const std::string &file_name, const std::string &keyword);
 
 /* Appends the file's whole content to text, a "\r\n" becoming "\n", and returns 0; text

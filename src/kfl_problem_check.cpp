@@ -114,6 +114,7 @@ struct ProblemCheck {
     std::vector<KFL_KwEntry> entries;
     std::vector<Key> keys;
     std::unordered_map<std::string, size_t> first; /* keyword -> its entry */
+    std::vector<long long> takes; /* per entry: the value lines it takes, -1 not read */
     int counts[4] = {0, 0, 0, 0};
     std::string fault;
     std::vector<std::string> warnings;
@@ -224,6 +225,24 @@ bool check_counts(ProblemCheck &c)
     return true;
 }
 
+/* The value lines a setting takes: VF_FILE only the word on its keyword's line. */
+long long setting_takes(const ProblemCheck &c, const KFL_KwEntry &e, SettingKind kind)
+{
+    switch (kind) {
+    case S_INTEGER_PER_FACE:
+    case S_NUMBER_PER_FACE:
+        return c.counts[2];
+    case S_GRAVITY:
+        return 3;
+    case S_STRING:
+        if (e.keyword == "VF_FILE:")
+            return kfl_kw_word_on_line(c.text, e).empty() ? 0 : 1;
+        return 1;
+    default:
+        return 1;
+    }
+}
+
 bool check_setting(ProblemCheck &c, const KFL_KwEntry &e, SettingKind kind)
 {
     double value = 0.0;
@@ -246,6 +265,14 @@ bool check_setting(ProblemCheck &c, const KFL_KwEntry &e, SettingKind kind)
     return true;
 }
 
+/* Notes the value lines that the entry of keyword takes, when the file has it. */
+void set_takes(ProblemCheck &c, const std::string &keyword, long long lines)
+{
+    const auto found = c.first.find(keyword);
+    if (found != c.first.end())
+        c.takes[found->second] = lines;
+}
+
 /* The group suffix of a key, such as "FACE_1:". */
 std::string suffix_of(const Key &key)
 {
@@ -259,6 +286,7 @@ bool check_type(ProblemCheck &c, const Key &key, bool boundary, int &type)
     const int last = boundary ? LAST_BC_TYPE : LAST_IC_TYPE;
     const char *table = boundary ? "boundary-condition" : "initial-condition";
     type = 0;
+    set_takes(c, keyword + suffix_of(key), 1);
     const KFL_KwEntry *e = entry_of(c, keyword + suffix_of(key));
     if (!e)
         return true;
@@ -284,6 +312,8 @@ bool check_condition_lists(ProblemCheck &c, const Key &key, bool boundary, int c
     const char *values_keyword = boundary ? "KCND_BC_values:" : "KCND_IC_values:";
     const char *flags_keyword = boundary ? "KCND_BC_includ:" : "KCND_IC_includ:";
     std::vector<double> read;
+    set_takes(c, values_keyword + suffix, count);
+    set_takes(c, flags_keyword + suffix, count);
     const KFL_KwEntry *values = entry_of(c, values_keyword + suffix);
     if (values && !kfl_kw_check_list(c.text, *values, KFL_KW_NUMBER, count, read, c.fault))
         return false;
@@ -318,19 +348,10 @@ bool check_properties(ProblemCheck &c, const KFL_KwEntry &e, int n)
         size_t eol = bytes.find('\n', at_byte);
         if (eol == std::string::npos || eol > e.end)
             eol = e.end;
-        /* The line's words. */
-        std::vector<std::string> words;
-        size_t p = at_byte;
-        while (p < eol) {
-            while (p < eol && (bytes[p] == ' ' || bytes[p] == '\t' || bytes[p] == '\r'))
-                p++;
-            const size_t begin = p;
-            while (p < eol && bytes[p] != ' ' && bytes[p] != '\t' && bytes[p] != '\r')
-                p++;
-            if (p > begin)
-                words.push_back(bytes.substr(begin, p - begin));
-        }
-        const bool empty = words.empty() || words[0][0] == '#';
+        /* The line's words, split as every reader splits them. */
+        const std::vector<std::string> words = kfl_kw_line_words(bytes.data() + at_byte,
+                                                                 eol - at_byte);
+        const bool empty = words.empty();
         if (empty) {
             if (!keyword_line && ++gap > (rows == 0 ? 0 : 1)) {
                 c.fault = at(c, e, e.keyword + " has " + (rows == 0 ? "a blank or comment line"
@@ -350,7 +371,8 @@ bool check_properties(ProblemCheck &c, const KFL_KwEntry &e, int n)
             }
             if (!kfl_kw_word_is_number(words[1], value)) {
                 c.fault = kfl_kw_fault(c.text, line, e.keyword + " " + words[0] + " \"" +
-                                                         words[1] + "\" is not a number");
+                                                         words[1] + "\" is not a number" +
+                                                         kfl_kw_non_ascii_note(words[1]));
                 return false;
             }
             rows++;
@@ -392,6 +414,9 @@ bool check_material(ProblemCheck &c, const Key &key)
                                     " is no property count; it is 0 or more");
         return false;
     }
+    set_takes(c, "KMAT_NAME:" + suffix, 1);
+    set_takes(c, "KMAT_NPROP:" + suffix, 1);
+    set_takes(c, "KMAT_properties:" + suffix, (long long)n);
     const KFL_KwEntry *rows = entry_of(c, "KMAT_properties:" + suffix);
     return n == 0 || !rows || check_properties(c, *rows, (int)n);
 }
@@ -420,12 +445,133 @@ bool check_file_name(ProblemCheck &c, const char *keyword, const char *flag, con
     return false;
 }
 
+/* True when the word is a setting keyword or a group block keyword of the shape
+ * "KCND_BC_TYPE:FACE_0:" (whether the file has that group or not). */
+bool is_problem_keyword(const std::string &word)
+{
+    for (const Setting &setting : kSettings)
+        if (word == setting.keyword)
+            return true;
+    for (const char *block : kBlockKeywords) {
+        int kind = 0, group = 0;
+        if (begins_with(word, block) &&
+            parse_suffix(word.substr(std::char_traits<char>::length(block)), kind, group))
+            return true;
+    }
+    return false;
+}
+
+/* A line of a keyword written apart from its colon or joined to its value is refused,
+ * with the line as it should stand, before anything is read from the entries.  The rows
+ * of a property table are names of the user's choice and are not looked at. */
+bool check_keyword_shapes(ProblemCheck &c)
+{
+    const std::string &bytes = c.text.bytes;
+    size_t at_byte = 0, next_entry = 0;
+    bool rows = false;
+    for (int line = 1; at_byte < bytes.size(); line++) {
+        size_t eol = bytes.find('\n', at_byte);
+        if (eol == std::string::npos)
+            eol = bytes.size();
+        for (; next_entry < c.entries.size() && c.entries[next_entry].line <= line; next_entry++)
+            rows = begins_with(c.entries[next_entry].keyword, "KMAT_properties:");
+        const std::vector<std::string> words =
+            rows && c.entries[next_entry - 1].line < line
+                ? std::vector<std::string>()
+                : kfl_kw_line_words(bytes.data() + at_byte, eol - at_byte);
+        const std::string advice = kfl_kw_keyword_advice(words, is_problem_keyword);
+        if (!advice.empty()) {
+            c.fault = kfl_kw_fault(c.text, line, "\"" + words[0] + "\" is no keyword; write \"" +
+                                                     advice + "\", the colon right behind the "
+                                                     "keyword and a blank behind the colon");
+            return false;
+        }
+        at_byte = eol + 1;
+    }
+    return true;
+}
+
+/* The keywords of a mesh file that no problem file holds. */
+const char *const kMeshKeywords[] = {"NODES:", "nodes:", "BODIES_A:", "FACES_A:", "LINES_A:",
+                                     "POINTS_A:", "bodies_all:", "faces_all:", "bodies:",
+                                     "faces:"};
+
+/* A file of a mesh's keywords and none of a problem file's is refused as a whole. */
+bool check_not_a_mesh(ProblemCheck &c)
+{
+    std::string mesh_words;
+    int mesh = 0;
+    for (const KFL_KwEntry &e : c.entries) {
+        /* "!VERSION:" opens both kinds of file. */
+        if ((is_problem_keyword(e.keyword) && e.keyword != "!VERSION:") ||
+            is_block_word(e.keyword))
+            return true;
+        for (const char *keyword : kMeshKeywords)
+            if (e.keyword == keyword && mesh++ < 3)
+                mesh_words += (mesh_words.empty() ? "" : ", ") + e.keyword;
+    }
+    if (mesh == 0)
+        return true;
+    c.fault = "the problem file \"" + c.text.name + "\" holds the keywords of a mesh file (" +
+              mesh_words + ") and none of a problem file; give the mesh with --kmsh and the "
+              "problem file (.kprb) with --kprb";
+    return false;
+}
+
+/* The fault of a line that is no keyword's, no value the keyword above takes and no
+ * comment. */
+std::string stray_line(const ProblemCheck &c, const KFL_KwLine &line, const std::string &where)
+{
+    return kfl_kw_stray_line(c.text, line, where, is_problem_keyword);
+}
+
+/* What a keyword takes, as "its 2 values" or "no value". */
+std::string takes_text(long long n)
+{
+    if (n == 0)
+        return "no value";
+    if (n == 1)
+        return "one value";
+    return std::to_string(n) + " values, one a line";
+}
+
+/* Every line holds a keyword, a value its keyword takes or a comment: lines in front of
+ * the first keyword and behind an entry's values are refused. */
+bool check_every_line_read(ProblemCheck &c)
+{
+    KFL_KwLine line;
+    if (kfl_kw_line_before(c.text, c.entries, line)) {
+        c.fault = stray_line(c, line, "stands in front of the first keyword");
+        return false;
+    }
+    for (size_t i = 0; i < c.entries.size(); i++) {
+        const KFL_KwEntry &e = c.entries[i];
+        if (c.takes[i] < 0 || !kfl_kw_line_beyond(c.text, e, c.takes[i], line))
+            continue;
+        c.fault = stray_line(c, line, "no value of " + e.keyword + " (line " +
+                                          std::to_string(e.line) + "), which takes " +
+                                          takes_text(c.takes[i]));
+        return false;
+    }
+    return true;
+}
+
 bool check(ProblemCheck &c)
 {
+    KFL_KwLine mark;
+    if (kfl_kw_find_bom(c.text, mark)) {
+        c.fault = kfl_kw_fault(c.text, mark.line, "a byte-order mark (U+FEFF, the bytes EF BB "
+                                                  "BF) stands in the line; remove it (a file "
+                                                  "may begin with one, nowhere else)");
+        return false;
+    }
     kfl_kw_entries(
         c.text,
         [](const std::string &word) { return word.back() == ':' || is_block_word(word); },
         c.entries, false);
+    c.takes.assign(c.entries.size(), -1);
+    if (!check_not_a_mesh(c) || !check_keyword_shapes(c))
+        return false;
     /* Known keywords first: the counts decide which groups a block may name. */
     std::vector<KFL_KwEntry> known;
     for (size_t i = 0; i < c.entries.size(); i++) {
@@ -450,6 +596,7 @@ bool check(ProblemCheck &c)
         if (key.setting >= 0) {
             if (!check_setting(c, e, kSettings[key.setting].kind))
                 return false;
+            c.takes[i] = setting_takes(c, e, kSettings[key.setting].kind);
         } else if (key.block < 0) {
             c.warnings.push_back(at(c, e, "\"" + e.keyword + "\" is no keyword of a problem "
                                                  "file and is not read (keywords are "
@@ -464,7 +611,8 @@ bool check(ProblemCheck &c)
             return false;
     }
     return check_file_name(c, "VF_FILE:", "RADIATION:", "stores or loads the view factors there") &&
-           check_file_name(c, "RESTART_FILE:", "RESTART:", "starts the run from it");
+           check_file_name(c, "RESTART_FILE:", "RESTART:", "starts the run from it") &&
+           check_every_line_read(c);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
 #include "kfl_initial_condition.h"
+#include "kfl_keyword_check.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_material.h"
@@ -221,15 +222,16 @@ struct KeywordIndex {
 
 static bool is_white(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+    return c == '\n' || kfl_kw_is_blank((unsigned char)c);
 }
 
 /* The next word of bytes from at, as the keyword readers split words: its first byte at
  * start and at behind it; false at the end of bytes.  line_start and comment carry the
  * line across calls (true and false at the start of bytes): comment tells whether the
- * word stands in a comment line, one whose first word begins with "#". */
+ * word stands in a comment line, one whose first word begins with "#", and first whether
+ * it is its line's first word, the only place where a keyword counts. */
 static bool next_word(const std::string &bytes, size_t &at, size_t &start, bool &line_start,
-                      bool &comment)
+                      bool &comment, bool &first)
 {
     const size_t n = bytes.size();
     for (; at < n && is_white(bytes[at]); at++)
@@ -238,6 +240,7 @@ static bool next_word(const std::string &bytes, size_t &at, size_t &start, bool 
     if (at == n)
         return false;
     start = at;
+    first = line_start;
     if (line_start)
         comment = bytes[at] == '#';
     line_start = false;
@@ -265,11 +268,12 @@ static void index_keywords(const std::string &bytes, KeywordIndex &index)
     std::vector<long long> last(count, 0); /* word number of the last occurrence */
     long long words = 0;
     std::string word;
-    size_t at = 0, start = 0, word_end = 0;
-    bool line_start = true, comment = false;
-    while (next_word(bytes, at, start, line_start, comment)) {
+    /* A byte-order mark at the start is stepped over as the readers step over it. */
+    size_t at = kfl_kw_bom_length(bytes.data(), bytes.size()), start = 0, word_end = 0;
+    bool line_start = true, comment = false, first_word = true;
+    while (next_word(bytes, at, start, line_start, comment, first_word)) {
         words++;
-        if (comment) {
+        if (comment || !first_word) {
             word_end = at;
             continue;
         }
@@ -311,18 +315,19 @@ static int read_at(const KeywordIndex &index, int k, Reader reader, Arguments &&
 static bool word_on_keyword_line(const std::string &text, const std::string &keyword,
                                  std::string &value)
 {
-    size_t at = 0, start = 0;
+    size_t at = kfl_kw_bom_length(text.data(), text.size()), start = 0;
     const size_t n = text.size();
-    bool line_start = true, comment = false;
-    while (next_word(text, at, start, line_start, comment)) {
-        if (comment || text.compare(start, at - start, keyword) != 0)
+    bool line_start = true, comment = false, first = true;
+    while (next_word(text, at, start, line_start, comment, first)) {
+        if (comment || !first || text.compare(start, at - start, keyword) != 0)
             continue;
         while (at < n && text[at] != '\n' && is_white(text[at]))
             at++;
         const size_t word = at;
         while (at < n && !is_white(text[at]))
             at++;
-        value = text.substr(word, at - word);
+        /* A word beginning with "#" starts a comment: the line holds no value. */
+        value = text[word] == '#' ? std::string() : text.substr(word, at - word);
         return true;
     }
     return false;

@@ -1,10 +1,11 @@
 /*
  * kfl_problem_kprb.h -- the problem file (.kprb) of a KFL_Problem (kfl_problem.h): its
  * writer, its reader and the path of the problem's view-factor file.  The file is a
- * keyword text file; the reader finds every value by its keyword (the first word equal
- * to it outside comment lines, the lines whose first word begins with "#"), so order,
- * comments and extra lines do not matter to it, a keyword in a comment line is never
- * read, and a keyword it does not find leaves its setting as it was.  Each group's boundary
+ * keyword text file; the reader finds every value by its keyword (the first line outside
+ * comment lines, the lines whose first word begins with "#", whose first word equals it),
+ * so order and comments do not matter to it, a keyword in a comment or behind a line's
+ * first word is never read, and a keyword it does not find leaves its setting as it was.
+ * A word beginning with "#" behind a keyword or a value starts a comment.  Each group's boundary
  * condition, initial condition and material are blocks whose keywords carry the group
  * suffix "POINT_i:", "LINE_i:", "FACE_i:" or "BODY_i:" (i counted from 0 per kind).
  */
@@ -32,7 +33,7 @@ int kfl_problem_write(const KFL_Problem &problem);
  * twins), then kfl_problem_set_type with the type, the settings (a flag is true exactly
  * when its value is 1; RESTART_FILE "null" or "NULL" is empty; "%" in RESTART_FILE and
  * VF_FILE become blanks; VF_FILE is the word on its keyword's line, empty when the line
- * holds none), the four per-face-group lists (NF entries each), ATEMP, gravity (3
+ * holds none or a comment), the four per-face-group lists (NF entries each), ATEMP, gravity (3
  * entries) and every group's three blocks.  An absent keyword or a value that does not
  * parse leaves its setting as it was, except for the values below.  Returns 0; 2 when
  * the file cannot be opened for reading (the problem is unchanged); 6
@@ -50,8 +51,8 @@ int kfl_problem_read(KFL_Problem &problem, std::string &fault);
 
 /* Where kfl_problem_read finds the value of the integer setting keyword (one of its
  * setting keywords, such as "VISIBILITY:") in a problem file whose bytes are given:
- * false when it does not read the keyword (no word outside comment lines equals it, or it
- * is no setting keyword), true with place telling where the keyword ends and which characters
+ * false when it does not read the keyword (no line's first word outside comment lines
+ * equals it, or it is no setting keyword), true with place telling where the keyword ends and which characters
  * the reader takes as the value (value_begin -1 when no int reads there; the setting then
  * stays as it was).  Offsets count bytes from the start of bytes. */
 bool kfl_problem_locate_int_setting(const std::string &bytes, const std::string &keyword,

@@ -16,6 +16,7 @@
 
 #include "kfl_error.h"
 #include "kfl_file_replace.h"
+#include "kfl_keyword_check.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_path.h"
@@ -503,7 +504,8 @@ static FieldState read_int_field(const std::string &file, const char *keyword, i
     const int code = kfl_kw_read_string(file, keyword, word);
     if (code == KFL_ERROR_FLAG_NOT_FOUND)
         return FIELD_ABSENT;
-    return code == KFL_ERROR_NONE && kfl_kw_parse_int(word, value) ? FIELD_READ : FIELD_BAD;
+    return code == KFL_ERROR_NONE && kfl_kw_word_is_integer(word, value) ? FIELD_READ
+                                                                         : FIELD_BAD;
 }
 
 /* The double after keyword into value (untouched unless FIELD_READ). */
@@ -517,20 +519,20 @@ static FieldState read_double_field(const std::string &file, const char *keyword
     return code == KFL_ERROR_NONE && parse_double(word, value) ? FIELD_READ : FIELD_BAD;
 }
 
-/* count int32 values after keyword, one per line, into list (untouched unless
- * FIELD_READ). */
+/* count int32 values after keyword, one per line (blank and comment lines stepped over,
+ * as every number list steps over them), into list (untouched unless FIELD_READ). */
 static FieldState read_int_list(const std::string &file, const char *keyword, int count,
                                 KGL_IntegerVector &list)
 {
     KGL_StringVector words;
-    const int code = kfl_kw_read_string_list(file, keyword, count, 0, words);
+    const int code = kfl_kw_read_value_words_at(0, file, keyword, count, 0, words);
     if (code == KFL_ERROR_FLAG_NOT_FOUND)
         return FIELD_ABSENT;
     if (code != KFL_ERROR_NONE)
         return FIELD_BAD;
     KGL_IntegerVector parsed(count);
     for (int i = 0; i < parsed.count; i++)
-        if (!kfl_kw_parse_int(words[i], parsed[i]))
+        if (!kfl_kw_word_is_integer(words[i], parsed[i]))
             return FIELD_BAD;
     list = parsed;
     return FIELD_READ;

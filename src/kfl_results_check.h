@@ -15,9 +15,13 @@
  * "restart") names it in the fault.  Entries are the lines whose first word is a keyword
  * of a results file; a keyword that is absent is not checked.  TYPE:, COMPUTED:,
  * TIMESTEP:, NTIMESTEPS: and NODES: take one integer, TIME: one number, cvalues: a list
- * of up to six integers, timesteps: a list of up to NTIMESTEPS integers (none when
- * NTIMESTEPS: is absent or does not read); in a restart file every word of the rows of
- * values: must be a number.  True when every number reads, and for a file that cannot be
+ * of up to one integer per variable of the file's TYPE: (six for type 0), timesteps: a
+ * list of up to NTIMESTEPS integers (none when NTIMESTEPS: is absent or does not read); in
+ * a restart file every word of the rows of values: must be a number.  Every line is read
+ * or refused: a line in front of the first keyword, a flag or step beyond those counts and,
+ * in a computed file with flagged rows, a value beyond NODES per flagged row are refused
+ * (a keyword written apart from its colon with the line as it should stand).  A
+ * byte-order mark at the start is stepped over, anywhere else refused.  True when every number reads, and for a file that cannot be
  * read (its reader reports it); false with fault, one line without a line end naming the
  * file, the line, the keyword and the word, e.g.
  *   the restart file "r.kres", line 16: values: "310K" is not a number */

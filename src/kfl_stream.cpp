@@ -5,12 +5,14 @@
  */
 #include "kfl_stream.h"
 
+#include "kfl_keyword_check.h"
+
 #include <istream>
 #include <limits>
 
 static void consume_blanks(std::istream &in)
 {
-    while (in.peek() == ' ')
+    while (kfl_kw_is_blank(in.peek()))
         in.get();
 }
 

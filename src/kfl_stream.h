@@ -1,6 +1,7 @@
 /*
- * kfl_stream.h -- line-by-line reading helpers of the keyword files.  A blank is the space
- * character alone (not a tab).  A line end is "\n" or "\r\n"; the helpers that leave a
+ * kfl_stream.h -- line-by-line reading helpers of the keyword files.  A blank is any white
+ * space inside a line, as kfl_kw_is_blank (kfl_keyword_check.h) tells it: space, tab,
+ * vertical tab, form feed and "\r".  A line end is "\n" or "\r\n"; the helpers that leave a
  * line end in the stream may consume the "\r" of a "\r\n" and leave the stream at its
  * "\n".  Nothing here prints or fails: the helpers stop at the end of the stream.
  * The keyword search over a whole file is kfl_file_has_keyword in kfl_keyword_read.h.

@@ -10,6 +10,7 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -308,6 +309,101 @@ TEST(CalmorCaseMistakes, RefusedBeforeTheSolve)
              edit(dir + "/bar.kres", "TYPE: 0", "TYPE: 3");
          },
          "the results file \"bar.kres\" has TYPE: 3"},
+        {"transient: a blank before TIME_SOLVER's colon",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "TIME_SOLVER: 0\n",
+                                           "TIME_SOLVER : 1\nNTS: 1\nTSSIZE: 10\n"); },
+         "Calmor: the problem file \"bar.kprb\", line 7: \"TIME_SOLVER\" is no keyword; write "
+         "\"TIME_SOLVER: 1\", the colon right behind the keyword and a blank behind the colon\n",
+         false},
+        {"transient: no blank behind TIME_SOLVER's colon",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "TIME_SOLVER: 0\n",
+                                           "TIME_SOLVER:1\nNTS: 1\nTSSIZE: 10\n"); },
+         "Calmor: the problem file \"bar.kprb\", line 7: \"TIME_SOLVER:1\" is no keyword; write "
+         "\"TIME_SOLVER: 1\", the colon right behind the keyword and a blank behind the colon\n",
+         false},
+        {"transient: TSSIZE joined to its value",
+         [](const std::string &dir) {
+             transient(dir);
+             edit(dir + "/bar.kprb", "TSSIZE: 10", "TSSIZE:20");
+         },
+         "Calmor: the problem file \"bar.kprb\", line 9: \"TSSIZE:20\" is no keyword; write "
+         "\"TSSIZE: 20\"",
+         false},
+        {"a blank before ATEMP's colon",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "ATEMP: 300", "ATEMP : 293.15"); },
+         "Calmor: the problem file \"bar.kprb\", line 11: \"ATEMP\" is no keyword; write "
+         "\"ATEMP: 293.15\"",
+         false},
+        {"patch_size apart from its colon, with its values",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "NB: 1\n", "NB: 1\npatch_size :\n0.5\n0.5\n");
+         },
+         "Calmor: the problem file \"bar.kprb\", line 16: \"patch_size\" is no keyword; write "
+         "\"patch_size:\"",
+         false},
+        {"a value beyond its list's count",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "\n500\n300\n", "\n500\n300\n250\n"); },
+         "Calmor: the problem file \"bar.kprb\", line 22: \"250\" is no keyword, no comment and "
+         "no value of KCND_BC_values:FACE_1: (line 19), which takes 2 values, one a line; begin "
+         "a comment line with \"#\"\n",
+         false},
+        {"stray text in the problem file",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "NB: 1\n", "NB: 1\nthe bar is steel\n"); },
+         "Calmor: the problem file \"bar.kprb\", line 16: \"the\" is no keyword, no comment and "
+         "no value of NB: (line 15), which takes one value; begin a comment line with \"#\"\n",
+         false},
+        {"radiating: VF_FILE a comment only",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "RADIATION: 0\n", "RADIATION: 1\nVF_FILE: # later\n");
+         },
+         "Calmor: the problem file \"bar.kprb\", line 11: VF_FILE: holds no file name on its "
+         "line, and RADIATION: 1 stores or loads the view factors there",
+         false},
+        {"a byte-order mark in mid-file",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "ATEMP: 300", "\xEF\xBB\xBF" "ATEMP: 300"); },
+         "Calmor: the problem file \"bar.kprb\", line 11: a byte-order mark (U+FEFF, the bytes EF "
+         "BB BF) stands in the line; remove it (a file may begin with one, nowhere else)\n",
+         false},
+        {"a no-break space in a number",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "\n500\n", "\n500\xC2\xA0\n"); },
+         "Calmor: the problem file \"bar.kprb\", line 20: KCND_BC_values:FACE_1: \"500\xC2\xA0\" is "
+         "not a number; it holds U+00A0 (a no-break space): write a plain blank between words and "
+         "none inside a number\n",
+         false},
+        {"a Unicode minus in a number",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "ATEMP: 300", "ATEMP: \xE2\x88\x92" "20"); },
+         "Calmor: the problem file \"bar.kprb\", line 11: ATEMP: \"\xE2\x88\x92" "20\" is not a "
+         "number; it holds U+2212 (a minus sign): write the ASCII \"-\" instead\n",
+         false},
+        {"a mesh given as the problem file",
+         [](const std::string &) {},
+         "Calmor: the problem file \"bar.kmsh\" holds the keywords of a mesh file (NODES:, "
+         "BODIES_A:, FACES_A:) and none of a problem file; give the mesh with --kmsh and the "
+         "problem file (.kprb) with --kprb\n",
+         false,
+         {"--kprb", "bar.kmsh", "--kmsh", "bar.kmsh", "--kres", "bar.kres"}},
+        {"a results file with cvalues apart from its colon",
+         [](const std::string &dir) { edit(dir + "/bar.kres", "cvalues:", "cvalues :"); },
+         "Calmor: the results file \"bar.kres\", line 4: \"cvalues\" is no keyword; write "
+         "\"cvalues:\", the colon right behind the keyword and a blank behind the colon\n"},
+        {"a results file with a flag beyond its count",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kres", "cvalues:\n1\n1\n1\n1\n1\n1\n", "cvalues:\n1\n0\n0\n0\n0\n0\n0\n");
+         },
+         "Calmor: the results file \"bar.kres\", line 11: \"0\" is no keyword, no comment and no "
+         "value of cvalues: (line 4), which takes 6 values; begin a comment line with \"#\"\n"},
+        {"radiating: HC_RESOLUTION 0",
+         [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: 0\n"); },
+         "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION 0 is out of range; "
+         "allowed: a multiple of 8 or of 20, from 8 to "},
+        {"radiating: HC_RESOLUTION -5",
+         [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: -5\n"); },
+         "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION -5 is out of range; "
+         "allowed: a multiple of 8 or of 20, from 8 to "},
+        {"radiating: HC_RESOLUTION 202",
+         [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: 202\n"); },
+         "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION 202 is out of range; "
+         "allowed: a multiple of 8 or of 20, from 8 to "},
     };
     for (const Mistake &m : kMistakes) {
         SCOPED_TRACE(m.name);
@@ -400,6 +496,98 @@ TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
         for (int i = 0; c.steady_field && i < t.count; i++)
             EXPECT_NEAR(steady_field(i), t[i], 1e-3) << "node " << i;
     }
+}
+
+struct ReadAsChecked {
+    const char *name;
+    std::function<void(const std::string &dir)> make;
+    double low, high; /* the range of T the run gives, K */
+    int rows;         /* the variables the results file holds */
+};
+
+/* Layouts the check passes are read as it reads them: a comment line behind a tab, a
+ * keyword named in a comment behind a value, an int field written as "0.0", comment lines
+ * between flags, a byte-order mark at the start.  Each runs with code 0, no warning and
+ * the field of the case as written. */
+TEST(CalmorCaseMistakes, LayoutsTheCheckPassesAreReadAlike)
+{
+    static const ReadAsChecked kCases[] = {
+        {"a tab-indented comment line before a value",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "KCND_BC_values:FACE_0: 400\n",
+                  "KCND_BC_values:FACE_0:\n\t# the hot end\n400\n");
+         },
+         325.0, 400.0, 6},
+        {"a keyword named in a comment behind a value",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "KCND_BC_TYPE:FACE_0: 1\n",
+                  "KCND_BC_TYPE:FACE_0: 1   # tried before: KCND_BC_values:FACE_1: 250\n");
+         },
+         325.0, 400.0, 6},
+        {"a results TYPE: 0.0 with the temperature flagged alone",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kres", "TYPE: 0\n", "TYPE: 0.0\n");
+             edit(dir + "/bar.kres", "cvalues:\n1\n1\n1\n1\n1\n1\n", "cvalues:\n1\n0\n0\n0\n0\n0\n");
+         },
+         325.0, 400.0, 1},
+        {"a comment line behind cvalues:",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kres", "cvalues:\n1\n1\n1\n1\n1\n1\n",
+                  "cvalues:\n# the temperature alone\n1\n0\n0\n0\n0\n0\n");
+         },
+         325.0, 400.0, 1},
+        {"a byte-order mark at the start of each file",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "!VERSION:", "\xEF\xBB\xBF!VERSION:");
+             edit(dir + "/bar.kres", "!VERSION:", "\xEF\xBB\xBF!VERSION:");
+         },
+         325.0, 400.0, 6},
+        {"a vertical tab between a property's name and value",
+         [](const std::string &dir) { edit(dir + "/bar.kprb", "Density 7800", "Density\v7800"); },
+         325.0, 400.0, 6},
+        {"a restart file with TIMESTEP: 0.0",
+         [](const std::string &dir) {
+             std::string text = results_text(0, 1, 6, 1);
+             text.replace(text.find("TIMESTEP: 4"), 11, "TIMESTEP: 0.0");
+             restart_from(dir, text);
+         },
+         308.55, 400.0, 6},
+    };
+    for (const ReadAsChecked &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string dir = hand_written_case_copy();
+        c.make(dir);
+        const ProgramRun run = run_calmor(dir);
+        ASSERT_EQ(0, run.exit_code) << run.out << run.err;
+        EXPECT_FALSE(contains(run.out, "warning")) << run.out;
+        KFL_Results r;
+        ASSERT_EQ(1, kfl_results_read(r, dir + "/bar.kres"));
+        EXPECT_EQ(c.rows, kfl_results_get_ncomputed(r));
+        const KGL_Vector t = kfl_results_get_values(r, 1);
+        ASSERT_EQ(16, t.count);
+        double low = t[0], high = t[0];
+        for (int i = 0; i < t.count; i++) {
+            low = std::min(low, t[i]);
+            high = std::max(high, t[i]);
+        }
+        EXPECT_NEAR(c.low, low, 0.5);
+        EXPECT_NEAR(c.high, high, 1e-6);
+    }
+}
+
+/* An option written as one word with its file is refused before anything runs, naming
+ * the option and the form to write. */
+TEST(CalmorCaseMistakes, OptionJoinedToItsFileIsRefused)
+{
+    const std::string dir = hand_written_case_copy();
+    const std::map<std::string, std::string> before = directory_files(dir);
+    const ProgramRun run =
+        run_calmor(dir, {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh", "--kres=bar.kres"});
+    EXPECT_EQ(1, run.exit_code);
+    EXPECT_EQ("ERROR: Calmor: option --kres=bar.kres is not one word: write the option and its "
+              "file as two words, \"--kres bar.kres\"\n", run.err);
+    EXPECT_FALSE(contains(run.out, "no results file is named")) << run.out;
+    EXPECT_EQ("", changes(before, directory_files(dir)));
 }
 
 /* A Temperature condition on a line group holds the nodes of its elements at its value:

@@ -15,6 +15,7 @@
 #include "capture.h"
 #include "kfl_boundary_condition.h"
 #include "kfl_problem.h"
+#include "kfl_problem_check.h"
 #include "kfl_problem_kprb.h"
 #include "kfl_test_files.h"
 
@@ -52,7 +53,58 @@ static const VisibilityCase kVisibilityCases[] = {
      "VISIBILITY: 0\nVISIBILITY: 1\n"},
     {"a longer keyword is another word", "XVISIBILITY: 1\nVISIBILITY: 10\n",
      "XVISIBILITY: 1\nVISIBILITY: 0\n"},
+    {"a number word naming an int is the value whole", "VISIBILITY: .1e1\n", "VISIBILITY: 0\n"},
+    {"an int written with a point", "VISIBILITY: 1.0 # yes\n", "VISIBILITY: 0 # yes\n"},
+    {"a keyword in a comment behind a value is not edited",
+     "RADIATION: 1 # then VISIBILITY: 1\nVISIBILITY: 1\n",
+     "RADIATION: 1 # then VISIBILITY: 1\nVISIBILITY: 0\n"},
+    {"a keyword behind a line's first word is none", "A: VISIBILITY: 1\n",
+     "A: VISIBILITY: 1\nVISIBILITY: 0\n"},
+    {"a tab-indented comment line before the value", "VISIBILITY:\n\t# recompute\n1\n",
+     "VISIBILITY:\n\t# recompute\n0\n"},
+    {"a byte-order mark at the start", "\xEF\xBB\xBFVISIBILITY: 1\n",
+     "\xEF\xBB\xBFVISIBILITY: 0\n"},
 };
+
+/* Whatever int form the user wrote, the rewritten file passes the check and reads
+ * VISIBILITY 0 with every other setting kept, so the next run takes it. */
+TEST(CalmorProblemVisibility, RewriteOfEveryIntFormReadsBackAndPassesTheCheck)
+{
+    static const char *const kValues[] = {"1", ".1e1", "1.0", "1e0", "+1", "1 # recompute",
+                                          "\n\t# recompute\n1"};
+    const std::string dir = make_temp_dir();
+    const std::string path = dir + "/case.kprb";
+    for (const char *value : kValues) {
+        SCOPED_TRACE(value);
+        KFL_Problem problem = kfl_problem_init();
+        kfl_problem_set_file_name(problem, path);
+        kfl_problem_set_nf(problem, 1);
+        kfl_problem_set_radiation(problem, true);
+        ASSERT_EQ(0, kfl_problem_write(problem));
+        std::string text = read_file_bytes(path);
+        const size_t at = text.find("VISIBILITY: ");
+        ASSERT_NE(std::string::npos, at);
+        text.replace(at, text.find('\n', at) - at, std::string("VISIBILITY: ") + value);
+        ASSERT_TRUE(write_file_bytes(path, text));
+        std::string fault;
+        std::vector<std::string> warnings;
+        ASSERT_TRUE(kfl_problem_check_file(path, fault, warnings)) << fault;
+        KFL_Problem before = kfl_problem_init();
+        kfl_problem_set_file_name(before, path);
+        ASSERT_EQ(0, kfl_problem_read(before));
+        ASSERT_TRUE(kfl_problem_get_visibility(before));
+
+        ASSERT_EQ(0, calmor_problem_file_set_visibility(path, 0, fault)) << fault;
+        EXPECT_TRUE(kfl_problem_check_file(path, fault, warnings)) << fault;
+        EXPECT_TRUE(warnings.empty());
+        KFL_Problem after = kfl_problem_init();
+        kfl_problem_set_file_name(after, path);
+        ASSERT_EQ(0, kfl_problem_read(after));
+        EXPECT_FALSE(kfl_problem_get_visibility(after));
+        kfl_problem_set_visibility(after, true);
+        EXPECT_EQ("", calmor_problem_difference(before, after));
+    }
+}
 
 TEST(CalmorProblemVisibility, EditChangesOnlyTheValueTheReaderReads)
 {
@@ -101,16 +153,18 @@ TEST(CalmorProblemVisibility, FileEditReadsBackWithEverySettingKept)
 }
 
 /* A file whose VISIBILITY value is also a value of another setting: the rewrite would
- * change gravity too, so the file stays as it was and the fault names the setting. */
+ * change the material's property row too (its name "VISIBILITY:", its value 1), so the
+ * file stays as it was and the fault names the setting. */
 TEST(CalmorProblemVisibility, RewriteThatWouldChangeAnotherSettingIsRefused)
 {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/case.kprb";
-    const std::string text = "gravity: 0 VISIBILITY:\n1\n-9.81\nRADIATION: 1\n";
+    const std::string text = "NB: 1\nKMAT_NAME:BODY_0: m\nKMAT_NPROP:BODY_0: 1\n"
+                             "KMAT_properties:BODY_0:\nVISIBILITY: 1\nRADIATION: 1\n";
     ASSERT_TRUE(write_file_bytes(path, text));
     std::string fault;
     EXPECT_EQ(6, calmor_problem_file_set_visibility(path, 0, fault));
-    EXPECT_EQ("the rewritten file would read gravity differently", fault);
+    EXPECT_EQ("the rewritten file would read BODY_0: material differently", fault);
     EXPECT_EQ(text, read_file_bytes(path));
     EXPECT_EQ(std::vector<std::string>{"case.kprb"}, sorted_entries(dir));
 }

@@ -308,7 +308,8 @@ TEST(CalmorRadiationRun, RefusedSetUpTouchesNoFile)
         const char *threads; /* CALMOR_THREADS, null: unset */
     };
     const Case cases[] = {
-        {"resolution 12", 12, "VIEW_FACTORS_DEFAULT_FILE", "incorrect hemicube resolution",
+        {"resolution 12", 12, "VIEW_FACTORS_DEFAULT_FILE",
+         "HC_RESOLUTION 12 is out of range; allowed: a multiple of 8 or of 20, from 8 to ",
          nullptr},
         {"view factors over the mesh", 48, "case.kmsh", "is the run's mesh file", nullptr},
         {"view factors over the results", 48, "case.kres", "is the run's results file",

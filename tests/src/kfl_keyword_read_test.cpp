@@ -456,8 +456,8 @@ TEST(KflKeywordRead, CommaLocaleChangesNothing)
 
 /* The finder as literally described: the file cut into lines at "\n" and each line into
  * words at the classic white space; a line whose first word begins with "#" is a comment
- * line, whose words count but match no keyword; a keyword's position is the end of the
- * word in front of it. */
+ * line, whose words count but match no keyword; only a line's first word may match; a
+ * keyword's position is the end of the word in front of it. */
 static void literal_positions(const std::string &file, const KGL_StringVector &keywords,
                               std::vector<int> &positions, std::vector<int> &counts)
 {
@@ -481,9 +481,10 @@ static void literal_positions(const std::string &file, const KGL_StringVector &k
              at = content.find_first_not_of(white, at)) {
             const size_t end = std::min(content.find_first_of(white, at), content.size());
             const std::string word = content.substr(at, end - at);
-            if (at == content.find_first_not_of(white))
+            const bool first = at == content.find_first_not_of(white);
+            if (first)
                 comment = word[0] == '#';
-            const auto found = comment ? first_entry.end() : first_entry.find(word);
+            const auto found = comment || !first ? first_entry.end() : first_entry.find(word);
             if (found == first_entry.end()) {
                 words++;
             } else {
@@ -616,16 +617,17 @@ TEST(KflKeywordRead, CountAndPresence)
 {
     const std::string f = fixture_path();
     EXPECT_EQ(2, kfl_kw_count(f, "DUP"));
-    /* Words of comment lines are never counted, whatever they are. */
+    /* Words of comment lines are never counted, whatever they are, nor words behind the
+     * first word of a line. */
     EXPECT_EQ(0, kfl_kw_count(f, "KEYWORD_IN_COMMENT"));
     EXPECT_EQ(0, kfl_kw_count(f, "#"));
-    EXPECT_EQ(1, kfl_kw_count(f, "#notacomment"));
+    EXPECT_EQ(0, kfl_kw_count(f, "#notacomment"));
     EXPECT_EQ(0, kfl_kw_count(f, "NOPE"));
     EXPECT_EQ(0, kfl_kw_count(f + ".missing", "DUP"));
     EXPECT_FALSE(kfl_file_has_keyword(f, "KEYWORD_IN_COMMENT"));
     EXPECT_FALSE(kfl_file_has_keyword(f, "#y"));
-    EXPECT_TRUE(kfl_file_has_keyword(f, "#notacomment"));
-    EXPECT_TRUE(kfl_file_has_keyword(f, "5"));
+    EXPECT_FALSE(kfl_file_has_keyword(f, "#notacomment"));
+    EXPECT_FALSE(kfl_file_has_keyword(f, "5"));
     EXPECT_FALSE(kfl_file_has_keyword(f, "PREFI"));
     EXPECT_FALSE(kfl_file_has_keyword(f, ""));
     EXPECT_FALSE(kfl_file_has_keyword(f + ".missing", "DUP"));
@@ -850,18 +852,22 @@ const CommentKeywordCase kCommentKeywordCases[] = {
     {"comment line of one word", "#\nK: 7\n", 1, 7, 7},
     {"crlf line ends", "# K: 250\r\nK: 7\r\n# K: 9\r\n", 1, 7, 7},
     {"comment line behind the real one", "K: 7\n# K: 250\n", 1, 7, 7},
-    {"a # inside a line starts no comment", "A: 1 # K: 5\nK: 7\n", 2, 5, 7},
-    {"keyword behind the first word of a line", "# a\n# b K: 3\nB: 0 K: 7\n", 1, 7, 7},
-    {"a \\v or \\f is no line end", "B: 0\v# K: 4\nB: 1\f#K:\nK: 7\n", 2, 4, 7},
+    {"a # word inside a line starts a comment", "A: 1 # K: 5\nK: 7\n", 1, 7, 7},
+    {"keyword behind the first word of a line", "# a\n# b K: 3\nB: 0 K: 7\n", 0, -7, -7},
+    {"a \\v or \\f is no line end", "B: 0\v# K: 4\nB: 1\f#K:\nK: 7\n", 1, 7, 7},
+    {"comment line behind a tab", "\t# K: 5\nK: 7\n\t# K: 9\n", 1, 7, 7},
+    {"comment line behind a vertical tab", "\v# K: 5\nK: 7\n", 1, 7, 7},
+    {"byte-order mark at the start", "\xEF\xBB\xBFK: 7\n", 1, 7, 7},
     {"only in comment lines", "# K: 250\n  # K: 3\n", 0, -7, -7},
     {"comment line last, without a line end", "K: 7\nK: 8\n# K: 9", 2, 7, 8},
 };
 
 } // namespace
 
-/* Every search skips the words of comment lines: the readers, the positions finder (whose
- * offsets then read the last occurrence outside them), the count, the presence test and
- * the locator. */
+/* Every search takes a keyword only as the first word of a line that is no comment line
+ * (one whose first word begins with "#", whatever blanks stand before it): the readers,
+ * the positions finder (whose offsets then read the last such occurrence), the count, the
+ * presence test and the locator. */
 TEST(KflKeywordRead, CommentLineKeywordIsNeverRead)
 {
     const std::string file = make_temp_dir() + "/comments.kwd";
@@ -964,6 +970,11 @@ const ListLineCase kListLineCases[] = {
     {"doubles with two comment lines between values", "L:\n1\n# a\n# b\n2\n", DOUBLES, 2, 0,
      "1|2"},
     {"a blank and a comment line", "L:\n1\n\n# a\n2\n", INTS, 2, 0, "1|2"},
+    {"ints behind tab-indented comment lines", "L:\n\t# note\n1\n\v\f# b\n2\n", INTS, 2, 0,
+     "1|2"},
+    {"doubles behind a tab-indented comment line", "L:\n1\n \t # b\n2.5\n", DOUBLES, 2, 0,
+     "1|2.5"},
+    {"a comment word behind a value", "L: 1 # L: 9\n2 # 3\n", INTS, 2, 0, "1|2"},
     {"blank lines of blanks, crlf", "L:\r\n  \r\n1\r\n \r\n# a\r\n\r\n2\r\n", DOUBLES, 2, 0,
      "1|2"},
     {"first value on the keyword line", "L: 1\n# a\n\n2 rest dropped\n3\n", INTS, 3, 0, "1|2|3"},

@@ -55,7 +55,7 @@ const MistakeCase kMistakes[] = {
      "line 18: \"KCND_BC_TYPE:face_1:\" does not name a group", ""},
     {"leading zero", "KCND_BC_TYPE:FACE_1:", "KCND_BC_TYPE:FACE_01:", "does not name a group", ""},
     {"colon missing", "KCND_BC_values:FACE_1:", "KCND_BC_values:FACE_1",
-     "\"KCND_BC_values:FACE_1\" does not name a group", ""},
+     "line 19: \"KCND_BC_values:FACE_1\" is no keyword; write \"KCND_BC_values:FACE_1:\"", ""},
     {"blank before the group", "KCND_BC_values:FACE_1:", "KCND_BC_values: FACE_1:",
      "\"KCND_BC_values:\" does not name a group", ""},
     {"misspelt block keyword", "KCND_BC_TYPE:FACE_1:", "KCND_BC_Type:FACE_1:",
@@ -83,6 +83,59 @@ const MistakeCase kMistakes[] = {
     {"empty view-factor file without radiation", "", "VF_FILE:\n", "", ""},
     {"restart without its file", "", "RESTART: 1\nRESTART_FILE:\n",
      "line 30: RESTART_FILE: holds no file name on its line, and RESTART: 1", ""},
+    {"blank before a keyword's colon", "TIME_SOLVER: 0", "TIME_SOLVER : 1",
+     "line 7: \"TIME_SOLVER\" is no keyword; write \"TIME_SOLVER: 1\", the colon right behind "
+     "the keyword and a blank behind the colon", ""},
+    {"no blank behind a keyword's colon", "TIME_SOLVER: 0", "TIME_SOLVER:1",
+     "line 7: \"TIME_SOLVER:1\" is no keyword; write \"TIME_SOLVER: 1\"", ""},
+    {"blank before the colon, none behind it", "ATEMP: 300", "ATEMP :293.15 K",
+     "line 11: \"ATEMP\" is no keyword; write \"ATEMP: 293.15 K\"", ""},
+    {"keyword without its colon", "ATEMP: 300", "ATEMP 300",
+     "line 11: \"ATEMP\" is no keyword; write \"ATEMP: 300\"", ""},
+    {"list keyword apart from its colon, with its values", "", "patch_size :\n0.5\n0.5\n",
+     "line 29: \"patch_size\" is no keyword; write \"patch_size:\"", ""},
+    {"block keyword joined to its value", "KCND_BC_values:FACE_0: 400", "KCND_BC_values:FACE_0:400",
+     "line 17: \"KCND_BC_values:FACE_0:400\" is no keyword; write \"KCND_BC_values:FACE_0: 400\"",
+     ""},
+    {"a value beyond its list's count", "FACE_1:\n500\n300", "FACE_1:\n500\n300\n250",
+     "line 22: \"250\" is no keyword, no comment and no value of KCND_BC_values:FACE_1: (line "
+     "19), which takes 2 values, one a line", ""},
+    {"a second value line of a setting", "ATEMP: 300", "ATEMP: 300\n310",
+     "line 12: \"310\" is no keyword, no comment and no value of ATEMP: (line 11), which takes "
+     "one value", ""},
+    {"values of a condition type that takes none", "KCND_BC_TYPE:BODY_0: 0",
+     "KCND_BC_TYPE:BODY_0: 0\nKCND_BC_values:BODY_0: 300",
+     "line 23: \"300\" is no keyword, no comment and no value of KCND_BC_values:BODY_0: (line "
+     "23), which takes no value", ""},
+    {"stray text", "", "the bar is steel\n",
+     "line 29: \"the\" is no keyword, no comment and no value of KMAT_properties:BODY_0: (line "
+     "25), which takes 3 values", ""},
+    {"text in front of the first keyword", "!VERSION: 1.0.0", "bar case\n!VERSION: 1.0.0",
+     "line 1: \"bar\" is no keyword, no comment and stands in front of the first keyword", ""},
+    {"view-factor file on the next line, no radiation", "", "VF_FILE:\nbar.kvfm\n",
+     "line 30: \"bar.kvfm\" is no keyword, no comment and no value of VF_FILE: (line 29), which "
+     "takes no value", ""},
+    {"tab-indented comment between values", "FACE_1:\n500\n300", "FACE_1:\n\t# h, then T\n500\n300",
+     "", ""},
+    {"comment naming a keyword behind a value", "KCND_BC_TYPE:FACE_0: 1",
+     "KCND_BC_TYPE:FACE_0: 1   # tried before: KCND_BC_values:FACE_1: 250", "", ""},
+    {"view-factor file a comment only", "RADIATION: 0", "RADIATION: 1\nVF_FILE: # later",
+     "line 11: VF_FILE: holds no file name on its line, and RADIATION: 1", ""},
+    {"vertical tab in a property row", "Density 7800", "Density\v7800", "", ""},
+    {"a property named like a setting", "Density 7800", "gravity 7800", "", ""},
+    {"no-break space in a number", "\n500\n", "\n500\xC2\xA0\n",
+     "line 20: KCND_BC_values:FACE_1: \"500\xC2\xA0\" is not a number; it holds U+00A0 (a "
+     "no-break space): write a plain blank", ""},
+    {"no-break space beside a number", "\n500\n", "\n500 \xC2\xA0\n",
+     "line 20: KCND_BC_values:FACE_1: \"500\" is followed by \"\xC2\xA0\"; it holds U+00A0", ""},
+    {"Unicode minus in a number", "ATEMP: 300", "ATEMP: \xE2\x88\x92" "300",
+     "line 11: ATEMP: \"\xE2\x88\x92" "300\" is not a number; it holds U+2212 (a minus sign): "
+     "write the ASCII \"-\" instead", ""},
+    {"other non-ASCII in a number", "ATEMP: 300", "ATEMP: 300\xC2\xB0",
+     "ATEMP: \"300\xC2\xB0\" is not a number; it holds U+00B0, which is no ASCII", ""},
+    {"byte-order mark at the start", "!VERSION:", "\xEF\xBB\xBF!VERSION:", "", ""},
+    {"byte-order mark before a keyword", "ATEMP: 300", "\xEF\xBB\xBF" "ATEMP: 300",
+     "line 11: a byte-order mark (U+FEFF, the bytes EF BB BF) stands in the line; remove it", ""},
 };
 
 std::string replaced(const std::string &text, const MistakeCase &c)
@@ -156,6 +209,20 @@ TEST(KflProblemCheck, WrittenFilesPass)
 } // namespace
 
 namespace {
+
+/* A mesh file given as the problem file is refused as a whole, not warned of line by
+ * line. */
+TEST(KflProblemCheck, MeshFileIsNoProblemFile)
+{
+    const std::string mesh = std::string(KLS_TEST_DATA_DIR) + "/calmor/hand_written_case/bar.kmsh";
+    std::string fault;
+    std::vector<std::string> warnings;
+    EXPECT_FALSE(kfl_problem_check_file(mesh, fault, warnings));
+    EXPECT_EQ("the problem file \"" + mesh + "\" holds the keywords of a mesh file (NODES:, "
+              "BODIES_A:, FACES_A:) and none of a problem file; give the mesh with --kmsh and "
+              "the problem file (.kprb) with --kprb", fault);
+    EXPECT_TRUE(warnings.empty());
+}
 
 /* The bundled cases pass as they stand. */
 TEST(KflProblemCheck, BundledCasesPass)

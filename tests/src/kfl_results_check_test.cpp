@@ -56,7 +56,9 @@ TEST(KflResultsCheck, NumbersOfEachKeyword)
         {"computed, as restart", kComputed, "restart", ""},
         {"with \\r\\n line ends", crlf(kComputed), "restart", ""},
         {"empty", "", "restart", ""},
-        {"no keyword at all", "hello world\n", "results", ""},
+        {"no keyword at all", "hello world\n", "results",
+         "the results file \"r.kres\", line 1: \"hello\" is no keyword, no comment and stands "
+         "in front of the first keyword; begin a comment line with \"#\""},
         {"the record before a run", "TYPE: 0\nCOMPUTED: 0\ncvalues:\n1\n1\n", "results", ""},
         {"fewer flags than six", "cvalues:\n1\n0\n1\n", "results", ""},
         {"a unit word behind a scalar", computed_with("TIME: 2.0e+01", "TIME: 20 s"), "restart",
@@ -87,9 +89,39 @@ TEST(KflResultsCheck, NumbersOfEachKeyword)
          "results", ""},
         {"a step number that does not read", computed_with("\n2\nvalues:", "\n2x\nvalues:"),
          "results", "the results file \"r.kres\", line 17: timesteps: \"2x\" is not an integer"},
-        {"steps beyond NTIMESTEPS are not looked at",
-         computed_with("\n2\nvalues:", "\n2\nx\nvalues:"), "results", ""},
-        {"no NTIMESTEPS: no step is looked at", "COMPUTED: 1\ntimesteps: x\n", "results", ""},
+        {"a line beyond NTIMESTEPS steps",
+         computed_with("\n2\nvalues:", "\n2\nx\nvalues:"), "results",
+         "the results file \"r.kres\", line 18: \"x\" is no keyword, no comment and no value of "
+         "timesteps: (line 16), which takes 2 values; begin a comment line with \"#\""},
+        {"no NTIMESTEPS: no step is taken", "COMPUTED: 1\ntimesteps: x\n", "results",
+         "the results file \"r.kres\", line 2: \"x\" is no keyword, no comment and no value of "
+         "timesteps: (line 2), which takes 0 values; begin a comment line with \"#\""},
+        {"a flag beyond the type's variables",
+         computed_with("1\n0\n0\n0\n0\n0\n", "1\n0\n0\n0\n0\n0\n0\n"), "results",
+         "the results file \"r.kres\", line 12: \"0\" is no keyword, no comment and no value of "
+         "cvalues: (line 5), which takes 6 values; begin a comment line with \"#\""},
+        {"a value beyond the flagged rows", computed_with("305\n", "305\n300\n"), "restart",
+         "the restart file \"r.kres\", line 20: \"300\" is no keyword, no comment and no value "
+         "of values: (line 18), which takes 3 values; begin a comment line with \"#\""},
+        {"a keyword apart from its colon", computed_with("cvalues:", "cvalues :"), "results",
+         "the results file \"r.kres\", line 5: \"cvalues\" is no keyword; write \"cvalues:\", "
+         "the colon right behind the keyword and a blank behind the colon"},
+        {"a keyword joined to its value", computed_with("TYPE: 0", "TYPE:0"), "results",
+         "the results file \"r.kres\", line 3: \"TYPE:0\" is no keyword; write \"TYPE: 0\", "
+         "the colon right behind the keyword and a blank behind the colon"},
+        {"a type of 0.0 is 0", computed_with("TYPE: 0", "TYPE: 0.0"), "results", ""},
+        {"a comment line behind cvalues:", computed_with("cvalues:\n", "cvalues:\n# flags\n"),
+         "results", ""},
+        {"a tab-indented comment among the flags", computed_with("1\n0\n", "1\n\t# c\n0\n"),
+         "restart", ""},
+        {"a byte-order mark at the start", "\xEF\xBB\xBF" + std::string(kComputed), "restart", ""},
+        {"a byte-order mark before a keyword", computed_with("TIME:", "\xEF\xBB\xBFTIME:"),
+         "restart", "the restart file \"r.kres\", line 13: a byte-order mark (U+FEFF, the bytes "
+         "EF BB BF) stands in the line; remove it (a file may begin with one, nowhere else)"},
+        {"a no-break space in a temperature", computed_with("305", "305\xC2\xA0"), "restart",
+         "the restart file \"r.kres\", line 19: values: \"305\xC2\xA0\" is not a number; it holds "
+         "U+00A0 (a no-break space): write a plain blank between words and none inside a "
+         "number"},
         {"a row word that is no number", computed_with("305", "305K"), "restart",
          "the restart file \"r.kres\", line 19: values: \"305K\" is not a number"},
         {"a row word on the keyword's line", computed_with("\nvalues:\n", "\nvalues: nan\n"),

@@ -29,18 +29,20 @@ struct StreamCase {
 static const StreamCase kStreamCases[] = {
     {"comment after blanks", NEXT_IS_COMMENT, "   # c\n", true, "# c\n"},
     {"digit is no comment", NEXT_IS_COMMENT, "  5 #\n", false, "5 #\n"},
-    {"tab is no blank", NEXT_IS_COMMENT, "\t#\n", false, "\t#\n"},
+    {"tab is a blank", NEXT_IS_COMMENT, "\t#\n", true, "#\n"},
+    {"vertical tab and form feed are blanks", NEXT_IS_COMMENT, "\v\f #\n", true, "#\n"},
     {"comment at end of stream", NEXT_IS_COMMENT, "   ", false, ""},
     {"eol after blanks", NEXT_IS_EOL, "  \nx", true, "\nx"},
     {"crlf after blanks", NEXT_IS_EOL, "  \r\nx", true, "\nx"},
-    {"lone cr is no eol", NEXT_IS_EOL, " \rx\n", false, "\rx\n"},
-    {"cr at end of stream", NEXT_IS_EOL, " \r", false, "\r"},
+    {"lone cr is a blank", NEXT_IS_EOL, " \rx\n", false, "x\n"},
+    {"cr at end of stream", NEXT_IS_EOL, " \r", false, ""},
     {"hash is no eol", NEXT_IS_EOL, " #\n", false, "#\n"},
     {"blanks and hash are empty", LINE_IS_EMPTY, "   #x\n", true, "#x\n"},
     {"blanks and digit are not", LINE_IS_EMPTY, "  7\n", false, "7\n"},
     {"empty line", LINE_IS_EMPTY, "\n7", true, "\n7"},
     {"empty crlf line", LINE_IS_EMPTY, "   \r\n7", true, "\n7"},
-    {"lone cr then text", LINE_IS_EMPTY, "\r7\n", false, "\r7\n"},
+    {"lone cr then text", LINE_IS_EMPTY, "\r7\n", false, "7\n"},
+    {"tab then comment is empty", LINE_IS_EMPTY, "\t# c\n", true, "# c\n"},
     {"end of stream is not empty", LINE_IS_EMPTY, "  ", false, ""},
     {"byte 0xFF is ordinary", LINE_IS_EMPTY, " \xff\n", false, "\xff\n"},
     {"skip line", SKIP_LINE, "abc\ndef\n", false, "def\n"},
@@ -83,7 +85,8 @@ TEST(KflStream, HelpersOnStringStreams)
     }
 }
 
-/* A file stream refills its buffer behind the "\r"; the put-back must still work. */
+/* A file stream refills its buffer behind the "\r"; a lone "\r" is a blank and a
+ * "\r\n" a line end wherever the buffer ends. */
 TEST(KflStream, LookAheadAcrossFileBufferBoundaries)
 {
     const std::string file = make_temp_dir() + "/cr.txt";
@@ -93,8 +96,7 @@ TEST(KflStream, LookAheadAcrossFileBufferBoundaries)
         std::ifstream in(file);
         in.ignore(at);
         EXPECT_FALSE(kfl_stream_line_is_empty(in));
-        EXPECT_EQ('\r', in.peek());
-        in.get();
+        EXPECT_EQ('x', in.peek());
         in.get();
         EXPECT_TRUE(kfl_stream_next_is_eol(in));
         kfl_stream_skip_line(in);
