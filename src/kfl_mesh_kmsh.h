@@ -18,8 +18,16 @@ struct KFL_Mesh;
  * failed write leaves path as it was, or absent.  The names are written from copies with
  * blanks as "_"; the record keeps its blanks.  A group's cells behind its member count
  * hold nothing and are written as -1, whatever the record holds there.  Returns 0 and
- * sets unchanged to true on success; 3 when path cannot be written or any line of it
- * failed (unchanged stays as it was). */
+ * sets unchanged to true on success; 6 (KFL_ERROR_FILE_FORMAT), writing nothing, when a
+ * text of the record would not read back as written: a title or comment with white
+ * space other than blanks or a first "#", or a group name that is empty, holds such
+ * white space, begins with "#" or is a keyword of the mesh file ("faces:", "TITLE:",
+ * ...; a keyword's line is never read as a name); fault then names the text, e.g.
+ *   the name "faces:" of face group 1 is a keyword of the mesh file, which no name line
+ *   may hold
+ * 3 when path cannot be written or any line of it failed (unchanged stays as it was).
+ * fault is empty unless the result is 6. */
+int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path, std::string &fault);
 int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
 
 /* Reads the mesh file path into a fresh record and, on success, replaces the mesh's
