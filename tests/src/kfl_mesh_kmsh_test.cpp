@@ -853,7 +853,8 @@ static const MistakeCase kMistakes[] = {
     {"a point table without its size key", 11, "# no points",
      "line 40: points_all: row 0 \"2\" is beyond the 0 rows POINTS_A: gives"},
     /* names: one word a line, as many as the groups; a keyword's line is never a name */
-    {"a names list one short", 27, "", "line 25: faces_names: holds 1 names, but FACES: gives 2 groups"},
+    {"a names list one short", 27, "",
+     "line 25: faces_names: holds 1 names, but FACES: gives 2 groups"},
     {"a names list one short behind a comment", 27, "# base_and_side",
      "line 25: faces_names: holds 1 names, but FACES: gives 2 groups"},
     {"a name of two words", 27, "base and_side",
