@@ -1,13 +1,14 @@
 /*
  * kfl_mesh_kmsh.cpp -- writer and reader of the mesh file.  The reader finds every
- * keyword in one pass over the file, together with the number of words behind it, and
- * reads each section from its position.  Every size is checked against those word
- * numbers (in 64 bits) before anything is allocated, so a bad size cannot cause a huge
- * allocation.  A second pass splits the file's bytes into the entries of the keywords
- * that begin a line (kfl_keyword_check.h): a keyword given twice, the flags and the
- * per-group lists are checked there.  Tables are read strictly into uncleared storage,
- * the reader telling how many values came and the first bad word, so a mistake shows
- * without a pass that fills the table first; a line number is counted only for a fault.
+ * entry (a keyword that begins a non-comment line) in one streamed pass over the file,
+ * with the number of words and value lines behind it and the bytes of the small
+ * entries, and reads each table from its position.  Every size is checked against
+ * those word numbers (in 64 bits) before anything is allocated, so a bad size cannot
+ * cause a huge allocation.  A keyword given twice, the flags, names and per-group lists
+ * are checked on the held entries.  Tables are read strictly into uncleared storage, the
+ * reader telling how many values came and the first bad word, so a mistake shows
+ * without a pass that fills the table first; a line number is counted only for a fault,
+ * from the file read again then.
  */
 #include "kfl_mesh_kmsh.h"
 
