@@ -138,6 +138,45 @@ bool check_sections(const KFL_Solver &solver)
     return true;
 }
 
+/* An element that a group lists twice would take the group's condition, material and
+ * section twice.  The mesh readers take such a group (a group merge leaves one), so a
+ * run refuses it here, naming the group, the element and the two members. */
+bool check_members_listed_once(const KFL_Solver &solver)
+{
+    const KFL_Mesh &mesh = solver.mesh;
+    CalmorGroupTables kinds[CALMOR_GROUP_KINDS];
+    calmor_group_tables(mesh, kinds);
+    for (int k = POINT_GROUP; k <= BODY_GROUP; k++) {
+        const KGL_IntegerMatrix &groups = *kinds[k].groups;
+        const int elements = std::max(kinds[k].elements->rows, 0);
+        /* seen[e] is the last group that listed element e. */
+        std::vector<int> seen(static_cast<size_t>(elements), -1);
+        for (int g = 0; g < groups.rows; g++) {
+            const int members = std::min(groups(g, 1), groups.cols - 2);
+            for (int m = 0; m < members; m++) {
+                const int e = groups(g, m + 2);
+                if (e < 0 || e >= elements)
+                    continue;
+                if (seen[static_cast<size_t>(e)] != g) {
+                    seen[static_cast<size_t>(e)] = g;
+                    continue;
+                }
+                int first = 0;
+                while (groups(g, first + 2) != e)
+                    first++;
+                calmor_error("the mesh file \"%s\" is not valid: %s group \"%s\" lists %s %d "
+                             "twice (members %d and %d); it would take the group's condition "
+                             "twice\n",
+                             mesh.file_name.c_str(), CALMOR_GROUP_KIND_NAMES[k],
+                             calmor_group_name(*kinds[k].names, g).c_str(),
+                             CALMOR_GROUP_KIND_NAMES[k], e, first, m);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 double distance(const KGL_Matrix &nodes, int a, int b)
 {
     const double dx = nodes(b, 0) - nodes(a, 0);
@@ -388,9 +427,15 @@ bool face_group_radiates(const KFL_Solver &solver, int g)
 
 bool calmor_validate_mesh(const KFL_Solver &solver)
 {
+<<<<<<< HEAD
     return check_sections(solver) && check_measures(solver) &&
            check_assembly_measures(solver) && check_emissivities(solver) &&
            check_patch_values(solver) && check_conductivities(solver);
+=======
+    return check_members_listed_once(solver) && check_sections(solver) &&
+           check_measures(solver) && check_assembly_measures(solver) &&
+           check_emissivities(solver) && check_conductivities(solver);
+>>>>>>> h71b
 }
 
 bool calmor_check_steady_anchoring(const KFL_Solver &solver)

@@ -13,8 +13,10 @@
 
 struct KFL_Solver;
 
-/* True when, in this order, every group's section value (point volume, cross-section
- * area, thickness) is not negative; every line, triangle and tetrahedron has a non-zero
+/* True when, in this order, no group lists an element twice (the readers take such a
+ * group, which a group merge leaves, but the element would take the group's condition
+ * twice); every group's section value (point volume, cross-section area, thickness) is
+ * not negative; every line, triangle and tetrahedron has a non-zero
  * length, area or volume relative to its edges; every line, triangle and tetrahedron of
  * a group has a positive, finite measure as its assembly computes it (the element frame
  * clears coordinates below 1e-10); every face group's material has an emissivity from

@@ -1,13 +1,14 @@
 /*
  * kfl_mesh_kmsh.cpp -- writer and reader of the mesh file.  The reader finds every
- * keyword in one pass over the file, together with the number of words behind it, and
- * reads each section from its position.  Every size is checked against those word
- * numbers (in 64 bits) before anything is allocated, so a bad size cannot cause a huge
- * allocation.  A second pass splits the file's bytes into the entries of the keywords
- * that begin a line (kfl_keyword_check.h): a keyword given twice, the flags and the
- * per-group lists are checked there.  Tables are read strictly into uncleared storage,
- * the reader telling how many values came and the first bad word, so a mistake shows
- * without a pass that fills the table first; a line number is counted only for a fault.
+ * entry (a keyword that begins a non-comment line) in one streamed pass over the file,
+ * with the number of words and value lines behind it and the bytes of the small
+ * entries, and reads each table from its position.  Every size is checked against
+ * those word numbers (in 64 bits) before anything is allocated, so a bad size cannot
+ * cause a huge allocation.  A keyword given twice, the flags, names and per-group lists
+ * are checked on the held entries.  Tables are read strictly into uncleared storage, the
+ * reader telling how many values came and the first bad word, so a mistake shows
+ * without a pass that fills the table first; a line number is counted only for a fault,
+ * from the file read again then.
  */
 #include "kfl_mesh_kmsh.h"
 
@@ -26,6 +27,7 @@
 #include "kfl_keyword_check.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
+#include "kfl_kw_layout.h"
 #include "kfl_mesh.h"
 #include "kfl_string.h"
 #include "kgl_fill.h"
@@ -177,14 +179,25 @@ static int write_layout(const KFL_Mesh &mesh, const std::string &file)
     return failure;
 }
 
-int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path)
+static std::string unreadable_text(const KFL_Mesh &mesh);
+
+int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path, std::string &fault)
 {
+    fault = unreadable_text(mesh);
+    if (!fault.empty())
+        return KFL_ERROR_FILE_FORMAT;
     const int code = kfl_file_write_safely(
         path, [&mesh](const std::string &file) { return write_layout(mesh, file); });
     if (code != KFL_ERROR_NONE)
         return KFL_ERROR_FILE_WRITE;
     mesh.unchanged = true;
     return KFL_ERROR_NONE;
+}
+
+int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path)
+{
+    std::string fault;
+    return kfl_mesh_write(mesh, path, fault);
 }
 
 /* ---- reading ------------------------------------------------------------------------- */
@@ -197,6 +210,52 @@ static const char *const kKeywords[] = {
     "points_names:", "faces_thickness:", "lines_carea:", "points_volume:", "bodies_all:",
     "faces_all:", "lines_all:", "points_all:", "bodies:", "faces:", "lines:", "points:"};
 
+/* Why a text written as one word (blanks as "_") would not read back as itself: white
+ * space other than a blank in it, or a first "#", which makes the rest of its line a
+ * comment; empty when it reads back. */
+static std::string word_fault(const std::string &word)
+{
+    if (word.find_first_of("\t\n\r\v\f") != std::string::npos)
+        return "holds white space other than a blank";
+    if (!word.empty() && word[0] == '#')
+        return "begins with \"#\", which the file would read as a comment";
+    return "";
+}
+
+/* The element kind of each group kind, as the faults name it. */
+static const char *const kGroupKinds[4] = {"body", "face", "line", "point"};
+
+/* The first text of the record that the reader would not take back as it is written,
+ * as a fault naming it; empty when every text reads back.  A group name must be one
+ * word that is no keyword of the file: a keyword's line is never read as a name. */
+static std::string unreadable_text(const KFL_Mesh &mesh)
+{
+    std::string why = word_fault(as_word(mesh.title));
+    if (!why.empty())
+        return "the title \"" + mesh.title + "\" " + why;
+    why = word_fault(as_word(mesh.comment));
+    if (!why.empty())
+        return "the comment \"" + mesh.comment + "\" " + why;
+    const KGL_StringVector *names[4] = {&mesh.bodies_names, &mesh.faces_names, &mesh.lines_names,
+                                        &mesh.points_names};
+    for (int g = 0; g < 4; g++)
+        for (int i = 0; i < names[g]->count; i++) {
+            const std::string &name = (*names[g])[i];
+            const std::string word = as_word(name);
+            why = word_fault(word);
+            if (word.empty())
+                why = "is empty; a name is written as one word";
+            else if (word == "!VERSION:" ||
+                     std::find(std::begin(kKeywords), std::end(kKeywords), word) !=
+                         std::end(kKeywords))
+                why = "is a keyword of the mesh file, which no name line may hold";
+            if (!why.empty())
+                return "the name \"" + name + "\" of " + kGroupKinds[g] + " group " +
+                       std::to_string(i) + " " + why;
+        }
+    return "";
+}
+
 namespace {
 
 enum Keyword {
@@ -208,16 +267,18 @@ enum Keyword {
     K_POINTS_BLOCK, K_COUNT
 };
 
-/* The file under reading: where each keyword stands and how many words follow it, and
- * its bytes split into the entries of the keywords that begin a line. */
+/* The file under reading: its layout (the entries of the keywords that begin a line,
+ * with the bytes of the small ones held), where each keyword's entry stands and how many
+ * words follow it.  The whole file's bytes are read only for the line of a fault. */
 struct MeshFile {
     std::string path;
     bool filler_neighbors = true; /* tables of a clear flag sized and all -1 */
-    KGL_IntegerVector positions;
-    KGL_IntegerVector words;
-    KFL_KwText text;
-    std::vector<KFL_KwEntry> entries;
-    int entry_of[K_COUNT] = {}; /* index into entries, -1 for a keyword beginning no line */
+    KFL_KwLayout layout;
+    int entry_of[K_COUNT] = {}; /* index into layout.entries, -1 for a keyword beginning no line */
+    int positions[K_COUNT] = {}; /* the keyword's first byte, 0 when it begins no line */
+    long long words[K_COUNT] = {}; /* words behind the keyword in its entry */
+    KFL_KwText whole;           /* the file's bytes, read on a fault's path only */
+    bool whole_read = false;
     std::string fault;
 };
 
@@ -237,9 +298,16 @@ static int fault(MeshFile &file, const char *format, ...)
     return KFL_ERROR_FILE_FORMAT;
 }
 
+/* The offset the readers of kfl_keyword_read.h take for keyword k: its first byte, or 0
+ * (the search from the start) for a keyword that begins no line. */
 static int position(const MeshFile &file, int k)
 {
     return file.positions[k];
+}
+
+static bool present(const MeshFile &file, int k)
+{
+    return file.entry_of[k] >= 0;
 }
 
 /* A read's code that ends the whole read: the file vanished or became unreadable. */
@@ -248,50 +316,100 @@ static bool read_broke(int code)
     return code != KFL_ERROR_NONE && code != KFL_ERROR_FLAG_NOT_FOUND;
 }
 
-/* ---- where a fault stands -------------------------------------------------------------- */
+/* ---- the layout ------------------------------------------------------------------------ */
 
-/* The words that begin an entry: the reader's keywords and the version line's. */
-static bool is_mesh_keyword(const std::string &word)
+/* The keywords that begin an entry: the reader's and the version line's, which stands at
+ * index K_COUNT. */
+static std::vector<std::string> entry_keywords()
 {
-    if (word == "!VERSION:")
-        return true;
-    for (int k = 0; k < K_COUNT; k++)
-        if (word == kKeywords[k])
-            return true;
-    return false;
+    std::vector<std::string> keywords(kKeywords, kKeywords + K_COUNT);
+    keywords.push_back("!VERSION:");
+    return keywords;
 }
 
-/* The entry of keyword k, or null when no line begins with it. */
-static const KFL_KwEntry *entry(const MeshFile &file, int k)
+/* The entries whose bytes the reader holds: every one but the tables, whose size grows
+ * with the mesh's. */
+static std::vector<bool> held_keywords()
 {
-    return file.entry_of[k] >= 0 ? &file.entries[file.entry_of[k]] : nullptr;
+    std::vector<bool> hold(K_COUNT + 1, true);
+    for (int k : {K_NODES_BLOCK, K_FACES_NEIGHBORS, K_BODIES_NEIGHBORS, K_BODIES_ALL,
+                  K_FACES_ALL, K_LINES_ALL, K_POINTS_ALL, K_BODIES_BLOCK, K_FACES_BLOCK,
+                  K_LINES_BLOCK, K_POINTS_BLOCK})
+        hold[(size_t)k] = false;
+    return hold;
 }
 
-/* Reads the bytes, splits them into entries and refuses a keyword that begins two
- * lines: the readers would take one of them and drop the other without a word. */
-static int read_entries(MeshFile &file)
+/* The held entry of keyword k, or null when no line begins with it. */
+static const KFL_KwHeldEntry *entry(const MeshFile &file, int k)
+{
+    if (file.entry_of[k] < 0)
+        return nullptr;
+    const int held = file.layout.entries[(size_t)file.entry_of[k]].held;
+    return held >= 0 ? &file.layout.held[(size_t)held] : nullptr;
+}
+
+/* Reads the file's layout in one pass and refuses a byte-order mark inside the file
+ * (before a keyword it would hide the keyword). */
+static int read_layout(MeshFile &file)
 {
     /* No role: the faults leave the file's name to the caller. */
-    if (!kfl_kw_text_read("", file.path, file.text))
+    if (kfl_kw_layout_read(file.path, entry_keywords(), held_keywords(), "", file.path,
+                           file.layout) != KFL_ERROR_NONE)
         return KFL_ERROR_FILE_READ;
-    kfl_kw_entries(file.text, is_mesh_keyword, file.entries);
+    if (file.layout.stray_mark_line > 0)
+        return fault(file, "line %d: a byte-order mark (U+FEFF, the bytes EF BB BF) stands "
+                           "inside the file; only the file's start may hold one",
+                     file.layout.stray_mark_line);
     for (int k = 0; k < K_COUNT; k++)
         file.entry_of[k] = -1;
-    for (size_t e = 0; e < file.entries.size(); e++)
-        for (int k = 0; k < K_COUNT; k++)
-            if (file.entries[e].keyword == kKeywords[k])
-                file.entry_of[k] = (int)e;
-    const std::string twice = kfl_kw_twice(file.text, file.entries);
+    for (size_t e = 0; e < file.layout.entries.size(); e++) {
+        const KFL_KwLayoutEntry &found = file.layout.entries[e];
+        if (found.keyword < K_COUNT && file.entry_of[found.keyword] < 0) {
+            file.entry_of[found.keyword] = (int)e;
+            file.positions[found.keyword] = (int)found.keyword_begin;
+            file.words[found.keyword] = found.words;
+        }
+    }
+    return KFL_ERROR_NONE;
+}
+
+/* Refuses a keyword that begins two lines: the readers would take one of them and drop
+ * the other without a word. */
+static int check_given_once(MeshFile &file)
+{
+    std::vector<KFL_KwEntry> lines;
+    const std::vector<std::string> keywords = entry_keywords();
+    for (const KFL_KwLayoutEntry &found : file.layout.entries) {
+        KFL_KwEntry named;
+        named.keyword = keywords[(size_t)found.keyword];
+        named.line = found.line;
+        lines.push_back(named);
+    }
+    KFL_KwText text;
+    const std::string twice = kfl_kw_twice(text, lines);
     if (!twice.empty())
         return fault(file, "%s", twice.c_str());
     return KFL_ERROR_NONE;
 }
 
+/* ---- where a fault stands -------------------------------------------------------------- */
+
+/* The file's bytes, read on the first call; a fault's path only. */
+static const std::string &whole_bytes(MeshFile &file)
+{
+    if (!file.whole_read) {
+        file.whole_read = true;
+        if (!kfl_kw_text_read("", file.path, file.whole))
+            file.whole.bytes.clear();
+    }
+    return file.whole.bytes;
+}
+
 /* The line (from 1) of the byte at offset.  A fault's path only: it counts from the
  * file's start. */
-static int line_at(const MeshFile &file, long long offset)
+static int line_at(MeshFile &file, long long offset)
 {
-    const std::string &bytes = file.text.bytes;
+    const std::string &bytes = whole_bytes(file);
     const size_t end = offset < 0 ? 0 : std::min((size_t)offset, bytes.size());
     int line = 1;
     for (const char *at = bytes.data(), *stop = bytes.data() + end;
@@ -310,10 +428,10 @@ static std::string shown(const std::string &word)
  * line first_line: blank and comment lines are not counted, the keyword's own line is
  * when a word follows the keyword there.  row_text gets the line's words.  0 when the
  * file ends first.  A fault's path only. */
-static int row_line(const MeshFile &file, size_t begin, int first_line, long long row,
+static int row_line(MeshFile &file, size_t begin, int first_line, long long row,
                     std::string &row_text)
 {
-    const std::string &bytes = file.text.bytes;
+    const std::string &bytes = whole_bytes(file);
     int line = first_line;
     for (size_t at = begin; at < bytes.size(); line++) {
         size_t eol = bytes.find('\n', at);
@@ -332,9 +450,9 @@ static int row_line(const MeshFile &file, size_t begin, int first_line, long lon
 
 /* The line of row (from 0) of the block that the readers read for keyword k: the
  * occurrence the positions finder recorded. */
-static int block_row_line(const MeshFile &file, int k, long long row)
+static int block_row_line(MeshFile &file, int k, long long row)
 {
-    const size_t keyword = file.text.bytes.find(kKeywords[k], (size_t)position(file, k));
+    const size_t keyword = whole_bytes(file).find(kKeywords[k], (size_t)position(file, k));
     if (keyword == std::string::npos)
         return 0;
     std::string row_text;
@@ -386,6 +504,10 @@ struct Size {
 static int read_size_words(const MeshFile &file, int k, KGL_IntegerMatrix &cells,
                            long long &taken, KFL_KwBadWord &bad)
 {
+    taken = 0;
+    bad = KFL_KwBadWord();
+    if (!present(file, k))
+        return KFL_ERROR_FLAG_NOT_FOUND;
     return kfl_kw_read_int_matrix_strict_at(position(file, k), file.path, kKeywords[k], 1, 2,
                                             cells, taken, bad);
 }
@@ -443,8 +565,8 @@ static int bad_word_in_short_block(MeshFile &file, int k, int columns)
     if (k == K_FACES_THICKNESS || k == K_LINES_CAREA || k == K_POINTS_VOLUME) {
         std::vector<double> values;
         std::string why;
-        const KFL_KwEntry *list = entry(file, k);
-        if (list && !kfl_kw_check_list(file.text, *list, KFL_KW_NUMBER, rows, values, why))
+        const KFL_KwHeldEntry *list = entry(file, k);
+        if (list && !kfl_kw_check_list(list->text, list->entry, KFL_KW_NUMBER, rows, values, why))
             return fault(file, "%s", why.c_str());
         return KFL_ERROR_NONE;
     }
@@ -471,12 +593,12 @@ static int check_room(MeshFile &file, int k, long long needed, int columns)
 {
     if (needed <= (long long)file.words[k])
         return KFL_ERROR_NONE;
-    if (file.words[k] == 0 && position(file, k) == 0)
+    if (!present(file, k))
         return fault(file, "%s is missing; %lld values are needed", kKeywords[k], needed);
     const int code = bad_word_in_short_block(file, k, columns);
     if (code != KFL_ERROR_NONE)
         return code;
-    return fault(file, "%s holds %d words, fewer than the %lld values needed", kKeywords[k],
+    return fault(file, "%s holds %lld words, fewer than the %lld values needed", kKeywords[k],
                  file.words[k], needed);
 }
 
@@ -544,44 +666,83 @@ static int read_sizes(MeshFile &file, const KFL_Mesh &fresh, MeshSizes &sizes)
     return KFL_ERROR_NONE;
 }
 
+namespace {
+
+/* A value line of a held entry: its line and its words up to a word that begins with "#"
+ * (the rest of the line is a comment). */
+struct ValueLine {
+    int line;
+    std::vector<std::string> words;
+};
+
+} // namespace
+
+static bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+/* The value lines of a held entry: the rest of the keyword's line, then every later line
+ * of the entry, blank and comment lines left out. */
+static std::vector<ValueLine> value_lines(const KFL_KwHeldEntry &held)
+{
+    std::vector<ValueLine> lines;
+    const std::string &bytes = held.text.bytes;
+    size_t at = held.entry.value_begin;
+    for (int line = held.entry.line; at < held.entry.end; line++) {
+        size_t eol = bytes.find('\n', at);
+        if (eol == std::string::npos || eol > held.entry.end)
+            eol = held.entry.end;
+        ValueLine value{line, {}};
+        for (size_t i = at; i < eol;) {
+            while (i < eol && is_blank(bytes[i]))
+                i++;
+            const size_t word = i;
+            while (i < eol && !is_blank(bytes[i]))
+                i++;
+            if (i == word || bytes[word] == '#')
+                break;
+            value.words.push_back(bytes.substr(word, i - word));
+        }
+        if (!value.words.empty())
+            lines.push_back(value);
+        at = eol + 1;
+    }
+    return lines;
+}
+
+/* The first value word of a held text entry (title, comment), or empty: an empty title is
+ * written as the bare keyword line. */
+static std::string first_value_word(const MeshFile &file, int k)
+{
+    const KFL_KwHeldEntry *held = entry(file, k);
+    if (!held)
+        return "";
+    const std::vector<ValueLine> lines = value_lines(*held);
+    return lines.empty() ? std::string() : lines[0].words[0];
+}
+
 /* Title, comment and the two flags; a missing keyword leaves the fresh value. */
 static int read_description(MeshFile &file, KFL_Mesh &fresh)
 {
-    std::string word;
-    int code = kfl_kw_read_string_at(position(file, K_TITLE), file.path, "TITLE:", word);
-    if (read_broke(code))
-        return code;
-    /* An empty title is written as the bare keyword line, so the word read is the next
-     * keyword of the layout; the title then stays empty. */
-    const bool empty_title = file.words[K_TITLE] == 0 && word == "COMMENT:";
-    if (code == KFL_ERROR_NONE && !empty_title)
-        fresh.title = kfl_string_replace_char('_', ' ', word);
-    word.clear();
-    code = kfl_kw_read_string_at(position(file, K_COMMENT), file.path, "COMMENT:", word);
-    if (read_broke(code))
-        return code;
-    if (code == KFL_ERROR_NONE)
+    if (present(file, K_TITLE))
+        fresh.title = kfl_string_replace_char('_', ' ', first_value_word(file, K_TITLE));
+    if (present(file, K_COMMENT)) {
+        const std::string word = first_value_word(file, K_COMMENT);
         fresh.comment = word == "no_comment" ? std::string()
                                              : kfl_string_replace_char('_', ' ', word);
+    }
     const int flag_keys[2] = {K_FACESNCOMPUTED, K_BODIESNCOMPUTED};
     bool *flags[2] = {&fresh.faces_neighbors_computed, &fresh.bodies_neighbors_computed};
     for (int i = 0; i < 2; i++) {
-        if (const KFL_KwEntry *flag = entry(file, flag_keys[i])) {
-            double value = 0.0;
-            std::string why;
-            if (!kfl_kw_check_scalar(file.text, *flag, KFL_KW_INTEGER, value, why))
-                return fault(file, "%s", why.c_str());
-            *flags[i] = value != 0.0;
+        const KFL_KwHeldEntry *flag = entry(file, flag_keys[i]);
+        if (!flag)
             continue;
-        }
-        /* A flag that begins no line stands behind another word: read as it stands. */
-        int value = 0;
-        code = kfl_kw_read_int_at(position(file, flag_keys[i]), file.path,
-                                  kKeywords[flag_keys[i]], value);
-        if (read_broke(code))
-            return code;
-        if (code == KFL_ERROR_NONE)
-            *flags[i] = value != 0;
+        double value = 0.0;
+        std::string why;
+        if (!kfl_kw_check_scalar(flag->text, flag->entry, KFL_KW_INTEGER, value, why))
+            return fault(file, "%s", why.c_str());
+        *flags[i] = value != 0.0;
     }
     return KFL_ERROR_NONE;
 }
@@ -611,12 +772,13 @@ static int read_int_block(MeshFile &file, int k, int rows, int columns, bool req
 static int check_no_extra_row(MeshFile &file, int t, int rows)
 {
     const int k = kTableBlocks[t];
-    const KFL_KwEntry *table = entry(file, k);
-    if (!table || file.words[k] <= (long long)rows * kTableWidths[t] ||
-        kfl_kw_value_lines(file.text, *table) <= rows)
+    if (!present(file, k) || file.words[k] <= (long long)rows * kTableWidths[t])
+        return KFL_ERROR_NONE;
+    const KFL_KwLayoutEntry &table = file.layout.entries[(size_t)file.entry_of[k]];
+    if (table.value_lines <= rows)
         return KFL_ERROR_NONE;
     std::string row_text;
-    const int line = row_line(file, table->value_begin, table->line, rows, row_text);
+    const int line = row_line(file, (size_t)table.value_begin, table.line, rows, row_text);
     return fault(file, "line %d: %s row %d \"%s\" is beyond the %d rows %s gives", line,
                  kKeywords[k], rows, row_text.c_str(), rows, kKeywords[kSizeKeys[t]]);
 }
@@ -677,37 +839,54 @@ static int read_neighbors(MeshFile &file, int k, bool computed, int rows, int co
     return KFL_ERROR_NONE;
 }
 
+/* The count names of group kind g from its names list, one word a line: a list shorter
+ * than count is refused (the next keyword's line ends it, and is never taken as a name),
+ * and so is a name line of more than one word (a name is written as one word, "_" for a
+ * blank).  Lines behind the count-th name are not looked at. */
+static int read_names(MeshFile &file, int g, int count, KGL_StringVector &names)
+{
+    const int k = kNameBlocks[g];
+    KGL_StringVector read(count);
+    const KFL_KwHeldEntry *list = entry(file, k);
+    if (!list && count > 0)
+        return fault(file, "%s is missing; %d names are needed", kKeywords[k], count);
+    const std::vector<ValueLine> lines = list ? value_lines(*list) : std::vector<ValueLine>();
+    for (int i = 0; i < count && i < (int)lines.size(); i++) {
+        const ValueLine &line = lines[(size_t)i];
+        if (line.words.size() > 1) {
+            std::string text = line.words[0];
+            for (size_t w = 1; w < line.words.size(); w++)
+                text += " " + line.words[w];
+            return fault(file, "line %d: %s the name line \"%s\" holds %d words; a group name "
+                               "is one word, with _ for a blank",
+                         line.line, kKeywords[k], shown(text).c_str(), (int)line.words.size());
+        }
+        read[i] = kfl_string_replace_char('_', ' ', line.words[0]);
+    }
+    if ((int)lines.size() < count)
+        return fault(file, "line %d: %s holds %d names, but %s gives %d groups", list->entry.line,
+                     kKeywords[k], (int)lines.size(), kKeywords[kGroupKeys[g]], count);
+    std::swap(names, read);
+    return KFL_ERROR_NONE;
+}
+
 /* Names and per-group values of one kind; both must be there when groups exist. */
 static int read_group_lists(MeshFile &file, int g, int count, KGL_StringVector &names,
                             KGL_Vector *values)
 {
-    const int k = kNameBlocks[g];
-    int code = kfl_kw_read_string_list_at(position(file, k), file.path, kKeywords[k], count, 0,
-                                          names);
-    if (read_broke(code))
+    const int code = read_names(file, g, count, names);
+    if (code != KFL_ERROR_NONE || !values)
         return code;
-    if (code == KFL_ERROR_FLAG_NOT_FOUND && count > 0)
-        return fault(file, "%s is missing; %d names are needed", kKeywords[k], count);
-    for (int i = 0; i < names.count; i++)
-        names[i] = kfl_string_replace_char('_', ' ', names[i]);
-    if (!values)
-        return KFL_ERROR_NONE;
     const int v = kValueBlocks[g];
     kgl_vector_resize(*values, count);
     kgl_vector_fill(NAN, *values);
-    if (const KFL_KwEntry *list = entry(file, v)) {
+    if (const KFL_KwHeldEntry *list = entry(file, v)) {
         std::vector<double> read;
         std::string why;
-        if (!kfl_kw_check_list(file.text, *list, KFL_KW_NUMBER, count, read, why))
+        if (!kfl_kw_check_list(list->text, list->entry, KFL_KW_NUMBER, count, read, why))
             return fault(file, "%s", why.c_str());
         for (size_t i = 0; i < read.size(); i++)
             (*values)[(int)i] = read[i];
-    } else {
-        /* A list keyword that begins no line stands behind another word. */
-        code = kfl_kw_read_double_vector_at(position(file, v), file.path, kKeywords[v], count, 0,
-                                            *values);
-        if (read_broke(code))
-            return code;
     }
     for (int i = 0; i < values->count; i++)
         if (std::isnan((*values)[i]))
@@ -715,33 +894,24 @@ static int read_group_lists(MeshFile &file, int g, int count, KGL_StringVector &
     return KFL_ERROR_NONE;
 }
 
-/* The element kind of each group block, as its faults name it. */
-static const char *const kGroupKinds[4] = {"body", "face", "line", "point"};
+/* The values a cell behind a group's member count may hold: the writer's -1, and the
+ * fillers that a group merge (-9) and an element addition (0) leave in the record, which
+ * earlier writers stored as they were. */
+static bool is_filler(int value)
+{
+    return value == -1 || value == -9 || value == 0;
+}
 
-/* 6 when group r of the (transposed) block lists an element a second time or holds
- * another value than -1 behind its members; seen holds, per element, the last group
- * that listed it.  The faults name the block's row in the file: member i stands in
- * row i + 2. */
-static int check_group_slots(MeshFile &file, int g, int r, const KGL_IntegerMatrix &groups,
-                             std::vector<int> &seen)
+/* 6 when group r of the (transposed) block holds another value than a filler behind its
+ * members.  The fault names the block's row in the file: member i stands in row i + 2.
+ * An element listed twice in a group reads (a group merge leaves one); calmor refuses
+ * it as a case. */
+static int check_group_fillers(MeshFile &file, int g, int r, const KGL_IntegerMatrix &groups)
 {
     const int k = kGroupBlocks[g];
     const int members = groups(r, 1);
-    for (int i = 0; i < members; i++) {
-        const int id = groups(r, i + 2);
-        if (seen[id] != r) {
-            seen[id] = r;
-            continue;
-        }
-        int first = 0;
-        while (groups(r, first + 2) != id)
-            first++;
-        return fault(file, "line %d: %s group %d lists %s %d twice (members %d and %d)",
-                     block_row_line(file, k, i + 2), kKeywords[k], r, kGroupKinds[g], id, first,
-                     i);
-    }
     for (int i = members; i < groups.cols - 2; i++)
-        if (groups(r, i + 2) != -1)
+        if (!is_filler(groups(r, i + 2)))
             return fault(file, "line %d: %s group %d has the member count %d, but its slot %d "
                                "holds %d instead of -1",
                          block_row_line(file, k, i + 2), kKeywords[k], r, members, i,
@@ -750,8 +920,8 @@ static int check_group_slots(MeshFile &file, int g, int r, const KGL_IntegerMatr
 }
 
 /* A group block, read as width x count and transposed to one row per group; every
- * member count within the width, every member a row of the element table listed once,
- * and -1 in every slot behind the members. */
+ * member count within the width, every member a row of the element table, and a filler
+ * in every slot behind the members. */
 static int read_groups(MeshFile &file, int g, const Size &size, int element_count,
                        KGL_IntegerMatrix &groups)
 {
@@ -764,7 +934,6 @@ static int read_groups(MeshFile &file, int g, const Size &size, int element_coun
     if (code != KFL_ERROR_NONE)
         return code;
     kgl_integer_matrix_transpose_self(groups);
-    std::vector<int> seen((size_t)element_count, -1);
     for (int r = 0; r < groups.rows && code == KFL_ERROR_NONE; r++) {
         const int members = groups(r, 1);
         if (members < 0 || members > groups.cols - 2)
@@ -776,7 +945,7 @@ static int read_groups(MeshFile &file, int g, const Size &size, int element_coun
                 return fault(file, "%s group %d, member %d is element %d; there are %d elements",
                              kKeywords[k], r, i, id, element_count);
         }
-        code = check_group_slots(file, g, r, groups, seen);
+        code = check_group_fillers(file, g, r, groups);
     }
     return code;
 }
@@ -836,30 +1005,21 @@ static void take_over(KFL_Mesh &mesh, KFL_Mesh &fresh)
     mesh.bodies_neighbors_computed = fresh.bodies_neighbors_computed;
 }
 
-/* True when some keyword of the mesh file is in it.  The positions finder reports an
- * absent keyword and one that is the file's first word alike (position 0), so a file
- * whose keywords all stand at 0 is asked for its first word. */
+/* True when some keyword of the mesh file begins a line of it. */
 static bool holds_a_keyword(const MeshFile &file)
 {
     for (int k = 0; k < K_COUNT; k++)
-        if (position(file, k) != 0 || file.words[k] != 0)
+        if (present(file, k))
             return true;
-    std::ifstream in(file.path, std::ios::binary);
-    std::string first;
-    if (in >> first)
-        for (int k = 0; k < K_COUNT; k++)
-            if (first == kKeywords[k])
-                return true;
     return false;
 }
 
 /* 0 when the file is a mesh: it holds the size key NODES: with two numbers, which the
  * writer always writes ("NODES: 0 0" for an empty mesh).  A text that merely holds a
  * word of the layout, such as the solver's log with its "Number of nodes:", is not one;
- * the other size keys may be missing.  The key is read where read_size reads it (at
- * offset 0 the reader looks the keyword up itself).  The keyword search skips comment
- * lines, so a comment line "# NODES: 8 3" is no size key: a text that holds NODES: only
- * there is no mesh. */
+ * the other size keys may be missing.  A keyword counts only as the first word of a
+ * line that is no comment, so a comment line "# NODES: 8 3" is no size key: a text that
+ * holds NODES: only there is no mesh. */
 static int check_is_mesh(MeshFile &file)
 {
     if (!holds_a_keyword(file))
@@ -888,14 +1048,11 @@ static int read_mesh(KFL_Mesh &mesh, const std::string &path, bool filler_neighb
     MeshFile file;
     file.path = path;
     file.filler_neighbors = filler_neighbors;
-    KGL_StringVector keywords(K_COUNT);
-    for (int k = 0; k < K_COUNT; k++)
-        keywords[k] = kKeywords[k];
-    int code = kfl_kw_find_positions_counted(path, keywords, file.positions, file.words);
+    int code = read_layout(file);
     if (code == KFL_ERROR_NONE)
         code = check_is_mesh(file);
     if (code == KFL_ERROR_NONE)
-        code = read_entries(file);
+        code = check_given_once(file);
     KFL_Mesh fresh;
     MeshSizes sizes;
     if (code == KFL_ERROR_NONE)

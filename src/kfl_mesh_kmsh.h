@@ -18,8 +18,16 @@ struct KFL_Mesh;
  * failed write leaves path as it was, or absent.  The names are written from copies with
  * blanks as "_"; the record keeps its blanks.  A group's cells behind its member count
  * hold nothing and are written as -1, whatever the record holds there.  Returns 0 and
- * sets unchanged to true on success; 3 when path cannot be written or any line of it
- * failed (unchanged stays as it was). */
+ * sets unchanged to true on success; 6 (KFL_ERROR_FILE_FORMAT), writing nothing, when a
+ * text of the record would not read back as written: a title or comment with white
+ * space other than blanks or a first "#", or a group name that is empty, holds such
+ * white space, begins with "#" or is a keyword of the mesh file ("faces:", "TITLE:",
+ * ...; a keyword's line is never read as a name); fault then names the text, e.g.
+ *   the name "faces:" of face group 1 is a keyword of the mesh file, which no name line
+ *   may hold
+ * 3 when path cannot be written or any line of it failed (unchanged stays as it was).
+ * fault is empty unless the result is 6. */
+int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path, std::string &fault);
 int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
 
 /* Reads the mesh file path into a fresh record and, on success, replaces the mesh's
@@ -29,8 +37,12 @@ int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
  * empty record, which reads back).  Any other keyword that is missing leaves its part
  * empty, a missing size key counting as 0 rows and 0 columns.  Returns 2 when the file
  * cannot be opened for reading, and 6 (KFL_ERROR_FILE_FORMAT) when the file is not a
- * valid mesh: not a mesh at all (none of the mesh file's keywords in it, or no NODES:
- * with two numbers; the fault then begins "not a mesh file" and gives the reason), a
+ * valid mesh.  A keyword counts only as the first word of a line that is no comment (a
+ * line whose first word begins with "#"); the same word elsewhere is a value, and a word
+ * beginning with "#" makes the rest of its line a comment.  A UTF-8 byte-order mark at
+ * the file's start is stepped over.  The faults: not a mesh at all (none of the mesh
+ * file's keywords in it, or no NODES: with two numbers; the fault then begins "not a
+ * mesh file" and gives the reason), a byte-order mark anywhere but at the start, a
  * keyword of the file (or "!VERSION:") beginning two lines that are not comments, a
  * value that is not one whole finite number of its field's kind in the classic locale
  * (an integer field takes a number naming an integer exactly, "7.0"), a further number
@@ -39,14 +51,19 @@ int kfl_mesh_write(KFL_Mesh &mesh, const std::string &path);
  * missing or holding fewer values than its size key asks, an element table (nodes:
  * included) with a row beyond its size key's count, a node id outside the node table,
  * a group width below 2, a member count above the width, a member id outside its
- * element table or listed twice in its group, a cell behind a group's member count
- * that is not -1, or a neighbours-computed flag of 1 whose block is missing or holds an
- * id that is neither a face (body) nor -1.  On 2 and 6 the mesh is untouched and fault,
+ * element table, a cell behind a group's member count that is no filler (-1 as written,
+ * -9 as a group merge and 0 as an element addition leave it), a names list with fewer
+ * name lines than groups (the next keyword's line ends it) or a name line of more than
+ * one word, or a neighbours-computed flag of 1 whose block is missing or holds an id
+ * that is neither a face (body) nor -1.  A member listed twice in one group reads (a
+ * group merge leaves one); the record keeps the fillers as the file holds them.  On 2 and 6 the mesh is untouched and fault,
  * in the second form, tells which table, row and value failed, without the file's name
  * (empty on success); a fault about a word of the file begins "line <n>: " and names
  * the keyword and the word, e.g.
  *   line 31: nodes: row 3, column 2 "0,1" is not a number
- * The check costs one pass over the file's bytes, held whole while the file is read. */
+ * The check costs the one pass that finds the entries (kfl_kw_layout.h); only the bytes
+ * of the small entries (texts, flags, size keys, names, per-group values) are held, and
+ * the whole file is read again only to give a fault's line. */
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path);
 int kfl_mesh_read(KFL_Mesh &mesh, const std::string &path, std::string &fault);
 

@@ -404,6 +404,30 @@ TEST(CalmorCaseMistakes, RefusedBeforeTheSolve)
          [](const std::string &dir) { radiating(dir); edit(dir + "/bar.kprb", "RADIATION: 1\n", "RADIATION: 1\nHC_RESOLUTION: 202\n"); },
          "Calmor: the problem file \"bar.kprb\" is not valid: HC_RESOLUTION 202 is out of range; "
          "allowed: a multiple of 8 or of 20, from 8 to "},
+        /* the mesh file: what it holds is what is read */
+        {"the mesh: a face listed twice in its group, as a group merge leaves it",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kmsh", "faces:\n0 1\n2 2\n0 2\n1 3\n",
+                  "faces:\n0 1\n2 2\n0 2\n1 2\n");
+         },
+         "Calmor: the mesh file \"bar.kmsh\" is not valid: face group \"cooled end\" lists face 2 "
+         "twice (members 0 and 1); it would take the group's condition twice\n"},
+        {"the mesh: a names list one short",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kmsh", "hot_end\ncooled_end\n", "hot_end\n");
+         },
+         "Calmor: the mesh file \"bar.kmsh\" is not valid: line 34: faces_names: holds 1 names, "
+         "but FACES: gives 2 groups\n"},
+        {"the mesh: a group name of two words",
+         [](const std::string &dir) { edit(dir + "/bar.kmsh", "hot_end\n", "hot end\n"); },
+         "Calmor: the mesh file \"bar.kmsh\" is not valid: line 35: faces_names: the name line "
+         "\"hot end\" holds 2 words; a group name is one word, with _ for a blank\n"},
+        {"the mesh: a byte-order mark before a keyword",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kmsh", "faces_names:", "\xEF\xBB\xBF" "faces_names:");
+         },
+         "Calmor: the mesh file \"bar.kmsh\" is not valid: line 34: a byte-order mark (U+FEFF, "
+         "the bytes EF BB BF) stands inside the file; only the file's start may hold one\n"},
     };
     for (const Mistake &m : kMistakes) {
         SCOPED_TRACE(m.name);
@@ -484,6 +508,19 @@ TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
          true},
         {"a transient restart from a results file written by hand",
          [](const std::string &dir) { restart_from(dir, results_text(0, 1, 6, 1)); }, false},
+        /* meshes stored by the earlier writer */
+        {"the mesh with a merge's and an addition's fillers behind member counts",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kmsh", "FACES: 4 2", "FACES: 5 2");
+             edit(dir + "/bar.kmsh", "faces:\n0 1\n2 2\n0 2\n1 3\n",
+                  "faces:\n0 1\n2 2\n0 2\n1 3\n-9 0\n");
+         },
+         true},
+        {"the mesh with a byte-order mark at its start",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kmsh", "!VERSION:", "\xEF\xBB\xBF!VERSION:");
+         },
+         true},
     };
     for (const Runs &c : kRuns) {
         SCOPED_TRACE(c.name);

@@ -76,6 +76,8 @@ TEST(OstrelModel, MeshLoadsColoursAndExtent)
          kSquareFaces, {{1}}, 1.0},
         {"negative coordinates", {-3, -1, 0, -1, -1, 0, -1, 0, 0, -3, 0, 0}, kSquareFaces,
          {{0, 1}}, 2.0},
+        {"a face listed twice in its group, as a group merge leaves it", kSquare, kSquareFaces,
+         {{0, 1, 0}}, 1.0},
         {"single node", {4, 5, 6}, {}, {}, 0.0},
         {"no nodes", {}, {}, {}, 0.0},
     };

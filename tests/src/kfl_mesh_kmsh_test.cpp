@@ -22,6 +22,8 @@
 #include "kfl_test_files.h"
 #include "kfl_error.h"
 #include "kfl_mesh.h"
+#include "kfl_mesh_element_add.h"
+#include "kfl_mesh_group_edit.h"
 #include "kfl_mesh_kmsh.h"
 
 namespace {
@@ -308,20 +310,68 @@ TEST(KflMeshKmsh, TextsAreStoredAsSingleWords)
     }
 }
 
-TEST(KflMeshKmsh, LastOccurrenceOfAKeywordIsRead)
+/* Every record the writer takes reads back as written; a text that would not (a group
+ * named like a keyword of the file, whose line the reader would take for that keyword)
+ * is refused by the writer, naming it, and nothing is written.  A title or comment that
+ * is a keyword stands behind its own keyword and reads back. */
+TEST(KflMeshKmsh, TextsLikeKeywordsReadBackOrAreRefused)
 {
-    /* A group named like the title keyword: the word after that name becomes the title. */
-    const std::string path = make_temp_dir() + "/names.kmsh";
-    KFL_Mesh m;
-    m.title = "real";
-    fill<int>(m.face_groups, 1, 2, {1, 0});
-    m.faces_names = strings({"TITLE:"});
-    m.faces_thickness = doubles({0.5});
-    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path));
-    KFL_Mesh back;
-    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path));
-    EXPECT_EQ("real", back.title);
-    EXPECT_EQ("TITLE:", back.faces_names[0]);
+    struct Case {
+        const char *name;
+        const char *title;
+        const char *comment;
+        std::vector<std::string> face_names; /* two face groups */
+        const char *fault;                   /* empty: written and read back */
+    };
+    static const Case cases[] = {
+        {"a title like a keyword", "faces:", "TITLE:", {"a", "b"}, ""},
+        {"one of two names like a keyword", "t", "c", {"left", "faces:"},
+         "the name \"faces:\" of face group 1 is a keyword of the mesh file, which no name "
+         "line may hold"},
+        {"a name like the title keyword", "t", "c", {"TITLE:", "b"},
+         "the name \"TITLE:\" of face group 0 is a keyword of the mesh file"},
+        {"a name like the version line", "t", "c", {"a", "!VERSION:"},
+         "the name \"!VERSION:\" of face group 1 is a keyword of the mesh file"},
+        {"a name like a keyword without its colon", "t", "c", {"faces", "TITLE"}, ""},
+        {"an empty name", "t", "c", {"a", ""},
+         "the name \"\" of face group 1 is empty; a name is written as one word"},
+        {"a name beginning with a hash", "t", "c", {"#hot", "b"},
+         "the name \"#hot\" of face group 0 begins with \"#\""},
+        {"a name with a tab", "t", "c", {"a\tb", "b"},
+         "the name \"a\tb\" of face group 0 holds white space other than a blank"},
+        {"a title beginning with a hash", "#1", "c", {"a", "b"},
+         "the title \"#1\" begins with \"#\""},
+        {"a comment with a line end", "t", "two\nlines", {"a", "b"},
+         "the comment \"two\nlines\" holds white space other than a blank"},
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/names.kmsh";
+        remove(path.c_str());
+        KFL_Mesh m;
+        m.title = c.title;
+        m.comment = c.comment;
+        fill<int>(m.face_groups, 2, 3, {1, 0, -1, 2, 0, -1});
+        m.faces_names = strings({c.face_names[0].c_str(), c.face_names[1].c_str()});
+        m.faces_thickness = doubles({0.5, 0.25});
+        m.unchanged = false;
+        std::string fault;
+        const int code = kfl_mesh_write(m, path, fault);
+        if (*c.fault) {
+            EXPECT_EQ(KFL_ERROR_FILE_FORMAT, code);
+            EXPECT_EQ(0u, fault.find(c.fault)) << fault;
+            EXPECT_EQ(0, entries_in(dir));
+            EXPECT_FALSE(m.unchanged);
+            EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_mesh_write(m, path));
+            continue;
+        }
+        ASSERT_EQ(KFL_ERROR_NONE, code) << fault;
+        EXPECT_EQ("", fault);
+        KFL_Mesh back;
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path, fault)) << fault;
+        EXPECT_EQ(describe(m), describe(back));
+    }
 }
 
 TEST(KflMeshKmsh, ReadReplacesEverythingOfTheEarlierMesh)
@@ -410,6 +460,7 @@ TEST(KflMeshKmsh, FileWithoutTheNodesSizeKeyIsNotAMeshFile)
     const std::string examples = std::string(KLS_SOURCE_DIR) + "/examples/plate/";
     struct Case { const char *name; std::string text; std::string fault; };
     const Case cases[] = {
+        /* its "Number of nodes:" is no keyword: a keyword begins its line */
         {"the solver's log", read_file_bytes(data_path("plate.klog")), none},
         {"a text with one keyword", "Sizes of the part\r\nnodes: 12\r\n", no_key},
         {"a title alone", "TITLE:", no_key},
@@ -787,10 +838,10 @@ static const MistakeCase kMistakes[] = {
     {"a unit glued to a volume", 34, "points_volume: 3e-9m3",
      "line 34: points_volume: \"3e-9m3\" is not a number"},
     /* group blocks and tables that disagree with their counts */
-    {"a member behind the member count", 49, "0 1",
-     "line 49: faces: group 0 has the member count 1, but its slot 1 holds 0 instead of -1"},
-    {"a member listed twice", 49, "-1 0",
-     "line 49: faces: group 1 lists face 0 twice (members 0 and 1)"},
+    {"a member behind the member count", 49, "1 1",
+     "line 49: faces: group 0 has the member count 1, but its slot 1 holds 1 instead of -1"},
+    {"another filler behind the member count", 49, "-2 1",
+     "line 49: faces: group 0 has the member count 1, but its slot 1 holds -2 instead of -1"},
     {"a third face row", 38, "0 1 3\n1 2 3",
      "line 39: faces_all: row 2 \"1 2 3\" is beyond the 2 rows FACES_A: gives"},
     {"a fifth node", 20, "0 0 1\n1 1 1",
@@ -801,6 +852,22 @@ static const MistakeCase kMistakes[] = {
      "line 41: lines_all: row 1 \"1 2\" is beyond the 1 rows LINES_A: gives"},
     {"a point table without its size key", 11, "# no points",
      "line 40: points_all: row 0 \"2\" is beyond the 0 rows POINTS_A: gives"},
+    /* names: one word a line, as many as the groups; a keyword's line is never a name */
+    {"a names list one short", 27, "",
+     "line 25: faces_names: holds 1 names, but FACES: gives 2 groups"},
+    {"a names list one short behind a comment", 27, "# base_and_side",
+     "line 25: faces_names: holds 1 names, but FACES: gives 2 groups"},
+    {"a name of two words", 27, "base and_side",
+     "line 27: faces_names: the name line \"base and_side\" holds 2 words; a group name is one "
+     "word, with _ for a blank"},
+    {"a name of two words on the keyword's line", 24, "bodies_names: solid part",
+     "line 24: bodies_names: the name line \"solid part\" holds 2 words"},
+    /* a byte-order mark is stepped over at the file's start only */
+    {"a byte-order mark before a keyword", 21, "\xEF\xBB\xBF" "faces_neighbors:",
+     "line 21: a byte-order mark (U+FEFF, the bytes EF BB BF) stands inside the file; only the "
+     "file's start may hold one"},
+    {"a byte-order mark inside a name", 26, "ba\xEF\xBB\xBFse",
+     "line 26: a byte-order mark (U+FEFF, the bytes EF BB BF) stands inside the file"},
 };
 
 TEST(KflMeshKmsh, MistakesAreRefusedWithTheirLineKeywordAndWord)
@@ -857,6 +924,11 @@ TEST(KflMeshKmsh, HandWrittenFormsStillRead)
         {"a size key again in a comment", 2, "# FACES_A: 3 3 was the old size", 1, 2},
         {"a table keyword again in a comment", 2, "# nodes: 0 0 0", 1, 2},
         {"blank and comment lines in a list", 31, "\n# the base\n0\n \n# the side", 1, 2},
+        {"a merge's filler behind a member count", 49, "-9 1", 1, 2},
+        {"an addition's filler behind a member count", 49, "0 1", 1, 2},
+        {"a byte-order mark at the file's start", 1, "\xEF\xBB\xBF!VERSION: 1.0.0", 1, 2},
+        {"a comment behind a name", 27, "base_and_side # the second group", 1, 2},
+        {"a name like a keyword without its colon", 26, "faces", 1, 2},
     };
     const std::string path = make_temp_dir() + "/forms.kmsh";
     for (const Case &c : cases) {
@@ -873,6 +945,72 @@ TEST(KflMeshKmsh, HandWrittenFormsStillRead)
             EXPECT_EQ(0.001, m.faces_thickness[1]);
             EXPECT_EQ(1, m.face_groups(1, 3));
         }
+    }
+}
+
+/* A group that lists an element twice, as a group merge leaves it, reads in both readers
+ * as it stands (calmor refuses it as a case). */
+TEST(KflMeshKmsh, AMemberListedTwiceReads)
+{
+    const std::string path = make_temp_dir() + "/twice.kmsh";
+    ASSERT_TRUE(write_file_bytes(path, small_mesh(49, "-1 0", "\n")));
+    KFL_Mesh m, solver;
+    std::string fault;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(m, path, fault)) << fault;
+    ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read_for_solver(solver, path, fault)) << fault;
+    for (const KFL_Mesh *read : {&m, &solver}) {
+        ASSERT_EQ(2, read->face_groups.rows);
+        EXPECT_EQ(2, read->face_groups(1, 1));
+        EXPECT_EQ(0, read->face_groups(1, 2));
+        EXPECT_EQ(0, read->face_groups(1, 3));
+    }
+}
+
+/* The record with -1 behind every group's member count, as the writer stores it. */
+static KFL_Mesh with_written_fillers(KFL_Mesh m)
+{
+    for (KGL_IntegerMatrix *groups : {&m.body_groups, &m.face_groups, &m.line_groups,
+                                      &m.point_groups})
+        for (int r = 0; r < groups->rows; r++)
+            for (int i = std::max(0, (*groups)(r, 1)); i + 2 < groups->cols; i++)
+                (*groups)(r, i + 2) = -1;
+    return m;
+}
+
+/* Every edit's record, fillers and repeated members included, reads back as written. */
+TEST(KflMeshKmsh, EditedMeshesReadBack)
+{
+    struct Case {
+        const char *name;
+        void (*edit)(KFL_Mesh &);
+    };
+    static const Case cases[] = {
+        {"face groups merged, a face in both", [](KFL_Mesh &m) {
+             kfl_mesh_face_groups_merge(m, 0, 1);
+         }},
+        {"face groups merged the other way", [](KFL_Mesh &m) {
+             kfl_mesh_face_groups_merge(m, 1, 0);
+         }},
+        {"a face added", [](KFL_Mesh &m) { kfl_mesh_face_add(m, 0, 3, 4); }},
+        {"a line added", [](KFL_Mesh &m) { kfl_mesh_line_add(m, 0, 4); }},
+        {"a point added", [](KFL_Mesh &m) { kfl_mesh_point_add(m, 3); }},
+        {"an earlier addition's filler", [](KFL_Mesh &m) { m.face_groups(1, 4) = 0; }},
+    };
+    const std::string dir = make_temp_dir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        KFL_Mesh m = known_mesh();
+        m.face_groups(1, 2) = 0; /* face 0 also in the lid group */
+        {
+            OutputCapture quiet;
+            c.edit(m);
+        }
+        const std::string path = dir + "/edited.kmsh";
+        std::string fault;
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_write(m, path, fault)) << fault;
+        KFL_Mesh back;
+        ASSERT_EQ(KFL_ERROR_NONE, kfl_mesh_read(back, path, fault)) << fault;
+        EXPECT_EQ(describe(with_written_fillers(m)), describe(back));
     }
 }
 
