@@ -84,22 +84,33 @@ static bool is_white(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-/* The value of keyword's first occurrence as a word of content: the first word behind it
- * on its own line, empty when the line ends first or a comment follows.  The generic
- * keyword reader would step over the line end and take the next line's keyword.  False
- * when no word of content is the keyword. */
+/* The value of keyword's first occurrence as a word of content outside comments: the
+ * first word behind it on its own line, empty when the line ends first or a comment
+ * follows.  A line whose first word begins with "#" is a comment line, as for the
+ * keyword readers of the switches and colours, and a word that begins with "#" makes the
+ * rest of its line a comment.  The generic keyword reader would step over the line end and
+ * take the next line's keyword.  False when no word of content outside comments is the
+ * keyword. */
 static bool value_on_line(const std::string &content, const char *keyword, std::string &value)
 {
     const std::string key = keyword;
     size_t at = 0;
     const size_t n = content.size();
+    bool comment = false; /* the rest of the current line is a comment */
     while (at < n) {
-        while (at < n && is_white(content[at]))
+        while (at < n && is_white(content[at])) {
+            if (content[at] == '\n')
+                comment = false;
             at++;
+        }
         const size_t start = at;
         while (at < n && !is_white(content[at]))
             at++;
-        if (at == start || content.compare(start, at - start, key) != 0)
+        if (at == start)
+            continue;
+        if (content[start] == '#')
+            comment = true;
+        if (comment || content.compare(start, at - start, key) != 0)
             continue;
         while (at < n && content[at] != '\n' && is_white(content[at]))
             at++;

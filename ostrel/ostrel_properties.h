@@ -57,7 +57,10 @@ void ostrel_properties_set_defaults(OSTREL_Properties &properties);
  * empty directory), after which data_dir_given is true; DFONT: ("_" turned into blanks,
  * "null" read as empty); the six colour components.  The value of DDIR: and DFONT: is the
  * first word behind the keyword on the keyword's own line: a line with nothing more, or
- * with a comment ("#...") behind the keyword, gives the empty text.  Result true. */
+ * with a comment ("#...") behind the keyword, gives the empty text.  Every keyword is
+ * looked up outside comments: a line whose first word begins with "#" is a comment line,
+ * and a word that begins with "#" makes the rest of its line a comment for DDIR: and
+ * DFONT:.  Result true. */
 bool ostrel_properties_load(OSTREL_Properties &properties);
 
 /* Writes the property file: "# Ostrel property file", then LIGHT:, MAXIS:, SAXIS:,

@@ -1,14 +1,14 @@
 /*
  * kfl_material.cpp -- the material record, its block in the problem file and the
  * material file (.kmat).  Readers collect everything into locals first and change the
- * material only when the file holds a valid property count, so a failed read leaves it
- * as it was.  Texts become single words by the rules of encode_word / decode_word.
+ * material only when the file holds a valid property count and table, so a failed read
+ * leaves it as it was.  The table is read one row a line (kfl_material_read_line), never
+ * as three lists of words.  Texts become single words by the rules of encode_word /
+ * decode_word.
  */
 #include "kfl_material.h"
 
-#include <cmath>
-#include <limits>
-
+#include <fstream>
 #include <iomanip>
 #include <locale>
 #include <sstream>
@@ -16,6 +16,7 @@
 #include "kfl_error.h"
 #include "kfl_file.h"
 #include "kfl_file_replace.h"
+#include "kfl_keyword_check.h"
 #include "kfl_keyword_read.h"
 #include "kfl_keyword_write.h"
 #include "kfl_string.h"
@@ -77,12 +78,13 @@ static std::string decode_word(const std::string &word, const char *placeholder)
 }
 
 /* The word a unit is written as: "NA" when empty, the escaped form when it holds a blank
- * or starts with the escape character, the unit itself otherwise. */
+ * or starts with the escape character or with "#" (a comment to the table's reader), the
+ * unit itself otherwise. */
 static std::string encode_unit(const std::string &unit)
 {
     if (unit.empty())
         return "NA";
-    if (unit.find(' ') != std::string::npos || unit[0] == kEscape)
+    if (unit.find(' ') != std::string::npos || unit[0] == kEscape || unit[0] == '#')
         return escape_text(unit);
     return unit;
 }
@@ -275,22 +277,61 @@ static int write_properties(const KFL_Material &material, const std::string &fil
     return code;
 }
 
-/* True when n property rows of three words each can follow keyword in the file: words is
- * the number of words behind the keyword's last occurrence, or -1 to count them here. */
+/* True when n property rows, of two words at least each, can follow keyword in the
+ * file: words is the number of words behind the keyword's last occurrence, or -1 to count
+ * them here.  A cheap refusal of a count the file cannot hold before anything is read. */
 static bool count_fits_file(int n, const std::string &file, const std::string &keyword,
                             long long words)
 {
     if (n < 0)
         return false;
     if (words >= 0)
-        return 3LL * n <= words;
+        return 2LL * n <= words;
     KGL_StringVector keywords(1);
     keywords[0] = keyword;
     KGL_IntegerVector positions;
     KGL_IntegerVector word_counts;
     if (kfl_kw_find_positions_counted(file, keywords, positions, word_counts) != KFL_ERROR_NONE)
         return false;
-    return 3LL * n <= (long long)word_counts[0];
+    return 2LL * n <= (long long)word_counts[0];
+}
+
+/* True for the white space of the classic locale, which separates the words of a line. */
+static bool is_white(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/* The next word of [at, end) into word, at moved behind it; false when none is left or
+ * the next one begins with "#" (the rest of the line is a comment). */
+static bool next_word(const char *&at, const char *end, std::string &word)
+{
+    while (at < end && is_white(*at))
+        at++;
+    const char *begin = at;
+    while (at < end && !is_white(*at))
+        at++;
+    if (at == begin || *begin == '#')
+        return false;
+    word.assign(begin, at);
+    return true;
+}
+
+KFL_MaterialLine kfl_material_read_line(const char *begin, const char *end,
+                                        KFL_MaterialRow &row)
+{
+    const char *at = begin;
+    if (!next_word(at, end, row.name))
+        return KFL_MATERIAL_LINE_BLANK;
+    if (row.name.back() == ':')
+        return KFL_MATERIAL_LINE_KEYWORD;
+    if (!next_word(at, end, row.value_word))
+        return KFL_MATERIAL_LINE_NO_VALUE;
+    if (!kfl_kw_word_is_number(row.value_word, row.value))
+        return KFL_MATERIAL_LINE_NOT_NUMBER;
+    if (!next_word(at, end, row.unit))
+        row.unit.clear();
+    return KFL_MATERIAL_LINE_ROW;
 }
 
 namespace {
@@ -304,38 +345,50 @@ struct PropertyTable {
 
 } // namespace
 
-/* Reads names, values and units of n rows after keyword, searched from offset (-1 when
- * it is known to be absent: 4 and nothing read), into table.  A keyword the search does
- * not find (4), or a file that does not open, leaves table as it was, so its three lists
- * keep one length.  A value that is missing or does not parse makes the file invalid: 6,
- * and table is then not to be stored (a property silently read as 0 or as an older value
- * would be a wrong answer).  Otherwise returns the code of the unit read. */
+/* Reads the n rows of the table behind keyword, searched from offset (-1 when it is
+ * known to be absent: 4 and nothing read), into table, one row a line through
+ * kfl_material_read_line.  A keyword the search from the start does not find (4), or a
+ * file that does not open (2), leaves table as it was, so its three lists keep one
+ * length.  A line that is no row, a keyword missing behind a non-zero offset or a file
+ * that ends before the n-th row makes the file invalid: 6, and table is then not to be
+ * stored (a property read as 0, or paired with another row's value, would be a wrong
+ * answer).  Otherwise 0. */
 static int read_properties(int offset, const std::string &file, const std::string &keyword,
                            int n, PropertyTable &table)
 {
     if (offset < 0)
         return KFL_ERROR_FLAG_NOT_FOUND;
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return KFL_ERROR_FILE_READ;
+    KFL_KwValuePlace place;
+    if (!kfl_kw_locate_int_at(offset, in, keyword, place))
+        return offset == 0 ? KFL_ERROR_FLAG_NOT_FOUND : KFL_ERROR_FILE_FORMAT;
+    in.clear();
+    in.seekg(place.keyword_end);
     PropertyTable read;
-    const int found = kfl_kw_read_string_list_at(offset, file, keyword, n, 0, read.names);
-    if (found != KFL_ERROR_NONE)
-        return found;
-    for (int i = 0; i < read.names.count; i++)
-        read.names[i] = decode_word(read.names[i], nullptr);
-    /* Every value is NaN until read, so a value the reader could not take shows. */
+    kgl_stringvector_resize(read.names, n);
     read.values = KGL_Vector(n);
-    for (int i = 0; i < read.values.count; i++)
-        read.values[i] = std::numeric_limits<double>::quiet_NaN();
-    kfl_kw_read_double_vector_at(offset, file, keyword, n, 1, read.values);
-    for (int i = 0; i < read.values.count; i++)
-        if (std::isnan(read.values[i]))
+    kgl_stringvector_resize(read.units, n);
+    std::string line;
+    KFL_MaterialRow row;
+    /* The first line is the rest of the keyword's own line. */
+    for (int i = 0; i < n;) {
+        if (!std::getline(in, line))
             return KFL_ERROR_FILE_FORMAT;
-    const int code = kfl_kw_read_string_list_at(offset, file, keyword, n, 2, read.units);
-    if (code != KFL_ERROR_NONE)
-        return code;
-    for (int i = 0; i < read.units.count; i++)
-        read.units[i] = decode_unit(read.units[i]);
+        const KFL_MaterialLine kind =
+            kfl_material_read_line(line.data(), line.data() + line.size(), row);
+        if (kind == KFL_MATERIAL_LINE_BLANK)
+            continue;
+        if (kind != KFL_MATERIAL_LINE_ROW)
+            return KFL_ERROR_FILE_FORMAT;
+        read.names[i] = decode_word(row.name, nullptr);
+        read.values[i] = row.value;
+        read.units[i] = decode_unit(row.unit);
+        i++;
+    }
     table = read;
-    return code;
+    return KFL_ERROR_NONE;
 }
 
 /* The material's property table as a PropertyTable. */

@@ -7,7 +7,7 @@
  * by name ("Density", "Heat Capacity", "Thermal Conductivity", "Emissivity").
  * Texts are stored in files as single words: blanks as "_" (read back as blanks); a
  * text that would not read back that way (empty, leading "#" or "\"), or a unit with a
- * blank, is written escaped behind a "\".
+ * blank or a leading "#" or "\", is written escaped behind a "\".
  */
 #ifndef KFL_MATERIAL_H
 #define KFL_MATERIAL_H
@@ -100,13 +100,48 @@ void kfl_material_set_file_name(KFL_Material &material, const std::string &text)
 int kfl_material_write_block(const KFL_Material &material, const std::string &suffix,
                              char mode, const std::string &file);
 
+/* What one line of a property table holds, as kfl_material_read_line tells it. */
+enum KFL_MaterialLine {
+    KFL_MATERIAL_LINE_BLANK,      /* no word, or a comment line: stepped over */
+    KFL_MATERIAL_LINE_ROW,        /* a row: its name, value and unit */
+    KFL_MATERIAL_LINE_KEYWORD,    /* a first word that ends in ":": the next keyword */
+    KFL_MATERIAL_LINE_NO_VALUE,   /* a name without a value on its line */
+    KFL_MATERIAL_LINE_NOT_NUMBER  /* a value word that is not a finite number */
+};
+
+/* The words of a property row as they stand in the file (not yet decoded). */
+struct KFL_MaterialRow {
+    std::string name;
+    std::string value_word;
+    double value = 0.0;
+    std::string unit; /* empty when the line holds no word behind the value */
+};
+
+/* Reads one line of a property table, the bytes [begin, end) without their "\n": words
+ * are separated by the white space of the classic locale, and a word that begins with
+ * "#" makes it and the rest of the line a comment (a line whose first word does is a
+ * comment line).  A row is a name, a value that is one whole finite number
+ * (kfl_kw_word_is_number) and an optional unit word; further words are not read.  row
+ * gets the words read up to the fault (the value word on NOT_NUMBER); on BLANK and
+ * KEYWORD (row.name then holds the keyword) nothing else.  The property table of the
+ * block and of the material file, and the problem file's check, read every line
+ * through this one function, so each row's name, value and unit come from one line. */
+KFL_MaterialLine kfl_material_read_line(const char *begin, const char *end,
+                                        KFL_MaterialRow &row);
+
 /* Reads the material block with that suffix from file: the name (kept when missing;
  * "_" read as blanks) and the property table in file order; type, comment, vendor and
- * file name are not touched.  Returns the code of the unit read (0, or 4 when
+ * file name are not touched.  The table is the count's lines behind the properties
+ * keyword read by kfl_material_read_line, the first of them on the keyword's own line
+ * when a word that is no comment follows the keyword there; blank and comment lines
+ * before and between the rows are stepped over, and lines behind the last row are not
+ * read.  Returns the code of the unit read (0, or 4 when
  * "KMAT_properties:" + suffix is missing: the table is kept); 2 when the file is not readable; 4 when
  * "KMAT_NPROP:" + suffix is missing (the table is kept); 6 (KFL_ERROR_FILE_FORMAT)
- * when the count is not an integer from 0 up to a third of the words that follow the
- * properties keyword.  On 2 and 6 the material is unchanged. */
+ * when the count is not an integer from 0 up to half the words that follow the
+ * properties keyword, or the table does not read: a line that is no row (a name
+ * without a value on its line, a value that is not a finite number, the next keyword)
+ * or the file ending before the count's rows.  On 2 and 6 the material is unchanged. */
 int kfl_material_read_block(KFL_Material &material, const std::string &suffix,
                             const std::string &file);
 
@@ -133,13 +168,14 @@ int kfl_material_save(const KFL_Material &material);
 
 /* Reads the material file path: the four texts (each kept when its keyword is missing;
  * "no_type", "no_comment", "no_vendor" read as empty), the property table sorted by
- * name (stable; see kgl_stringvector_sort_index) and file name := path.  Returns the
+ * name (stable; see kgl_stringvector_sort_index) and file name := path.  The table is
+ * read as the block's is.  Returns the
  * code of the unit read (0, or 4 when "properties:" is missing: the table is kept as it
  * was, the texts and file name are still read); 2 when the file is
  * not readable; 4 when "NPROP:" is missing (the table is kept as it was, the texts and
  * file name are still read); 6 (KFL_ERROR_FILE_FORMAT) when the count is not an
- * integer from 0 up to a third of the words that follow "properties:".  On 2 and 6
- * the material is unchanged. */
+ * integer from 0 up to half the words that follow "properties:", or the table does not
+ * read (as for the block).  On 2 and 6 the material is unchanged. */
 int kfl_material_read_file(KFL_Material &material, const std::string &path);
 
 #endif

@@ -13,6 +13,7 @@
 #include "kfl_boundary_condition.h"
 #include "kfl_initial_condition.h"
 #include "kfl_keyword_check.h"
+#include "kfl_material.h"
 
 namespace {
 
@@ -333,52 +334,37 @@ int value_count(bool boundary, int type)
     return kfl_ic_get_count(ic);
 }
 
-/* The property rows of a material block: n rows of a name and a value (a unit may
- * follow), one a line.  The row reader steps over no blank or comment line between the
- * keyword's line and the first row and over at most one between two rows, so a file
- * with more is refused rather than read with its names and values apart. */
+/* The property rows of a material block: n rows of a name, a value and an optional
+ * unit, one a line, read by the material reader's own line function, so that what
+ * passes here is what the reader reads.  Blank and comment lines before and between the
+ * rows are stepped over; lines behind the n-th row are not looked at. */
 bool check_properties(ProblemCheck &c, const KFL_KwEntry &e, int n)
 {
-    const std::string &bytes = c.text.bytes;
+    const char *bytes = c.text.bytes.data();
     size_t at_byte = e.value_begin;
     int line = e.line;
-    int rows = 0, gap = 0;
-    bool keyword_line = true;
+    int rows = 0;
+    KFL_MaterialRow row;
     while (rows < n && at_byte < e.end) {
-        size_t eol = bytes.find('\n', at_byte);
+        size_t eol = c.text.bytes.find('\n', at_byte);
         if (eol == std::string::npos || eol > e.end)
             eol = e.end;
-        /* The line's words, split as every reader splits them. */
-        const std::vector<std::string> words = kfl_kw_line_words(bytes.data() + at_byte,
-                                                                 eol - at_byte);
-        const bool empty = words.empty();
-        if (empty) {
-            if (!keyword_line && ++gap > (rows == 0 ? 0 : 1)) {
-                c.fault = at(c, e, e.keyword + " has " + (rows == 0 ? "a blank or comment line"
-                                                                     : "two blank or comment lines") +
-                                       " before its property row " + std::to_string(rows + 1) +
-                                       " (line " + std::to_string(line) + "); write the rows "
-                                       "one a line, at most one blank or comment line between "
-                                       "two rows");
-                return false;
-            }
-        } else {
-            double value = 0.0;
-            if (words.size() < 2) {
-                c.fault = kfl_kw_fault(c.text, line, e.keyword + " property \"" + words[0] +
-                                                         "\" has no value on its line");
-                return false;
-            }
-            if (!kfl_kw_word_is_number(words[1], value)) {
-                c.fault = kfl_kw_fault(c.text, line, e.keyword + " " + words[0] + " \"" +
-                                                         words[1] + "\" is not a number" +
-                                                         kfl_kw_non_ascii_note(words[1]));
-                return false;
-            }
+        switch (kfl_material_read_line(bytes + at_byte, bytes + eol, row)) {
+        case KFL_MATERIAL_LINE_BLANK:
+            break;
+        case KFL_MATERIAL_LINE_ROW:
             rows++;
-            gap = 0;
+            break;
+        case KFL_MATERIAL_LINE_NOT_NUMBER:
+            c.fault = kfl_kw_fault(c.text, line, e.keyword + " " + row.name + " \"" +
+                                                     row.value_word + "\" is not a number" +
+                                                     kfl_kw_non_ascii_note(row.value_word));
+            return false;
+        default: /* a name alone; a keyword cannot stand inside the entry */
+            c.fault = kfl_kw_fault(c.text, line, e.keyword + " property \"" + row.name +
+                                                     "\" has no value on its line");
+            return false;
         }
-        keyword_line = false;
         at_byte = eol + 1;
         line++;
     }

@@ -284,6 +284,33 @@ TEST(CalmorCaseMistakes, RefusedBeforeTheSolve)
          "Calmor: no results file is named",
          false,
          {"--kprb", "bar.kprb", "--kmsh", "bar.kmsh"}},
+        /* The material table is read one row a line, blank and comment lines stepped
+         * over: the fault a row holds is named, not the lines around it. */
+        {"a material table one row short behind a comment line",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "KMAT_properties:BODY_0:\n",
+                  "KMAT_properties:BODY_0:\n# steel, from the handbook\n");
+             edit(dir + "/bar.kprb", "Heat_Capacity 460 J/(kg*K)", "");
+         },
+         "Calmor: the problem file \"bar.kprb\", line 25: KMAT_properties:BODY_0: holds 2 "
+         "property rows; its KMAT_NPROP: asks for 3\n",
+         false},
+        {"a property's value on the line below its name, behind two blank lines",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "Density 7800", "\n\nDensity\n7800");
+         },
+         "Calmor: the problem file \"bar.kprb\", line 29: KMAT_properties:BODY_0: property "
+         "\"Density\" has no value on its line\n",
+         false},
+        {"a property's unit joined to its value, behind a comment line",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "KMAT_properties:BODY_0:\n",
+                  "KMAT_properties:BODY_0:\n\t# from the handbook\n");
+             edit(dir + "/bar.kprb", "Density 7800 kg", "Density 7800kg");
+         },
+         "Calmor: the problem file \"bar.kprb\", line 28: KMAT_properties:BODY_0: Density "
+         "\"7800kg/(m*m*m)\" is not a number\n",
+         false},
         {"radiating, transient: the body's Heat_Capacity misspelt",
          [](const std::string &dir) {
              radiating(dir);
@@ -473,9 +500,9 @@ struct Runs {
 };
 
 /* Cases beside the mistakes still run: heat storage from a material of its own or from
- * the default material, a shell of the default material, h = 0, and the results file of
- * an earlier run named by --kres or as the restart file.  A transient step from the
- * steady field keeps it. */
+ * the default material, a shell of the default material, h = 0, the results file of
+ * an earlier run named by --kres or as the restart file, and layouts of the material
+ * table with blank and comment lines.  A transient step from the steady field keeps it. */
 TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
 {
     static const Runs kRuns[] = {
@@ -519,6 +546,37 @@ TEST(CalmorCaseMistakes, CasesBesideTheMistakesStillRun)
         {"the mesh with a byte-order mark at its start",
          [](const std::string &dir) {
              edit(dir + "/bar.kmsh", "!VERSION:", "\xEF\xBB\xBF!VERSION:");
+         },
+         true},
+        /* Layouts of the material table that read row by row; the steady field shows
+         * the Thermal_Conductivity read as 50. */
+        {"a blank line before the first property row",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "KMAT_properties:BODY_0:\n", "KMAT_properties:BODY_0:\n\n");
+         },
+         true},
+        {"two blank lines between property rows",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "W/(m*K)\n", "W/(m*K)\n\n\n");
+         },
+         true},
+        {"comment lines behind KMAT_properties: and between its rows",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "KMAT_properties:BODY_0:\n",
+                  "KMAT_properties:BODY_0:\n# name value unit\n");
+             edit(dir + "/bar.kprb", "W/(m*K)\n", "W/(m*K)\n\t# from the handbook\n\n  # 2024\n");
+         },
+         true},
+        {"a vertical tab between a property's name and its value",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", "Thermal_Conductivity 50", "Thermal_Conductivity\v50");
+         },
+         true},
+        {"property rows without units",
+         [](const std::string &dir) {
+             edit(dir + "/bar.kprb", " W/(m*K)", "");
+             edit(dir + "/bar.kprb", " kg/(m*m*m)", "");
+             edit(dir + "/bar.kprb", " J/(kg*K)", "");
          },
          true},
     };

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -45,21 +47,79 @@ TEST(KglThread, RunsItsCallWithCopiedArguments)
     EXPECT_EQ((long long)stack + 4096, kgl_headroom_thread_stack_bytes());
 }
 
+namespace {
+
+/* The stack a thread runs on, with the guard page below it: [begin, end). */
+struct StackRange {
+    char *begin = nullptr;
+    char *end = nullptr;
+};
+
+/* The calling thread's stack and guard page; empty when the system does not tell. */
+StackRange own_stack()
+{
+    StackRange range;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0)
+        return range;
+    void *base = nullptr;
+    size_t size = 0;
+    if (pthread_attr_getstack(&attr, &base, &size) == 0 && base != nullptr) {
+        range.begin = (char *)base - sysconf(_SC_PAGESIZE);
+        range.end = (char *)base + size;
+    }
+    pthread_attr_destroy(&attr);
+    return range;
+}
+
+/* The number of pages of range that are mapped, asked page by page of the kernel (no
+ * allocation, which could map something into a range just given back). */
+long long mapped_pages(const StackRange &range)
+{
+    const long page = sysconf(_SC_PAGESIZE);
+    long long mapped = 0;
+    unsigned char resident;
+    for (char *p = range.begin; p < range.end; p += page)
+        if (mincore(p, (size_t)page, &resident) == 0)
+            mapped++;
+    return mapped;
+}
+
+} // namespace
+
 /* Joined threads give their stacks back at once: std::thread left the C library's cache
- * of up to 40 MiB of them mapped, room that a run under a limit no longer had. */
+ * of up to 40 MiB of them mapped, room that a run under a limit no longer had.  Each
+ * thread's own stack and guard page are asked of the kernel page by page: mapped while
+ * the thread is joinable, none of them once it is joined.  (The process's whole address
+ * space is no measure: the C library maps an arena for each new thread that allocates,
+ * and keeps it.) */
 TEST(KglThread, JoinedThreadsLeaveNothingMapped)
 {
-    const long long before = kgl_headroom_mapped_bytes();
-    ASSERT_GT(before, 0);
+    const int kThreads = 6;
+    std::vector<StackRange> stacks(kThreads);
+    std::atomic<int> told{0};
     std::vector<KGL_Thread> threads;
-    std::atomic<int> ran{0};
-    for (int k = 0; k < 6; k++)
-        threads.emplace_back([&ran] { ran++; });
-    EXPECT_GE(kgl_headroom_mapped_bytes(), before + 6 * kgl_headroom_thread_stack_bytes());
+    for (int k = 0; k < kThreads; k++)
+        threads.emplace_back([&stacks, &told, k] {
+            stacks[k] = own_stack();
+            told++;
+        });
+    /* Every thread has told its stack; none is joined yet. */
+    while (told.load() < kThreads)
+        std::this_thread::yield();
+    const long long page = sysconf(_SC_PAGESIZE);
+    for (int k = 0; k < kThreads; k++) {
+        SCOPED_TRACE(k);
+        ASSERT_NE(nullptr, stacks[k].begin);
+        EXPECT_EQ(kgl_headroom_thread_stack_bytes(), stacks[k].end - stacks[k].begin);
+        EXPECT_EQ(kgl_headroom_thread_stack_bytes() / page, mapped_pages(stacks[k]));
+    }
     for (KGL_Thread &t : threads)
         t.join();
-    EXPECT_EQ(6, ran.load());
-    EXPECT_LT(kgl_headroom_mapped_bytes(), before + kgl_headroom_thread_stack_bytes());
+    for (int k = 0; k < kThreads; k++) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(0, mapped_pages(stacks[k]));
+    }
 }
 
 /* Moving hands the thread over; a default thread is not joinable. */

@@ -114,6 +114,15 @@ static const RoundTripCase kRoundTripCases[] = {
     {"empty font at the end of the file", "BGR: 3\nDFONT:", {"BGR: 3", "DFONT: null"}, nullptr,
      ""},
     {"a word after the value is left out", "DDIR: /a /b\n", {"DDIR: /a"}, "/a", nullptr},
+    /* Comment lines (first word "#", whatever blanks before it) and the rest of a line
+     * behind a "#" word hold no setting, for the texts as for the switches. */
+    {"comment lines that name DDIR: and DFONT: are no settings",
+     "# DDIR: /old\n\t# DFONT: Old_1\nDDIR: /new\n  #DFONT: x\nDFONT: New_2\n",
+     {"DDIR: /new", "DFONT: New_2"}, "/new", "New 2"},
+    {"a DDIR: and DFONT: commented out keep the defaults",
+     "#DDIR: /old\n\t# DFONT: Old_1\nLIGHT: 0\n", {"LIGHT: 0"}, nullptr, nullptr},
+    {"DDIR: and DFONT: in a comment behind another setting",
+     "LIGHT: 0 # DDIR: /old DFONT: Old_1\n", {"LIGHT: 0"}, nullptr, nullptr},
 };
 
 TEST(OstrelProperties, RoundTrips)

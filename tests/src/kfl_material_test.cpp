@@ -1,7 +1,8 @@
 /*
  * kfl_material_test.cpp -- the material record (properties added, removed, resized,
  * cleared, copied), the material block and the material file (.kmat) as exact text and
- * read back, the sort by name, texts that need the escaped form, and bad files.
+ * read back, the sort by name, texts that need the escaped form, the layouts of the
+ * property table that read row by row and those refused, and bad files.
  */
 #include <gtest/gtest.h>
 
@@ -403,6 +404,146 @@ TEST(KflMaterial, CountWithoutPropertyListKeepsTheTable)
             EXPECT_EQ(4, read->property_values.count);
             EXPECT_EQ(4, read->property_units.count);
             EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(*read));
+        }
+    }
+}
+
+namespace {
+
+/* A layout of the property table that a user gives the writer's table: text put behind
+ * the keyword on its line, on lines between the keyword's line and the first row, on
+ * lines between two rows and behind each row's unit; the separator put between the
+ * words of each row instead of the writer's blanks; "\r\n" line ends. */
+struct LayoutCase {
+    const char *name;
+    const char *keyword_line;
+    const char *before_rows;
+    const char *between_rows;
+    const char *row_end;
+    const char *separator; /* null: the writer's */
+    bool crlf;
+};
+
+} // namespace
+
+static const LayoutCase kLayoutCases[] = {
+    {"as written", "", "", "", "", nullptr, false},
+    {"a blank line before the first row", "", "\n", "", "", nullptr, false},
+    {"a comment line right behind the keyword", "", "# name value unit\n", "", "", nullptr,
+     false},
+    {"a comment behind the keyword on its line", "# rows follow", "", "", "", nullptr, false},
+    {"two blank lines between rows", "", "", "\n\n", "", nullptr, false},
+    {"a comment line between rows", "", "", "# next\n", "", nullptr, false},
+    {"comment lines indented by a tab and by blanks", "", "\t# a\n", "   # b\n\t\n", "",
+     nullptr, false},
+    {"blank and comment lines anywhere, CRLF", "", "\n# a\n\n", "# b\n\n# c\n", "", nullptr,
+     true},
+    {"a comment behind each row", "", "", "", " # handbook", nullptr, false},
+    {"a tab between the words", "", "", "", "", "\t", false},
+    {"a vertical tab and a form feed between the words", "", "# x\n", "", "", "\v\f", false},
+};
+
+/* The text with every occurrence of from replaced by to. */
+static std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+/* The writer's text of a block or file with its property table in the case's layout:
+ * keyword is the properties keyword as the writer writes it, rows the table's lines. */
+static std::string laid_out(const std::string &written, const std::string &keyword,
+                            const LayoutCase &c)
+{
+    const size_t line_end = written.find('\n', written.find(keyword));
+    std::string text = written.substr(0, line_end) + c.keyword_line + "\n" + c.before_rows;
+    std::string rows = written.substr(line_end + 1);
+    for (size_t at = 0, row = 0; at < rows.size(); row++) {
+        const size_t end = rows.find('\n', at);
+        std::string line = rows.substr(at, end - at);
+        if (c.separator != nullptr)
+            line = replaced(replaced(line, "  ", c.separator), " ", c.separator);
+        text += (row > 0 ? c.between_rows : "") + line + c.row_end + "\n";
+        at = end + 1;
+    }
+    return c.crlf ? crlf(text) : text;
+}
+
+/* The property table is read as one table, one row a line: blank and comment lines before
+ * and between the rows and comments behind them are stepped over, and each row's name,
+ * value and unit come from its own line, in the block as in the material file. */
+TEST(KflMaterial, TableLayoutsReadRowByRow)
+{
+    const std::string dir = make_temp_dir();
+    KFL_Material m;
+    kfl_material_set_name(m, "steel");
+    kfl_material_add_property(m, "Thermal Conductivity", 50.0, "W/(m*K)");
+    kfl_material_add_property(m, "Density", 7800.0, "kg/(m*m*m)");
+    kfl_material_add_property(m, "Heat Capacity", 460.0, "J/(kg*K)");
+    const std::string block = dir + "/block.kprb", file = dir + "/steel.kmat";
+    ASSERT_EQ(0, kfl_material_write_block(m, "BODY_0:", 'w', block));
+    ASSERT_EQ(0, kfl_material_write_file(m, file));
+    const std::string block_text = read_file_bytes(block), file_text = read_file_bytes(file);
+    KFL_Material sorted;
+    ASSERT_EQ(0, kfl_material_read_file(sorted, file));
+    for (const LayoutCase &c : kLayoutCases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(write_file_bytes(block, laid_out(block_text, "KMAT_properties:BODY_0:", c)));
+        ASSERT_TRUE(write_file_bytes(file, laid_out(file_text, "properties:", c)));
+        KFL_Material from_block = heat_transfer_material(), from_file = heat_transfer_material();
+        EXPECT_EQ(0, kfl_material_read_block(from_block, "BODY_0:", block)) << read_file_bytes(block);
+        EXPECT_EQ(properties_of(m), properties_of(from_block));
+        EXPECT_EQ(0, kfl_material_read_file(from_file, file)) << read_file_bytes(file);
+        EXPECT_EQ(properties_of(sorted), properties_of(from_file));
+    }
+}
+
+namespace {
+
+struct UnreadTableCase {
+    const char *name;
+    const char *table; /* the lines behind the properties keyword's line; the count is 3 */
+};
+
+} // namespace
+
+/* A table that cannot be read one row a line is refused (6) and the material is kept:
+ * a name is never paired with another line's value or unit. */
+static const UnreadTableCase kUnreadTableCases[] = {
+    {"a value on the line below its name",
+     "Density\n7800 kg/(m*m*m)\nHeat_Capacity 460 J/(kg*K)\nThermal_Conductivity 50 W/(m*K)\n"},
+    {"a comment where the value stands",
+     "Density # 7800\nHeat_Capacity 460 J/(kg*K)\nThermal_Conductivity 50 W/(m*K)\nx 1 u\n"},
+    {"a unit joined to the value",
+     "Density 7800kg/(m*m*m)\nHeat_Capacity 460 J/(kg*K)\nThermal_Conductivity 50 W/(m*K)\n"},
+    {"a value that is no number",
+     "Density 7,8e3 kg/(m*m*m)\nHeat_Capacity 460 J/(kg*K)\nThermal_Conductivity 50 W/(m*K)\n"},
+    {"a row commented out, the next keyword in its place",
+     "Density 7800 kg/(m*m*m)\n# Heat_Capacity 460 J/(kg*K)\nThermal_Conductivity 50 W/(m*K)\n"
+     "NEXT: 1 u\n"},
+    {"the file ends before the last row",
+     "Density 7800 kg/(m*m*m)\n\n# Heat_Capacity 460 J/(kg*K)\n\nThermal_Conductivity 50 "
+     "W/(m*K)\n"},
+};
+
+TEST(KflMaterial, TableThatDoesNotReadRowByRowIsRefused)
+{
+    const std::string dir = make_temp_dir();
+    for (const UnreadTableCase &c : kUnreadTableCases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir + "/m.kmat", block = dir + "/m.kprb";
+        ASSERT_TRUE(write_file_bytes(file, std::string("NAME: new\nNPROP: 3\nproperties:\n") +
+                                               c.table));
+        ASSERT_TRUE(write_file_bytes(block, std::string("KMAT_NAME:X new\nKMAT_NPROP:X 3\n"
+                                                        "KMAT_properties:X\n") +
+                                                c.table));
+        KFL_Material from_file = heat_transfer_material(), from_block = heat_transfer_material();
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_material_read_file(from_file, file));
+        EXPECT_EQ(KFL_ERROR_FILE_FORMAT, kfl_material_read_block(from_block, "X", block));
+        for (const KFL_Material *read : {&from_file, &from_block}) {
+            EXPECT_EQ(properties_of(heat_transfer_material()), properties_of(*read));
+            EXPECT_EQ("User defined", kfl_material_get_name(*read));
         }
     }
 }
