@@ -427,15 +427,10 @@ bool face_group_radiates(const KFL_Solver &solver, int g)
 
 bool calmor_validate_mesh(const KFL_Solver &solver)
 {
-<<<<<<< HEAD
-    return check_sections(solver) && check_measures(solver) &&
-           check_assembly_measures(solver) && check_emissivities(solver) &&
-           check_patch_values(solver) && check_conductivities(solver);
-=======
     return check_members_listed_once(solver) && check_sections(solver) &&
            check_measures(solver) && check_assembly_measures(solver) &&
-           check_emissivities(solver) && check_conductivities(solver);
->>>>>>> h71b
+           check_emissivities(solver) && check_patch_values(solver) &&
+           check_conductivities(solver);
 }
 
 bool calmor_check_steady_anchoring(const KFL_Solver &solver)
