@@ -3,6 +3,7 @@
 #include "kgl_headroom.h"
 #include "kgl_thread_start.h"
 #include "death_test_deadline.h"
+#include "thread_stack.h"
 
 #include <gtest/gtest.h>
 
@@ -235,9 +236,21 @@ TEST(KglThreadPool, ReleasedWorkersGiveTheirRoomBack)
     EXPECT_FALSE(during_a_run);
     EXPECT_FALSE(elsewhere);
 
-    const long long mapped = kgl_headroom_mapped_bytes();
+    /* Each worker's own stack, asked of the kernel: the process's whole address space
+     * is no measure, the C library keeping an arena mapped for each thread that
+     * allocated. */
+    std::vector<ThreadStack> stacks(4);
+    kgl_thread_pool_run(8, [&stacks](int, int w) {
+        if (w > 0)
+            stacks[(size_t)w] = thread_stack_own();
+    });
+    const long long page = sysconf(_SC_PAGESIZE);
+    for (int w = 1; w < 4; w++)
+        EXPECT_EQ(kgl_headroom_thread_stack_bytes() / page, thread_stack_mapped_pages(stacks[(size_t)w]))
+            << "worker " << w;
     ASSERT_TRUE(kgl_thread_pool_release_workers());
-    EXPECT_LE(kgl_headroom_mapped_bytes(), mapped - 3 * kgl_headroom_thread_stack_bytes());
+    for (int w = 1; w < 4; w++)
+        EXPECT_EQ(0, thread_stack_mapped_pages(stacks[(size_t)w])) << "worker " << w;
     EXPECT_EQ(1, kgl_thread_pool_threads());
     EXPECT_FALSE(kgl_thread_pool_release_workers());
     run();

@@ -1,10 +1,10 @@
 #include "kgl_thread.h"
 #include "kgl_headroom.h"
+#include "thread_stack.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,46 +47,6 @@ TEST(KglThread, RunsItsCallWithCopiedArguments)
     EXPECT_EQ((long long)stack + 4096, kgl_headroom_thread_stack_bytes());
 }
 
-namespace {
-
-/* The stack a thread runs on, with the guard page below it: [begin, end). */
-struct StackRange {
-    char *begin = nullptr;
-    char *end = nullptr;
-};
-
-/* The calling thread's stack and guard page; empty when the system does not tell. */
-StackRange own_stack()
-{
-    StackRange range;
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return range;
-    void *base = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attr, &base, &size) == 0 && base != nullptr) {
-        range.begin = (char *)base - sysconf(_SC_PAGESIZE);
-        range.end = (char *)base + size;
-    }
-    pthread_attr_destroy(&attr);
-    return range;
-}
-
-/* The number of pages of range that are mapped, asked page by page of the kernel (no
- * allocation, which could map something into a range just given back). */
-long long mapped_pages(const StackRange &range)
-{
-    const long page = sysconf(_SC_PAGESIZE);
-    long long mapped = 0;
-    unsigned char resident;
-    for (char *p = range.begin; p < range.end; p += page)
-        if (mincore(p, (size_t)page, &resident) == 0)
-            mapped++;
-    return mapped;
-}
-
-} // namespace
-
 /* Joined threads give their stacks back at once: std::thread left the C library's cache
  * of up to 40 MiB of them mapped, room that a run under a limit no longer had.  Each
  * thread's own stack and guard page are asked of the kernel page by page: mapped while
@@ -96,12 +56,12 @@ long long mapped_pages(const StackRange &range)
 TEST(KglThread, JoinedThreadsLeaveNothingMapped)
 {
     const int kThreads = 6;
-    std::vector<StackRange> stacks(kThreads);
+    std::vector<ThreadStack> stacks(kThreads);
     std::atomic<int> told{0};
     std::vector<KGL_Thread> threads;
     for (int k = 0; k < kThreads; k++)
         threads.emplace_back([&stacks, &told, k] {
-            stacks[k] = own_stack();
+            stacks[k] = thread_stack_own();
             told++;
         });
     /* Every thread has told its stack; none is joined yet. */
@@ -112,13 +72,13 @@ TEST(KglThread, JoinedThreadsLeaveNothingMapped)
         SCOPED_TRACE(k);
         ASSERT_NE(nullptr, stacks[k].begin);
         EXPECT_EQ(kgl_headroom_thread_stack_bytes(), stacks[k].end - stacks[k].begin);
-        EXPECT_EQ(kgl_headroom_thread_stack_bytes() / page, mapped_pages(stacks[k]));
+        EXPECT_EQ(kgl_headroom_thread_stack_bytes() / page, thread_stack_mapped_pages(stacks[k]));
     }
     for (KGL_Thread &t : threads)
         t.join();
     for (int k = 0; k < kThreads; k++) {
         SCOPED_TRACE(k);
-        EXPECT_EQ(0, mapped_pages(stacks[k]));
+        EXPECT_EQ(0, thread_stack_mapped_pages(stacks[k]));
     }
 }
 
