@@ -608,7 +608,7 @@ static bool search_keyword(std::istream &in, int offset, const std::string &keyw
         in.clear();
         in.seekg(kfl_kw_bom_length(mark, got) > 0 ? 3 : 0);
     }
-    bool line_start = offset == 0;
+    bool line_start = true; /* see open_at_keyword */
     std::string word;
     for (;;) {
         for (int c = in.peek(); c != std::istream::traits_type::eof() && is_white(c);
@@ -629,9 +629,10 @@ static bool search_keyword(std::istream &in, int offset, const std::string &keyw
  * comment lines.  0 with found telling whether the reader stands just behind it; 2 or 4
  * as the readers return them.  At offset 0 this one scan is also the presence test: a
  * keyword that the search from the start does not meet is in no word outside comment
- * lines.  At any other offset the search starts as inside a line that is no comment
- * line: the positions finder's offsets stand at the end of the word in front of a
- * keyword, which no word but the keyword follows. */
+ * lines.  At any other offset the search starts as at a line's start: an offset stands
+ * either at the end of the word in front of a keyword's line (the positions finder's),
+ * so that a line end comes first, or at the keyword's own first byte (a layout's), and
+ * no word but the keyword follows it. */
 static int open_at_keyword(int offset, const std::string &file_name, const std::string &keyword,
                            TextReader &in, bool &found)
 {
@@ -640,7 +641,7 @@ static int open_at_keyword(int offset, const std::string &file_name, const std::
         return KFL_ERROR_FILE_READ;
     const char *word;
     size_t length;
-    bool line_start = offset == 0;
+    bool line_start = true;
     while (next_keyword_span(in, word, length, line_start)) {
         if (length == keyword.size() && memcmp(word, keyword.data(), length) == 0) {
             found = true;

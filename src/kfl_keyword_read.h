@@ -32,9 +32,9 @@
  * extracted (not a number, out of its type's range, end of file), leaves that element and
  * all later ones as they were.  A plain twin reads with offset 0, so it reads the first
  * occurrence; an offset reader reads the first one at or after its offset.  A search from
- * a non-zero offset starts inside a line, so a word there counts only behind a line end,
- * which is right for the offsets of kfl_kw_find_positions: each stands at the end of the
- * word in front of its keyword, on an earlier line.
+ * a non-zero offset starts as at a line's start, which is right for the offsets of
+ * kfl_kw_find_positions (each stands at the end of the word in front of its keyword, on
+ * an earlier line) and for an offset at the keyword's own first byte on its line.
  *
  * Scalars step over any number of blank and comment lines before their value (a comment
  * may also end the keyword's line).  Matrix and list readers resize their target first:
