@@ -955,58 +955,75 @@ bool worker_box_passes(const WorkerBoxCase &c, int threads, LimitKind kind, long
     return false;
 }
 
+/* View-factor workers that do not fit never refuse a run that fewer workers finish, on
+ * one BLAS build (kBlasBuilds[b]) under one kind of limit: F1, the least limit (in MiB)
+ * under which the closed box of 2,352 patches passes on eight threads (found from the
+ * least one thread passes at, by bisection), and on eight threads every limit from F1 to
+ * 80 MiB above it, 4 MiB apart, passes.  The further workers were weighed by their
+ * hemicubes' cells, not by what the allocator maps for them (whole huge pages and the
+ * alignment's slack), and one that did not fit refused the whole run: on the serial
+ * OpenBLAS under an address-space limit the box passed at 187 MiB and was refused at 14
+ * of the 41 limits from there to 267 MiB, 2 MiB apart, and on the OpenMP one under a data
+ * limit at 16 of 41 from 262 MiB. */
+void workers_never_refuse(int b, LimitKind kind)
+{
+    const BlasBuild &build = kBlasBuilds[b];
+    const char *kind_name = kind == ADDRESS_SPACE ? "address space" : "data";
+    SCOPED_TRACE(build.name);
+    SCOPED_TRACE(kind_name);
+    if (!build_loaded(build))
+        return;
+    WorkerBoxCase c;
+    ASSERT_TRUE(worker_box(blas_env(build), c));
+    const long long floor = load_floor(kind, c.files.env);
+    ASSERT_GT(floor, 0);
+    long long lo = floor / kMiB * kMiB, hi = 1024 * kMiB;
+    ASSERT_TRUE(worker_box_passes(c, 1, kind, hi));
+    while (hi - lo > kMiB) {
+        const long long mid = (lo + hi) / 2 / kMiB * kMiB;
+        (worker_box_passes(c, 1, kind, mid) ? hi : lo) = mid;
+    }
+    /* The least limit eight threads pass at, from there up by the MiB: the phases after
+     * the view factors may take up to c a further thread more. */
+    long long f1 = hi;
+    while (f1 <= hi + 7 * kThreadCost && !worker_box_passes(c, 8, kind, f1))
+        f1 += kMiB;
+    ASSERT_LE(f1, hi + 7 * kThreadCost) << "8 threads never passed above " << hi / kMiB
+                                        << " MiB";
+    int refused = 0;
+    for (long long limit = f1; limit <= f1 + kWorkersSpan; limit += kWorkersStep)
+        if (!worker_box_passes(c, 8, kind, limit)) {
+            ADD_FAILURE() << "8 threads refused at " << limit / kMiB << " MiB, F1 " << f1 / kMiB
+                          << " MiB";
+            refused++;
+        }
+    std::printf("[ limits   ] %s, %s: F1 %lld MiB; on 8 threads from there to %lld MiB, every "
+                "%lld MiB: %d refused\n",
+                build.name, kind_name, f1 / kMiB, (f1 + kWorkersSpan) / kMiB,
+                kWorkersStep / kMiB, refused);
+}
+
 } // namespace
 
-/* View-factor workers that do not fit never refuse a run that fewer workers finish: on
- * the serial and the OpenMP OpenBLAS, under an address-space and under a data limit,
- * F1, the least limit (in MiB) under which the closed box of 2,352 patches passes on
- * eight threads (found from the least one thread passes at, by bisection), and on eight
- * threads every limit from F1 to 80 MiB above it, 4 MiB apart, passes.  The further workers were weighed by their hemicubes'
- * cells, not by what the allocator maps for them (whole huge pages and the alignment's
- * slack), and one that did not fit refused the whole run: on the serial OpenBLAS under
- * an address-space limit the box passed at 188 MiB and was refused from 190 to 224 MiB
- * in most runs. */
-TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseARunFewerFinish)
+/* The row of workers_never_refuse on the serial (kBlasBuilds[0]) and the OpenMP
+ * (kBlasBuilds[2]) OpenBLAS, under each kind of limit: four tests, so that they run
+ * side by side and each keeps within its time limit. */
+TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseOnTheSerialBlasUnderAnAddressSpaceLimit)
 {
-    struct Walk {
-        const char *name;
-        LimitKind kind;
-    };
-    static const Walk kWalks[] = {{"address space", ADDRESS_SPACE}, {"data", DATA}};
-    for (const BlasBuild &b : {kBlasBuilds[0], kBlasBuilds[2]}) {
-        SCOPED_TRACE(b.name);
-        if (!build_loaded(b))
-            return;
-        WorkerBoxCase c;
-        ASSERT_TRUE(worker_box(blas_env(b), c));
-        for (const Walk &walk : kWalks) {
-            SCOPED_TRACE(walk.name);
-            const long long floor = load_floor(walk.kind, c.files.env);
-            ASSERT_GT(floor, 0);
-            long long lo = floor / kMiB * kMiB, hi = 1024 * kMiB;
-            ASSERT_TRUE(worker_box_passes(c, 1, walk.kind, hi));
-            while (hi - lo > kMiB) {
-                const long long mid = (lo + hi) / 2 / kMiB * kMiB;
-                (worker_box_passes(c, 1, walk.kind, mid) ? hi : lo) = mid;
-            }
-            /* The least limit eight threads pass at, from there up by the MiB: the phases
-             * after the view factors may take up to c a further thread more. */
-            long long f1 = hi;
-            while (f1 <= hi + 7 * kThreadCost && !worker_box_passes(c, 8, walk.kind, f1))
-                f1 += kMiB;
-            ASSERT_LE(f1, hi + 7 * kThreadCost) << "8 threads never passed above " << hi / kMiB
-                                                << " MiB";
-            int refused = 0;
-            for (long long limit = f1; limit <= f1 + kWorkersSpan; limit += kWorkersStep)
-                if (!worker_box_passes(c, 8, walk.kind, limit)) {
-                    ADD_FAILURE() << "8 threads refused at " << limit / kMiB << " MiB, F1 "
-                                  << f1 / kMiB << " MiB";
-                    refused++;
-                }
-            std::printf("[ limits   ] %s, %s: F1 %lld MiB; on 8 threads from there to %lld "
-                        "MiB, every %lld MiB: %d refused\n",
-                        b.name, walk.name, f1 / kMiB, (f1 + kWorkersSpan) / kMiB,
-                        kWorkersStep / kMiB, refused);
-        }
-    }
+    workers_never_refuse(0, ADDRESS_SPACE);
+}
+
+TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseOnTheSerialBlasUnderADataLimit)
+{
+    workers_never_refuse(0, DATA);
+}
+
+TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseOnTheOpenMpBlasUnderAnAddressSpaceLimit)
+{
+    workers_never_refuse(2, ADDRESS_SPACE);
+}
+
+TEST(CalmorMemoryLimit, WorkersThatDoNotFitNeverRefuseOnTheOpenMpBlasUnderADataLimit)
+{
+    workers_never_refuse(2, DATA);
 }
