@@ -264,8 +264,9 @@ TEST(OstrelProperties, PercentInTheDataDirectoryComesBackAsABlank)
 }
 
 /* A value that is one of the file's keywords is no value: that setting keeps its default,
- * with one warning line naming it, and the keyword on its line keeps the value behind it.
- * What the load leaves, saved, loads back the same. */
+ * with one warning line naming it.  The keyword behind a line's first word is no keyword
+ * either (a keyword counts only first on its line), so its value is not read.  What the
+ * load leaves, saved, loads back the same. */
 TEST(OstrelProperties, KeywordAsAValueIsNoValue)
 {
     struct KeywordCase {
@@ -276,12 +277,11 @@ TEST(OstrelProperties, KeywordAsAValueIsNoValue)
         const char *value;               /* the keyword it held */
     };
     static const KeywordCase kCases[] = {
-        {"the data directory holds a colour and its value", "DDIR: BGB: 0\n", {"BGB: 0"},
-         "DDIR:", "BGB:"},
-        {"a colour holds another colour and its value", "BGR: FBGG: 9\n", {"FBGG: 9"}, "BGR:",
-         "FBGG:"},
+        {"the data directory holds a colour and its value", "DDIR: BGB: 0\n", {}, "DDIR:",
+         "BGB:"},
+        {"a colour holds another colour and its value", "BGR: FBGG: 9\n", {}, "BGR:", "FBGG:"},
         {"the font holds a colour and its value", "DFONT: FBGR: 7\r\nLIGHT: 0\r\n",
-         {"LIGHT: 0", "FBGR: 7"}, "DFONT:", "FBGR:"},
+         {"LIGHT: 0"}, "DFONT:", "FBGR:"},
         {"a switch holds the font and its value", "SAXIS: DFONT: Mono_9\n",
          {"DFONT: Mono_9"}, "SAXIS:", "DFONT:"},
         {"the data directory holds its own keyword", "DDIR: DDIR: /x\n", {}, "DDIR:", "DDIR:"},
