@@ -152,10 +152,10 @@ TEST(CalmorProblemVisibility, FileEditReadsBackWithEverySettingKept)
     EXPECT_EQ(1, entries_in(dir));
 }
 
-/* A file whose VISIBILITY value is also a value of another setting: the rewrite would
- * change the material's property row too (its name "VISIBILITY:", its value 1), so the
- * file stays as it was and the fault names the setting. */
-TEST(CalmorProblemVisibility, RewriteThatWouldChangeAnotherSettingIsRefused)
+/* A line "VISIBILITY: 1" behind a property table's keyword is the VISIBILITY setting, not
+ * a property row: a keyword counts first on its line, and a property row's name never ends
+ * in ":".  The rewrite sets that line's value and nothing else. */
+TEST(CalmorProblemVisibility, KeywordLineBehindAPropertyTableIsTheSetting)
 {
     const std::string dir = make_temp_dir();
     const std::string path = dir + "/case.kprb";
@@ -163,9 +163,11 @@ TEST(CalmorProblemVisibility, RewriteThatWouldChangeAnotherSettingIsRefused)
                              "KMAT_properties:BODY_0:\nVISIBILITY: 1\nRADIATION: 1\n";
     ASSERT_TRUE(write_file_bytes(path, text));
     std::string fault;
-    EXPECT_EQ(6, calmor_problem_file_set_visibility(path, 0, fault));
-    EXPECT_EQ("the rewritten file would read BODY_0: material differently", fault);
-    EXPECT_EQ(text, read_file_bytes(path));
+    EXPECT_EQ(0, calmor_problem_file_set_visibility(path, 0, fault));
+    EXPECT_EQ("", fault);
+    EXPECT_EQ("NB: 1\nKMAT_NAME:BODY_0: m\nKMAT_NPROP:BODY_0: 1\n"
+              "KMAT_properties:BODY_0:\nVISIBILITY: 0\nRADIATION: 1\n",
+              read_file_bytes(path));
     EXPECT_EQ(std::vector<std::string>{"case.kprb"}, sorted_entries(dir));
 }
 
