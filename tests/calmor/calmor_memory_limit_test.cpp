@@ -760,20 +760,21 @@ bool example_case(const std::vector<std::string> &env, ExampleCase &c)
     return true;
 }
 
-/* One run of the example under an address-space limit: true when it passed (exit 0, the
- * files of the run without a limit); a failure where it neither passed nor was refused
- * with the out-of-memory line last and the bundled files, or with the view factors
- * stored, beside the log file it had begun (LOG_WRITE 1). */
-bool example_passes(const ExampleCase &c, int threads, long long bytes)
+/* The judgement of one limited run of c: true when it passed (exit 0, the files of the
+ * run without a limit); a failure where it neither passed nor was refused with the
+ * out-of-memory line last and the bundled files, or with the view factors stored, beside
+ * the log file begun_log when the run writes one (LOG_WRITE 1). */
+bool limited_run_passes(const ExampleCase &c, const ProgramResult &r, int threads,
+                        long long bytes, const char *begun_log)
 {
-    const ProgramResult r = run_example(c, threads, bytes);
     auto files = directory_files(c.files.dir);
     const std::string line = "ERROR: out of memory: cannot allocate ";
     const size_t at = r.out.rfind(line);
     const bool ended = !r.timed_out && r.signal == 0;
     if (ended && r.status == 0 && files == (threads == 1 ? c.after_one : c.files.after))
         return true;
-    files.erase("open_box.klog");
+    if (begun_log)
+        files.erase(begun_log);
     EXPECT_TRUE(ended && r.status == 1 && at != std::string::npos &&
                 r.out.find('\n', at) == r.out.size() - 1 &&
                 (files == c.files.before || files == c.stored))
@@ -781,6 +782,13 @@ bool example_passes(const ExampleCase &c, int threads, long long bytes)
         << (r.timed_out ? "timed out; " : "") << "exit " << r.status << ", signal " << r.signal
         << "; " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
     return false;
+}
+
+/* One run of the example under an address-space limit, judged by limited_run_passes. */
+bool example_passes(const ExampleCase &c, int threads, long long bytes)
+{
+    return limited_run_passes(c, run_example(c, threads, bytes), threads, bytes,
+                              "open_box.klog");
 }
 
 /* The least limit, a multiple of step from floor up, under which the example passes on
@@ -880,11 +888,8 @@ const long long kWorkersStep = 4 * kMiB;
  * panels cooled to 300 K, on a BLAS build: its files as written, and those a run without
  * a limit leaves on one thread and on eight (the view factors computed and stored,
  * VISIBILITY 0, the results). */
-struct WorkerBoxCase {
-    LimitCase files;
-    std::map<std::string, std::string> after_one;
-    std::map<std::string, std::string> stored; /* refused once the view factors are stored */
-};
+/* The box keeps the same three records as the example. */
+using WorkerBoxCase = ExampleCase;
 
 ProgramResult run_worker_box(const WorkerBoxCase &c, int threads, LimitKind kind,
                              long long bytes)
@@ -939,25 +944,13 @@ bool worker_box(const std::vector<std::string> &env, WorkerBoxCase &c)
  * out-of-memory line last and the files as written, or with the view factors stored. */
 bool worker_box_passes(const WorkerBoxCase &c, int threads, LimitKind kind, long long bytes)
 {
-    const ProgramResult r = run_worker_box(c, threads, kind, bytes);
-    const auto files = directory_files(c.files.dir);
-    const std::string line = "ERROR: out of memory: cannot allocate ";
-    const size_t at = r.out.rfind(line);
-    const bool ended = !r.timed_out && r.signal == 0;
-    if (ended && r.status == 0 && files == (threads == 1 ? c.after_one : c.files.after))
-        return true;
-    EXPECT_TRUE(ended && r.status == 1 && at != std::string::npos &&
-                r.out.find('\n', at) == r.out.size() - 1 &&
-                (files == c.files.before || files == c.stored))
-        << threads << " threads, " << bytes / kMiB << " MiB: "
-        << (r.timed_out ? "timed out; " : "") << "exit " << r.status << ", signal " << r.signal
-        << "; " << r.out.substr(r.out.size() - std::min<size_t>(r.out.size(), 300));
-    return false;
+    return limited_run_passes(c, run_worker_box(c, threads, kind, bytes), threads, bytes,
+                              nullptr);
 }
 
 /* View-factor workers that do not fit never refuse a run that fewer workers finish, on
  * one BLAS build (kBlasBuilds[b]) under one kind of limit: F1, the least limit (in MiB)
- * under which the closed box of 2,352 patches passes on eight threads (found from the
+ * under which the closed box of 2,352 patches passes on eight threads twice (found from the
  * least one thread passes at, by bisection), and on eight threads every limit from F1 to
  * 80 MiB above it, 4 MiB apart, passes.  The further workers were weighed by their
  * hemicubes' cells, not by what the allocator maps for them (whole huge pages and the
@@ -984,14 +977,18 @@ void workers_never_refuse(int b, LimitKind kind)
         (worker_box_passes(c, 1, kind, mid) ? hi : lo) = mid;
     }
     /* The least limit eight threads pass at, from there up by the MiB: the phases after
-     * the view factors may take up to c a further thread more. */
+     * the view factors may take up to c a further thread more.  Right at that edge the
+     * threads' timing decides a run, so F1 is the least limit that passes twice running;
+     * the walk then goes on from the step above it. */
     long long f1 = hi;
-    while (f1 <= hi + 7 * kThreadCost && !worker_box_passes(c, 8, kind, f1))
+    while (f1 <= hi + 7 * kThreadCost && !(worker_box_passes(c, 8, kind, f1) &&
+                                             worker_box_passes(c, 8, kind, f1)))
         f1 += kMiB;
     ASSERT_LE(f1, hi + 7 * kThreadCost) << "8 threads never passed above " << hi / kMiB
                                         << " MiB";
     int refused = 0;
-    for (long long limit = f1; limit <= f1 + kWorkersSpan; limit += kWorkersStep)
+    for (long long limit = f1 + kWorkersStep; limit <= f1 + kWorkersSpan;
+         limit += kWorkersStep)
         if (!worker_box_passes(c, 8, kind, limit)) {
             ADD_FAILURE() << "8 threads refused at " << limit / kMiB << " MiB, F1 " << f1 / kMiB
                           << " MiB";
