@@ -10,27 +10,29 @@
 #include <cstring>
 
 #include "kfl_file.h"
-
-const char KFL_KW_BYTE_ORDER_MARK[4] = "\xEF\xBB\xBF";
+#include "kfl_keyword_check.h"
 
 namespace {
 
 const size_t LAYOUT_BLOCK = 1 << 20;
 
-/* 1 for a byte that is part of a word: anything but white space inside a line ("\r" of
- * a "\r\n" included; "\n" never reaches the table). */
+/* 1 for a byte that is part of a word: anything but the blanks of kfl_kw_is_blank, the
+ * one rule of every check and reader, and the line end (which never reaches the table). */
 struct WordBytes {
     unsigned char of[256] = {};
-    constexpr WordBytes()
+    WordBytes()
     {
         for (int c = 0; c < 256; c++)
-            of[c] = 1;
-        for (const char c : {' ', '\t', '\r', '\v', '\f', '\n'})
-            of[(unsigned char)c] = 0;
+            of[c] = kfl_kw_is_blank(c) || c == '\n' ? 0 : 1;
     }
 };
 
-constexpr WordBytes kWordBytes;
+/* Made at the first layout pass, not by a static initialiser. */
+const WordBytes &word_bytes()
+{
+    static const WordBytes table;
+    return table;
+}
 
 /* A forward reader of whole lines. */
 struct LineReader {
@@ -100,13 +102,14 @@ struct LineWords {
 
 void split_line(const char *begin, const char *end, LineWords &w)
 {
+    const unsigned char *of = word_bytes().of;
     const unsigned char *p = (const unsigned char *)begin, *e = (const unsigned char *)end;
     unsigned high = 0;
     long long count = 0;
     unsigned in_word = 0;
     for (const unsigned char *q = p; q < e; q++) {
         const unsigned c = *q;
-        const unsigned word = kWordBytes.of[c];
+        const unsigned word = of[c];
         high |= c;
         count += word & ~in_word;
         in_word = word;
@@ -116,15 +119,15 @@ void split_line(const char *begin, const char *end, LineWords &w)
     w.high_bytes = (high & 0x80) != 0;
     if (count == 0)
         return;
-    while (!kWordBytes.of[*p])
+    while (!of[*p])
         p++;
     w.first = (const char *)p;
-    while (p < e && kWordBytes.of[*p])
+    while (p < e && of[*p])
         p++;
     w.first_length = (size_t)((const char *)p - w.first);
     if (count < 2)
         return;
-    while (!kWordBytes.of[*p])
+    while (!of[*p])
         p++;
     w.second = (const char *)p;
 }
@@ -143,7 +146,7 @@ int find_keyword(const std::vector<std::string> &keywords, const char *word, siz
 const char *find_mark(const char *begin, const char *end)
 {
     for (const char *p = begin; p + 3 <= end; p++)
-        if (memcmp(p, KFL_KW_BYTE_ORDER_MARK, 3) == 0)
+        if (kfl_kw_bom_length(p, (size_t)(end - p)) > 0)
             return p;
     return nullptr;
 }
@@ -164,7 +167,7 @@ int kfl_kw_layout_read(const std::string &file_name, const std::vector<std::stri
     KFL_KwLayout fresh;
     while (r.length < 3 && fill(r)) {
     }
-    if (r.length >= 3 && memcmp(r.buffer.data(), KFL_KW_BYTE_ORDER_MARK, 3) == 0) {
+    if (kfl_kw_bom_length(r.buffer.data(), r.length) > 0) {
         fresh.starts_with_mark = true;
         r.at = 3;
     }

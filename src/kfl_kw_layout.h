@@ -51,9 +51,6 @@ struct KFL_KwLayout {
     int stray_mark_line = 0;        /* line of the first byte-order mark elsewhere, or 0 */
 };
 
-/* The UTF-8 byte-order mark (U+FEFF). */
-extern const char KFL_KW_BYTE_ORDER_MARK[4];
-
 /* Reads the file in one pass into a fresh layout: every non-comment line whose first
  * word equals one of keywords starts an entry, whose bytes are held when hold[k] is true
  * for its keyword k (hold as long as keywords).  role and name go into the held texts
